@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12), builds, then starts the application (`run`)
+# or runs the whole test suite (`test`). Works as root and, through sudo, as a normal user.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(build-essential cmake qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+          qt5-image-formats-plugins ffmpeg fonts-noto-color-emoji xvfb xauth python3)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    install_missing; build
+    exec ./build/vandrel
+    ;;
+  test)
+    install_missing; build
+    cd build
+    # Tests drive the real window offscreen; a real X display is provided for
+    # anything that asks for one (multimedia back ends).
+    if [ -z "${DISPLAY:-}" ]; then
+      exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$(nproc)"
+    fi
+    exec ctest --output-on-failure -j"$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2; exit 2
+    ;;
+esac

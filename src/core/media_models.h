@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// One clip of the join list. "-" marks an unknown text value.
+struct VideoItem {
+    QString path;
+    QString name;
+    double duration = 0.0;
+    QString resolution = QStringLiteral("-");
+    QString video_codec = QStringLiteral("-");
+    bool has_audio = false;
+};
+
+// One replacement audio track of the join.
+struct AudioItem {
+    QString path;
+    QString name;
+    double duration = 0.0;
+    QString audio_codec = QStringLiteral("-");
+};
+
+// One background-music file; its own type so it cannot be mixed up with AudioItem.
+struct BacksoundItem {
+    QString path;
+    QString name;
+    double duration = 0.0;
+    QString audio_codec = QStringLiteral("-");
+};
+
+// One file of the loop list, video or audio-only.
+struct LoopMediaItem {
+    QString path;
+    QString name;
+    double duration = 0.0;
+    bool is_audio_only = false;
+    int width = 0;
+    int height = 0;
+    QString video_codec = QStringLiteral("-");
+    QString audio_codec = QStringLiteral("-");
+};

@@ -1,0 +1,140 @@
+#include "test_media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace test_media {
+
+QString ffmpeg_path() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")); }
+QString ffprobe_path() { return QStandardPaths::findExecutable(QStringLiteral("ffprobe")); }
+
+QString media_dir()
+{
+    // Bump the suffix when a recipe below changes so stale caches are not reused.
+    const QString dir = QDir::temp().filePath(QStringLiteral("vandrel-test-media-v1"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+bool run_ffmpeg(const QStringList &args, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(ffmpeg_path(), QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok && error)
+        *error = QString::fromUtf8(p.readAll());
+    return ok;
+}
+
+QString make(const QString &file_name, const QStringList &args)
+{
+    const QString target = QDir(media_dir()).filePath(file_name);
+    if (QFileInfo(target).size() > 0)
+        return target;
+    // Write under a unique name and rename, so parallel test processes never see half a file.
+    const QString suffix = QFileInfo(file_name).suffix();
+    const QString partial = QDir(media_dir()).filePath(
+        QStringLiteral("partial-%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
+    if (!run_ffmpeg(args + QStringList{partial}))
+        return QString();
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        if (!QFileInfo::exists(target))
+            return QString();
+    }
+    return target;
+}
+
+QString clip_with_sound()
+{
+    return make(QStringLiteral("clip_sound_320x240.mp4"),
+                {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                 "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                 "-c:a", "aac", "-b:a", "64k", "-shortest"});
+}
+
+QString clip_silent()
+{
+    return make(QStringLiteral("clip_silent_320x240.mp4"),
+                {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString portrait_clip()
+{
+    return make(QStringLiteral("clip_portrait_1080x1920.mp4"),
+                {"-f", "lavfi", "-i", "testsrc2=size=1080x1920:rate=25:duration=2",
+                 "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=2",
+                 "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                 "-c:a", "aac", "-b:a", "64k", "-shortest"});
+}
+
+QString mp3_with_cover()
+{
+    const QString cover = make(QStringLiteral("cover.png"),
+                               {"-f", "lavfi", "-i", "color=c=red:size=64x64", "-frames:v", "1"});
+    if (cover.isEmpty())
+        return QString();
+    return make(QStringLiteral("song_with_cover.mp3"),
+                {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=3",
+                 "-i", cover, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-b:a", "96k",
+                 "-c:v", "png", "-disposition:v", "attached_pic", "-id3v2_version", "3"});
+}
+
+QString wav()
+{
+    return make(QStringLiteral("tone.wav"),
+                {"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=44100:duration=2",
+                 "-ac", "2", "-c:a", "pcm_s16le"});
+}
+
+static QString write_file(const QString &name, const QByteArray &content)
+{
+    const QString path = QDir(media_dir()).filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(content);
+    return path;
+}
+
+QString not_media() { return write_file(QStringLiteral("not_media.mp4"), "this is not a video\n"); }
+QString zero_byte() { return write_file(QStringLiteral("zero_byte.mp4"), QByteArray()); }
+
+QJsonObject probe_json(const QString &path)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(ffprobe_path(), {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QJsonObject();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+double probe_duration(const QString &path)
+{
+    return probe_json(path).value(QStringLiteral("format")).toObject()
+        .value(QStringLiteral("duration")).toString().toDouble();
+}
+
+QString write_script(const QString &dir, const QString &name, const QString &body)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write("#!/bin/sh\n");
+    f.write(body.toUtf8());
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return path;
+}
+
+} // namespace test_media

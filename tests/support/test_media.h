@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Small media files made with ffmpeg's lavfi sources, cached in one folder
+// under the system temp directory and shared by every test process.
+namespace test_media {
+
+QString ffmpeg_path();   // the real ffmpeg on PATH, or empty
+QString ffprobe_path();  // the real ffprobe on PATH, or empty
+QString media_dir();     // the shared cache folder (created on demand)
+
+// Makes `file_name` in the cache with `ffmpeg -y -hide_banner -loglevel error <args> <out>`
+// unless it already exists; returns its path, or an empty string when ffmpeg failed.
+QString make(const QString &file_name, const QStringList &args);
+
+QString clip_with_sound();   // 2 s, 320x240, 25 fps, H.264 + AAC stereo, .mp4
+QString clip_silent();       // 2 s, 320x240, H.264 only, .mp4
+QString portrait_clip();     // 2 s, 1080x1920, H.264 + AAC, .mp4
+QString mp3_with_cover();    // 3 s MP3 with an embedded PNG cover picture
+QString wav();               // 2 s PCM WAV, 44.1 kHz stereo
+QString not_media();         // a text file named .mp4
+QString zero_byte();         // an empty file named .mp4
+
+// Runs ffmpeg with `args` (after -y -hide_banner -loglevel error); true on exit code 0.
+bool run_ffmpeg(const QStringList &args, QString *error = nullptr);
+// ffprobe -show_format -show_streams as JSON; empty object on failure.
+QJsonObject probe_json(const QString &path);
+double probe_duration(const QString &path);
+
+// Writes an executable shell script (a fake tool) and returns its path.
+QString write_script(const QString &dir, const QString &name, const QString &body);
+
+} // namespace test_media
