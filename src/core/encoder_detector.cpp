@@ -1,0 +1,208 @@
+#include "core/encoder_detector.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QProcess>
+
+#include "build_config.h"
+#include "core/user_error.h"
+#include "core/win_subprocess.h"
+
+const QString NVENC_TEST_FAILED_HINT = QStringLiteral(
+    "NVIDIA NVENC tidak dipakai: uji encode gagal (FFmpeg Anda butuh driver GeForce 570+ / NVENC API "
+    "lebih baru). Sistem lalu memakai encoder berikutnya (mis. Intel QSV \u2014 GPU Intel jadi sibuk, "
+    "RTX menganggur). Perbarui driver di ") + QStringLiteral(VANDREL_NVIDIA_HOST) + QStringLiteral(
+    " atau pilih \u201cPaksa NVIDIA NVENC\u201d setelah update, atau pilih \u201cPaksa Intel QSV\u201d "
+    "secara eksplisit.");
+const QString QSV_TEST_FAILED_HINT = QStringLiteral(
+    "Intel QSV tidak dipakai: uji encode gagal (driver Intel / fitur Quick Sync).");
+const QString AMF_TEST_FAILED_HINT = QStringLiteral(
+    "AMD AMF tidak dipakai: uji encode gagal (driver AMD / AMF).");
+
+namespace {
+
+const int _LIST_TIMEOUT_MS = 8000;
+const int _TEST_ENCODE_TIMEOUT_MS = 5000;
+
+// One mutex for the test-encode cache and the last hints; never held while a child runs,
+// so a slow driver cannot block an export that only reads the hints.
+QMutex _probe_mutex;
+QHash<QPair<QString, QString>, bool> _probe_cache;
+QStringList _last_hints;
+
+const QStringList &_hardware_encoders()
+{
+    static const QStringList encoders{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"),
+                                      QStringLiteral("h264_amf")};
+    return encoders;
+}
+
+QString _hint_for(const QString &encoder)
+{
+    if (encoder == QLatin1String("h264_nvenc"))
+        return NVENC_TEST_FAILED_HINT;
+    if (encoder == QLatin1String("h264_qsv"))
+        return QSV_TEST_FAILED_HINT;
+    return AMF_TEST_FAILED_HINT;
+}
+
+// Runs one child to its end; a child that outlives `timeout_ms` is killed and reaped so no
+// stray ffmpeg keeps a GPU session or the file open. Returns true on a clean exit with code 0.
+bool _run_tool(const QString &program, const QStringList &args, int timeout_ms, QByteArray *std_out)
+{
+    QProcess process;
+    apply_process_options(process, no_window_run_options());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProgram(program);
+    process.setArguments(args);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeout_ms))
+        return false;
+    const int left_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
+    if (!process.waitForFinished(left_ms)) {
+        process.kill();
+        process.waitForFinished(-1);
+        return false;
+    }
+    if (std_out)
+        *std_out = process.readAllStandardOutput();
+    process.readAllStandardError();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// FFmpeg may list a hardware encoder that the driver cannot run (e.g. an NVENC API newer
+// than the installed driver), so only a real one-frame encode proves it usable.
+bool _test_encode(const QString &ffmpeg_path, const QString &encoder)
+{
+    const QPair<QString, QString> key(ffmpeg_path, encoder);
+    {
+        QMutexLocker lock(&_probe_mutex);
+        const auto it = _probe_cache.constFind(key);
+        if (it != _probe_cache.constEnd())
+            return it.value();
+    }
+    const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("color=c=black:s=64x64:d=0.04"),
+                           QStringLiteral("-c:v"), encoder, QStringLiteral("-f"), QStringLiteral("null"),
+                           QStringLiteral("-")};
+    const bool ok = _run_tool(ffmpeg_path, args, _TEST_ENCODE_TIMEOUT_MS, nullptr);
+    QMutexLocker lock(&_probe_mutex);
+    _probe_cache.insert(key, ok);
+    return ok;
+}
+
+} // namespace
+
+const QStringList &encoder_priority()
+{
+    static const QStringList order{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"),
+                                   QStringLiteral("h264_amf"), QStringLiteral("libx264")};
+    return order;
+}
+
+QString encoder_label(const QString &encoder)
+{
+    if (encoder == QLatin1String("h264_nvenc"))
+        return QStringLiteral("NVIDIA NVENC");
+    if (encoder == QLatin1String("h264_qsv"))
+        return QStringLiteral("Intel QSV");
+    if (encoder == QLatin1String("h264_amf"))
+        return QStringLiteral("AMD AMF");
+    if (encoder == QLatin1String("libx264"))
+        return QStringLiteral("libx264 (CPU)");
+    return encoder;
+}
+
+EncoderStatus detect_encoders(const QString &ffmpeg_path)
+{
+    EncoderStatus status = default_encoder_status();
+    QStringList hints;
+
+    QByteArray listing;
+    if (!ffmpeg_path.isEmpty()
+        && _run_tool(ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
+                     _LIST_TIMEOUT_MS, &listing)) {
+        const QString text = QString::fromUtf8(listing).toLower();
+        for (const QString &encoder : encoder_priority())
+            status[encoder] = text.contains(encoder);
+    }
+
+    for (const QString &encoder : _hardware_encoders()) {
+        if (status.value(encoder, false) && !_test_encode(ffmpeg_path, encoder)) {
+            status[encoder] = false;
+            hints.append(_hint_for(encoder));
+        }
+    }
+
+    QMutexLocker lock(&_probe_mutex);
+    _last_hints = hints;
+    return status;
+}
+
+QString pick_best_encoder(const EncoderStatus &status)
+{
+    for (const QString &encoder : encoder_priority()) {
+        if (status.value(encoder, false))
+            return encoder;
+    }
+    throw UserError(QStringLiteral(
+        "Tidak ada encoder H.264 yang dipakai (libx264 tidak terdaftar di FFmpeg). "
+        "Pasang build FFmpeg lengkap atau yang menyertakan libx264."));
+}
+
+QString resolve_video_encoder(const EncoderStatus &status, const QString &preference)
+{
+    const QString pref = preference.trimmed().toLower();
+    if (pref == QLatin1String("cpu") || pref == QLatin1String("libx264")) {
+        if (status.value(QStringLiteral("libx264"), false))
+            return QStringLiteral("libx264");
+        throw UserError(QStringLiteral(
+            "libx264 tidak terdaftar di FFmpeg ini \u2014 tidak bisa memaksa encoder CPU."));
+    }
+
+    QString wanted;
+    if (pref == QLatin1String("nvidia"))
+        wanted = QStringLiteral("h264_nvenc");
+    else if (pref == QLatin1String("intel"))
+        wanted = QStringLiteral("h264_qsv");
+    else if (pref == QLatin1String("amd"))
+        wanted = QStringLiteral("h264_amf");
+    else
+        return pick_best_encoder(status);  // "auto", empty or an unknown choice
+
+    if (status.value(wanted, false))
+        return wanted;
+    throw UserError(encoder_label(wanted) + QStringLiteral(
+        " tidak tersedia atau gagal uji. Pilih \u201cOtomatis\u201d, encoder lain, atau CPU (libx264). "
+        "Untuk RTX: perbarui driver GeForce ke 570+ lalu tekan Deteksi Encoder lagi."));
+}
+
+QString format_encoder_status_line(const EncoderStatus &status)
+{
+    QStringList parts;
+    for (const QString &encoder : encoder_priority()) {
+        parts.append(encoder_label(encoder)
+                     + (status.value(encoder, false) ? QStringLiteral(" tersedia")
+                                                     : QStringLiteral(" tidak tersedia")));
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+QStringList get_encoder_detection_hints()
+{
+    QMutexLocker lock(&_probe_mutex);
+    return _last_hints;
+}
+
+void clear_encoder_probe_cache()
+{
+    QMutexLocker lock(&_probe_mutex);
+    _probe_cache.clear();
+    _last_hints.clear();
+}

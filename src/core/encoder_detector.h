@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/encoder_status.h"
+
+// The four H.264 encoders in order of preference: NVIDIA, Intel, AMD, CPU.
+const QStringList &encoder_priority();
+
+// "NVIDIA NVENC", "Intel QSV", "AMD AMF", "libx264 (CPU)"; the key itself for an unknown key.
+QString encoder_label(const QString &encoder);
+
+// Why a listed hardware encoder was dropped: shown when its test encode failed.
+extern const QString NVENC_TEST_FAILED_HINT;
+extern const QString QSV_TEST_FAILED_HINT;
+extern const QString AMF_TEST_FAILED_HINT;
+
+// Lists the encoders of `ffmpeg_path` and keeps a listed hardware encoder only when a
+// one-frame test encode succeeds. Never fails: any tool problem gives the CPU-only default.
+// Blocking (up to 8 s plus 5 s per uncached test encode): call it off the GUI thread.
+EncoderStatus detect_encoders(const QString &ffmpeg_path);
+
+// The first usable encoder in preference order; throws UserError when none is usable.
+QString pick_best_encoder(const EncoderStatus &status);
+
+// Turns "auto", "nvidia", "intel", "amd" or "cpu" into an encoder name. A forced encoder that
+// is unusable throws UserError; it never falls back silently to another one.
+QString resolve_video_encoder(const EncoderStatus &status, const QString &preference);
+
+// "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"
+QString format_encoder_status_line(const EncoderStatus &status);
+
+// A copy of the hints written by the most recent detection.
+QStringList get_encoder_detection_hints();
+
+// Forgets every test-encode outcome and the last hints, so a driver update is noticed
+// without restarting the program.
+void clear_encoder_probe_cache();
