@@ -119,8 +119,8 @@ struct _Sound {
 QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &inputs, const _Sound &s)
 {
     const QString encoder = o.encoder.isEmpty() ? _DEFAULT_ENCODER : o.encoder;
-    const ScaleSpec spec = quality_scale_spec(o.quality);
-    const QString canvas = multi_video_scale_filter(spec.width, spec.height, spec.fps);
+    const ScaleSpec size = quality_scale_spec(o.quality);
+    const QString canvas = multi_video_scale_filter(size.width, size.height, size.fps);
     const int n = int(inputs.size());
     const bool keep_clip_sound = !o.replace_audio;
 
