@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/media_models.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// Processing modes, shown in the export panel's mode box and compared by text.
+inline const QString MODE_FAST = QStringLiteral("Mode Cepat / Tanpa Encoder");
+inline const QString MODE_ENCODE = QStringLiteral("Mode Lambat / Encoder VGA");
+
+// Quality tiers, shown in the export panel's quality box and compared by text.
+inline const QString QUALITY_SMALL = QStringLiteral("Small Size");
+inline const QString QUALITY_BALANCED = QStringLiteral("Balanced");
+inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
+
+// Separates the audio-joining command from the main command in the flat argument list.
+inline const QString COMMAND_SEPARATOR = QStringLiteral("__NEXT__");
+
+// "HH:MM:SS" -> whole seconds. Throws UserError ("Format durasi harus HH:MM:SS",
+// "Durasi tidak valid", or a conversion error for a part that is not a whole number).
+int parse_hhmmss(const QString &value);
+
+// Writes a concat-demuxer list file (UTF-8, one "file '<absolute path>'" line per path).
+// Throws UserError when a path holds a line break or the file cannot be written;
+// in both cases the list file is left as it was.
+void write_concat_list(const QStringList &paths, const QString &list_path);
+
+struct ScaleSpec {
+    int width;
+    int height;
+    int fps;
+};
+
+ScaleSpec quality_scale_spec(const QString &quality);
+QString multi_video_scale_filter(int width, int height, int fps);
+std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
+bool videos_need_normalize(const QList<VideoItem> &videos);
+bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
+
+struct JoinCommandOptions {
+    QString ffmpeg_path;
+    QString video_list_path;
+    QString audio_list_path;
+    QList<VideoItem> videos;
+    QList<AudioItem> audios;
+    QString output_path;
+    QString mode_proses;
+    QString encoder;
+    QString quality;
+    bool mute_audio_asli = false;
+    bool replace_audio = false;
+    int volume_baru = 100;
+    double target_duration = 0;
+    std::optional<QString> backsound_path;
+    int backsound_volume = 30;
+    std::optional<QStringList> video_paths;
+    bool force_normalize = false;
+};
+
+struct FfmpegCommandResult {
+    QStringList args;        // one command, or audio join + COMMAND_SEPARATOR + main command
+    QStringList temp_files;  // outputs the caller deletes after the job
+};
+
+FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);
