@@ -165,18 +165,18 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     apply_process_options(process, no_window_run_options());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;  // the 12 seconds cover starting as well as running
+    clock.start();
     process.start(ffprobe_path,
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
                    QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                    media_path});
-    QElapsedTimer clock;
-    clock.start();
     if (!process.waitForStarted(_PROBE_TIMEOUT_MS))
         return std::nullopt;
     const int remaining_ms = int(qMax<qint64>(1, _PROBE_TIMEOUT_MS - clock.elapsed()));
     if (!process.waitForFinished(remaining_ms)) {
         process.kill();
-        process.waitForFinished(-1);
+        process.waitForFinished(5000);
         return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
