@@ -1,0 +1,282 @@
+#include "core/ffprobe_utils.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+
+#include "core/user_error.h"
+#include "core/win_subprocess.h"
+
+namespace {
+
+constexpr int _PROBE_TIMEOUT_MS = 12000;
+
+const QString _UNKNOWN = QStringLiteral("-");
+
+struct _Report {
+    QJsonArray streams;
+    QJsonObject format;
+};
+
+_Report _report_of(const std::optional<QJsonObject> &probe)
+{
+    _Report report;
+    if (probe) {
+        report.streams = probe->value(QStringLiteral("streams")).toArray();
+        report.format = probe->value(QStringLiteral("format")).toObject();
+    }
+    return report;
+}
+
+QString _file_name(const QString &path)
+{
+    // Dropped or typed Windows paths may use either separator, on any system.
+    const int sep = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(sep + 1);
+}
+
+enum class _DurationState { Absent, Valid, NotANumber };
+
+struct _Duration {
+    _DurationState state = _DurationState::Absent;
+    double seconds = 0.0;
+    QString raw;
+};
+
+// ffprobe writes durations as JSON strings ("12.345000"). Missing or empty is "absent";
+// anything that is not a finite decimal number is reported as such, so callers can choose
+// between failing and ignoring it.
+_Duration _read_duration(const QJsonObject &object)
+{
+    _Duration d;
+    const QJsonValue value = object.value(QStringLiteral("duration"));
+    if (value.isUndefined() || value.isNull())
+        return d;
+    if (value.isDouble()) {
+        d.raw = QString::number(value.toDouble());
+        d.state = std::isfinite(value.toDouble()) ? _DurationState::Valid : _DurationState::NotANumber;
+        d.seconds = d.state == _DurationState::Valid ? value.toDouble() : 0.0;
+        return d;
+    }
+    if (!value.isString()) {
+        d.state = _DurationState::NotANumber;
+        const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        d.raw = QString::fromUtf8(json.mid(1, json.size() - 2));  // without the array brackets
+        return d;
+    }
+    d.raw = value.toString();
+    const QString text = d.raw.trimmed();
+    if (text.isEmpty())
+        return d;
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    // "nan" and "inf" parse, but a length that is not finite breaks every later computation.
+    if (!ok || !std::isfinite(seconds)) {
+        d.state = _DurationState::NotANumber;
+        return d;
+    }
+    d.state = _DurationState::Valid;
+    d.seconds = seconds;
+    return d;
+}
+
+[[noreturn]] void _throw_bad_duration(const QString &path, const QString &raw)
+{
+    throw UserError(QStringLiteral("Durasi file tidak dapat dibaca (nilai \"%1\" bukan angka):\n%2")
+                        .arg(raw, path));
+}
+
+// Format duration for all builders: a value that is not a number is an error.
+double _format_duration_or_throw(const _Report &report, const QString &path)
+{
+    const _Duration d = _read_duration(report.format);
+    if (d.state == _DurationState::NotANumber)
+        _throw_bad_duration(path, d.raw);
+    return d.seconds;
+}
+
+QString _codec_type(const QJsonObject &stream)
+{
+    return stream.value(QStringLiteral("codec_type")).toString();
+}
+
+std::optional<QJsonObject> _first_stream(const QJsonArray &streams, const QString &type)
+{
+    for (const QJsonValue &v : streams) {
+        const QJsonObject stream = v.toObject();
+        if (_codec_type(stream) == type)
+            return stream;
+    }
+    return std::nullopt;
+}
+
+QString _codec_name(const QJsonObject &stream)
+{
+    const QJsonValue value = stream.value(QStringLiteral("codec_name"));
+    return value.isString() ? value.toString() : _UNKNOWN;
+}
+
+int _int_field(const QJsonObject &stream, const QString &key)
+{
+    return stream.value(key).toInt(0);
+}
+
+bool _is_cover_art(const QJsonObject &stream)
+{
+    const QJsonObject disposition = stream.value(QStringLiteral("disposition")).toObject();
+    if (disposition.value(QStringLiteral("attached_pic")).toInt(0) == 1)
+        return true;
+    const QString codec = stream.value(QStringLiteral("codec_name")).toString().toLower();
+    const bool picture_codec = codec == QLatin1String("mjpeg") || codec == QLatin1String("png")
+        || codec == QLatin1String("webp");
+    return picture_codec && _int_field(stream, QStringLiteral("width")) <= 2048;
+}
+
+} // namespace
+
+QString format_seconds(double seconds)
+{
+    qint64 total = 0;
+    if (seconds > 0) {  // also false for NaN
+        // Clamp far beyond any real media length so the conversion stays defined.
+        total = seconds >= 9.0e15 ? qint64(9.0e15) : qint64(seconds);
+    }
+    const qint64 hours = total / 3600;
+    const qint64 minutes = (total % 3600) / 60;
+    const qint64 secs = total % 60;
+    return QStringLiteral("%1:%2:%3")
+        .arg(hours, 2, 10, QLatin1Char('0'))
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(secs, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path)
+{
+    if (ffprobe_path.isEmpty() || !QFileInfo(ffprobe_path).isFile())
+        return std::nullopt;
+
+    QProcess process;
+    apply_process_options(process, no_window_run_options());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;  // the 12 seconds cover starting as well as running
+    clock.start();
+    process.start(ffprobe_path,
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                   QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                   media_path});
+    if (!process.waitForStarted(_PROBE_TIMEOUT_MS))
+        return std::nullopt;
+    const int remaining_ms = int(qMax<qint64>(1, _PROBE_TIMEOUT_MS - clock.elapsed()));
+    if (!process.waitForFinished(remaining_ms)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+VideoItem build_video_item(const QString &ffprobe_path, const QString &path)
+{
+    VideoItem item;
+    item.path = path;
+    item.name = _file_name(path);
+
+    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    item.duration = _format_duration_or_throw(report, path);
+
+    // Cover pictures are not excluded here: an MP3 with artwork shows the picture's size.
+    const std::optional<QJsonObject> video = _first_stream(report.streams, QStringLiteral("video"));
+    const bool has_audio = _first_stream(report.streams, QStringLiteral("audio")).has_value();
+
+    if (item.duration <= 0 && video) {
+        const _Duration d = _read_duration(*video);
+        if (d.state == _DurationState::NotANumber)
+            _throw_bad_duration(path, d.raw);
+        if (d.state == _DurationState::Valid)
+            item.duration = d.seconds;
+    }
+
+    if (video) {
+        const int width = _int_field(*video, QStringLiteral("width"));
+        const int height = _int_field(*video, QStringLiteral("height"));
+        if (width != 0 && height != 0)
+            item.resolution = QStringLiteral("%1x%2").arg(width).arg(height);
+        item.video_codec = _codec_name(*video);
+    }
+    item.has_audio = has_audio;
+    return item;
+}
+
+AudioItem build_audio_item(const QString &ffprobe_path, const QString &path)
+{
+    AudioItem item;
+    item.path = path;
+    item.name = _file_name(path);
+
+    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    item.duration = _format_duration_or_throw(report, path);
+
+    if (const auto audio = _first_stream(report.streams, QStringLiteral("audio")))
+        item.audio_codec = _codec_name(*audio);
+    return item;
+}
+
+LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path)
+{
+    LoopMediaItem item;
+    item.path = path;
+    item.name = _file_name(path);
+
+    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    item.duration = _format_duration_or_throw(report, path);
+
+    const std::optional<QJsonObject> audio = _first_stream(report.streams, QStringLiteral("audio"));
+    std::optional<QJsonObject> video;
+    for (const QJsonValue &v : report.streams) {
+        const QJsonObject stream = v.toObject();
+        if (_codec_type(stream) == QLatin1String("video") && !_is_cover_art(stream)) {
+            video = stream;
+            break;
+        }
+    }
+
+    // Stream lengths that are not numbers are skipped here rather than failing the batch.
+    if (item.duration <= 0 && video) {
+        const _Duration d = _read_duration(*video);
+        if (d.state == _DurationState::Valid)
+            item.duration = d.seconds;
+    }
+    if (item.duration <= 0 && audio) {
+        const _Duration d = _read_duration(*audio);
+        if (d.state == _DurationState::Valid)
+            item.duration = d.seconds;
+    }
+
+    if (video) {
+        item.is_audio_only = false;
+        item.width = _int_field(*video, QStringLiteral("width"));
+        item.height = _int_field(*video, QStringLiteral("height"));
+        item.video_codec = _codec_name(*video);
+    } else {
+        item.is_audio_only = true;
+        item.width = 0;
+        item.height = 0;
+        item.video_codec = _UNKNOWN;
+    }
+    item.audio_codec = audio ? _codec_name(*audio) : _UNKNOWN;
+    return item;
+}

@@ -1,0 +1,129 @@
+#include "core/filename_safe.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QString _DEFAULT_NAME = QStringLiteral("hasil_vandrel.mp4");
+const QString _DEFAULT_STEM = QStringLiteral("hasil_vandrel");
+
+struct _NameParts {
+    QString folder;     // everything before the final component, unchanged
+    QString stem;
+    QString extension;  // from the last dot on, or empty
+};
+
+bool _is_forbidden_char(QChar c)
+{
+    static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+    return c.unicode() < 32 || forbidden.contains(c);
+}
+
+// Only the final component counts: a drive prefix ("C:") and every folder are dropped.
+_NameParts _split_name(const QString &text)
+{
+    int start = 0;
+    if (text.size() >= 2 && text.at(1) == QLatin1Char(':'))
+        start = 2;
+    const int last_sep = qMax(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    if (last_sep + 1 > start)
+        start = last_sep + 1;
+
+    _NameParts parts;
+    parts.folder = text.left(start);
+    const QString name = text.mid(start);
+
+    // Dots at the very beginning ("..." or ".mp4") do not start an extension.
+    int first_non_dot = 0;
+    while (first_non_dot < name.size() && name.at(first_non_dot) == QLatin1Char('.'))
+        ++first_non_dot;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= first_non_dot && dot > 0) {
+        parts.stem = name.left(dot);
+        parts.extension = name.mid(dot);
+    } else {
+        parts.stem = name;
+    }
+    return parts;
+}
+
+QString _replace_forbidden(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (_is_forbidden_char(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+bool _is_reserved_device_name(const QString &upper)
+{
+    static const QStringList plain = {QStringLiteral("AUX"), QStringLiteral("CON"),
+                                      QStringLiteral("NUL"), QStringLiteral("PRN")};
+    if (plain.contains(upper))
+        return true;
+    if (upper.size() == 4 && (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT")))) {
+        const QChar digit = upper.at(3);
+        return digit >= QLatin1Char('1') && digit <= QLatin1Char('9');
+    }
+    return false;
+}
+
+// Windows maps a name to a device when the part before its FIRST dot (trailing blanks
+// ignored) is a device name: "NUL.take2.mp4" would send the whole export to NUL.
+bool _stem_names_a_device(const QString &stem)
+{
+    QString head = stem.section(QLatin1Char('.'), 0, 0);
+    while (head.endsWith(QLatin1Char(' ')))
+        head.chop(1);
+    return _is_reserved_device_name(head.toUpper());
+}
+
+} // namespace
+
+QString sanitize_windows_filename(const QString &filename)
+{
+    if (filename.trimmed().isEmpty())
+        return _DEFAULT_NAME;
+
+    const _NameParts parts = _split_name(filename);
+    QString stem = parts.stem.isEmpty() ? _DEFAULT_STEM : parts.stem;
+
+    stem = _replace_forbidden(stem);
+    // Windows silently drops trailing blanks and dots, so the file would get another name.
+    while (!stem.isEmpty() && (stem.endsWith(QLatin1Char(' ')) || stem.endsWith(QLatin1Char('.'))))
+        stem.chop(1);
+    if (stem.isEmpty())
+        stem = _DEFAULT_STEM;
+
+    if (_stem_names_a_device(stem))
+        stem.prepend(QLatin1Char('_'));
+
+    // The extension keeps its characters, except those Windows forbids: a ":" there
+    // ("clip.mp4:x") would write the export into a hidden NTFS stream of "clip.mp4".
+    return stem + _replace_forbidden(parts.extension);
+}
+
+static bool _something_exists(const QString &path)
+{
+    const QFileInfo info(path);
+    // A dangling symbolic link still occupies the name.
+    return info.exists() || info.isSymLink();
+}
+
+QString unique_output_path(const QString &path)
+{
+    if (!_something_exists(path))
+        return path;
+
+    const _NameParts parts = _split_name(path);
+    for (int n = 2; n <= 9999; ++n) {
+        const QString candidate = parts.folder + parts.stem + QLatin1Char('_') + QString::number(n) + parts.extension;
+        if (!_something_exists(candidate))
+            return candidate;
+    }
+    return parts.folder + parts.stem + QLatin1Char('_')
+        + QString::number(QCoreApplication::applicationPid()) + parts.extension;
+}

@@ -1,0 +1,542 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "core/ffprobe_utils.h"
+#include "core/user_error.h"
+#include "test_media.h"
+
+namespace {
+
+const double DURATION_TOLERANCE = 0.15;
+
+QJsonObject parse_object(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+class TestFfprobeUtils : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_ffprobe;
+    int m_script_counter = 0;
+
+    // A fake ffprobe that ignores its arguments and prints `report` as its JSON answer,
+    // for report shapes the real tool cannot be made to print on demand.
+    QString fake_printing(const QJsonObject &report)
+    {
+        const QString base = QStringLiteral("fake%1").arg(++m_script_counter);
+        QFile json(m_dir.filePath(base + ".json"));
+        if (!json.open(QIODevice::WriteOnly))
+            return QString();
+        json.write(QJsonDocument(report).toJson());
+        json.close();
+        return test_media::write_script(m_dir.path(), base + ".sh",
+                                        QStringLiteral("cat '%1'\n").arg(json.fileName()));
+    }
+
+    QString fake_script(const QString &body)
+    {
+        return test_media::write_script(m_dir.path(), QStringLiteral("script%1.sh").arg(++m_script_counter), body);
+    }
+
+    // The real report of `path` with some keys taken out, as a fake ffprobe would print it.
+    static QJsonObject without_format_duration(const QJsonObject &report)
+    {
+        QJsonObject copy = report;
+        QJsonObject format = copy.value("format").toObject();
+        format.remove("duration");
+        copy["format"] = format;
+        return copy;
+    }
+
+    static QJsonObject with_stream_durations(const QJsonObject &report, const QString &type, const QString &value)
+    {
+        QJsonObject copy = report;
+        QJsonArray streams = copy.value("streams").toArray();
+        for (int i = 0; i < streams.size(); ++i) {
+            QJsonObject s = streams.at(i).toObject();
+            if (s.value("codec_type").toString() == type) {
+                s["duration"] = value;
+                streams[i] = s;
+            }
+        }
+        copy["streams"] = streams;
+        return copy;
+    }
+
+    static void verify_default_records(const QString &ffprobe, const QString &path)
+    {
+        const VideoItem v = build_video_item(ffprobe, path);
+        QCOMPARE(v.path, path);
+        QCOMPARE(v.name, QFileInfo(path).fileName());
+        QCOMPARE(v.duration, 0.0);
+        QCOMPARE(v.resolution, QStringLiteral("-"));
+        QCOMPARE(v.video_codec, QStringLiteral("-"));
+        QCOMPARE(v.has_audio, false);
+
+        const AudioItem a = build_audio_item(ffprobe, path);
+        QCOMPARE(a.name, QFileInfo(path).fileName());
+        QCOMPARE(a.duration, 0.0);
+        QCOMPARE(a.audio_codec, QStringLiteral("-"));
+
+        const LoopMediaItem l = build_loop_media_item(ffprobe, path);
+        QCOMPARE(l.name, QFileInfo(path).fileName());
+        QCOMPARE(l.duration, 0.0);
+        QCOMPARE(l.is_audio_only, true);
+        QCOMPARE(l.width, 0);
+        QCOMPARE(l.height, 0);
+        QCOMPARE(l.video_codec, QStringLiteral("-"));
+        QCOMPARE(l.audio_codec, QStringLiteral("-"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_ffprobe = test_media::ffprobe_path();
+        if (m_ffprobe.isEmpty() || test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg/ffprobe not installed");
+    }
+
+    void format_seconds_table_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << 0.0 << "00:00:00";
+        QTest::newRow("negative") << -5.0 << "00:00:00";
+        QTest::newRow("fraction dropped") << 59.99 << "00:00:59";
+        QTest::newRow("one minute") << 60.0 << "00:01:00";
+        QTest::newRow("mixed") << 3725.9 << "01:02:05";
+        QTest::newRow("just under a day") << 86399.0 << "23:59:59";
+        QTest::newRow("hundred hours") << 360000.0 << "100:00:00";
+        QTest::newRow("not a number") << qQNaN() << "00:00:00";
+        QTest::newRow("negative infinity") << -qInf() << "00:00:00";
+    }
+
+    void format_seconds_table()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, expected);
+        QCOMPARE(format_seconds(seconds), expected);
+    }
+
+    void format_seconds_huge_values_stay_well_formed()
+    {
+        // A broken report must not turn into undefined conversions.
+        for (double v : {1e18, qInf()}) {
+            const QString text = format_seconds(v);
+            QVERIFY2(QRegularExpression("^\\d{2,}:\\d\\d:\\d\\d$").match(text).hasMatch(), qPrintable(text));
+        }
+    }
+
+    void records_of_real_media_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<QString>("video_codec");
+        QTest::addColumn<bool>("has_audio");
+        QTest::addColumn<QString>("audio_codec");
+        QTest::addColumn<bool>("loop_audio_only");
+        QTest::addColumn<int>("loop_width");
+        QTest::addColumn<int>("loop_height");
+        QTest::addColumn<QString>("loop_video_codec");
+
+        QTest::newRow("clip with sound") << test_media::clip_with_sound() << 2.0 << "320x240" << "h264" << true
+                                         << "aac" << false << 320 << 240 << "h264";
+        QTest::newRow("silent clip") << test_media::clip_silent() << 2.0 << "320x240" << "h264" << false
+                                     << "-" << false << 320 << 240 << "h264";
+        QTest::newRow("portrait clip") << test_media::portrait_clip() << 2.0 << "1080x1920" << "h264" << true
+                                       << "aac" << false << 1080 << 1920 << "h264";
+        // The join list shows the cover picture; the loop list treats the file as audio.
+        QTest::newRow("mp3 with cover") << test_media::mp3_with_cover() << 3.0 << "64x64" << "png" << true
+                                        << "mp3" << true << 0 << 0 << "-";
+        QTest::newRow("wav") << test_media::wav() << 2.0 << "-" << "-" << true
+                             << "pcm_s16le" << true << 0 << 0 << "-";
+        QTest::newRow("not media") << test_media::not_media() << 0.0 << "-" << "-" << false
+                                   << "-" << true << 0 << 0 << "-";
+        QTest::newRow("zero bytes") << test_media::zero_byte() << 0.0 << "-" << "-" << false
+                                    << "-" << true << 0 << 0 << "-";
+    }
+
+    void records_of_real_media()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, duration);
+        QFETCH(QString, resolution);
+        QFETCH(QString, video_codec);
+        QFETCH(bool, has_audio);
+        QFETCH(QString, audio_codec);
+        QFETCH(bool, loop_audio_only);
+        QFETCH(int, loop_width);
+        QFETCH(int, loop_height);
+        QFETCH(QString, loop_video_codec);
+        QVERIFY2(!path.isEmpty() && QFileInfo::exists(path), "test media could not be made");
+        const QString name = QFileInfo(path).fileName();
+
+        const VideoItem v = build_video_item(m_ffprobe, path);
+        QCOMPARE(v.path, path);
+        QCOMPARE(v.name, name);
+        QVERIFY2(qAbs(v.duration - duration) <= DURATION_TOLERANCE, qPrintable(QString::number(v.duration)));
+        QCOMPARE(v.resolution, resolution);
+        QCOMPARE(v.video_codec, video_codec);
+        QCOMPARE(v.has_audio, has_audio);
+
+        const AudioItem a = build_audio_item(m_ffprobe, path);
+        QCOMPARE(a.path, path);
+        QCOMPARE(a.name, name);
+        QVERIFY(qAbs(a.duration - duration) <= DURATION_TOLERANCE);
+        QCOMPARE(a.audio_codec, audio_codec);
+
+        const LoopMediaItem l = build_loop_media_item(m_ffprobe, path);
+        QCOMPARE(l.path, path);
+        QCOMPARE(l.name, name);
+        QVERIFY(qAbs(l.duration - duration) <= DURATION_TOLERANCE);
+        QCOMPARE(l.is_audio_only, loop_audio_only);
+        QCOMPARE(l.width, loop_width);
+        QCOMPARE(l.height, loop_height);
+        QCOMPARE(l.video_codec, loop_video_codec);
+        QCOMPARE(l.audio_codec, audio_codec);
+
+        // Files ffprobe rejects give no report at all.
+        if (duration == 0.0)
+            QVERIFY(!probe_media(m_ffprobe, path).has_value());
+    }
+
+    void cover_art_rule_on_real_picture_streams_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("audio_only");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("video_codec");
+        QTest::addColumn<QString>("audio_codec");
+        QTest::addColumn<QString>("join_resolution");
+
+        QTest::newRow("small mjpeg with sound")
+            << "probe_mjpeg_320_sound.mkv"
+            << QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=2:duration=1",
+                           "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mjpeg", "-c:a", "pcm_s16le"}
+            << true << 0 << "-" << "pcm_s16le" << "320x240";
+        QTest::newRow("small png video, no sound")
+            << "probe_png_64.mkv"
+            << QStringList{"-f", "lavfi", "-i", "testsrc=size=64x64:rate=2:duration=1", "-c:v", "png"}
+            << true << 0 << "-" << "-" << "64x64";
+        QTest::newRow("mjpeg exactly 2048 wide")
+            << "probe_mjpeg_2048.mkv"
+            << QStringList{"-f", "lavfi", "-i", "testsrc=size=2048x16:rate=2:duration=1", "-c:v", "mjpeg",
+                           "-pix_fmt", "yuvj444p"}
+            << true << 0 << "-" << "-" << "2048x16";
+        QTest::newRow("mjpeg wider than 2048 is a video")
+            << "probe_mjpeg_2050.mkv"
+            << QStringList{"-f", "lavfi", "-i", "testsrc=size=2050x16:rate=2:duration=1", "-c:v", "mjpeg",
+                           "-pix_fmt", "yuvj444p"}
+            << false << 2050 << "mjpeg" << "-" << "2050x16";
+    }
+
+    void cover_art_rule_on_real_picture_streams()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, args);
+        QFETCH(bool, audio_only);
+        QFETCH(int, width);
+        QFETCH(QString, video_codec);
+        QFETCH(QString, audio_codec);
+        QFETCH(QString, join_resolution);
+
+        const QString path = test_media::make(file, args);
+        QVERIFY2(!path.isEmpty(), "ffmpeg could not make the picture-stream file");
+
+        const LoopMediaItem l = build_loop_media_item(m_ffprobe, path);
+        QCOMPARE(l.is_audio_only, audio_only);
+        QCOMPARE(l.width, width);
+        QCOMPARE(l.video_codec, video_codec);
+        QCOMPARE(l.audio_codec, audio_codec);
+        QVERIFY(qAbs(l.duration - 1.0) <= DURATION_TOLERANCE);
+
+        // The join list does not exclude picture streams.
+        QCOMPARE(build_video_item(m_ffprobe, path).resolution, join_resolution);
+    }
+
+    void stream_duration_fallback()
+    {
+        // Containers such as raw streams carry no format length; ffprobe then reports only
+        // stream lengths. Replay real reports with the format duration taken out.
+        const QJsonObject clip = test_media::probe_json(test_media::clip_with_sound());
+        QVERIFY(!clip.isEmpty());
+        const QJsonObject clip_report =
+            with_stream_durations(without_format_duration(clip), "audio", "9.000000");
+        const QString clip_fake = fake_printing(
+            with_stream_durations(clip_report, "video", "4.500000"));
+
+        const VideoItem v = build_video_item(clip_fake, "/media/klip.mp4");
+        QCOMPARE(v.duration, 4.5);  // the video stream, never the audio stream
+        QCOMPARE(v.resolution, QStringLiteral("320x240"));
+        QCOMPARE(build_audio_item(clip_fake, "/media/klip.mp4").duration, 0.0);
+        QCOMPARE(build_loop_media_item(clip_fake, "/media/klip.mp4").duration, 4.5);
+
+        // A video without any stream length: the audio stream is not consulted for the join.
+        // An empty stream length counts as missing.
+        const QString clip_no_video_length = fake_printing(with_stream_durations(clip_report, "video", ""));
+        QCOMPARE(build_video_item(clip_no_video_length, "/m/k.mp4").duration, 0.0);
+        QCOMPARE(build_loop_media_item(clip_no_video_length, "/m/k.mp4").duration, 9.0);
+
+        // An audio file: AudioItem stays at 0, the loop record takes the stream length.
+        const QJsonObject wav = test_media::probe_json(test_media::wav());
+        QVERIFY(!wav.isEmpty());
+        const QString wav_fake = fake_printing(
+            with_stream_durations(without_format_duration(wav), "audio", "2.250000"));
+        QCOMPARE(build_audio_item(wav_fake, "/m/t.wav").duration, 0.0);
+        QCOMPARE(build_video_item(wav_fake, "/m/t.wav").duration, 0.0);
+        const LoopMediaItem l = build_loop_media_item(wav_fake, "/m/t.wav");
+        QCOMPARE(l.duration, 2.25);
+        QVERIFY(l.is_audio_only);
+
+        // "0" and "" count as missing; a stream length replaces them.
+        for (const QString &format_value : {QStringLiteral("0"), QStringLiteral("0.000000"), QString()}) {
+            QJsonObject report = with_stream_durations(without_format_duration(clip), "video", "1.5");
+            QJsonObject format = report.value("format").toObject();
+            format["duration"] = format_value;
+            report["format"] = format;
+            const QString fake = fake_printing(report);
+            QCOMPARE(build_video_item(fake, "/m/x.mp4").duration, 1.5);
+            QCOMPARE(build_audio_item(fake, "/m/x.mp4").duration, 0.0);
+            QCOMPARE(build_loop_media_item(fake, "/m/x.mp4").duration, 1.5);
+        }
+    }
+
+    void report_reading_rules()
+    {
+        // Shapes of report fields that real files rarely show.
+        auto report = [](const QJsonArray &streams) {
+            return QJsonObject{{"streams", streams}, {"format", QJsonObject{{"duration", "5.000000"}}}};
+        };
+
+        // Width present, height 0: no resolution; the loop record still copies both.
+        {
+            const QString fake = fake_printing(report(
+                {QJsonObject{{"codec_type", "video"}, {"codec_name", "h264"}, {"width", 640}, {"height", 0}}}));
+            QCOMPARE(build_video_item(fake, "/m/a.mp4").resolution, QStringLiteral("-"));
+            const LoopMediaItem l = build_loop_media_item(fake, "/m/a.mp4");
+            QCOMPARE(l.width, 640);
+            QCOMPARE(l.height, 0);
+        }
+        // Missing codec names become "-"; other stream kinds are ignored.
+        {
+            const QString fake = fake_printing(report(
+                {QJsonObject{{"codec_type", "data"}, {"codec_name", "bin_data"}},
+                 QJsonObject{{"codec_type", "subtitle"}, {"codec_name", "mov_text"}},
+                 QJsonObject{{"codec_type", "video"}, {"width", 100}, {"height", 50}},
+                 QJsonObject{{"codec_type", "audio"}}}));
+            const VideoItem v = build_video_item(fake, "/m/b.mp4");
+            QCOMPARE(v.video_codec, QStringLiteral("-"));
+            QCOMPARE(v.resolution, QStringLiteral("100x50"));
+            QVERIFY(v.has_audio);
+            QCOMPARE(build_audio_item(fake, "/m/b.mp4").audio_codec, QStringLiteral("-"));
+            const LoopMediaItem l = build_loop_media_item(fake, "/m/b.mp4");
+            QVERIFY(!l.is_audio_only);
+            QCOMPARE(l.video_codec, QStringLiteral("-"));
+            QCOMPARE(l.audio_codec, QStringLiteral("-"));
+        }
+        // Cover art: attached_pic on any codec, picture codecs in any case, a missing width
+        // counts as 0; the first usable video stream wins; the first audio stream wins.
+        {
+            const QString fake = fake_printing(report(
+                {QJsonObject{{"codec_type", "video"}, {"codec_name", "h264"}, {"width", 4000}, {"height", 3000},
+                             {"disposition", QJsonObject{{"attached_pic", 1}}}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "MJPEG"}},
+                 QJsonObject{{"codec_type", "audio"}, {"codec_name", "opus"}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "webp"}, {"width", 2049}, {"height", 10},
+                             {"disposition", QJsonObject{{"attached_pic", 0}}}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "vp9"}, {"width", 1280}, {"height", 720}},
+                 QJsonObject{{"codec_type", "audio"}, {"codec_name", "aac"}}}));
+            const LoopMediaItem l = build_loop_media_item(fake, "/m/c.mkv");
+            QVERIFY(!l.is_audio_only);
+            QCOMPARE(l.video_codec, QStringLiteral("webp"));
+            QCOMPARE(l.width, 2049);
+            QCOMPARE(l.height, 10);
+            QCOMPARE(l.audio_codec, QStringLiteral("opus"));
+            // The join record takes the first video stream as it is.
+            const VideoItem v = build_video_item(fake, "/m/c.mkv");
+            QCOMPARE(v.resolution, QStringLiteral("4000x3000"));
+            QCOMPARE(v.video_codec, QStringLiteral("h264"));
+            QCOMPARE(build_audio_item(fake, "/m/c.mkv").audio_codec, QStringLiteral("opus"));
+        }
+        // A report without "streams" or "format" is read as empty.
+        {
+            const QString fake = fake_printing(QJsonObject{{"programs", QJsonArray{}}});
+            QVERIFY(probe_media(fake, "/m/d.mp4").has_value());
+            verify_default_records(fake, "/m/d.mp4");
+        }
+    }
+
+    void duration_that_is_not_a_number()
+    {
+        const QJsonObject clip = test_media::probe_json(test_media::clip_with_sound());
+        QVERIFY(!clip.isEmpty());
+
+        // In the format: every builder fails with a message for the user.
+        for (const QString &bad : {QStringLiteral("N/A"), QStringLiteral("abc"), QStringLiteral("nan")}) {
+            QJsonObject report = clip;
+            QJsonObject format = report.value("format").toObject();
+            format["duration"] = bad;
+            report["format"] = format;
+            const QString fake = fake_printing(report);
+            for (int builder = 0; builder < 3; ++builder) {
+                try {
+                    if (builder == 0)
+                        build_video_item(fake, "/m/rusak.mp4");
+                    else if (builder == 1)
+                        build_audio_item(fake, "/m/rusak.mp4");
+                    else
+                        build_loop_media_item(fake, "/m/rusak.mp4");
+                    QFAIL(qPrintable(QStringLiteral("no error for \"%1\" in builder %2").arg(bad).arg(builder)));
+                } catch (const UserError &e) {
+                    QVERIFY(e.text().contains(QStringLiteral("/m/rusak.mp4")));
+                    QVERIFY(e.text().contains(bad));
+                }
+            }
+        }
+
+        // In the video stream, consulted only by the join builder: it fails there,
+        // the loop builder skips it and falls back to the audio stream.
+        const QJsonObject bad_stream = with_stream_durations(
+            with_stream_durations(without_format_duration(clip), "audio", "1.750000"), "video", "abc");
+        const QString fake = fake_printing(bad_stream);
+        QVERIFY_EXCEPTION_THROWN(build_video_item(fake, "/m/v.mp4"), UserError);
+        QCOMPARE(build_audio_item(fake, "/m/v.mp4").duration, 0.0);
+        QCOMPARE(build_loop_media_item(fake, "/m/v.mp4").duration, 1.75);
+
+        // A bad audio-stream length is never an error.
+        const QString fake_audio = fake_printing(
+            with_stream_durations(without_format_duration(test_media::probe_json(test_media::wav())), "audio", "x"));
+        QCOMPARE(build_audio_item(fake_audio, "/m/a.wav").duration, 0.0);
+        QCOMPARE(build_loop_media_item(fake_audio, "/m/a.wav").duration, 0.0);
+    }
+
+    void path_with_blanks_quote_and_accents()
+    {
+        const QString odd = m_dir.filePath(QString::fromUtf8("klip ku 'Ñandú' — ĳ 日本.mp4"));
+        QVERIFY(QFile::copy(test_media::clip_with_sound(), odd));
+
+        const VideoItem v = build_video_item(m_ffprobe, odd);
+        QCOMPARE(v.path, odd);
+        QCOMPARE(v.name, QString::fromUtf8("klip ku 'Ñandú' — ĳ 日本.mp4"));
+        QVERIFY(qAbs(v.duration - 2.0) <= DURATION_TOLERANCE);
+        QCOMPARE(v.resolution, QStringLiteral("320x240"));
+        QVERIFY(v.has_audio);
+        QCOMPARE(build_loop_media_item(m_ffprobe, odd).audio_codec, QStringLiteral("aac"));
+
+        // Windows paths name the file after the last backslash as well.
+        const VideoItem w = build_video_item(QString(), QStringLiteral("C:\\Video\\klip satu.mp4"));
+        QCOMPARE(w.name, QStringLiteral("klip satu.mp4"));
+    }
+
+    void exact_arguments_and_closed_input()
+    {
+        // The fake records its arguments one per line, reads standard input to its end
+        // (an input left open would hang it) and answers with a real report.
+        const QString args_file = m_dir.filePath("args.txt");
+        const QString real_report = m_dir.filePath("real.json");
+        QFile f(real_report);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(test_media::probe_json(test_media::wav())).toJson());
+        f.close();
+        const QString fake = fake_script(QStringLiteral(
+            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n"
+            "cat > /dev/null\n"
+            "cat '%2'\n").arg(args_file, real_report));
+
+        const QString media = QString::fromUtf8("/tmp/a b/it's ü.wav");
+        const std::optional<QJsonObject> report = probe_media(fake, media);
+        QVERIFY(report.has_value());
+        QCOMPARE(report->value("format").toObject().value("format_name").toString(), QStringLiteral("wav"));
+
+        QFile args(args_file);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, (QStringList{"-v", "error", "-print_format", "json", "-show_format", "-show_streams", media}));
+    }
+
+    void missing_or_unusable_ffprobe()
+    {
+        const QString media = test_media::clip_with_sound();
+        const QString not_executable = m_dir.filePath("ffprobe-not-executable");
+        QFile f(not_executable);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho '{}'\n");
+        f.close();
+
+        for (const QString &tool : {QString(), m_dir.filePath("no-such-ffprobe"), m_dir.path(), not_executable}) {
+            QVERIFY2(!probe_media(tool, media).has_value(), qPrintable(tool));
+            verify_default_records(tool, media);
+        }
+    }
+
+    void failing_ffprobe_gives_no_report_data()
+    {
+        QTest::addColumn<QString>("body");
+        const QString valid = QStringLiteral("echo '{\"streams\": [], \"format\": {\"duration\": \"3.0\"}}'\n");
+        QTest::newRow("non-zero exit with valid JSON") << valid + "exit 1\n";
+        QTest::newRow("broken JSON") << QStringLiteral("echo '{\"streams\": [ {\"codec_type\": '\n");
+        QTest::newRow("no output") << QStringLiteral("exit 0\n");
+        QTest::newRow("JSON array") << QStringLiteral("echo '[1, 2]'\n");
+        QTest::newRow("killed by a signal") << valid + "kill -9 $$\n";
+    }
+
+    void failing_ffprobe_gives_no_report()
+    {
+        QFETCH(QString, body);
+        const QString fake = fake_script(body);
+        QVERIFY(!probe_media(fake, "/m/x.mp4").has_value());
+        verify_default_records(fake, "/m/x.mp4");
+    }
+
+    void standard_error_is_ignored()
+    {
+        // Plenty of warnings on standard error must neither block the child nor spoil the answer.
+        const QString fake = fake_script(QStringLiteral(
+            "i=0; while [ $i -lt 4000 ]; do echo 'peringatan: sesuatu yang panjang sekali di stderr' >&2; i=$((i+1)); done\n"
+            "echo '{\"streams\": [{\"codec_type\": \"audio\", \"codec_name\": \"flac\"}], "
+            "\"format\": {\"duration\": \"7.5\"}}'\n"));
+        const AudioItem a = build_audio_item(fake, "/m/lagu.flac");
+        QCOMPARE(a.duration, 7.5);
+        QCOMPARE(a.audio_codec, QStringLiteral("flac"));
+    }
+
+    void hanging_ffprobe_is_killed_after_the_limit()
+    {
+        const QString pid_file = m_dir.filePath("hang.pid");
+        const QString fake = fake_script(QStringLiteral("echo $$ > '%1'\nexec sleep 60\n").arg(pid_file));
+
+        QElapsedTimer clock;
+        clock.start();
+        const VideoItem v = build_video_item(fake, "/m/macet.mp4");
+        const qint64 elapsed = clock.elapsed();
+
+        QCOMPARE(v.name, QStringLiteral("macet.mp4"));
+        QCOMPARE(v.duration, 0.0);
+        QCOMPARE(v.resolution, QStringLiteral("-"));
+        QCOMPARE(v.video_codec, QStringLiteral("-"));
+        QVERIFY(!v.has_audio);
+        // Waited for the 12-second limit, not for the tool.
+        QVERIFY2(elapsed >= 11500 && elapsed < 40000, qPrintable(QString::number(elapsed)));
+
+        QFile pid(pid_file);
+        QVERIFY(pid.open(QIODevice::ReadOnly));
+        const QString proc = QStringLiteral("/proc/%1").arg(QString::fromLatin1(pid.readAll().trimmed()));
+        QVERIFY2(!QFileInfo::exists(proc), "the hanging tool was left running");
+    }
+};
+
+QTEST_MAIN(TestFfprobeUtils)
+#include "tst_ffprobe_utils.moc"
