@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSize>
+
+#include <optional>
+
+// Window and control sizes that follow the user's screen and font.
+// These functions only compute: the caller passes the work area (the screen's
+// available geometry, without the task bar) or the font extents it measured.
+// The screen- and font-reading forms with the same names live in ui/window_metrics.h.
+
+// Fits a wanted window size into the work area, keeping a margin on every side.
+// Without a work area (no screen) only the minimums apply. The minimums win over
+// the screen, so on a tiny screen the result can be larger than the work area.
+QSize clamp_window_to_available(const std::optional<QSize> &work_area, int target_w, int target_h,
+                                int min_w = 640, int min_h = 440,
+                                double margin_ratio_x = 0.05, double margin_ratio_y = 0.07);
+
+// A share of the work area, bounded by minimums and maximums and kept 40 px
+// narrower and 60 px lower than the work area (title bar and frame).
+QSize adaptive_window_size(const std::optional<QSize> &work_area,
+                           double target_ratio_w = 0.72, double target_ratio_h = 0.72,
+                           int min_w = 640, int min_h = 440, int max_w = 1280, int max_h = 860);
+
+// Control metrics from the font's pixel height or line spacing.
+int loop_primary_control_height(int font_height);
+int loop_secondary_control_height(int font_height);
+int loop_table_min_height(int line_spacing);
+int loop_table_row_height(int font_height);
+int loop_layout_spacing(int line_spacing);
+int vandrel_toolbar_button_height(int font_height);
+int vandrel_table_row_height(int font_height);
+int vandrel_table_min_height(int line_spacing);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Application-wide style sheet. Widgets take their look by carrying the object
+// names matched here (for example "mainTabWidget", "vandrelFileTable",
+// "primaryExportButton"). Set once at start-up as the three parts joined in this
+// order; later rules of equal specificity override earlier ones.
+extern const QString APPLICATION_STYLESHEET;
+extern const QString COMPACT_UI_STYLESHEET;
+extern const QString FIXED_FRAME_UI_STYLESHEET;
+
+// APPLICATION_STYLESHEET + COMPACT_UI_STYLESHEET + FIXED_FRAME_UI_STYLESHEET, nothing between.
+QString joined_application_stylesheet();

@@ -1,0 +1,230 @@
+#include <QtTest>
+
+#include "ui/app_theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList captured_warnings;
+
+void capture_warnings(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    // The offscreen test platform reports that it cannot resize windows to hints.
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("propagateSizeHints")))
+        captured_warnings << message;
+}
+
+template <typename W>
+W *add_named(QWidget *parent, const char *object_name)
+{
+    auto *widget = new W(parent);
+    widget->setObjectName(QString::fromLatin1(object_name));
+    parent->layout()->addWidget(widget);
+    return widget;
+}
+
+QTabBar *direct_tab_bar(QTabWidget *tabs)
+{
+    return tabs->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Colour of each tab's face, sampled inside its left edge (clear of margin, border and text).
+QStringList tab_face_colours(QTabBar *bar)
+{
+    const QImage image = bar->grab().toImage();
+    QStringList colours;
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect rect = bar->tabRect(i);
+        colours << image.pixelColor(rect.left() + 6, rect.center().y()).name();
+    }
+    return colours;
+}
+
+} // namespace
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        qApp->setStyleSheet(joined_application_stylesheet());
+    }
+
+    void sheets_join_in_order()
+    {
+        QCOMPARE(joined_application_stylesheet(),
+                 APPLICATION_STYLESHEET + COMPACT_UI_STYLESHEET + FIXED_FRAME_UI_STYLESHEET);
+        QVERIFY(COMPACT_UI_STYLESHEET.contains(QStringLiteral("font-size: 9pt")));
+        QVERIFY(FIXED_FRAME_UI_STYLESHEET.contains(QStringLiteral("QTabWidget#mainTabWidget::pane")));
+    }
+
+    void sheet_names_the_widget_contract_data()
+    {
+        QTest::addColumn<QString>("selector");
+        for (const char *selector :
+             {"QFrame#appHeader", "QLabel#appTitle", "QLabel#appSubtitle", "QPushButton#headerSawerButton",
+              "QTabWidget#mainTabWidget", "QTabWidget#vandrelSubTabs", "QFrame#vandrelToolBarPanel",
+              "QPushButton#vandrelToolButtonAdd", "QPushButton#vandrelToolButtonDanger",
+              "QPushButton#vandrelToolButtonNeutral", "QPushButton#vandrelToolButtonShuffle",
+              "QToolButton#vandrelToolReorder", "QTableWidget#vandrelFileTable", "QPushButton#primaryExportButton",
+              "QPushButton#dialogPrimaryButton", "QPushButton#dialogCancelButton", "QPushButton#exportSideButton",
+              "QFrame#exportFormCard", "QWidget#tabExportPanel", "QRadioButton#loopModeRadio",
+              "QRadioButton#loopTargetRadio", "QLabel#loopHintLabel", "QScrollArea#vandrelScrollArea",
+              "QFrame#compressDropZone", "QProgressBar#compressProgressBar", "QPushButton#compressBtnPrimary",
+              "QPushButton#compressBtnOpenFolder", "QScrollArea#compressScrollArea", "QFrame#cbrDropZone",
+              "QPushButton#cbrPresetBtn", "QPushButton#cbrKfBtn", "QProgressBar#cbrProgressBar",
+              "QPushButton#cbrBtnPrimary", "QLabel#cbrResult"})
+            QTest::newRow(selector) << QString::fromLatin1(selector);
+    }
+
+    void sheet_names_the_widget_contract()
+    {
+        QFETCH(QString, selector);
+        QVERIFY(APPLICATION_STYLESHEET.contains(selector));
+    }
+
+    void sheet_parses_and_styles_widgets_without_warnings()
+    {
+        captured_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture_warnings);
+
+        QWidget window;
+        window.setLayout(new QVBoxLayout);
+        add_named<QFrame>(&window, "appHeader");
+        add_named<QLabel>(&window, "appTitle")->setText(QStringLiteral("Video Audio Vandrel Pro V4"));
+        add_named<QPushButton>(&window, "headerSawerButton")->setText(QStringLiteral("Sawer"));
+        add_named<QPushButton>(&window, "primaryExportButton")->setText(QStringLiteral("Export"));
+        add_named<QPushButton>(&window, "vandrelToolButtonAdd")->setText(QStringLiteral("Tambah File…"));
+        auto *reorder = add_named<QToolButton>(&window, "vandrelToolReorder");
+        reorder->setPopupMode(QToolButton::MenuButtonPopup);
+        auto *table = add_named<QTableWidget>(&window, "vandrelFileTable");
+        table->setColumnCount(2);
+        table->setRowCount(2);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("a.mp4")));
+        auto *panel = add_named<QWidget>(&window, "tabExportPanel");
+        panel->setLayout(new QVBoxLayout);
+        add_named<QComboBox>(panel, "")->addItems({QStringLiteral("Balanced"), QStringLiteral("High Quality")});
+        add_named<QLineEdit>(panel, "")->setReadOnly(true);
+        add_named<QSpinBox>(panel, "");
+        add_named<QDoubleSpinBox>(panel, "");
+        add_named<QRadioButton>(&window, "loopModeRadio")->setChecked(true);
+        add_named<QListWidget>(&window, "")->addItem(QStringLiteral("item"));
+        add_named<QTextEdit>(&window, "")->setPlainText(QStringLiteral("log"));
+        add_named<QProgressBar>(&window, "compressProgressBar")->setValue(40);
+        add_named<QProgressBar>(&window, "")->setValue(60);
+        add_named<QSlider>(&window, "")->setOrientation(Qt::Horizontal);
+        add_named<QCheckBox>(&window, "cbrCheckbox");
+        auto *scroll = add_named<QScrollArea>(&window, "vandrelScrollArea");
+        scroll->setWidget(new QLabel(QStringLiteral("inside")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grab();
+
+        QDialog dialog;
+        dialog.setLayout(new QVBoxLayout);
+        add_named<QLabel>(&dialog, "")->setText(QStringLiteral("Validasi"));
+        add_named<QPushButton>(&dialog, "dialogPrimaryButton")->setText(QStringLiteral("MULAI"));
+        dialog.grab();
+
+        qInstallMessageHandler(previous);
+        QVERIFY2(captured_warnings.isEmpty(), qPrintable(captured_warnings.join(QLatin1Char('\n'))));
+    }
+
+    void tabs_are_coloured_by_position_data()
+    {
+        QTest::addColumn<int>("main_current");
+        QTest::addColumn<int>("sub_current");
+        QTest::addColumn<QStringList>("main_colours");
+        QTest::addColumn<QStringList>("sub_colours");
+
+        QTest::newRow("first tabs selected")
+            << 0 << 0 << QStringList{"#7c3aed", "#ccfbf1", "#ccfbf1", "#fef9c3"}
+            << QStringList{"#2563eb", "#ede9fe", "#d1fae5"};
+        QTest::newRow("middle and last selected")
+            << 2 << 2 << QStringList{"#ede9fe", "#ccfbf1", "#0d9488", "#fef9c3"}
+            << QStringList{"#bfdbfe", "#ede9fe", "#059669"};
+        QTest::newRow("last and middle selected")
+            << 3 << 1 << QStringList{"#ede9fe", "#ccfbf1", "#ccfbf1", "#ca8a04"}
+            << QStringList{"#bfdbfe", "#7c3aed", "#d1fae5"};
+    }
+
+    void tabs_are_coloured_by_position()
+    {
+        QFETCH(int, main_current);
+        QFETCH(int, sub_current);
+        QFETCH(QStringList, main_colours);
+        QFETCH(QStringList, sub_colours);
+
+        // The sub-tabs sit inside the main tabs, as in the join workspace, so a main-tab
+        // rule that leaked into them would show here.
+        QTabWidget main_tabs;
+        main_tabs.setObjectName(QStringLiteral("mainTabWidget"));
+        auto *sub_tabs = new QTabWidget;
+        sub_tabs->setObjectName(QStringLiteral("vandrelSubTabs"));
+        for (const char *name : {"Video", "Audio", "Backsound"})
+            sub_tabs->addTab(new QWidget, QString::fromLatin1(name));
+        main_tabs.addTab(sub_tabs, QStringLiteral("Vandrel"));
+        for (const char *name : {"Loop", "📦 Kompres", "CONVERT TO CBR"})
+            main_tabs.addTab(new QWidget, QString::fromUtf8(name));
+        main_tabs.resize(900, 500);
+        main_tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main_tabs));
+        sub_tabs->setCurrentIndex(sub_current);
+        main_tabs.setCurrentIndex(main_current);
+
+        QCOMPARE(tab_face_colours(direct_tab_bar(&main_tabs)), main_colours);
+        QCOMPARE(tab_face_colours(direct_tab_bar(sub_tabs)), sub_colours);
+    }
+
+    void cbr_preset_button_states_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("normal") << false << true << "#fef9c3";
+        QTest::newRow("checked") << true << true << "#facc15";
+        QTest::newRow("disabled") << false << false << "#f5f5f4";
+        QTest::newRow("disabled while checked stays grey") << true << false << "#f5f5f4";
+    }
+
+    void cbr_preset_button_states()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, enabled);
+        QFETCH(QString, colour);
+        QPushButton button(QStringLiteral("720p"));
+        button.setObjectName(QStringLiteral("cbrPresetBtn"));
+        button.setCheckable(true);
+        button.setChecked(checked);
+        button.setEnabled(enabled);
+        button.resize(160, 44);
+        const QImage image = button.grab().toImage();
+        QCOMPARE(image.pixelColor(8, image.height() / 2).name(), colour);
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "tst_app_theme.moc"
