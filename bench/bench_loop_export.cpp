@@ -1,0 +1,111 @@
+// Loop export speed: a 10-second 1280x720 clip repeated to one hour.
+// The repetition is a stream copy, so it should run hundreds of times faster than real time.
+// Usage: bench_loop_export [target_seconds]   (default 3600)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+#include "core/loop_export.h"
+#include "test_media.h"
+
+namespace {
+
+LoopMediaItem clip_item(const QString &path, int w, int h)
+{
+    LoopMediaItem it;
+    it.path = path;
+    it.name = QFileInfo(path).fileName();
+    it.duration = 10.0;
+    it.width = w;
+    it.height = h;
+    it.video_codec = QStringLiteral("h264");
+    it.audio_codec = QStringLiteral("aac");
+    return it;
+}
+
+// Runs the job step by step; returns the wall time of each step in seconds, or an empty list on failure.
+QList<double> run_job(const FFmpegJob &job)
+{
+    QList<double> times;
+    for (const FFmpegCommand &cmd : job) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(cmd.first(), cmd.mid(1));
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "ffmpeg failed:\n%s\n", p.readAllStandardError().right(2000).constData());
+            return {};
+        }
+        times << t.nsecsElapsed() / 1e9;
+    }
+    return times;
+}
+
+bool report(const char *title, const LoopExportPlan &plan, const QString &out, double target)
+{
+    const QList<double> steps = run_job(plan.commands);
+    if (steps.isEmpty())
+        return false;
+    double total = 0;
+    for (double s : steps)
+        total += s;
+    const double length = test_media::probe_duration(out);
+    std::printf("%s\n", title);
+    for (int i = 0; i < steps.size(); ++i)
+        std::printf("  step %d/%d: %.2f s\n", i + 1, int(steps.size()), steps[i]);
+    std::printf("  output length %.1f s (target %.0f), size %.1f MiB\n", length, target,
+                QFileInfo(out).size() / 1048576.0);
+    std::printf("  wall time %.2f s, output length / wall time = %.0fx real time\n", total, length / total);
+    if (steps.size() > 1)
+        std::printf("  repeat step alone: %.0fx real time\n", length / steps.last());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double target = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 3600.0;
+    if (test_media::ffmpeg_path().isEmpty()) {
+        std::fprintf(stderr, "ffmpeg not found\n");
+        return 1;
+    }
+    // About 2 Mbit/s, a typical upload; the hour-long output is then near 900 MB.
+    const QString clip = test_media::make(
+        QStringLiteral("bench_clip_1280x720_10s.mp4"),
+        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
+         "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest"});
+    const QString clip2 = test_media::make(
+        QStringLiteral("bench_clip2_1280x720_10s.mp4"),
+        {"-f", "lavfi", "-i", "mandelbrot=size=1280x720:rate=30", "-f", "lavfi", "-i",
+         "sine=frequency=660:sample_rate=44100", "-t", "10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
+         "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"});
+    if (clip.isEmpty() || clip2.isEmpty()) {
+        std::fprintf(stderr, "could not make the source clips\n");
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString temp = work.filePath(QStringLiteral("temp"));
+
+    const QString out1 = work.filePath(QStringLiteral("loop_one_clip.mp4"));
+    const LoopExportPlan one = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
+                                                          {clip_item(clip, 1280, 720)}, target, out1, temp, false);
+    if (!report("One 10 s 1280x720 clip, stream copy only:", one, out1, target))
+        return 1;
+    QFile::remove(out1);
+
+    const QString out2 = work.filePath(QStringLiteral("loop_two_clips.mp4"));
+    const LoopExportPlan two = build_loop_export_commands(
+        test_media::ffmpeg_path(), test_media::ffprobe_path(), {clip_item(clip, 1280, 720), clip_item(clip2, 1280, 720)},
+        target, out2, temp, false);
+    if (!report("Two 10 s 1280x720 clips, cycle encoded once then stream copy:", two, out2, target))
+        return 1;
+    return 0;
+}
