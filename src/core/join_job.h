@@ -82,6 +82,9 @@ void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_
 void validate_join_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
                                  const QList<VideoItem> &videos, const JoinSettings &settings);
 
+// The status a build uses: the stored detection result, or the CPU-only default while there is none.
+EncoderStatus effective_encoder_status(const EncoderStatus &stored_status);
+
 // Fast-mode override and encoder choice.
 struct JoinEncoderDecision {
     QString mode;                    // mode after the override
