@@ -730,6 +730,64 @@ private slots:
         QVERIFY(QString::fromUtf8(al.readAll()).contains("tone.wav"));
     }
 
+    void assembled_job_runs_data()
+    {
+        QTest::addColumn<QStringList>("clips");
+        QTest::addColumn<QStringList>("tracks");
+        QTest::addColumn<double>("expected_duration");
+        QTest::newRow("one clip repeated under two tracks and music")
+            << QStringList{test_media::clip_with_sound()} << QStringList{test_media::wav(), test_media::mp3_with_cover()}
+            << 5.0;
+        QTest::newRow("two clips, one silent, with music")
+            << QStringList{test_media::clip_silent(), test_media::clip_with_sound()} << QStringList{} << 4.0;
+    }
+
+    // The whole road with the real tools: plan, lists, music join, then the job itself.
+    void assembled_job_runs()
+    {
+        QFETCH(QStringList, clips);
+        QFETCH(QStringList, tracks);
+        QFETCH(double, expected_duration);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(QDir(temp.path()).filePath("app/temp"));
+        QVERIFY(QDir().mkpath(in.temp_dir));
+        in.settings.output_dir = temp.path();
+        in.settings.output_name = "hasil";
+        in.settings.quality = "Small Size";
+        in.settings.backsound_enabled = true;
+        in.backsounds = {backsound(test_media::wav())};
+        for (const QString &c : clips) {
+            in.videos << video(c, test_media::probe_duration(c), QStringLiteral("320x240"));
+            in.videos.last().has_audio = c != test_media::clip_silent();
+        }
+        for (const QString &t : tracks)
+            in.audios << audio(t, test_media::probe_duration(t));
+
+        PreparedJoinJob job = prepare_join_job(in);
+        execute_join_preparation(job);
+        QCOMPARE(job.commands.size(), tracks.isEmpty() ? 1 : 2);
+        for (const FFmpegCommand &cmd : job.commands) {
+            QProcess p;
+            p.setProgram(cmd.first());
+            p.setArguments(cmd.mid(1));
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start();
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                     qPrintable(QString::fromUtf8(p.readAllStandardError().right(600))));
+        }
+        QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil.mp4"));
+        const double d = test_media::probe_duration(job.output_path);
+        QVERIFY2(qAbs(d - expected_duration) < 0.35, qPrintable(QString::number(d)));
+        QStringList kinds;
+        for (const QJsonValue &st : test_media::probe_json(job.output_path).value("streams").toArray())
+            kinds << st.toObject().value("codec_type").toString();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({"audio", "video"}));
+        for (const QString &f : job.temp_files)
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
+
     void prepare_puts_the_log_in_road_order()
     {
         QTemporaryDir temp;

@@ -22,22 +22,6 @@ const QString _NEXT_MARKER = QStringLiteral("__NEXT__");
 const QString _AUDIO_NORM =
     QStringLiteral("aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
 
-struct _Canvas {
-    int width;
-    int height;
-    int fps;
-};
-
-// Canvas of each quality tier, as the join builder scales the clips (unknown tiers: "Balanced").
-_Canvas _quality_canvas(const QString &quality)
-{
-    if (quality == QLatin1String("Small Size"))
-        return {854, 480, 24};
-    if (quality == QLatin1String("High Quality"))
-        return {1920, 1080, 30};
-    return {1280, 720, 30};
-}
-
 // The tail of FFmpeg's error output; a surrogate pair cut in half at the start is dropped.
 QString _error_tail(const QByteArray &bytes, int chars)
 {
@@ -174,7 +158,7 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QS
         d.encoder_info_line = line;
         d.show_encoder_hints = true;
         d.encoder = resolve_video_encoder(d.status, preference);
-        const _Canvas canvas = _quality_canvas(quality);
+        const ScaleSpec canvas = quality_scale_spec(quality);
         d.log_lines << QStringLiteral("Mode encoder VGA: video → ") + d.encoder
                            + QStringLiteral(" (prioritas: ") + preference + QStringLiteral(") — ") + line;
         d.log_lines << QStringLiteral("[Normalize] Target canvas %1x%2 @%3fps (scale+pad+setsar)")
