@@ -1,0 +1,116 @@
+#include "core/export_output.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "core/filename_safe.h"
+#include "core/user_error.h"
+
+namespace {
+
+const QString _MP4 = QStringLiteral(".mp4");
+
+// Last component of a name typed on Windows: both slashes separate folders and a
+// leading "X:" drive prefix is not part of the file name.
+QString _final_component(QString name)
+{
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        name = name.mid(2);
+    while (name.size() > 1 && (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))))
+        name.chop(1);
+    const int sep = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return name.mid(sep + 1);
+}
+
+bool _ends_with_mp4(const QString &name)
+{
+    return name.endsWith(_MP4, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString output_name_stem(const QString &name)
+{
+    const QString last = _final_component(name);
+    int leading_dots = 0;
+    while (leading_dots < last.size() && last.at(leading_dots) == QLatin1Char('.'))
+        ++leading_dots;
+    const int dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot >= leading_dots && dot > 0)
+        return last.left(dot);
+    return last;
+}
+
+QString join_modal_output_name(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (_ends_with_mp4(trimmed))
+        return text;
+    QString stem = output_name_stem(trimmed);
+    if (trimmed.isEmpty() || stem.isEmpty())
+        stem = DEFAULT_OUTPUT_STEM;
+    return stem + _MP4;
+}
+
+void validate_export_tools(const QString &ffmpeg_path, const QString &ffprobe_path)
+{
+    if (ffmpeg_path.isEmpty() || ffprobe_path.isEmpty() || !QFileInfo(ffmpeg_path).isFile()
+        || !QFileInfo(ffprobe_path).isFile())
+        throw UserError(QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia."));
+}
+
+void validate_output_name_not_empty(const QString &output_name)
+{
+    if (output_name.trimmed().isEmpty())
+        throw UserError(QStringLiteral("Nama output tidak boleh kosong."));
+}
+
+void validate_output_folder(const QString &output_dir)
+{
+    const QString folder = output_dir.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw UserError(QStringLiteral("Folder output tidak valid."));
+}
+
+ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
+                                       const std::optional<QString> &forced_extension)
+{
+    QString name = output_name.trimmed();
+    const QString folder = output_dir.trimmed();
+    if (name.isEmpty())
+        throw UserError(QStringLiteral("Nama file output tidak boleh kosong."));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw UserError(QStringLiteral("Folder output tidak valid."));
+
+    // Folder parts typed into the name are dropped: the output always lands in the chosen folder.
+    QString stem = output_name_stem(name);
+    if (stem.isEmpty())
+        stem = DEFAULT_OUTPUT_STEM;
+    if (forced_extension)
+        name = stem + *forced_extension;
+    else if (!_ends_with_mp4(name))
+        name = stem + _MP4;
+    else
+        name = _final_component(name);
+
+    ResolvedOutputPath result;
+    const QString safe = sanitize_windows_filename(name);
+    if (safe != name) {
+        result.output_name_update = safe;
+        result.log_lines << QStringLiteral(
+            "Nama file disesuaikan (Windows melarang karakter seperti | : * ? \" < >).");
+    }
+
+    const QString path = QDir(folder).filePath(safe);
+    const QString unique = unique_output_path(path);
+    if (unique != path) {
+        const QString file_name = QFileInfo(unique).fileName();
+        result.output_name_update = file_name;
+        result.log_lines << QStringLiteral("Nama output sudah dipakai — disimpan sebagai: ") + file_name
+                                + QStringLiteral(" (file lama tidak ditimpa).");
+    }
+    result.path = unique;
+    return result;
+}

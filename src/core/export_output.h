@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Output-name handling and tool checks shared by the join and loop exports.
+
+// Name used when the user's text gives no usable stem.
+inline const QString DEFAULT_OUTPUT_STEM = QStringLiteral("hasil_vandrel");
+
+// Final component of a typed name (Windows rules: "/" and "\" separate folders,
+// a leading "X:" drive prefix is dropped), without its last extension.
+// Leading dots do not start an extension. May be empty.
+QString output_name_stem(const QString &name);
+
+// Name the join export modal shows when it opens: the trimmed text, or its stem
+// (else "hasil_vandrel") followed by ".mp4" when it does not end with ".mp4" in any case.
+QString join_modal_output_name(const QString &text);
+
+// Check 1 of every export: both tool files exist.
+// Throws UserError("ffmpeg.exe / ffprobe.exe belum tersedia.").
+void validate_export_tools(const QString &ffmpeg_path, const QString &ffprobe_path);
+
+// Check 4: throws UserError("Nama output tidak boleh kosong.") for an empty (trimmed) name.
+void validate_output_name_not_empty(const QString &output_name);
+
+// Check 6: throws UserError("Folder output tidak valid.") unless the trimmed text names an existing folder.
+void validate_output_folder(const QString &output_dir);
+
+struct ResolvedOutputPath {
+    QString path;                              // final output path: corrected and free
+    std::optional<QString> output_name_update; // new text for the output name field, when it changed
+    QStringList log_lines;                     // the "Nama file disesuaikan …" / "Nama output sudah dipakai …" lines
+};
+
+// Final output path of an export. `forced_extension` (with its point) replaces the extension
+// of the typed name (the loop extension); without it the name is given ".mp4" unless it ends
+// with ".mp4" in any case. Forbidden Windows characters are replaced and an existing file is
+// never reused. Reads the file system only (existence tests).
+// Throws UserError("Nama file output tidak boleh kosong.") or UserError("Folder output tidak valid.").
+ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
+                                       const std::optional<QString> &forced_extension = std::nullopt);

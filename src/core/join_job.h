@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/command_builder.h"
+#include "core/encoder_status.h"
+#include "core/ffmpeg_job.h"
+#include "core/media_models.h"
+
+class QRandomGenerator;
+
+// Audio order texts of the audio page's order box.
+inline const QString AUDIO_ORDER_LIST = QStringLiteral("Sesuai List");
+inline const QString AUDIO_ORDER_SHUFFLE = QStringLiteral("Shuffle/Acak");
+inline const QString AUDIO_ORDER_MANUAL = QStringLiteral("Manual");
+
+// Encoder preference codes of the export panel.
+inline const QString ENCODER_PREF_AUTO = QStringLiteral("auto");
+
+// Fixed temporary file names of a join export (inside the temporary folder).
+inline const QString JOIN_VIDEO_LIST_NAME = QStringLiteral("video_list.txt");
+inline const QString JOIN_AUDIO_LIST_NAME = QStringLiteral("audio_list.txt");
+inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.m4a");
+
+// Longest wait for the background-music join, in milliseconds.
+inline constexpr int BACKSOUND_JOIN_TIMEOUT_MS = 180 * 1000;
+
+// The settings' values of a join export, as the pages hold them.
+struct JoinSettings {
+    QString output_name = QStringLiteral("hasil_vandrel.mp4");
+    QString output_dir;
+    QString mode_proses = MODE_FAST;                  // MODE_FAST or MODE_ENCODE
+    QString quality = QStringLiteral("Balanced");     // "Small Size", "Balanced", "High Quality"
+    QString encoder_preference = ENCODER_PREF_AUTO;   // "auto", "nvidia", "intel", "amd", "cpu"
+    QString audio_order = AUDIO_ORDER_LIST;           // AUDIO_ORDER_*
+    int volume_baru = 100;                            // replacement audio, percent 0..200
+    bool backsound_enabled = false;                   // the background-music switch
+    int backsound_volume = 30;                        // percent 0..150
+    bool auto_duration = true;                        // false: manual duration
+    int manual_duration_seconds = 0;                  // whole seconds of the manual choice
+};
+
+// Everything a join export is made from.
+struct JoinJobInputs {
+    QString ffmpeg_path;
+    QString ffprobe_path;  // only for the tool check
+    QString temp_dir;      // the app/temp folder
+    QList<VideoItem> videos;
+    QList<AudioItem> audios;
+    QList<BacksoundItem> backsounds;
+    JoinSettings settings;
+    EncoderStatus encoder_status;        // the stored detection result; empty = none yet (the CPU default is used)
+    QRandomGenerator *rng = nullptr;     // shuffle source; nullptr = QRandomGenerator::global()
+};
+
+// Background music active: switch on and at least one file listed.
+bool backsound_active(const JoinSettings &settings, const QList<BacksoundItem> &backsounds);
+
+double total_video_duration(const QList<VideoItem> &videos);
+double total_audio_duration(const QList<AudioItem> &audios);
+
+// Target length in seconds: automatic = audio total when above 0, else video total (may be 0);
+// manual = `manual_seconds`. Throws UserError("Durasi hasil (manual) harus lebih dari 0 detik.").
+double compute_join_target_duration(const QList<VideoItem> &videos, const QList<AudioItem> &audios,
+                                    bool auto_duration, int manual_seconds);
+
+// How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
+int join_repeat_count(double target_duration, double base_duration);
+// The clip paths in list order, the whole sequence repeated join_repeat_count times.
+QStringList repeated_video_paths(const QList<VideoItem> &videos, double target_duration);
+
+// Fisher-Yates shuffle of the audio tracks with the given source.
+void shuffle_audio_items(QList<AudioItem> &audios, QRandomGenerator &rng);
+
+// Checks before the join export modal opens: tools, at least one clip ("Minimal harus ada 1 video.").
+void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_path,
+                             const QList<VideoItem> &videos);
+// Checks when MULAI is pressed and after the modal closed (adds output name, manual duration, folder).
+void validate_join_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
+                                 const QList<VideoItem> &videos, const JoinSettings &settings);
+
+// The status a build uses: the stored detection result, or the CPU-only default while there is none.
+EncoderStatus effective_encoder_status(const EncoderStatus &stored_status);
+
+// Fast-mode override and encoder choice.
+struct JoinEncoderDecision {
+    QString mode;                    // mode after the override
+    bool force_normalize = false;
+    QString encoder;                 // "libx264" when nothing is encoded
+    bool encoder_status_used = false;// re-encoding: `status` was consulted (store it when it was the default)
+    EncoderStatus status;            // the status consulted (the CPU default when the stored one was empty)
+    std::optional<QString> encoder_info_line; // the status line for the panel (re-encoding only)
+    bool show_encoder_hints = false; // re-encoding: show the last detection's hints; else hide the hint row
+    QStringList log_lines;
+};
+// Throws the UserError of resolve_video_encoder for a forced encoder that is not available.
+JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QString &mode_proses,
+                                        const QString &quality, const QString &preference,
+                                        const EncoderStatus &stored_status);
+
+// Command that joins the background music into `out_path`; nothing when `backsounds` is empty.
+std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpeg_path,
+                                                            const QList<BacksoundItem> &backsounds,
+                                                            const QString &out_path);
+
+struct BacksoundJoinResult {
+    std::optional<QString> path;  // the joined file, or nothing (the export goes on without music)
+    QStringList log_lines;        // one "[Backsound] …" line
+};
+// Runs the background-music join, blocking, killed after `timeout_ms`. Never throws.
+BacksoundJoinResult run_backsound_join(const FFmpegCommand &command, const QString &out_path,
+                                       int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
+
+// Splits a builder's flat list at "__NEXT__" into commands (marker dropped).
+FFmpegJob split_flat_command(const QStringList &flat);
+
+// A planned join export. Planning runs no process and writes no file.
+struct PreparedJoinJob {
+    FFmpegJob commands;                 // one or two commands
+    QStringList temp_files;             // to delete when the export ends
+    double target_duration = 0.0;       // the runner's target
+    QString output_path;
+    std::optional<QString> output_name_update; // new text for the output name field
+    QString video_list_path;
+    QString audio_list_path;
+    QStringList video_list_entries;     // clip paths, repeated
+    QStringList audio_list_entries;     // audio paths in final order
+    int repeat = 1;
+    QList<AudioItem> audios;            // final audio order (shuffled when asked)
+    bool audios_shuffled = false;
+    JoinEncoderDecision encoder;
+    std::optional<FFmpegCommand> backsound_prepare; // the background-music join to run before the job
+    QString backsound_output_path;      // where that join writes
+    JoinCommandOptions builder_options; // what the builder got (backsound_path assumes the join succeeds)
+    QStringList log_lines;
+};
+
+// The job for a known output path and target (no checks, no output-path handling).
+PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &output_path,
+                                   double target_duration);
+// Output path (corrected, unique) + target duration + plan_join_commands; log lines in road order.
+PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs);
+
+// Writes the two concat lists. Throws UserError from write_concat_list.
+void write_join_lists(const PreparedJoinJob &job);
+// Runs the planned background-music join; on failure rebuilds the commands without music.
+// Appends its log line; adds the joined file to temp_files when it was made.
+void run_join_backsound(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
+// write_join_lists + run_join_backsound: the job ready for the runner.
+void execute_join_preparation(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "core/ffmpeg_job.h"
+#include "core/media_models.h"
+
+// Loop modes and target kinds as the loop page reports them.
+inline const QString LOOP_MODE_VIDEO = QStringLiteral("video");
+inline const QString LOOP_MODE_AUDIO = QStringLiteral("audio");
+inline const QString LOOP_TARGET_PRESET = QStringLiteral("preset");
+inline const QString LOOP_TARGET_COUNT = QStringLiteral("count");
+inline const QString LOOP_TARGET_CUSTOM = QStringLiteral("custom");
+
+// A cycle of this length or shorter counts as unreadable.
+inline constexpr double LOOP_MIN_CYCLE_SECONDS = 0.05;
+
+// The settings' values of a loop export, as the loop page and the export panel hold them.
+struct LoopSettings {
+    QString loop_mode = LOOP_MODE_VIDEO;
+    QString target_kind = LOOP_TARGET_COUNT;
+    int preset_seconds = 1800;
+    int repeat_count = 10;
+    QString custom_text;         // "HH:MM:SS"; trimmed before use
+    bool mute_audio = false;     // counts only in video mode
+    QString output_name = QStringLiteral("hasil_vandrel.mp4");
+    QString output_dir;
+};
+
+struct LoopJobInputs {
+    QString ffmpeg_path;
+    QString ffprobe_path;
+    QString temp_dir;
+    QList<LoopMediaItem> items;
+    LoopSettings settings;
+};
+
+// Sum of the items' durations, negative ones counted as 0.
+double loop_cycle_duration_seconds(const QList<LoopMediaItem> &items);
+
+// Name the loop export modal shows: stem (else "hasil_vandrel") + the loop extension;
+// the text unchanged when the list is empty.
+QString loop_modal_output_name(const QString &text, const QList<LoopMediaItem> &items);
+
+// Loop checks, each throwing UserError with the user's message.
+void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, const QString &loop_mode);
+void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, const QString &loop_mode);
+void validate_loop_target_settings(const LoopSettings &settings, const QList<LoopMediaItem> &items);
+
+// Checks before the modal: tools + the three loop checks.
+void validate_loop_can_start(const QString &ffmpeg_path, const QString &ffprobe_path,
+                             const QList<LoopMediaItem> &items, const LoopSettings &settings);
+// Checks on MULAI and after the modal: the above + output name + output folder.
+void validate_loop_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
+                                 const QList<LoopMediaItem> &items, const LoopSettings &settings);
+
+// Target length in seconds for the chosen target kind. Throws UserError.
+double compute_loop_target_duration(const LoopSettings &settings, const QList<LoopMediaItem> &items);
+
+struct PreparedLoopJob {
+    FFmpegJob commands;
+    QStringList temp_files;
+    double target_duration = 0.0;
+    QString output_path;
+    std::optional<QString> output_name_update;
+    bool mute_audio = false;
+    QStringList log_lines;
+};
+
+// The loop job for a known output path and target. The loop planner creates the temporary
+// folder and may re-probe files of unknown length (blocking); it writes no other file.
+PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &output_path,
+                                   double target_duration);
+// Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
+PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);

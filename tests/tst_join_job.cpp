@@ -1,0 +1,833 @@
+#include <QtTest>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "core/command_builder.h"
+#include "core/export_output.h"
+#include "core/join_job.h"
+#include "core/user_error.h"
+#include "test_media.h"
+
+namespace {
+
+VideoItem video(const QString &path, double duration, const QString &resolution = QStringLiteral("1280x720"))
+{
+    VideoItem v;
+    v.path = path;
+    v.name = QFileInfo(path).fileName();
+    v.duration = duration;
+    v.resolution = resolution;
+    v.video_codec = QStringLiteral("h264");
+    v.has_audio = true;
+    return v;
+}
+
+AudioItem audio(const QString &path, double duration)
+{
+    AudioItem a;
+    a.path = path;
+    a.name = QFileInfo(path).fileName();
+    a.duration = duration;
+    return a;
+}
+
+BacksoundItem backsound(const QString &path)
+{
+    BacksoundItem b;
+    b.path = path;
+    b.name = QFileInfo(path).fileName();
+    return b;
+}
+
+QString error_text(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const UserError &e) {
+        return e.text();
+    }
+    return QString();
+}
+
+const QString CPU_ONLY_LINE = QStringLiteral(
+    "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia");
+
+// Paths compared by what they name, not by their spelling.
+QStringList clean(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : paths)
+        out << QDir::cleanPath(QDir::fromNativeSeparators(p));
+    return out;
+}
+
+QStringList audio_paths(const QList<AudioItem> &audios)
+{
+    QStringList paths;
+    for (const AudioItem &a : audios)
+        paths << a.path;
+    return paths;
+}
+
+} // namespace
+
+class TestJoinJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    JoinJobInputs base_inputs(const QString &temp_dir) const
+    {
+        JoinJobInputs in;
+        in.ffmpeg_path = test_media::ffmpeg_path();
+        in.ffprobe_path = test_media::ffprobe_path();
+        in.temp_dir = temp_dir;
+        in.settings.output_dir = temp_dir;
+        return in;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void target_duration_data()
+    {
+        QTest::addColumn<QList<double>>("video_durations");
+        QTest::addColumn<QList<double>>("audio_durations");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("manual");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("auto follows the audio") << QList<double>{60, 30} << QList<double>{100, 50.5} << true << 0
+                                                << 150.5 << QString();
+        QTest::newRow("auto without audio follows the clips") << QList<double>{60, 30.25} << QList<double>{}
+                                                              << true << 999 << 90.25 << QString();
+        QTest::newRow("auto with silent-length audio follows the clips") << QList<double>{12} << QList<double>{0}
+                                                                         << true << 0 << 12.0 << QString();
+        QTest::newRow("auto with nothing known is 0") << QList<double>{0} << QList<double>{} << true << 0 << 0.0
+                                                      << QString();
+        QTest::newRow("manual ignores the lists") << QList<double>{60} << QList<double>{150} << false << 5400
+                                                  << 5400.0 << QString();
+        QTest::newRow("manual 0 refused") << QList<double>{60} << QList<double>{} << false << 0 << 0.0
+                                          << QStringLiteral("Durasi hasil (manual) harus lebih dari 0 detik.");
+        QTest::newRow("manual negative refused") << QList<double>{60} << QList<double>{} << false << -3 << 0.0
+                                                 << QStringLiteral("Durasi hasil (manual) harus lebih dari 0 detik.");
+    }
+
+    void target_duration()
+    {
+        QFETCH(QList<double>, video_durations);
+        QFETCH(QList<double>, audio_durations);
+        QFETCH(bool, automatic);
+        QFETCH(int, manual);
+        QFETCH(double, expected);
+        QFETCH(QString, error);
+        QList<VideoItem> videos;
+        for (double d : video_durations)
+            videos << video(QStringLiteral("v%1.mp4").arg(videos.size()), d);
+        QList<AudioItem> audios;
+        for (double d : audio_durations)
+            audios << audio(QStringLiteral("a%1.mp3").arg(audios.size()), d);
+        double got = -1;
+        const QString err =
+            error_text([&] { got = compute_join_target_duration(videos, audios, automatic, manual); });
+        QCOMPARE(err, error);
+        if (error.isEmpty())
+            QCOMPARE(got, expected);
+    }
+
+    void repetition_data()
+    {
+        QTest::addColumn<double>("target");
+        QTest::addColumn<QList<double>>("durations");
+        QTest::addColumn<int>("repeat");
+        QTest::newRow("60 s clip to 150 s of audio") << 150.0 << QList<double>{60} << 3;
+        QTest::newRow("exact multiple") << 120.0 << QList<double>{60} << 2;
+        QTest::newRow("just over") << 60.001 << QList<double>{60} << 2;
+        QTest::newRow("shorter target") << 30.0 << QList<double>{60} << 1;
+        QTest::newRow("no target") << 0.0 << QList<double>{60} << 1;
+        QTest::newRow("no clip length") << 150.0 << QList<double>{0, 0} << 1;
+        QTest::newRow("sequence of two") << 25.0 << QList<double>{10, 5} << 2;
+    }
+
+    void repetition()
+    {
+        QFETCH(double, target);
+        QFETCH(QList<double>, durations);
+        QFETCH(int, repeat);
+        QList<VideoItem> videos;
+        QStringList once;
+        double base = 0;
+        for (double d : durations) {
+            videos << video(QStringLiteral("/clips/c%1.mp4").arg(videos.size()), d);
+            once << videos.last().path;
+            base += d;
+        }
+        QCOMPARE(join_repeat_count(target, base), repeat);
+        QStringList expected;
+        for (int i = 0; i < repeat; ++i)
+            expected << once;  // whole sequence repeated, never clip by clip
+        QCOMPARE(repeated_video_paths(videos, target), expected);
+    }
+
+    void fast_mode_override_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("resolutions");
+        QTest::addColumn<QString>("expected_mode");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QStringList>("log");
+        const QString encoder_line = QStringLiteral("Mode encoder VGA: video → libx264 (prioritas: auto) — ") + CPU_ONLY_LINE;
+        const QString canvas_line = QStringLiteral("[Normalize] Target canvas 1280x720 @30fps (scale+pad+setsar)");
+        QTest::newRow("one clip keeps stream copy") << MODE_FAST << QStringList{"1280x720"} << MODE_FAST << false
+                                                    << QStringList{};
+        QTest::newRow("two clips same size") << MODE_FAST << QStringList{"1280x720", "1280x720"} << MODE_ENCODE
+                                             << true
+                                             << QStringList{QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."),
+                                                            encoder_line, canvas_line};
+        QTest::newRow("two clips different sizes") << MODE_FAST << QStringList{"1280x720", "1080x1920"} << MODE_ENCODE
+                                                   << true
+                                                   << QStringList{QStringLiteral("[Concat] Multi-video (resolusi berbeda) — normalize otomatis (tanpa ubah Mode Cepat di UI)."),
+                                                                  encoder_line, canvas_line};
+        QTest::newRow("re-encode chosen, one clip") << MODE_ENCODE << QStringList{"640x480"} << MODE_ENCODE << false
+                                                    << QStringList{encoder_line, canvas_line};
+        QTest::newRow("re-encode chosen, two clips") << MODE_ENCODE << QStringList{"640x480", "1280x720"}
+                                                     << MODE_ENCODE << false << QStringList{encoder_line, canvas_line};
+    }
+
+    void fast_mode_override()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, resolutions);
+        QFETCH(QString, expected_mode);
+        QFETCH(bool, forced);
+        QFETCH(QStringList, log);
+        QList<VideoItem> videos;
+        for (const QString &r : resolutions)
+            videos << video(QStringLiteral("c%1.mp4").arg(videos.size()), 10, r);
+        const JoinEncoderDecision d = decide_join_encoder(videos, mode, QStringLiteral("Balanced"),
+                                                          QStringLiteral("auto"), EncoderStatus());
+        QCOMPARE(d.mode, expected_mode);
+        QCOMPARE(d.force_normalize, forced);
+        QCOMPARE(d.log_lines, log);
+        QCOMPARE(d.encoder, QStringLiteral("libx264"));
+        const bool encoding = expected_mode == MODE_ENCODE;
+        QCOMPARE(d.show_encoder_hints, encoding);
+        QCOMPARE(d.encoder_status_used, encoding);
+        QCOMPARE(d.encoder_info_line.has_value(), encoding);
+        if (encoding) {
+            QCOMPARE(*d.encoder_info_line, CPU_ONLY_LINE);
+            QCOMPARE(d.status, default_encoder_status());  // no detection yet: the CPU default
+        }
+    }
+
+    void encoder_choice_data()
+    {
+        QTest::addColumn<EncoderStatus>("stored");
+        QTest::addColumn<QString>("preference");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("encoder");
+        QTest::addColumn<QString>("canvas_log");
+        QTest::addColumn<QString>("error_start");
+        EncoderStatus qsv = default_encoder_status();
+        qsv[QStringLiteral("h264_qsv")] = true;
+        QTest::newRow("auto picks the hardware encoder") << qsv << "auto" << "High Quality" << "h264_qsv"
+                                                         << "[Normalize] Target canvas 1920x1080 @30fps (scale+pad+setsar)"
+                                                         << QString();
+        QTest::newRow("cpu forced") << qsv << "cpu" << "Small Size" << "libx264"
+                                    << "[Normalize] Target canvas 854x480 @24fps (scale+pad+setsar)" << QString();
+        QTest::newRow("unknown tier is Balanced") << qsv << "intel" << "Ultra" << "h264_qsv"
+                                                  << "[Normalize] Target canvas 1280x720 @30fps (scale+pad+setsar)"
+                                                  << QString();
+        QTest::newRow("nvidia before any detection") << EncoderStatus() << "nvidia" << "Balanced" << QString()
+                                                     << QString() << "NVIDIA NVENC tidak tersedia atau gagal uji.";
+        QTest::newRow("amd not usable") << qsv << "amd" << "Balanced" << QString() << QString()
+                                        << "AMD AMF tidak tersedia atau gagal uji.";
+    }
+
+    void encoder_choice()
+    {
+        QFETCH(EncoderStatus, stored);
+        QFETCH(QString, preference);
+        QFETCH(QString, quality);
+        QFETCH(QString, encoder);
+        QFETCH(QString, canvas_log);
+        QFETCH(QString, error_start);
+        const QList<VideoItem> videos{video("a.mp4", 5)};
+        JoinEncoderDecision d;
+        const QString err = error_text(
+            [&] { d = decide_join_encoder(videos, MODE_ENCODE, quality, preference, stored); });
+        if (!error_start.isEmpty()) {
+            QVERIFY2(err.startsWith(error_start), qPrintable(err));
+            return;
+        }
+        QCOMPARE(err, QString());
+        QCOMPARE(d.encoder, encoder);
+        QCOMPARE(d.log_lines.size(), 2);
+        QCOMPARE(d.log_lines.at(0), QStringLiteral("Mode encoder VGA: video → ") + encoder + " (prioritas: "
+                                        + preference + ") — " + format_encoder_status_line_for_test(stored));
+        QCOMPARE(d.log_lines.at(1), canvas_log);
+    }
+
+    void output_path_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("forced_ext");
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("field");  // empty: the field is left alone
+        QTest::addColumn<QStringList>("log");
+        const QString forbidden =
+            QStringLiteral("Nama file disesuaikan (Windows melarang karakter seperti | : * ? \" < >).");
+        QTest::newRow("no extension") << "hasil" << QStringList{} << QString() << "hasil.mp4" << QString()
+                                      << QStringList{};
+        QTest::newRow("upper-case mp4 kept") << "  hasil.MP4 " << QStringList{} << QString() << "hasil.MP4"
+                                             << QString() << QStringList{};
+        QTest::newRow("other extension replaced") << "clip.mkv" << QStringList{} << QString() << "clip.mp4"
+                                                  << QString() << QStringList{};
+        QTest::newRow("typed folders dropped") << "sub/dir\\clip.mp4" << QStringList{} << QString() << "clip.mp4"
+                                               << QString() << QStringList{};
+        QTest::newRow("forbidden character") << "ab:c.mp4" << QStringList{} << QString() << "ab_c.mp4"
+                                             << "ab_c.mp4" << QStringList{forbidden};
+        QTest::newRow("name taken") << "hasil_vandrel.mp4" << QStringList{"hasil_vandrel.mp4"} << QString()
+                                    << "hasil_vandrel_2.mp4" << "hasil_vandrel_2.mp4"
+                                    << QStringList{QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_vandrel_2.mp4 (file lama tidak ditimpa).")};
+        QTest::newRow("forbidden and taken twice") << "ab|c" << QStringList{"ab_c.mp4", "ab_c_2.mp4"} << QString()
+                                                   << "ab_c_3.mp4" << "ab_c_3.mp4"
+                                                   << QStringList{forbidden, QStringLiteral("Nama output sudah dipakai — disimpan sebagai: ab_c_3.mp4 (file lama tidak ditimpa).")};
+        QTest::newRow("loop extension replaces mp4") << "hasil_vandrel.mp4" << QStringList{} << ".mp3"
+                                                     << "hasil_vandrel.mp3" << QString() << QStringList{};
+        QTest::newRow("existing of another extension is no clash") << "hasil" << QStringList{"hasil.mp3"}
+                                                                   << QString() << "hasil.mp4" << QString()
+                                                                   << QStringList{};
+    }
+
+    void output_path()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, forced_ext);
+        QFETCH(QString, file_name);
+        QFETCH(QString, field);
+        QFETCH(QStringList, log);
+        QTemporaryDir dir;
+        for (const QString &name : existing) {
+            QFile f(QDir(dir.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        std::optional<QString> ext;
+        if (!forced_ext.isEmpty())
+            ext = forced_ext;
+        const ResolvedOutputPath r = resolve_output_path(typed, "  " + dir.path() + " ", ext);
+        QCOMPARE(r.path, QDir(dir.path()).filePath(file_name));
+        QCOMPARE(r.output_name_update.value_or(QString()), field);
+        QCOMPARE(r.log_lines, log);
+        for (const QString &name : existing) {  // nothing is touched
+            QFile f(QDir(dir.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("old"));
+        }
+    }
+
+    void output_path_errors()
+    {
+        const QString missing = QDir(m_dir.path()).filePath("nope");
+        QCOMPARE(error_text([&] { resolve_output_path("   ", m_dir.path()); }),
+                 QStringLiteral("Nama file output tidak boleh kosong."));
+        QCOMPARE(error_text([&] { resolve_output_path("a.mp4", missing); }),
+                 QStringLiteral("Folder output tidak valid."));
+        QCOMPARE(error_text([&] { resolve_output_path("a.mp4", "  "); }),
+                 QStringLiteral("Folder output tidak valid."));
+        const QString file = test_media::wav();
+        QCOMPARE(error_text([&] { resolve_output_path("a.mp4", file); }),
+                 QStringLiteral("Folder output tidak valid."));
+    }
+
+    void modal_output_name_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("kept") << "hasil.mp4" << "hasil.mp4";
+        QTest::newRow("any case kept") << "Hasil.Mp4" << "Hasil.Mp4";
+        QTest::newRow("audio extension from a loop export") << " hasil_vandrel.mp3 " << "hasil_vandrel.mp4";
+        QTest::newRow("no extension") << "klip" << "klip.mp4";
+        QTest::newRow("empty") << "   " << "hasil_vandrel.mp4";
+        QTest::newRow("several dots") << "video.final.mov" << "video.final.mp4";
+    }
+
+    void modal_output_name()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(join_modal_output_name(text), expected);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<bool>("tools");
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("manual");
+        QTest::addColumn<bool>("folder_ok");
+        QTest::addColumn<QString>("can_start");
+        QTest::addColumn<QString>("before_export");
+        const QString tools_msg = QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia.");
+        QTest::newRow("all fine") << true << 1 << "a.mp4" << true << 0 << true << QString() << QString();
+        QTest::newRow("tools missing first") << false << 0 << "" << false << 0 << false << tools_msg << tools_msg;
+        QTest::newRow("no clip") << true << 0 << "" << true << 0 << true << "Minimal harus ada 1 video."
+                                 << "Minimal harus ada 1 video.";
+        QTest::newRow("empty name") << true << 2 << "  " << false << 0 << false << QString()
+                                    << "Nama output tidak boleh kosong.";
+        QTest::newRow("manual zero") << true << 1 << "a.mp4" << false << 0 << false << QString()
+                                     << "Isi durasi hasil: pilih preset atau isi Jam:Menit:Detik (minimal 1 detik).";
+        QTest::newRow("manual set, bad folder") << true << 1 << "a.mp4" << false << 1800 << false << QString()
+                                                << "Folder output tidak valid.";
+    }
+
+    void checks()
+    {
+        QFETCH(bool, tools);
+        QFETCH(int, clips);
+        QFETCH(QString, name);
+        QFETCH(bool, automatic);
+        QFETCH(int, manual);
+        QFETCH(bool, folder_ok);
+        QFETCH(QString, can_start);
+        QFETCH(QString, before_export);
+        const QString ffmpeg = tools ? test_media::ffmpeg_path() : QDir(m_dir.path()).filePath("ffmpeg.exe");
+        QList<VideoItem> videos;
+        for (int i = 0; i < clips; ++i)
+            videos << video(QStringLiteral("c%1.mp4").arg(i), 3);
+        JoinSettings s;
+        s.output_name = name;
+        s.auto_duration = automatic;
+        s.manual_duration_seconds = manual;
+        s.output_dir = folder_ok ? m_dir.path() : QDir(m_dir.path()).filePath("missing");
+        QCOMPARE(error_text([&] { validate_join_can_start(ffmpeg, test_media::ffprobe_path(), videos); }),
+                 can_start);
+        QCOMPARE(error_text([&] { validate_join_before_export(ffmpeg, test_media::ffprobe_path(), videos, s); }),
+                 before_export);
+    }
+
+    void split_at_next_data()
+    {
+        QTest::addColumn<QStringList>("flat");
+        QTest::addColumn<QList<QStringList>>("job");
+        QTest::newRow("single") << QStringList{"ff", "-i", "x", "out"} << QList<QStringList>{{"ff", "-i", "x", "out"}};
+        QTest::newRow("two") << QStringList{"ff", "a", "__NEXT__", "ff", "b"}
+                             << QList<QStringList>{{"ff", "a"}, {"ff", "b"}};
+        QTest::newRow("marker text inside an argument is not a marker")
+            << QStringList{"ff", "x__NEXT__.mp4"} << QList<QStringList>{{"ff", "x__NEXT__.mp4"}};
+    }
+
+    void split_at_next()
+    {
+        QFETCH(QStringList, flat);
+        QFETCH(QList<QStringList>, job);
+        QCOMPARE(split_flat_command(flat), job);
+    }
+
+    void one_clip_with_longer_audio_gives_two_commands()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/media/clip.mp4", 60)};
+        in.audios = {audio("/media/song.mp3", 150)};
+        const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 150);
+
+        QCOMPARE(job.repeat, 3);
+        QCOMPARE(job.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
+        QCOMPARE(job.audio_list_entries, QStringList{"/media/song.mp3"});
+        QCOMPARE(job.commands.size(), 2);
+        for (const FFmpegCommand &cmd : job.commands) {
+            QCOMPARE(cmd.first(), in.ffmpeg_path);
+            QVERIFY(!cmd.contains("__NEXT__"));
+        }
+        const QString joined = QDir(temp.path()).filePath("combined_audio.m4a");
+        QCOMPARE(clean({job.commands.at(0).last()}), clean({joined}));
+        QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"),
+                                               QDir(temp.path()).filePath("audio_list.txt"), joined}));
+        QCOMPARE(job.builder_options.mode_proses, MODE_FAST);  // one clip: stream copy stays
+        QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
+        QVERIFY(job.builder_options.replace_audio);
+        QVERIFY(job.builder_options.mute_audio_asli);
+        QCOMPARE(job.builder_options.target_duration, 150.0);
+        QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.video_list_entries);
+        QVERIFY(!job.encoder.show_encoder_hints);
+        QVERIFY(job.log_lines.isEmpty());
+        QVERIFY(!job.backsound_prepare);
+        // Planning writes nothing.
+        QCOMPARE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    void one_clip_alone_is_one_command()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/media/clip.mp4", 60)};
+        const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 60);
+        QCOMPARE(job.commands.size(), 1);
+        QCOMPARE(job.temp_files, QStringList({QDir(temp.path()).filePath("video_list.txt"),
+                                              QDir(temp.path()).filePath("audio_list.txt")}));
+        QVERIFY(!job.builder_options.replace_audio);
+        QVERIFY(!job.builder_options.mute_audio_asli);
+        QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
+        QVERIFY(!job.builder_options.force_normalize);
+    }
+
+    void two_clips_in_fast_mode_are_normalised()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10), video("/m/b.mp4", 10)};
+        in.settings.mode_proses = MODE_FAST;
+        const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 20);
+        QVERIFY(job.builder_options.force_normalize);
+        QCOMPARE(job.builder_options.mode_proses, MODE_ENCODE);
+        QCOMPARE(in.settings.mode_proses, MODE_FAST);  // the panel's value is not changed
+        QCOMPARE(job.log_lines.first(), QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."));
+        QVERIFY(job.encoder.encoder_status_used);
+    }
+
+    void forced_encoder_missing_stops_the_plan()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10)};
+        in.settings.mode_proses = MODE_ENCODE;
+        in.settings.encoder_preference = "nvidia";
+        const QString err = error_text([&] { plan_join_commands(in, "/tmp/x.mp4", 10); });
+        QVERIFY2(err.startsWith("NVIDIA NVENC tidak tersedia atau gagal uji."), qPrintable(err));
+    }
+
+    void audio_order_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("shuffled");
+        QTest::newRow("list") << AUDIO_ORDER_LIST << false;
+        QTest::newRow("manual") << AUDIO_ORDER_MANUAL << false;
+        QTest::newRow("shuffle") << AUDIO_ORDER_SHUFFLE << true;
+    }
+
+    void audio_order()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, shuffled);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10)};
+        for (int i = 0; i < 8; ++i)
+            in.audios << audio(QStringLiteral("/m/t%1.mp3").arg(i), 10);
+        in.settings.audio_order = order;
+        QRandomGenerator rng(1234);
+        in.rng = &rng;
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 80);
+
+        QList<AudioItem> expected = in.audios;
+        if (shuffled) {
+            QRandomGenerator same(1234);
+            shuffle_audio_items(expected, same);
+            QVERIFY(audio_paths(expected) != audio_paths(in.audios));  // this seed really moves tracks
+        }
+        QCOMPARE(job.audios_shuffled, shuffled);
+        QCOMPARE(audio_paths(job.audios), audio_paths(expected));
+        QCOMPARE(job.audio_list_entries, audio_paths(expected));
+        QCOMPARE(audio_paths(job.builder_options.audios), audio_paths(expected));
+        QStringList sorted = audio_paths(job.audios);
+        sorted.sort();
+        QCOMPARE(sorted, audio_paths(in.audios));  // a permutation: nothing lost or doubled
+    }
+
+    void backsound_plan_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("on with files") << true << 2 << true;
+        QTest::newRow("on without files") << true << 0 << false;
+        QTest::newRow("off with files") << false << 1 << false;
+    }
+
+    void backsound_plan()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, files);
+        QFETCH(bool, active);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10)};
+        in.settings.backsound_enabled = enabled;
+        in.settings.backsound_volume = 45;
+        for (int i = 0; i < files; ++i)
+            in.backsounds << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        QCOMPARE(job.backsound_prepare.has_value(), active);
+        QCOMPARE(job.builder_options.backsound_path.has_value(), active);
+        QCOMPARE(job.builder_options.mute_audio_asli, active);
+        QCOMPARE(job.builder_options.backsound_volume, 45);
+        QVERIFY(!job.temp_files.contains(joined));  // only once the join has made it
+        if (active) {
+            QCOMPARE(*job.builder_options.backsound_path, joined);
+            QCOMPARE(job.backsound_prepare->last(), joined);
+        }
+    }
+
+    void backsound_command_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one file") << 1
+                                  << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn",
+                                                 "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
+        const QString norm = "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100";
+        QTest::newRow("two files")
+            << 2
+            << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-i", "/m/bg1.mp3",
+                           "-filter_complex",
+                           "[0:a]" + norm + "[a0];[1:a]" + norm + "[a1];[a0][a1]concat=n=2:v=0:a=1[aout]",
+                           "-map", "[aout]", "-vn", "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
+        QTest::newRow("twelve files") << 12 << QStringList{};
+    }
+
+    void backsound_command()
+    {
+        QFETCH(int, files);
+        QFETCH(QStringList, expected);
+        QList<BacksoundItem> items;
+        for (int i = 0; i < files; ++i)
+            items << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
+        const auto cmd = build_backsound_concat_command("ffmpeg", items, "/t/combined_backsound.m4a");
+        QVERIFY(cmd);
+        if (!expected.isEmpty()) {
+            QCOMPARE(*cmd, expected);
+            return;
+        }
+        const QString graph = cmd->at(cmd->indexOf("-filter_complex") + 1);
+        QVERIFY(graph.contains("[11:a]aformat=") && graph.contains("[a11]"));
+        QVERIFY(graph.endsWith("[a0][a1][a2][a3][a4][a5][a6][a7][a8][a9][a10][a11]concat=n=12:v=0:a=1[aout]"));
+        QVERIFY(!build_backsound_concat_command("ffmpeg", {}, "/t/x.m4a"));
+    }
+
+    void backsound_join_runs_ffmpeg()
+    {
+        const QString mp3 = test_media::mp3_with_cover();  // mono, with a cover picture
+        const QString wav = test_media::wav();             // stereo
+        QVERIFY(!mp3.isEmpty() && !wav.isEmpty());
+        QTemporaryDir temp;
+        const QString out = QDir(temp.path()).filePath("combined_backsound.m4a");
+        const auto cmd = build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(mp3), backsound(wav)}, out);
+        const BacksoundJoinResult r = run_backsound_join(*cmd, out);
+        QCOMPARE(r.log_lines, QStringList{"[Backsound] File gabungan siap: " + out});
+        QCOMPARE(r.path.value_or(QString()), out);
+        const double d = test_media::probe_duration(out);
+        QVERIFY2(d > 4.8 && d < 5.3, qPrintable(QString::number(d)));
+        const QJsonArray streams = test_media::probe_json(out).value("streams").toArray();
+        QCOMPARE(streams.size(), 1);  // no picture stream from the cover
+        QCOMPARE(streams.at(0).toObject().value("codec_name").toString(), QStringLiteral("aac"));
+    }
+
+    void backsound_join_failures_data()
+    {
+        QTest::addColumn<QString>("script");  // empty: undecodable input with the real ffmpeg
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<QString>("expected_start");
+        QTest::newRow("undecodable file") << QString() << 180000 << "[Backsound] Gagal menggabungkan: ";
+        QTest::newRow("tool missing") << "<missing>" << 180000 << "[Backsound] Error concat: ";
+        QTest::newRow("tool crashes") << "kill -9 $$\n" << 180000 << "[Backsound] Gagal menggabungkan: ";
+        QTest::newRow("exit 1 with long error")
+            << "i=0; while [ $i -lt 100 ]; do printf 'line %03d of noise\\n' $i >&2; i=$((i+1)); done; echo TAIL-END >&2; exit 1\n"
+            << 180000 << "[Backsound] Gagal menggabungkan: ";
+        QTest::newRow("tool hangs") << "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n" << 300
+                                    << "[Backsound] Error concat: FFmpeg tidak selesai dalam 0.3 detik; proses dihentikan.";
+    }
+
+    void backsound_join_failures()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, timeout_ms);
+        QFETCH(QString, expected_start);
+        QTemporaryDir temp;
+        const QString out = QDir(temp.path()).filePath("combined_backsound.m4a");
+        FFmpegCommand cmd;
+        if (script.isEmpty()) {
+            cmd = *build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(test_media::not_media())}, out);
+        } else {
+            const QString tool = script == "<missing>" ? QDir(temp.path()).filePath("no-ffmpeg")
+                                                       : test_media::write_script(temp.path(), "fake-ffmpeg", script);
+            cmd = *build_backsound_concat_command(tool, {backsound(test_media::wav())}, out);
+        }
+        const BacksoundJoinResult r = run_backsound_join(cmd, out, timeout_ms);
+        QVERIFY(!r.path);
+        QCOMPARE(r.log_lines.size(), 1);
+        const QString line = r.log_lines.first();
+        QVERIFY2(line.startsWith(expected_start), qPrintable(line));
+        if (expected_start.endsWith("menggabungkan: ")) {
+            const QString tail = line.mid(expected_start.size());
+            QVERIFY(tail.size() <= 300);
+            if (QTest::currentDataTag() == QLatin1String("exit 1 with long error")) {
+                QCOMPARE(tail.size(), 300);
+                QVERIFY(tail.endsWith("TAIL-END\n"));
+            }
+            if (QTest::currentDataTag() == QLatin1String("undecodable file"))
+                QVERIFY(!tail.trimmed().isEmpty());
+        }
+        const QString pid_file = QDir(temp.path()).filePath("pid");
+        if (QTest::currentDataTag() == QLatin1String("tool hangs")) {  // stopped, not left behind
+            QVERIFY(QFileInfo::exists(pid_file));
+            QFile f(pid_file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString pid = QString::fromLatin1(f.readAll()).trimmed();
+            QVERIFY(!pid.isEmpty());
+            QVERIFY(!QFileInfo::exists("/proc/" + pid));
+        }
+    }
+
+    void failed_backsound_join_rebuilds_without_music()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video(test_media::clip_with_sound(), 2)};
+        in.settings.backsound_enabled = true;
+        in.backsounds = {backsound(test_media::not_media())};
+        PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        QVERIFY(job.commands.last().contains(joined));
+        execute_join_preparation(job);
+        QVERIFY(job.log_lines.last().startsWith("[Backsound] Gagal menggabungkan: "));
+        QVERIFY(!job.builder_options.backsound_path);
+        QVERIFY(job.builder_options.mute_audio_asli);  // follows the switch
+        for (const FFmpegCommand &cmd : job.commands)
+            QVERIFY(!cmd.contains(joined));
+        QVERIFY(!job.temp_files.contains(joined));
+        QVERIFY(QFileInfo(job.video_list_path).isFile());
+        QVERIFY(QFileInfo(job.audio_list_path).isFile());
+    }
+
+    void successful_backsound_join_is_kept_and_cleaned_up()
+    {
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video(test_media::clip_with_sound(), 2)};
+        in.audios = {audio(test_media::wav(), 2)};
+        in.settings.backsound_enabled = true;
+        in.backsounds = {backsound(test_media::wav())};
+        PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
+        const FFmpegJob planned = job.commands;
+        execute_join_preparation(job);
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        QCOMPARE(job.log_lines.last(), "[Backsound] File gabungan siap: " + joined);
+        QVERIFY(QFileInfo(joined).size() > 0);
+        QCOMPARE(job.commands, planned);
+        QCOMPARE(job.temp_files.last(), joined);
+        QCOMPARE(job.temp_files.size(), 4);  // two lists, joined audio, joined music
+        // The lists hold the clip and the track.
+        QFile vl(job.video_list_path), al(job.audio_list_path);
+        QVERIFY(vl.open(QIODevice::ReadOnly) && al.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(vl.readAll()).contains(QFileInfo(test_media::clip_with_sound()).fileName()));
+        QVERIFY(QString::fromUtf8(al.readAll()).contains("tone.wav"));
+    }
+
+    void assembled_job_runs_data()
+    {
+        QTest::addColumn<QStringList>("clips");
+        QTest::addColumn<QStringList>("tracks");
+        QTest::addColumn<double>("expected_duration");
+        QTest::newRow("one clip repeated under two tracks and music")
+            << QStringList{test_media::clip_with_sound()} << QStringList{test_media::wav(), test_media::mp3_with_cover()}
+            << 5.0;
+        QTest::newRow("two clips, one silent, with music")
+            << QStringList{test_media::clip_silent(), test_media::clip_with_sound()} << QStringList{} << 4.0;
+    }
+
+    // The whole road with the real tools: plan, lists, music join, then the job itself.
+    void assembled_job_runs()
+    {
+        QFETCH(QStringList, clips);
+        QFETCH(QStringList, tracks);
+        QFETCH(double, expected_duration);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(QDir(temp.path()).filePath("app/temp"));
+        QVERIFY(QDir().mkpath(in.temp_dir));
+        in.settings.output_dir = temp.path();
+        in.settings.output_name = "hasil";
+        in.settings.quality = "Small Size";
+        in.settings.backsound_enabled = true;
+        in.backsounds = {backsound(test_media::wav())};
+        for (const QString &c : clips) {
+            in.videos << video(c, test_media::probe_duration(c), QStringLiteral("320x240"));
+            in.videos.last().has_audio = c != test_media::clip_silent();
+        }
+        for (const QString &t : tracks)
+            in.audios << audio(t, test_media::probe_duration(t));
+
+        PreparedJoinJob job = prepare_join_job(in);
+        execute_join_preparation(job);
+        QCOMPARE(job.commands.size(), tracks.isEmpty() ? 1 : 2);
+        for (const FFmpegCommand &cmd : job.commands) {
+            QProcess p;
+            p.setProgram(cmd.first());
+            p.setArguments(cmd.mid(1));
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.start();
+            QVERIFY(p.waitForFinished(120000));
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                     qPrintable(QString::fromUtf8(p.readAllStandardError().right(600))));
+        }
+        QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil.mp4"));
+        const double d = test_media::probe_duration(job.output_path);
+        QVERIFY2(qAbs(d - expected_duration) < 0.35, qPrintable(QString::number(d)));
+        QStringList kinds;
+        for (const QJsonValue &st : test_media::probe_json(job.output_path).value("streams").toArray())
+            kinds << st.toObject().value("codec_type").toString();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({"audio", "video"}));
+        for (const QString &f : job.temp_files)
+            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+    }
+
+    void prepare_puts_the_log_in_road_order()
+    {
+        QTemporaryDir temp;
+        QFile old(QDir(temp.path()).filePath("ab_c.mp4"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10, "1280x720"), video("/m/b.mp4", 20, "640x480")};
+        in.audios = {audio("/m/s.mp3", 45)};
+        in.settings.output_name = "ab:c";
+        const PreparedJoinJob job = prepare_join_job(in);
+        QCOMPARE(job.output_path, QDir(temp.path()).filePath("ab_c_2.mp4"));
+        QCOMPARE(job.output_name_update.value_or(QString()), QStringLiteral("ab_c_2.mp4"));
+        QCOMPARE(job.target_duration, 45.0);
+        QCOMPARE(job.repeat, 2);
+        QCOMPARE(job.log_lines.size(), 5);
+        QVERIFY(job.log_lines.at(0).startsWith("Nama file disesuaikan"));
+        QVERIFY(job.log_lines.at(1).startsWith("Nama output sudah dipakai"));
+        QVERIFY(job.log_lines.at(2).startsWith("[Concat] Multi-video (resolusi berbeda)"));
+        QVERIFY(job.log_lines.at(3).startsWith("Mode encoder VGA: video → libx264"));
+        QVERIFY(job.log_lines.at(4).startsWith("[Normalize] Target canvas 1280x720 @30fps"));
+
+        in.settings.auto_duration = false;
+        in.settings.manual_duration_seconds = 0;
+        QCOMPARE(error_text([&] { prepare_join_job(in); }),
+                 QStringLiteral("Isi durasi hasil: pilih preset atau isi Jam:Menit:Detik (minimal 1 detik)."));
+    }
+
+private:
+    static QString format_encoder_status_line_for_test(const EncoderStatus &stored)
+    {
+        const EncoderStatus s = stored.isEmpty() ? default_encoder_status() : stored;
+        QStringList parts;
+        const QStringList keys{"h264_nvenc", "h264_qsv", "h264_amf", "libx264"};
+        const QStringList labels{"NVIDIA NVENC", "Intel QSV", "AMD AMF", "libx264 (CPU)"};
+        for (int i = 0; i < 4; ++i)
+            parts << labels[i] + (s.value(keys[i]) ? " tersedia" : " tidak tersedia");
+        return parts.join(" | ");
+    }
+};
+
+QTEST_MAIN(TestJoinJob)
+#include "tst_join_job.moc"

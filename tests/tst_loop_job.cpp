@@ -1,0 +1,307 @@
+#include <QtTest>
+
+#include <QTemporaryDir>
+
+#include "core/loop_job.h"
+#include "core/user_error.h"
+#include "test_media.h"
+
+namespace {
+
+LoopMediaItem item(const QString &path, double duration, bool audio_only)
+{
+    LoopMediaItem m;
+    m.path = path;
+    m.name = QFileInfo(path).fileName();
+    m.duration = duration;
+    m.is_audio_only = audio_only;
+    if (!audio_only) {
+        m.width = 320;
+        m.height = 240;
+        m.video_codec = QStringLiteral("h264");
+    }
+    m.audio_codec = QStringLiteral("aac");
+    return m;
+}
+
+// Items named by kind letters: "v" a video, "a" an audio-only file, each lasting `duration`.
+QList<LoopMediaItem> items_of(const QString &kinds, double duration, const QString &audio_ext = ".mp3")
+{
+    QList<LoopMediaItem> items;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const bool audio = kinds.at(i) == QLatin1Char('a');
+        items << item(QStringLiteral("/media/f%1").arg(i) + (audio ? audio_ext : QStringLiteral(".mp4")), duration,
+                      audio);
+    }
+    return items;
+}
+
+QString error_text(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const UserError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestLoopJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void cycle_duration()
+    {
+        QList<LoopMediaItem> items = items_of("vva", 0);
+        items[0].duration = 10.25;
+        items[1].duration = -4;  // unknown lengths never shorten the cycle
+        items[2].duration = 5.5;
+        QCOMPARE(loop_cycle_duration_seconds(items), 15.75);
+        QCOMPARE(loop_cycle_duration_seconds({}), 0.0);
+    }
+
+    void modal_output_name_data()
+    {
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<QString>("audio_ext");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three mp3 files") << "aaa" << ".mp3" << "hasil_vandrel.mp4" << "hasil_vandrel.mp3";
+        QTest::newRow("wma first gives m4a") << "aa" << ".wma" << " klip " << "klip.m4a";
+        QTest::newRow("upper-case ogg") << "a" << ".OGG" << "x.wav" << "x.ogg";
+        QTest::newRow("video list") << "vv" << ".mp3" << "hasil_vandrel.mp3" << "hasil_vandrel.mp4";
+        QTest::newRow("empty name") << "v" << ".mp3" << "  " << "hasil_vandrel.mp4";
+        QTest::newRow("empty list leaves the text") << "" << ".mp3" << " anything.mkv" << " anything.mkv";
+    }
+
+    void modal_output_name()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(QString, audio_ext);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(loop_modal_output_name(text, items_of(kinds, 3, audio_ext)), expected);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty video list") << LOOP_MODE_VIDEO << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+                                          << "Loop Video: tambah minimal satu file video.";
+        QTest::newRow("empty audio list") << LOOP_MODE_AUDIO << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+                                          << "Loop Audio: tambah minimal satu file audio.";
+        QTest::newRow("audio in video mode") << LOOP_MODE_VIDEO << "va" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+                                             << "Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode.";
+        QTest::newRow("video in audio mode") << LOOP_MODE_AUDIO << "av" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+                                             << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
+        QTest::newRow("mode check before target") << LOOP_MODE_AUDIO << "v" << 0.0 << LOOP_TARGET_COUNT << 0 << ""
+                                                  << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
+        QTest::newRow("custom empty") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "   "
+                                      << "Isi durasi kustom (HH:MM:SS).";
+        QTest::newRow("custom malformed") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "1:30"
+                                          << "Format durasi harus HH:MM:SS";
+        QTest::newRow("custom out of range") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+                                             << "1:60:00" << "Durasi tidak valid";
+        QTest::newRow("custom zero passes here") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+                                                 << "00:00:00" << "";
+        QTest::newRow("custom fine") << LOOP_MODE_AUDIO << "aa" << 5.0 << LOOP_TARGET_CUSTOM << 0 << " 01:30:00 "
+                                     << "";
+        QTest::newRow("count zero") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_COUNT << 0 << ""
+                                    << "Jumlah ulang siklus minimal 1.";
+        QTest::newRow("count with unreadable cycle") << LOOP_MODE_VIDEO << "vv" << 0.0 << LOOP_TARGET_COUNT << 2
+                                                     << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
+        QTest::newRow("count with a 0.05 s cycle") << LOOP_MODE_VIDEO << "v" << 0.05 << LOOP_TARGET_COUNT << 2
+                                                   << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
+        QTest::newRow("count fine") << LOOP_MODE_VIDEO << "v" << 0.06 << LOOP_TARGET_COUNT << 2 << "" << "";
+        QTest::newRow("preset needs nothing") << LOOP_MODE_VIDEO << "v" << 0.0 << LOOP_TARGET_PRESET << 0 << ""
+                                              << "";
+    }
+
+    void checks()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, kinds);
+        QFETCH(double, duration);
+        QFETCH(QString, target_kind);
+        QFETCH(int, count);
+        QFETCH(QString, custom);
+        QFETCH(QString, message);
+        LoopSettings s;
+        s.loop_mode = mode;
+        s.target_kind = target_kind;
+        s.repeat_count = count;
+        s.custom_text = custom;
+        s.output_dir = m_dir.path();
+        const QList<LoopMediaItem> items = items_of(kinds, duration);
+        const QString ff = test_media::ffmpeg_path(), fp = test_media::ffprobe_path();
+        QCOMPARE(error_text([&] { validate_loop_can_start(ff, fp, items, s); }), message);
+        QCOMPARE(error_text([&] { validate_loop_before_export(ff, fp, items, s); }), message);
+    }
+
+    void checks_of_tools_name_and_folder()
+    {
+        LoopSettings s;
+        s.target_kind = LOOP_TARGET_PRESET;
+        s.output_dir = m_dir.path();
+        const QList<LoopMediaItem> items = items_of("v", 5);
+        const QString ff = test_media::ffmpeg_path(), fp = test_media::ffprobe_path();
+        const QString missing = QDir(m_dir.path()).filePath("ffprobe.exe");
+        QCOMPARE(error_text([&] { validate_loop_can_start(ff, missing, {}, s); }),
+                 QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia."));
+        s.output_name = " ";
+        QCOMPARE(error_text([&] { validate_loop_can_start(ff, fp, items, s); }), QString());
+        QCOMPARE(error_text([&] { validate_loop_before_export(ff, fp, items, s); }),
+                 QStringLiteral("Nama output tidak boleh kosong."));
+        s.output_name = "a.mp4";
+        s.output_dir = QDir(m_dir.path()).filePath("missing");
+        QCOMPARE(error_text([&] { validate_loop_before_export(ff, fp, items, s); }),
+                 QStringLiteral("Folder output tidak valid."));
+    }
+
+    void target_data()
+    {
+        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<double>("cycle_item");  // each of two items lasts this long
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("preset") << LOOP_TARGET_PRESET << 5400 << 0 << "" << 0.0 << 5400.0 << "";
+        QTest::newRow("preset zero") << LOOP_TARGET_PRESET << 0 << 0 << "" << 5.0 << 0.0
+                                     << "Pilih preset durasi yang valid.";
+        QTest::newRow("unknown kind counts as preset") << "other" << 1800 << 0 << "" << 5.0 << 1800.0 << "";
+        QTest::newRow("count") << LOOP_TARGET_COUNT << 0 << 3 << "" << 10.25 << 61.5 << "";
+        QTest::newRow("count zero") << LOOP_TARGET_COUNT << 0 << 0 << "" << 10.0 << 0.0
+                                    << "Jumlah ulang siklus minimal 1.";
+        QTest::newRow("count without cycle") << LOOP_TARGET_COUNT << 0 << 3 << "" << 0.0 << 0.0
+                                             << "Durasi satu siklus tidak terbaca (0). Tambah file valid atau gunakan preset / durasi kustom (HH:MM:SS).";
+        QTest::newRow("custom") << LOOP_TARGET_CUSTOM << 0 << 0 << " 01:30:00 " << 0.0 << 5400.0 << "";
+        QTest::newRow("custom seconds") << LOOP_TARGET_CUSTOM << 0 << 0 << "0:0:5" << 0.0 << 5.0 << "";
+        QTest::newRow("custom empty") << LOOP_TARGET_CUSTOM << 0 << 0 << "" << 0.0 << 0.0
+                                      << "Isi durasi kustom dengan format HH:MM:SS (contoh 01:30:00).";
+        QTest::newRow("custom zero") << LOOP_TARGET_CUSTOM << 0 << 0 << "00:00:00" << 0.0 << 0.0
+                                     << "Durasi kustom harus lebih dari 0 detik.";
+        QTest::newRow("custom malformed") << LOOP_TARGET_CUSTOM << 0 << 0 << "90:00" << 0.0 << 0.0
+                                          << "Format durasi harus HH:MM:SS";
+    }
+
+    void target()
+    {
+        QFETCH(QString, target_kind);
+        QFETCH(int, preset);
+        QFETCH(int, count);
+        QFETCH(QString, custom);
+        QFETCH(double, cycle_item);
+        QFETCH(double, expected);
+        QFETCH(QString, message);
+        LoopSettings s;
+        s.target_kind = target_kind;
+        s.preset_seconds = preset;
+        s.repeat_count = count;
+        s.custom_text = custom;
+        double got = -1;
+        QCOMPARE(error_text([&] { got = compute_loop_target_duration(s, items_of("vv", cycle_item)); }), message);
+        if (message.isEmpty())
+            QCOMPARE(got, expected);
+    }
+
+    void plan_log_lines_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("mute_box");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true;
+        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false;
+        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false;
+        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false;
+    }
+
+    void plan_log_lines()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, mute_box);
+        QFETCH(int, files);
+        QFETCH(bool, muted);
+        QTemporaryDir temp;
+        LoopJobInputs in;
+        in.ffmpeg_path = test_media::ffmpeg_path();
+        in.ffprobe_path = test_media::ffprobe_path();
+        in.temp_dir = QDir(temp.path()).filePath("app/temp");
+        const bool audio = mode == LOOP_MODE_AUDIO;
+        for (int i = 0; i < files; ++i)
+            in.items << item(audio ? test_media::wav() : test_media::clip_with_sound(), 10.6, audio);
+        in.settings.loop_mode = mode;
+        in.settings.mute_audio = mute_box;
+        const QString out = QDir(temp.path()).filePath(audio ? "loop.wav" : "loop.mp4");
+        const PreparedLoopJob job = plan_loop_commands(in, out, 3600.9);
+
+        QCOMPARE(job.mute_audio, muted);
+        QStringList expected;
+        if (muted)
+            expected << QStringLiteral("[Loop] Mute Audio aktif — output tanpa suara.");
+        expected << QStringLiteral("[Loop] Gabung %1 file dulu (siklus %2) lalu ulang sampai 01:00:00.")
+                        .arg(files)
+                        .arg(files == 1 ? "00:00:10" : "00:00:21");
+        if (job.commands.size() >= 2)
+            expected << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.").arg(job.commands.size());
+        QCOMPARE(job.log_lines, expected);
+        QCOMPARE(job.commands.size(), files == 1 ? 1 : 2);
+        QCOMPARE(job.temp_files.isEmpty(), files == 1);
+        QCOMPARE(job.output_path, out);
+        QCOMPARE(job.target_duration, 3600.9);
+        for (const FFmpegCommand &cmd : job.commands)
+            QCOMPARE(cmd.first(), in.ffmpeg_path);
+    }
+
+    void prepare_gives_the_loop_extension_and_a_free_name()
+    {
+        QTemporaryDir temp;
+        QFile old(QDir(temp.path()).filePath("hasil_vandrel.mp3"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        LoopJobInputs in;
+        in.ffmpeg_path = test_media::ffmpeg_path();
+        in.ffprobe_path = test_media::ffprobe_path();
+        in.temp_dir = QDir(temp.path()).filePath("app/temp");
+        in.items = items_of("aaa", 20.5);
+        in.settings.loop_mode = LOOP_MODE_AUDIO;
+        in.settings.target_kind = LOOP_TARGET_COUNT;
+        in.settings.repeat_count = 3;
+        in.settings.mute_audio = true;
+        in.settings.output_name = "hasil_vandrel.mp4";
+        in.settings.output_dir = temp.path();
+        const PreparedLoopJob job = prepare_loop_job(in);
+        QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil_vandrel_2.mp3"));
+        QCOMPARE(job.output_name_update.value_or(QString()), QStringLiteral("hasil_vandrel_2.mp3"));
+        QCOMPARE(job.target_duration, 184.5);
+        QVERIFY(!job.mute_audio);
+        QCOMPARE(job.log_lines.value(0), QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_vandrel_2.mp3 (file lama tidak ditimpa)."));
+        QCOMPARE(job.log_lines.value(1), QStringLiteral("[Loop] Gabung 3 file dulu (siklus 00:01:01) lalu ulang sampai 00:03:04."));
+
+        in.settings.target_kind = LOOP_TARGET_CUSTOM;
+        in.settings.custom_text = "00:00:00";
+        QCOMPARE(error_text([&] { prepare_loop_job(in); }), QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
+        in.items = items_of("ava", 3);
+        QCOMPARE(error_text([&] { prepare_loop_job(in); }),
+                 QStringLiteral("Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode."));
+    }
+};
+
+QTEST_MAIN(TestLoopJob)
+#include "tst_loop_job.moc"
