@@ -220,7 +220,6 @@ private slots:
         QVERIFY(!w._detect_thread.is_valid());
         QTest::qWait(50);
         QVERIFY(w.encoder_status.isEmpty());
-        w.setAttribute(Qt::WA_DeleteOnClose, false);
     }
 
     void first_show_places_window_and_detects_once()
