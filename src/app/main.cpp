@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_LINUX
 #include <ctime>
@@ -84,15 +85,17 @@ protected:
             std::printf("startup_ms=%.1f\nvmhwm_kb=%lld\n", _ms_since_process_start(),
                         static_cast<long long>(_peak_rss_kb()));
             std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-            return false;
+            // Leave at once: the measurement ends here, and the first-show background work
+            // must not add its teardown to it.
+            std::_Exit(0);
         }
         const QString shot = qEnvironmentVariable("VANDREL_SCREENSHOT");
         if (!shot.isEmpty()) {
             QWidget *window = m_window;
             QTimer::singleShot(1000, window, [window, shot] {
                 const bool saved = window->grab().save(shot, "PNG");
-                QCoreApplication::exit(saved ? 0 : 1);
+                std::fflush(nullptr);
+                std::_Exit(saved ? 0 : 1);
             });
         }
         return false;
