@@ -1,10 +1,151 @@
+#include "core/app_paths.h"
+#include "ui/app_icon.h"
+#include "ui/app_theme.h"
+#include "ui/main_window.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_LINUX
+#include <ctime>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Started as early as static initialisation allows; the fallback clock of the benchmark hook.
+QElapsedTimer &_static_clock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+const bool _clock_started = (_static_clock().start(), true);
+
+// Milliseconds since the kernel started this process (includes loading the Qt libraries).
+double _ms_since_process_start()
+{
+#ifdef Q_OS_LINUX
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        // Field 22 (starttime, clock ticks since boot); the command name may hold blanks,
+        // so count fields after its closing parenthesis.
+        const int close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        timespec now{};
+        if (fields.size() > 19 && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            const double ticks = fields.at(19).toDouble();
+            const double start_ms = ticks * 1000.0 / double(sysconf(_SC_CLK_TCK));
+            const double now_ms = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+            return now_ms - start_ms;
+        }
+    }
+#endif
+    return double(_static_clock().nsecsElapsed()) / 1e6;
+}
+
+qint64 _peak_rss_kb()
+{
+#ifdef Q_OS_LINUX
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+#endif
+    return -1;
+}
+
+// Hidden hooks for the start-up benchmark and the screenshot script; nothing else sets them.
+class _FirstShowHook : public QObject {
+public:
+    explicit _FirstShowHook(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window || event->type() != QEvent::Show || m_done)
+            return false;
+        m_done = true;
+        if (qEnvironmentVariable("VANDREL_QUIT_AFTER_SHOW") == QLatin1String("1")) {
+            std::printf("startup_ms=%.1f\nvmhwm_kb=%lld\n", _ms_since_process_start(),
+                        static_cast<long long>(_peak_rss_kb()));
+            std::fflush(stdout);
+            // Leave at once: the measurement ends here, and the first-show background work
+            // must not add its teardown to it.
+            std::_Exit(0);
+        }
+        const QString shot = qEnvironmentVariable("VANDREL_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QWidget *window = m_window;
+            QTimer::singleShot(1000, window, [window, shot] {
+                const bool saved = window->grab().save(shot, "PNG");
+                std::fflush(nullptr);
+                std::_Exit(saved ? 0 : 1);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_done = false;
+};
+
+QFont _application_font()
+{
+    const QStringList installed = QFontDatabase().families();
+    QString family = QStringLiteral("Segoe UI");
+    for (const QString &candidate :
+         {QStringLiteral("Segoe UI Variable Text"), QStringLiteral("Segoe UI Variable"), QStringLiteral("Segoe UI")}) {
+        if (installed.contains(candidate)) {
+            family = candidate;
+            break;
+        }
+    }
+    QFont font(family, 9);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferQuality));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The previews' Qt Multimedia back end; a value the user set is kept.
+    if (qEnvironmentVariableIsEmpty("QT_MULTIMEDIA_PREFERRED_PLUGINS"))
+        qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
+#endif
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    // Qt reads the rounding policy while it creates the application object, so it is set
+    // before: fractional display scales (125 %, 150 %) stay unrounded.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
     QApplication app(argc, argv);
-    QLabel placeholder(QStringLiteral("Vandrel Pro V4"));
-    placeholder.show();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(_application_font());
+    app.setStyleSheet(APPLICATION_STYLESHEET + COMPACT_UI_STYLESHEET + FIXED_FRAME_UI_STYLESHEET);
+    QApplication::setWindowIcon(build_application_icon());
+
+    MainWindow window;
+    new _FirstShowHook(&window);
+    window.show();
     return app.exec();
 }

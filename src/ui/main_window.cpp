@@ -1,0 +1,499 @@
+#include "ui/main_window.h"
+
+#include "build_config.h"
+#include "core/app_paths.h"
+#include "core/app_version.h"
+#include "core/encoder_detector.h"
+#include "core/ffmpeg_runner.h"
+#include "core/ui_scale.h"
+#include "ui/app_icon.h"
+#include "ui/branding.h"
+#include "ui/tabs_audio.h"
+#include "ui/tabs_backsound.h"
+#include "ui/tabs_cbr.h"
+#include "ui/tabs_compress.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_log.h"
+#include "ui/tabs_loop.h"
+#include "ui/tabs_video.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// The metric functions hand back a pair; accept either spelling of it.
+[[maybe_unused]] QSize _as_size(const QSize &size)
+{
+    return size;
+}
+
+template <typename A, typename B>
+QSize _as_size(const std::pair<A, B> &size)
+{
+    return QSize(int(size.first), int(size.second));
+}
+
+QString _header_aside_html()
+{
+    const QString website = QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped();
+    const QString phone = QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped();
+    return QStringLiteral("<p style=\"margin:0; line-height:130%; text-align:right;\">"
+                          "<span style=\"font-size:14px; font-weight:800; color:#ffffff; letter-spacing:0.04em;\">"
+                          "GRATIS</span><br/>"
+                          "<span style=\"font-size:11px; color:#ede9fe;\">Tidak diperjualbelikan \u00b7 ") +
+           website +
+           QStringLiteral("</span><br/>"
+                          "<span style=\"font-size:11px; color:#e9d5ff;\">Admin: ") +
+           phone + QStringLiteral("</span></p>");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Joining workspace tab bar
+
+VandrelSubTabBar::VandrelSubTabBar(QWidget *parent) : QTabBar(parent) {}
+
+QSize VandrelSubTabBar::tabSizeHint(int index) const
+{
+    const QSize base = QTabBar::tabSizeHint(index);
+    const int n = std::max(_n_tabs, count());
+    int width = 120;
+    const QWidget *top = window();
+    if (top && top->width() > 0) {
+        const int budget = std::max(180, top->width() - 36);
+        width = std::max(80, std::min(_max_tab_w, budget / n));
+    }
+    const int height = std::max(22, std::min(30, base.height()));
+    return QSize(width, height);
+}
+
+VandrelTabWidget::VandrelTabWidget(QWidget *parent) : QTabWidget(parent)
+{
+    setTabBar(new VandrelSubTabBar(this));
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+MainWindow::MainWindow() : MainWindow(default_tool_search_roots()) {}
+
+MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
+{
+    _build(tool_roots);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::_build(const ToolSearchRoots &tool_roots)
+{
+    setWindowTitle(APP_SHORT_NAME);
+    apply_window_icon(this);
+
+    resize(_startup_window_size());
+
+    base_dir = writable_root();
+    _resource_root = resource_root();
+    m_tool_roots = tool_roots;
+    const FFToolPaths tools = _resolve_ff_tools();
+    ffmpeg_path = tools.ffmpeg;
+    ffprobe_path = tools.ffprobe;
+    ffplay_path = _resolve_ffplay_path();
+
+    _loop_mode_committed = QStringLiteral("video");
+    // app_temp_dir() moves to the user's data folder when the executable's folder is read-only.
+    temp_dir = app_temp_dir();
+    QDir().mkpath(temp_dir);
+
+    auto *central = new QWidget(this);
+    auto *root = new QVBoxLayout(central);
+    root->setContentsMargins(12, 6, 12, 6);
+    root->setSpacing(6);
+
+    _build_header(central);
+
+    tabs = new QTabWidget(central);
+    tabs->setObjectName(QStringLiteral("mainTabWidget"));
+    tabs->tabBar()->setExpanding(false);
+
+    tab_video = new TabVideo();
+    tab_audio = new TabAudio();
+    tab_backsound = new TabBacksound();
+    tab_loop = new TabLoop(this);
+    tab_compress = new TabCompress(this);
+    tab_cbr = new TabCbr(this);
+    tab_export = new TabExport(this);
+    tab_log = new TabLog(this);
+    tab_export->hide();
+    tab_log->hide();
+
+    auto *workspace = new QWidget(central);
+    auto *workspace_layout = new QVBoxLayout(workspace);
+    workspace_layout->setContentsMargins(0, 0, 0, 0);
+    workspace_layout->setSpacing(4);
+    vandrel_tabs = new VandrelTabWidget(workspace);
+    vandrel_tabs->setObjectName(QStringLiteral("vandrelSubTabs"));
+    vandrel_tabs->tabBar()->setExpanding(true);
+    vandrel_tabs->setElideMode(Qt::ElideNone);
+    vandrel_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_video), QStringLiteral("Video"));
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_audio), QStringLiteral("Audio"));
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_backsound), QStringLiteral("Backsound"));
+    workspace_layout->addWidget(vandrel_tabs);
+
+    _loop_tab_page = _wrap_tab_with_scroll(tab_loop);
+    tabs->addTab(workspace, QStringLiteral("Vandrel"));
+    tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
+    tabs->addTab(tab_compress, QStringLiteral("📦 Kompres"));
+    tabs->addTab(tab_cbr, QStringLiteral("CONVERT TO CBR"));
+    root->addWidget(tabs);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
+
+    _build_bottom_row(central);
+    setCentralWidget(central);
+
+    const QSize startup = _startup_window_size();
+    setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
+
+    _create_runners();
+    _wire_actions();
+
+    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+
+    _refresh_video_table();
+    _refresh_audio_table();
+    _refresh_backsound_table();
+    _refresh_loop_list();
+
+    _loop_mode_committed = tab_loop->current_loop_mode();
+    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &MainWindow::_on_loop_mode_button_clicked);
+
+    _validate_ff_tools();
+    _center_on_screen();
+    _on_main_tab_changed();
+}
+
+void MainWindow::_build_header(QWidget *central)
+{
+    _header_frame = new QFrame(central);
+    _header_frame->setObjectName(QStringLiteral("appHeader"));
+    auto *row = new QHBoxLayout(_header_frame);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(APP_LONG_TITLE, _header_frame);
+    title->setObjectName(QStringLiteral("appTitle"));
+    auto *subtitle = new QLabel(
+        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, _header_frame);
+    subtitle->setObjectName(QStringLiteral("appSubtitle"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+
+    btn_sawer = new QPushButton(QStringLiteral("Sawer"), _header_frame);
+    btn_sawer->setObjectName(QStringLiteral("headerSawerButton"));
+    btn_sawer->setCursor(Qt::PointingHandCursor);
+    btn_sawer->setToolTip(QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+    btn_sawer->setFixedHeight(32);
+    btn_sawer->setMinimumWidth(78);
+    connect(btn_sawer, &QPushButton::clicked, this, &MainWindow::_open_sawer_modal);
+    row->addWidget(btn_sawer, 0);
+
+    auto *aside = new QLabel(_header_frame);
+    aside->setObjectName(QStringLiteral("appHeaderAside"));
+    aside->setTextFormat(Qt::RichText);
+    aside->setText(_header_aside_html());
+    aside->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(aside, 0);
+
+    static_cast<QVBoxLayout *>(central->layout())->addWidget(_header_frame);
+}
+
+void MainWindow::_build_bottom_row(QWidget *central)
+{
+    btn_start = new QPushButton(QStringLiteral("Export"), central);
+    btn_start->setObjectName(QStringLiteral("primaryExportButton"));
+    btn_start->setCursor(Qt::PointingHandCursor);
+    QFont font = this->font();
+    font.setPointSizeF(9);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    btn_start->setFont(font);
+    btn_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    btn_start->setMinimumHeight(34);
+    btn_start->setMaximumHeight(42);
+    // Measured on the longer label so the button keeps its width when its text changes.
+    const int advance = QFontMetrics(font).horizontalAdvance(QStringLiteral("Export Loop")) + 48;
+    btn_start->setFixedWidth(std::min(320, std::max(220, advance)));
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 2, 0, 0);
+    row->addStretch(1);
+    row->addWidget(btn_start, 0, Qt::AlignCenter);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(central->layout())->addLayout(row);
+}
+
+void MainWindow::_create_runners()
+{
+    runner = new FFmpegRunner(this);
+    connect(runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
+    connect(runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_progress);
+    connect(runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_finished);
+
+    _compress_runner = new FFmpegRunner(this);
+    connect(_compress_runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
+    connect(_compress_runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_compress_progress);
+    connect(_compress_runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_compress_finished);
+    connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
+    connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
+
+    _cbr_runner = new FFmpegRunner(this);
+    connect(_cbr_runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
+    connect(_cbr_runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_cbr_progress);
+    connect(_cbr_runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_cbr_finished);
+    connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
+    connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
+}
+
+void MainWindow::_wire_actions()
+{
+    using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
+    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
+
+    // Video list. One callable per direction, shared by the button and its menu action.
+    const auto video_up = [this] { _move_item(QStringLiteral("video"), -1); };
+    const auto video_down = [this] { _move_item(QStringLiteral("video"), 1); };
+    connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
+    connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
+    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("video")); });
+    connect(tab_video->btn_up, &QToolButton::clicked, this, video_up);
+    connect(tab_video->act_up_one, &QAction::triggered, this, video_up);
+    connect(tab_video->act_up_top, &QAction::triggered, this,
+            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("top")); });
+    connect(tab_video->btn_down, &QToolButton::clicked, this, video_down);
+    connect(tab_video->act_down_one, &QAction::triggered, this, video_down);
+    connect(tab_video->act_down_bottom, &QAction::triggered, this,
+            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("bottom")); });
+    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("video")); });
+    connect(tab_video->table, &VideoTable::rows_reordered, this,
+            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("video"), from_row, to_row); });
+    connect(tab_video->table, &VideoTable::preview_clicked, this,
+            [this](int row) { _preview_selected(QStringLiteral("video"), row); });
+
+    // Audio list.
+    const auto audio_up = [this] { _move_item(QStringLiteral("audio"), -1); };
+    const auto audio_down = [this] { _move_item(QStringLiteral("audio"), 1); };
+    connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
+    connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
+    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("audio")); });
+    connect(tab_audio->btn_up, &QToolButton::clicked, this, audio_up);
+    connect(tab_audio->act_up_one, &QAction::triggered, this, audio_up);
+    connect(tab_audio->act_up_top, &QAction::triggered, this,
+            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("top")); });
+    connect(tab_audio->btn_down, &QToolButton::clicked, this, audio_down);
+    connect(tab_audio->act_down_one, &QAction::triggered, this, audio_down);
+    connect(tab_audio->act_down_bottom, &QAction::triggered, this,
+            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("bottom")); });
+    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("audio")); });
+    connect(tab_audio->table, &AudioTable::rows_reordered, this,
+            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("audio"), from_row, to_row); });
+    connect(tab_audio->table, &AudioTable::preview_clicked, this,
+            [this](int row) { _preview_selected(QStringLiteral("audio"), row); });
+
+    // Background music.
+    connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
+    connect(tab_backsound->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_backsound(); });
+    connect(tab_backsound->btn_clear, &QPushButton::clicked, this, [this] { _clear_backsounds(); });
+    connect(tab_backsound, &TabBacksound::preview_clicked, this, [this](int row) { _preview_backsound(row); });
+
+    // Export panel and the Export button.
+    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
+    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
+    connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
+
+    // Loop list.
+    connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
+    connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
+    connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
+    connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
+            [this](QTableWidgetItem *) { _preview_loop_selected(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+QSize MainWindow::_startup_window_size() const
+{
+    return _as_size(adaptive_window_size(0.72, 0.72, 680, 460, 1280, 860));
+}
+
+void MainWindow::_center_on_screen()
+{
+    QScreen *target = screen();
+    if (!target && windowHandle())
+        target = windowHandle()->screen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::_apply_drop_shadow(QWidget *widget, double blur, double dy, int alpha)
+{
+    if (!widget || widget->graphicsEffect())
+        return;
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
+    widget->setGraphicsEffect(shadow);
+}
+
+QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
+{
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("vandrelScrollArea"));
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return area;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+bool MainWindow::_is_loop_tab_active() const
+{
+    return tabs && tabs->currentWidget() == _loop_tab_page;
+}
+
+bool MainWindow::_is_compress_tab_active() const
+{
+    return tabs && tabs->currentWidget() == tab_compress;
+}
+
+bool MainWindow::_is_cbr_tab_active() const
+{
+    return tabs && tabs->currentWidget() == tab_cbr;
+}
+
+void MainWindow::_on_main_tab_changed()
+{
+    if (_is_compress_tab_active() || _is_cbr_tab_active()) {
+        btn_start->hide();
+        return;
+    }
+    btn_start->setText(_is_loop_tab_active() ? QStringLiteral("Export Loop") : QStringLiteral("Export"));
+    btn_start->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// FFmpeg tools
+
+FFToolPaths MainWindow::_resolve_ff_tools() const
+{
+    return resolve_ff_tools(m_tool_roots);
+}
+
+QString MainWindow::_resolve_ffplay_path() const
+{
+    return resolve_ffplay_path(m_tool_roots, ffmpeg_path);
+}
+
+void MainWindow::_validate_ff_tools()
+{
+    if (!QFileInfo(ffmpeg_path).isFile() || !QFileInfo(ffprobe_path).isFile()) {
+        QMessageBox::critical(
+            this, QStringLiteral("FFmpeg Tidak Ditemukan"),
+            QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
+        tab_log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
+        return;
+    }
+    tab_log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + ffmpeg_path);
+    tab_log->append_log(QStringLiteral("FFprobe terdeteksi: ") + ffprobe_path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Show and close
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (_initial_window_placed)
+        return;
+    _initial_window_placed = true;
+
+    resize(_as_size(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT)));
+    _center_on_screen();
+
+    // Detection runs test encodes; it must never hold up the first paint.
+    _start_startup_encoder_detection();
+    _start_update_check();
+
+    if (!_startup_sawer_shown) {
+        _startup_sawer_shown = true;
+        QTimer::singleShot(350, this, [this] { _show_startup_sawer(); });
+    }
+}
+
+void MainWindow::_start_startup_encoder_detection()
+{
+    if (!encoder_status.isEmpty() || !QFileInfo(ffmpeg_path).isFile() || _detect_thread.is_running())
+        return;
+    const QString ffmpeg = ffmpeg_path;
+    _detect_thread = run_in_background(
+        this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
+        [this](const QList<EncoderStatus> &result) {
+            if (result.isEmpty() || result.first().isEmpty())
+                return;
+            encoder_status = result.first();
+            tab_export->encoder_info->setText(format_encoder_status_line(encoder_status));
+            tab_export->set_encoder_hints(get_encoder_detection_hints());
+        });
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"),
+                                              QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME +
+                                                  QStringLiteral("?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    // Running jobs are left alone on purpose: the user has confirmed leaving.
+    _stop_preview_player();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "core/encoder_status.h"
+#include "core/media_models.h"
+#include "core/tool_locator.h"
+#include "ui/bg_work.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <memory>
+
+class QAbstractButton;
+class QFrame;
+class QProcess;
+class QPushButton;
+class QScrollArea;
+
+class ExportProgressDialog;
+class FFmpegRunner;
+class TabAudio;
+class TabBacksound;
+class TabCbr;
+class TabCompress;
+class TabExport;
+class TabLog;
+class TabLoop;
+class TabVideo;
+struct UpdateInfo;
+
+// Tab bar of the joining workspace: three equal tabs that share the window's width.
+class VandrelSubTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    static constexpr int _max_tab_w = 200;
+    static constexpr int _n_tabs = 3;
+
+    explicit VandrelSubTabBar(QWidget *parent = nullptr);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+};
+
+class VandrelTabWidget : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit VandrelTabWidget(QWidget *parent = nullptr);
+};
+
+// The one top-level window. It owns the item lists, the pages, the three job runners and
+// the tool paths; the pages only show what the window pushes and report clicks.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int WINDOW_WIDTH = 920;
+    static constexpr int WINDOW_HEIGHT = 560;
+
+    MainWindow();
+    // Tests point the FFmpeg tool search at a folder layout of their own.
+    explicit MainWindow(const ToolSearchRoots &tool_roots);
+    ~MainWindow() override;
+
+    QSize _startup_window_size() const;
+    bool _is_loop_tab_active() const;
+    bool _is_compress_tab_active() const;
+    bool _is_cbr_tab_active() const;
+    void _center_on_screen();
+    static void _apply_drop_shadow(QWidget *widget, double blur = 18.0, double dy = 6.0, int alpha = 82);
+    QScrollArea *_wrap_tab_with_scroll(QWidget *page);
+    FFToolPaths _resolve_ff_tools() const;
+    QString _resolve_ffplay_path() const;
+    void _validate_ff_tools();
+
+    // Fields, in construction order.
+    QString base_dir;
+    QString _resource_root;
+    QString ffmpeg_path;
+    QString ffprobe_path;
+    QString ffplay_path;
+    QList<VideoItem> video_items;
+    QList<AudioItem> audio_items;
+    QList<LoopMediaItem> loop_items;
+    QList<BacksoundItem> backsound_items;
+    QString _loop_mode_committed;
+    QString temp_dir;
+    EncoderStatus encoder_status; // empty until a detection has delivered
+    QStringList temp_cleanup;
+    QProcess *_preview_process = nullptr;
+    ExportProgressDialog *_progress_dlg = nullptr;
+    QString _pending_export_path; // empty: no export running
+    bool _export_from_loop_tab = false;
+    bool _initial_window_placed = false;
+    bool _startup_sawer_shown = false;
+    bool _startup_sawer_done = false;
+    std::shared_ptr<UpdateInfo> _pending_update;
+    bool _update_prompted = false;
+    BackgroundHandle _probe_thread;
+    BackgroundHandle _detect_thread;
+    BackgroundHandle _update_thread;
+    bool _list_busy = false;
+
+    QFrame *_header_frame = nullptr;
+    QPushButton *btn_sawer = nullptr;
+    QTabWidget *tabs = nullptr;
+    VandrelTabWidget *vandrel_tabs = nullptr;
+    QScrollArea *_loop_tab_page = nullptr;
+    QPushButton *btn_start = nullptr;
+
+    TabVideo *tab_video = nullptr;
+    TabAudio *tab_audio = nullptr;
+    TabBacksound *tab_backsound = nullptr;
+    TabLoop *tab_loop = nullptr;
+    TabCompress *tab_compress = nullptr;
+    TabCbr *tab_cbr = nullptr;
+    TabExport *tab_export = nullptr;
+    TabLog *tab_log = nullptr;
+
+    FFmpegRunner *runner = nullptr;
+    FFmpegRunner *_compress_runner = nullptr;
+    QString _compress_output_path;
+    FFmpegRunner *_cbr_runner = nullptr;
+    QString _cbr_output_path;
+    ExportProgressDialog *_cbr_progress_dlg = nullptr;
+
+public slots:
+    void _on_main_tab_changed();
+
+    // Wiring points filled in by the item lists, export flows, previews, compression,
+    // CBR, update check and support dialog.
+    void _open_sawer_modal();
+    void _show_startup_sawer();
+    void _start_update_check();
+    void _stop_preview_player();
+
+    void _add_videos();
+    void _add_audios();
+    void _add_backsounds();
+    void _add_loop_media();
+    void _remove_selected_video();
+    void _remove_selected_audio();
+    void _remove_selected_backsound();
+    void _remove_loop_media();
+    void _clear_items(const QString &tipe);
+    void _clear_backsounds();
+    void _clear_loop_media();
+    void _move_item(const QString &tipe, int step);
+    void _move_item_to_boundary(const QString &tipe, const QString &boundary);
+    void _reorder_items_by_drag(const QString &tipe, int from_row, int to_row);
+    void _shuffle_items(const QString &tipe);
+    void _refresh_video_table();
+    void _refresh_audio_table();
+    void _refresh_backsound_table();
+    void _refresh_loop_list();
+    void _preview_selected(const QString &tipe, int row);
+    void _preview_backsound(int row);
+    void _preview_loop_selected(int row = -1);
+
+    void _start_export();
+    void _pick_output_folder();
+    void _detect_encoder();
+    void _on_progress(int value, const QString &status);
+    void _on_finished(bool success, const QString &message);
+    void _on_loop_mode_button_clicked(QAbstractButton *button);
+
+    void _start_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                         bool keep_resolution);
+    void _cancel_compress();
+    void _on_compress_progress(int value, const QString &status);
+    void _on_compress_finished(bool success, const QString &message);
+
+    void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                    int keyframe_seconds, bool keep_audio);
+    void _cancel_cbr();
+    void _on_cbr_progress(int value, const QString &status);
+    void _on_cbr_finished(bool success, const QString &message);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void _build(const ToolSearchRoots &tool_roots);
+    void _build_header(QWidget *central);
+    void _build_bottom_row(QWidget *central);
+    void _create_runners();
+    void _wire_actions();
+    void _start_startup_encoder_detection();
+
+    ToolSearchRoots m_tool_roots;
+};

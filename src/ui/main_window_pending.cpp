@@ -1,0 +1,67 @@
+// Window operations whose behaviour belongs to the item lists, the export flows, the
+// previews, compression, CBR, the update check and the support dialog. Until those land,
+// each is a no-op so the frame can be wired and tested; delete a definition here when its
+// real one is added.
+#include "ui/main_window.h"
+
+#include "core/ffmpeg_runner.h"
+
+#include <QAbstractButton>
+
+// Support dialog and update check.
+void MainWindow::_open_sawer_modal() {}
+void MainWindow::_show_startup_sawer() {}
+void MainWindow::_start_update_check() {}
+
+// Previews.
+void MainWindow::_stop_preview_player() {}
+void MainWindow::_preview_selected(const QString &, int) {}
+void MainWindow::_preview_backsound(int) {}
+void MainWindow::_preview_loop_selected(int) {}
+
+// Item lists.
+void MainWindow::_add_videos() {}
+void MainWindow::_add_audios() {}
+void MainWindow::_add_backsounds() {}
+void MainWindow::_add_loop_media() {}
+void MainWindow::_remove_selected_video() {}
+void MainWindow::_remove_selected_audio() {}
+void MainWindow::_remove_selected_backsound() {}
+void MainWindow::_remove_loop_media() {}
+void MainWindow::_clear_items(const QString &) {}
+void MainWindow::_clear_backsounds() {}
+void MainWindow::_clear_loop_media() {}
+void MainWindow::_move_item(const QString &, int) {}
+void MainWindow::_move_item_to_boundary(const QString &, const QString &) {}
+void MainWindow::_reorder_items_by_drag(const QString &, int, int) {}
+void MainWindow::_shuffle_items(const QString &) {}
+void MainWindow::_refresh_video_table() {}
+void MainWindow::_refresh_audio_table() {}
+void MainWindow::_refresh_backsound_table() {}
+void MainWindow::_refresh_loop_list() {}
+
+// Join and loop export.
+void MainWindow::_start_export() {}
+void MainWindow::_pick_output_folder() {}
+void MainWindow::_detect_encoder() {}
+void MainWindow::_on_progress(int, const QString &) {}
+void MainWindow::_on_finished(bool, const QString &) {}
+void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *) {}
+
+// Compression.
+void MainWindow::_start_compress(const QString &, const QString &, const QString &, bool) {}
+void MainWindow::_cancel_compress()
+{
+    _compress_runner->stop();
+}
+void MainWindow::_on_compress_progress(int, const QString &) {}
+void MainWindow::_on_compress_finished(bool, const QString &) {}
+
+// CBR.
+void MainWindow::_start_cbr(const QString &, const QString &, const QString &, int, bool) {}
+void MainWindow::_cancel_cbr()
+{
+    _cbr_runner->stop();
+}
+void MainWindow::_on_cbr_progress(int, const QString &) {}
+void MainWindow::_on_cbr_finished(bool, const QString &) {}

@@ -1,0 +1,314 @@
+#include <QtTest>
+
+#include "build_config.h"
+#include "core/app_paths.h"
+#include "core/encoder_detector.h"
+#include "core/ui_scale.h"
+#include "ui/main_window.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_log.h"
+#include "ui/tabs_loop.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QProgressBar>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace {
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    int count = 0;
+};
+
+// Answers the next message box that appears (from a nested event loop) with `answer`.
+void answer_next_message_box(QMessageBox::StandardButton answer, SeenBox *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->default_button = box->standardButton(box->defaultButton());
+            ++seen->count;
+            timer->stop();
+            timer->deleteLater();
+            QAbstractButton *button = box->button(answer);
+            if (button)
+                button->click();
+            else
+                box->reject();
+            return;
+        }
+    });
+    timer->start();
+}
+
+ToolSearchRoots roots_in(const QString &dir, bool use_path)
+{
+    ToolSearchRoots roots;
+    roots.resource_root = dir;
+    roots.writable_root = dir;
+    roots.working_dir = dir;
+    roots.use_system_path = use_path;
+    return roots;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir empty_dir;
+
+    // Tools from PATH (/usr/bin) so the constructor shows no box.
+    std::unique_ptr<MainWindow> make_window()
+    {
+        return std::make_unique<MainWindow>(roots_in(empty_dir.path(), true));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(empty_dir.isValid());
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            QSKIP("ffmpeg is not on PATH");
+    }
+
+    void frame_shows_header_tabs_and_log()
+    {
+        auto w = make_window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel Pro V4"));
+        QCOMPARE(w->_header_frame->objectName(), QStringLiteral("appHeader"));
+        auto *title = w->_header_frame->findChild<QLabel *>(QStringLiteral("appTitle"));
+        auto *subtitle = w->_header_frame->findChild<QLabel *>(QStringLiteral("appSubtitle"));
+        auto *aside = w->_header_frame->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
+        QVERIFY(title && subtitle && aside);
+        QCOMPARE(title->text(), QStringLiteral("Video Audio Vandrel Pro V4"));
+        QCOMPARE(subtitle->text(), QStringLiteral("Professional Media Merger • By Kestrowan • v4.0.0"));
+        QVERIFY(aside->text().contains(QStringLiteral("GRATIS")));
+        QVERIFY(aside->text().contains(QStringLiteral("Tidak diperjualbelikan · ") +
+                                       QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped()));
+        QVERIFY(aside->text().contains(QStringLiteral("Admin: ") +
+                                       QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped()));
+        QCOMPARE(w->btn_sawer->text(), QStringLiteral("Sawer"));
+        QCOMPARE(w->btn_sawer->objectName(), QStringLiteral("headerSawerButton"));
+
+        QCOMPARE(w->tabs->objectName(), QStringLiteral("mainTabWidget"));
+        QStringList labels;
+        for (int i = 0; i < w->tabs->count(); ++i)
+            labels << w->tabs->tabText(i);
+        QCOMPARE(labels, (QStringList{"Vandrel", "Loop", "📦 Kompres", "CONVERT TO CBR"}));
+        QCOMPARE(w->vandrel_tabs->objectName(), QStringLiteral("vandrelSubTabs"));
+        QStringList sub_labels;
+        for (int i = 0; i < w->vandrel_tabs->count(); ++i) {
+            sub_labels << w->vandrel_tabs->tabText(i);
+            auto *area = qobject_cast<QScrollArea *>(w->vandrel_tabs->widget(i));
+            QVERIFY(area && area->widgetResizable());
+            QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+        QCOMPARE(sub_labels, (QStringList{"Video", "Audio", "Backsound"}));
+        QCOMPARE(qobject_cast<QScrollArea *>(w->_loop_tab_page)->widget(), static_cast<QWidget *>(w->tab_loop));
+
+        // The panel and the log are owned but never placed in a tab.
+        QVERIFY(w->tab_export->isHidden());
+        QVERIFY(w->tab_log->isHidden());
+        QCOMPARE(w->tab_export->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
+        QVERIFY(QFileInfo(w->temp_dir).isDir());
+        QVERIFY(w->encoder_status.isEmpty());
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+        QVERIFY(w->runner && w->_compress_runner && w->_cbr_runner);
+        QVERIFY(w->runner != w->_compress_runner && w->_compress_runner != w->_cbr_runner);
+
+        const QString log = w->tab_log->log_text->toPlainText();
+        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_path + "\nFFprobe terdeteksi: " +
+                          w->ffprobe_path);
+        QCOMPARE(w->minimumSize(), QSize(620, 400));
+    }
+
+    void export_button_follows_tab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Loop") << 1 << true << "Export Loop";
+        QTest::newRow("Kompres") << 2 << false << "";
+        QTest::newRow("CBR") << 3 << false << "";
+        QTest::newRow("back to Vandrel") << 0 << true << "Export";
+    }
+
+    void export_button_follows_tab()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, visible);
+        QFETCH(QString, text);
+        auto w = make_window();
+        w->encoder_status = default_encoder_status(); // no detection needed here
+        w->show();
+        QCOMPARE(w->btn_start->text(), QStringLiteral("Export"));
+        QVERIFY(w->btn_start->isVisible());
+        const int width = w->btn_start->width();
+        QVERIFY(width >= 220 && width <= 320);
+        QCOMPARE(w->btn_start->minimumWidth(), w->btn_start->maximumWidth());
+
+        // Pass through another tab first so that a change really happens.
+        w->tabs->setCurrentIndex(tab == 2 ? 3 : 2);
+        w->tabs->setCurrentIndex(tab);
+        QCOMPARE(w->btn_start->isVisible(), visible);
+        if (visible)
+            QCOMPARE(w->btn_start->text(), text);
+        QCOMPARE(w->_is_loop_tab_active(), tab == 1);
+        QCOMPARE(w->_is_compress_tab_active(), tab == 2);
+        QCOMPARE(w->_is_cbr_tab_active(), tab == 3);
+        QCOMPARE(w->btn_start->width(), width);
+    }
+
+    void close_question_keeps_window_on_no_and_closes_on_yes()
+    {
+        auto w = make_window();
+        w->encoder_status = default_encoder_status();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+        SeenBox seen;
+        answer_next_message_box(QMessageBox::No, &seen);
+        QVERIFY(!w->close());
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
+        QCOMPARE(seen.text, QStringLiteral("Yakin ingin menutup Vandrel Pro V4?"));
+        QCOMPARE(seen.default_button, QMessageBox::No);
+        QVERIFY(w->isVisible());
+
+        SeenBox again;
+        answer_next_message_box(QMessageBox::Yes, &again);
+        QVERIFY(w->close());
+        QCOMPARE(again.count, 1);
+        QVERIFY(!w->isVisible());
+    }
+
+    void missing_tools_are_reported_and_window_still_opens()
+    {
+        QTemporaryDir nowhere;
+        SeenBox seen;
+        answer_next_message_box(QMessageBox::Ok, &seen);
+        MainWindow w(roots_in(nowhere.path(), false));
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("FFmpeg Tidak Ditemukan"));
+        QCOMPARE(seen.text,
+                 QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
+        QCOMPARE(w.tab_log->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
+        QVERIFY(!QFileInfo::exists(w.ffmpeg_path));
+        QCOMPARE(QFileInfo(w.ffmpeg_path).absolutePath(), QDir(nowhere.path()).absolutePath());
+        QVERIFY(w.ffplay_path.isEmpty());
+
+        // Without ffmpeg no detection starts at the first show.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w._detect_thread.is_valid());
+        QTest::qWait(50);
+        QVERIFY(w.encoder_status.isEmpty());
+    }
+
+    void first_show_places_window_and_detects_once()
+    {
+        auto w = make_window();
+        QVERIFY(!w->_initial_window_placed);
+        w->show();
+        QVERIFY(w->_initial_window_placed);
+        const auto wanted = clamp_window_to_available(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT);
+        QCOMPARE(w->size(), QSize(wanted.first, wanted.second));
+        QVERIFY(w->_startup_sawer_shown);
+
+        // The detection result lands in the export panel (test encodes may take a while).
+        QTRY_VERIFY_WITH_TIMEOUT(!w->encoder_status.isEmpty(), 60000);
+        QCOMPARE(w->tab_export->encoder_info->text(), format_encoder_status_line(w->encoder_status));
+
+        // A later show (restore after minimise) redoes none of the first-show work.
+        w->resize(700, 450);
+        w->hide();
+        w->show();
+        QCOMPARE(w->size(), QSize(700, 450));
+        QVERIFY(!w->_detect_thread.is_running());
+        w->hide();
+    }
+
+    void log_page_keeps_plain_lines_and_clears()
+    {
+        TabLog log;
+        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        log.append_log(QStringLiteral("[Loop] <b>bukan</b> markup"));
+        log.append_log(QStringLiteral("baris 1\nbaris 2"));
+        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));
+        log.progress->setValue(57);
+        log.lbl_status->setText(QStringLiteral("Status: Tahap 1/1"));
+        log.clear_log();
+        QVERIFY(log.log_text->toPlainText().isEmpty());
+        QCOMPARE(log.progress->value(), 0);
+        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        log.append_log(QStringLiteral("baru"));
+        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("baru"));
+    }
+
+    void sub_tab_width_shares_window_width_data()
+    {
+        QTest::addColumn<int>("window_width");
+        QTest::addColumn<int>("tab_width");
+        QTest::newRow("wide window caps at 200") << 920 << 200;
+        QTest::newRow("636 is just enough for 200") << 636 << 200;
+        QTest::newRow("narrow window shares the budget") << 400 << 121;
+        QTest::newRow("tiny window keeps 80") << 200 << 80;
+    }
+
+    void sub_tab_width_shares_window_width()
+    {
+        QFETCH(int, window_width);
+        QFETCH(int, tab_width);
+        struct Probe : VandrelSubTabBar {
+            using VandrelSubTabBar::VandrelSubTabBar;
+            using VandrelSubTabBar::tabSizeHint;
+        };
+        QWidget top;
+        top.resize(window_width, 300);
+        Probe bar(&top);
+        for (const char *label : {"Video", "Audio", "Backsound"})
+            bar.addTab(QString::fromLatin1(label));
+        const QSize hint = bar.tabSizeHint(0);
+        QCOMPARE(hint.width(), tab_width);
+        QVERIFY(hint.height() >= 22 && hint.height() <= 30);
+    }
+
+    void sub_tab_widget_installs_the_sub_tab_bar()
+    {
+        VandrelTabWidget tabs;
+        QVERIFY(qobject_cast<VandrelSubTabBar *>(tabs.tabBar()));
+    }
+
+    void drop_shadow_keeps_an_existing_effect()
+    {
+        QWidget plain;
+        MainWindow::_apply_drop_shadow(&plain);
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(plain.graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(shadow->blurRadius(), 18.0);
+        QCOMPARE(shadow->offset(), QPointF(0, 6));
+        QCOMPARE(shadow->color(), QColor(0, 0, 0, 82));
+        MainWindow::_apply_drop_shadow(&plain, 4.0, 1.0, 10);
+        QCOMPARE(plain.graphicsEffect(), static_cast<QGraphicsEffect *>(shadow));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
