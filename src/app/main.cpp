@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(_application_font());
-    app.setStyleSheet(APPLICATION_STYLESHEET + COMPACT_UI_STYLESHEET + FIXED_FRAME_UI_STYLESHEET);
+    app.setStyleSheet(joined_application_stylesheet());
     QApplication::setWindowIcon(build_application_icon());
 
     MainWindow window;

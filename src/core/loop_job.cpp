@@ -1,5 +1,7 @@
 #include "core/loop_job.h"
 
+#include <algorithm>
+
 #include "core/command_builder.h"
 #include "core/export_output.h"
 #include "core/ffprobe_utils.h"
@@ -152,4 +154,11 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     job.output_name_update = out.output_name_update;
     job.log_lines = out.log_lines + job.log_lines;
     return job;
+}
+
+QString loop_mode_for_items(const QList<LoopMediaItem> &items)
+{
+    const bool all_audio = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(),
+                                                           [](const LoopMediaItem &item) { return item.is_audio_only; });
+    return all_audio ? LOOP_MODE_AUDIO : LOOP_MODE_VIDEO;
 }

@@ -76,3 +76,7 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
                                    double target_duration);
 // Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
 PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);
+
+// The loop mode a list implies: Loop Audio when every file is audio-only, else Loop Video
+// (so a mixed list is refused by the Loop Video check).
+QString loop_mode_for_items(const QList<LoopMediaItem> &items);

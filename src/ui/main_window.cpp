@@ -5,7 +5,7 @@
 #include "core/app_version.h"
 #include "core/encoder_detector.h"
 #include "core/ffmpeg_runner.h"
-#include "core/ui_scale.h"
+#include "ui/window_metrics.h"
 #include "ui/app_icon.h"
 #include "ui/branding.h"
 #include "ui/tabs_audio.h"

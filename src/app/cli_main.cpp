@@ -1,0 +1,512 @@
+// vandrel-cli: the window's four jobs from a terminal, on the very same core.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "app/cli_options.h"
+#include "core/app_paths.h"
+#include "core/cbr_engine.h"
+#include "core/compress_engine.h"
+#include "core/conversion_jobs.h"
+#include "core/encoder_detector.h"
+#include "core/ffmpeg_runner.h"
+#include "core/ffprobe_utils.h"
+#include "core/join_job.h"
+#include "core/loop_job.h"
+#include "core/tool_locator.h"
+#include "core/user_error.h"
+
+namespace {
+
+enum ExitCode { EXIT_DONE = 0, EXIT_FFMPEG_FAILED = 1, EXIT_USAGE = 2, EXIT_INTERRUPTED = 130 };
+
+void print_out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void print_err(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+QString json_line(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonArray to_json(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+QJsonArray to_json(const FFmpegJob &job)
+{
+    QJsonArray out;
+    for (const FFmpegCommand &command : job)
+        out.append(to_json(command));
+    return out;
+}
+
+// ---- interruption -------------------------------------------------------------------------
+
+// Ctrl-C / SIGTERM only set a flag and poke a pipe; the event loop does the stopping.
+volatile std::sig_atomic_t g_interrupted = 0;
+#ifndef Q_OS_WIN
+int g_signal_pipe[2] = {-1, -1};
+
+void on_signal(int)
+{
+    g_interrupted = 1;
+    if (g_signal_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+    }
+}
+#else
+BOOL WINAPI on_console_event(DWORD)
+{
+    g_interrupted = 1;
+    return TRUE;
+}
+#endif
+
+void install_signal_handlers()
+{
+#ifndef Q_OS_WIN
+    if (::pipe(g_signal_pipe) == 0) {
+        ::fcntl(g_signal_pipe[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(g_signal_pipe[1], F_SETFD, FD_CLOEXEC);
+        ::fcntl(g_signal_pipe[1], F_SETFL, O_NONBLOCK);
+    }
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#else
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+#endif
+}
+
+// ---- progress display ---------------------------------------------------------------------
+
+QString clock_text(qint64 seconds)
+{
+    return format_seconds(static_cast<double>(std::max<qint64>(0, seconds)));
+}
+
+class ProgressPrinter {
+public:
+    ProgressPrinter(bool json, bool terminal) : m_json(json), m_terminal(terminal) { m_elapsed.start(); }
+
+    void update(int percent, const QString &status)
+    {
+        if (m_json) {
+            print_err(json_line({{QStringLiteral("percent"), percent}, {QStringLiteral("status"), status}}));
+            return;
+        }
+        if (!m_terminal)
+            return;
+        // The estimate's clock starts at the first real percent, so start-up time does not skew it.
+        if (percent > 0 && !m_estimate_clock.isValid()) {
+            m_estimate_clock.start();
+            m_estimate_base = percent;
+        }
+        QString left = QStringLiteral("--:--:--");
+        if (m_estimate_clock.isValid() && percent > m_estimate_base && percent < 100) {
+            const double per_percent = m_estimate_clock.elapsed() / 1000.0 / (percent - m_estimate_base);
+            left = clock_text(static_cast<qint64>(std::ceil(per_percent * (100 - percent))));
+        }
+        const int width = 30;
+        const int filled = std::clamp(percent, 0, 100) * width / 100;
+        const QString bar = QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'));
+        const QString line = QStringLiteral("\r[%1] %2% %3 | %4 | sisa ~%5\x1b[K")
+                                 .arg(bar)
+                                 .arg(percent, 3)
+                                 .arg(status, clock_text(m_elapsed.elapsed() / 1000), left);
+        std::fputs(line.toUtf8().constData(), stderr);
+        std::fflush(stderr);
+        m_line_open = true;
+    }
+
+    // Ends the rewriting line before anything else is written to the terminal.
+    void break_line()
+    {
+        if (m_line_open) {
+            std::fputc('\n', stderr);
+            m_line_open = false;
+        }
+    }
+
+private:
+    bool m_json;
+    bool m_terminal;
+    bool m_line_open = false;
+    QElapsedTimer m_elapsed;
+    QElapsedTimer m_estimate_clock;
+    int m_estimate_base = 0;
+};
+
+// ---- running a job ------------------------------------------------------------------------
+
+void delete_files(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isFile())
+            QFile::remove(path);
+    }
+}
+
+struct PlannedRun {
+    FFmpegJob commands;
+    QStringList temp_files;
+    double target_duration = 0.0;
+    QString output_path;
+};
+
+// Runs the job on an FFmpegRunner; temporary files are deleted whatever the outcome, and
+// a cancelled job leaves no partial output, as the window does.
+int run_job(const PlannedRun &plan, const CliOptions &options)
+{
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    ProgressPrinter progress(options.progress_json, terminal);
+    FFmpegRunner runner;
+    int exit_code = EXIT_DONE;
+    bool cancelled = false;
+
+    QObject::connect(&runner, &FFmpegRunner::progress_signal, [&](int percent, const QString &status) {
+        progress.update(percent, status);
+    });
+    if (options.verbose) {
+        QObject::connect(&runner, &FFmpegRunner::log_signal, [&](const QString &text) {
+            progress.break_line();
+            print_err(text);
+        });
+    }
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](bool success, const QString &message) {
+        progress.break_line();
+        delete_files(plan.temp_files);
+        if (success) {
+            exit_code = EXIT_DONE;
+        } else if (message == FFmpegRunner::USER_CANCELLED_MESSAGE || cancelled) {
+            if (QFileInfo(plan.output_path).isFile())
+                QFile::remove(plan.output_path);
+            exit_code = EXIT_INTERRUPTED;
+        } else {
+            print_err(message);
+            exit_code = EXIT_FFMPEG_FAILED;
+        }
+        QCoreApplication::exit(exit_code);
+    });
+
+#ifndef Q_OS_WIN
+    QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&]() {
+        char buffer[16];
+        [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], buffer, sizeof buffer);
+        cancelled = true;
+        runner.stop();
+    });
+#else
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&]() {
+        if (g_interrupted && !cancelled) {
+            cancelled = true;
+            runner.stop();
+        }
+    });
+    poll.start(100);
+#endif
+
+    if (g_interrupted) {
+        delete_files(plan.temp_files);
+        return EXIT_INTERRUPTED;
+    }
+    runner.run(plan.commands, plan.target_duration);
+    QCoreApplication::exec();
+    if (exit_code == EXIT_DONE)
+        print_out(plan.output_path);
+    return exit_code;
+}
+
+void print_log_lines(const QStringList &lines, const CliOptions &options)
+{
+    if (!options.verbose)
+        return;
+    for (const QString &line : lines)
+        print_err(line);
+}
+
+void print_dry_run(const std::optional<FFmpegCommand> &prepare, const PlannedRun &plan)
+{
+    QJsonArray prepare_json;
+    if (prepare)
+        prepare_json.append(to_json(*prepare));
+    print_out(json_line({{QStringLiteral("prepare"), prepare_json},
+                         {QStringLiteral("commands"), to_json(plan.commands)},
+                         {QStringLiteral("temp_files"), to_json(plan.temp_files)},
+                         {QStringLiteral("target_duration"), plan.target_duration},
+                         {QStringLiteral("output"), plan.output_path}}));
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+QJsonObject record_json(const VideoItem &item)
+{
+    return {{QStringLiteral("path"), item.path}, {QStringLiteral("name"), item.name},
+            {QStringLiteral("duration"), item.duration}, {QStringLiteral("resolution"), item.resolution},
+            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("has_audio"), item.has_audio}};
+}
+
+QJsonObject record_json(const AudioItem &item)
+{
+    return {{QStringLiteral("path"), item.path}, {QStringLiteral("name"), item.name},
+            {QStringLiteral("duration"), item.duration}, {QStringLiteral("audio_codec"), item.audio_codec}};
+}
+
+QJsonObject record_json(const LoopMediaItem &item)
+{
+    return {{QStringLiteral("path"), item.path},           {QStringLiteral("name"), item.name},
+            {QStringLiteral("duration"), item.duration},   {QStringLiteral("is_audio_only"), item.is_audio_only},
+            {QStringLiteral("width"), item.width},         {QStringLiteral("height"), item.height},
+            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("audio_codec"), item.audio_codec}};
+}
+
+int command_probe(const CliOptions &options, const FFToolPaths &tools)
+{
+    for (const QString &file : options.files) {
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (options.probe_kind == QLatin1String("video"))
+            print_out(json_line(record_json(build_video_item(tools.ffprobe, path))));
+        else if (options.probe_kind == QLatin1String("audio"))
+            print_out(json_line(record_json(build_audio_item(tools.ffprobe, path))));
+        else
+            print_out(json_line(record_json(build_loop_media_item(tools.ffprobe, path))));
+    }
+    return EXIT_DONE;
+}
+
+int command_encoders(const CliOptions &options, const FFToolPaths &tools)
+{
+    const EncoderStatus status = detect_encoders(tools.ffmpeg);
+    const QStringList hints = get_encoder_detection_hints();
+    if (options.json) {
+        QJsonObject object;
+        for (auto it = status.cbegin(); it != status.cend(); ++it)
+            object.insert(it.key(), it.value());
+        object.insert(QStringLiteral("hints"), to_json(hints));
+        print_out(json_line(object));
+        return EXIT_DONE;
+    }
+    print_out(format_encoder_status_line(status));
+    for (const QString &hint : hints)
+        print_out(hint);
+    return EXIT_DONE;
+}
+
+QString output_folder(const QString &output) { return QFileInfo(output).absolutePath(); }
+QString output_name(const QString &output) { return QFileInfo(output).fileName(); }
+
+int command_join(const CliOptions &options, const FFToolPaths &tools)
+{
+    JoinJobInputs inputs;
+    inputs.ffmpeg_path = tools.ffmpeg;
+    inputs.ffprobe_path = tools.ffprobe;
+    inputs.temp_dir = options.temp_dir;
+    for (const QString &file : options.files)
+        inputs.videos.append(build_video_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
+    for (const QString &file : options.audio_files)
+        inputs.audios.append(build_audio_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
+    for (const QString &file : options.backsound_files) {
+        const AudioItem probed = build_audio_item(tools.ffprobe, QFileInfo(file).absoluteFilePath());
+        inputs.backsounds.append(BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec});
+    }
+    JoinSettings &settings = inputs.settings;
+    settings.output_name = output_name(options.output);
+    settings.output_dir = output_folder(options.output);
+    settings.mode_proses = options.join_mode;
+    settings.quality = options.quality;
+    settings.encoder_preference = options.encoder_preference;
+    settings.audio_order = options.audio_order;
+    settings.volume_baru = options.volume;
+    settings.backsound_enabled = !inputs.backsounds.isEmpty();
+    settings.backsound_volume = options.backsound_volume;
+    settings.auto_duration = !options.manual_duration_seconds.has_value();
+    settings.manual_duration_seconds = options.manual_duration_seconds.value_or(0);
+
+    validate_join_can_start(tools.ffmpeg, tools.ffprobe, inputs.videos);
+    validate_join_before_export(tools.ffmpeg, tools.ffprobe, inputs.videos, settings);
+
+    // A real run detects the encoders when it will re-encode, as the window's first show does;
+    // a dry run runs no FFmpeg and plans with the CPU-only status.
+    const bool will_encode = settings.mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(inputs.videos);
+    if (!options.dry_run && will_encode)
+        inputs.encoder_status = detect_encoders(tools.ffmpeg);
+
+    PreparedJoinJob job = prepare_join_job(inputs);
+    if (options.dry_run) {
+        QStringList temp_files = job.temp_files;
+        if (job.backsound_prepare && !temp_files.contains(job.backsound_output_path))
+            temp_files.append(job.backsound_output_path);
+        print_dry_run(job.backsound_prepare, {job.commands, temp_files, job.target_duration, job.output_path});
+        return EXIT_DONE;
+    }
+    QDir().mkpath(options.temp_dir);
+    print_log_lines(job.log_lines, options);
+    const int logged = job.log_lines.size();
+    try {
+        execute_join_preparation(job);
+    } catch (...) {
+        delete_files(job.temp_files);
+        throw;
+    }
+    print_log_lines(job.log_lines.mid(logged), options);
+    return run_job({job.commands, job.temp_files, job.target_duration, job.output_path}, options);
+}
+
+int command_loop(const CliOptions &options, const FFToolPaths &tools)
+{
+    LoopJobInputs inputs;
+    inputs.ffmpeg_path = tools.ffmpeg;
+    inputs.ffprobe_path = tools.ffprobe;
+    inputs.temp_dir = options.temp_dir;
+    for (const QString &file : options.files)
+        inputs.items.append(build_loop_media_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
+    LoopSettings &settings = inputs.settings;
+    settings.loop_mode = loop_mode_for_items(inputs.items);
+    settings.target_kind = options.loop_target_kind;
+    settings.repeat_count = options.loop_repeat;
+    settings.preset_seconds = options.loop_preset_minutes * 60;
+    settings.custom_text = options.loop_duration_text;
+    settings.mute_audio = options.mute && settings.loop_mode == LOOP_MODE_VIDEO;
+    settings.output_name = output_name(options.output);
+    settings.output_dir = output_folder(options.output);
+
+    validate_loop_can_start(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
+    validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
+    const PreparedLoopJob job = prepare_loop_job(inputs);
+    const PlannedRun plan{job.commands, job.temp_files, job.target_duration, job.output_path};
+    if (options.dry_run) {
+        print_dry_run(std::nullopt, plan);
+        return EXIT_DONE;
+    }
+    print_log_lines(job.log_lines, options);
+    return run_job(plan, options);
+}
+
+int command_cbr(const CliOptions &options, const FFToolPaths &tools)
+{
+    const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
+    validate_conversion_input(input);
+    const VideoItem video = build_video_item(tools.ffprobe, input);
+    const auto [width, height] = resolution_size(video.resolution);
+    if (!options.cbr_preset.isEmpty() && !preset_available(options.cbr_preset, width, height))
+        print_err(QStringLiteral("Sumber di bawah 1080p — preset ini dinonaktifkan"));
+    const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
+                                    options.cbr_preset, options.keyframe_sec, !options.no_audio);
+    const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
+    if (options.dry_run) {
+        print_dry_run(std::nullopt, plan);
+        return EXIT_DONE;
+    }
+    print_log_lines(job.log_lines, options);
+    return run_job(plan, options);
+}
+
+int command_compress(const CliOptions &options, const FFToolPaths &tools)
+{
+    const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
+    validate_conversion_input(input);
+    const VideoItem video = build_video_item(tools.ffprobe, input);
+    // Same as the window: the stored detection result, here detected on the spot for a real run.
+    const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
+    const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
+                                              options.compress_profile, !options.downscale, status);
+    const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
+    if (options.dry_run) {
+        print_dry_run(std::nullopt, plan);
+        return EXIT_DONE;
+    }
+    print_log_lines(job.log_lines, options);
+    return run_job(plan, options);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vandrel"));
+
+    CliOptions options;
+    try {
+        options = parse_cli_options(QCoreApplication::arguments().mid(1));
+    } catch (const UserError &error) {
+        print_err(error.text());
+        print_err(cli_usage_text());
+        return EXIT_USAGE;
+    }
+    if (options.help) {
+        print_out(cli_usage_text());
+        return EXIT_DONE;
+    }
+
+    FFToolPaths tools = resolve_ff_tools(default_tool_search_roots());
+    if (!options.ffmpeg.isEmpty())
+        tools.ffmpeg = QFileInfo(options.ffmpeg).absoluteFilePath();
+    if (!options.ffprobe.isEmpty())
+        tools.ffprobe = QFileInfo(options.ffprobe).absoluteFilePath();
+    if (options.temp_dir.isEmpty())
+        options.temp_dir = app_temp_dir();
+    options.temp_dir = QDir(options.temp_dir).absolutePath();
+
+    install_signal_handlers();
+    try {
+        if (options.command == QLatin1String("probe"))
+            return command_probe(options, tools);
+        if (options.command == QLatin1String("encoders"))
+            return command_encoders(options, tools);
+        if (options.command == QLatin1String("join"))
+            return command_join(options, tools);
+        if (options.command == QLatin1String("loop"))
+            return command_loop(options, tools);
+        if (options.command == QLatin1String("cbr"))
+            return command_cbr(options, tools);
+        if (options.command == QLatin1String("compress"))
+            return command_compress(options, tools);
+    } catch (const UserError &error) {
+        print_err(error.text());
+        return EXIT_USAGE;
+    } catch (const std::exception &error) {
+        print_err(QString::fromLocal8Bit(error.what()));
+        return EXIT_USAGE;
+    }
+    return EXIT_USAGE;
+}

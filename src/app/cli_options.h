@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line asked for, already mapped onto the window's setting values.
+struct CliOptions {
+    QString command;            // probe, encoders, join, loop, cbr, compress
+    bool help = false;
+    QString ffmpeg;             // --ffmpeg (empty: the window's tool search)
+    QString ffprobe;            // --ffprobe
+    QString temp_dir;           // --temp-dir (empty: the window's app/temp)
+    bool dry_run = false;
+    bool progress_json = false; // --progress json
+    bool verbose = false;
+    QString output;             // -o
+    QStringList files;          // positional arguments
+
+    // probe / encoders
+    QString probe_kind = QStringLiteral("loop");
+    bool json = false;
+
+    // join
+    QString join_mode;          // MODE_FAST / MODE_ENCODE text
+    QString quality;            // tier text
+    QString encoder_preference = QStringLiteral("auto");
+    QStringList audio_files;
+    QString audio_order;        // the audio page's order text
+    int volume = 100;
+    QStringList backsound_files;
+    int backsound_volume = 25;
+    std::optional<int> manual_duration_seconds; // nothing: automatic
+
+    // loop
+    QString loop_target_kind;   // preset, count, custom
+    int loop_repeat = 10;
+    int loop_preset_minutes = 0;
+    QString loop_duration_text;
+    bool mute = false;
+
+    // cbr
+    QString cbr_preset;         // empty: the suggested preset
+    int keyframe_sec = 2;
+    bool no_audio = false;
+
+    // compress
+    QString compress_profile = QStringLiteral("recommended");
+    bool downscale = false;
+};
+
+// Throws UserError with an Indonesian message for bad usage.
+CliOptions parse_cli_options(const QStringList &arguments);
+QString cli_usage_text();
