@@ -75,6 +75,14 @@ int main(int argc, char **argv)
         " printf \"[h264 @ 0x55d1c0] non-existing PPS %d referenced, message line number %d\\n\", i % 7, i;"
         " printf \"frame=%7d fps= 25 q=28.0 size=  %6dkB time=%02d:%02d:%02d.%02d bitrate= 800.0kbits/s speed=1.0x    \\r\","
         " i, i / 4, i / 360000, (i / 6000) % 60, (i / 100) % 60, i % 100 } }' 1>&2\n");
+    // The same amounts, messages first: every one of the 1 M lines is logged and passes the tail.
+    const QString phased = test_media::write_script(
+        dir.path(), QStringLiteral("phased"),
+        "exec awk 'BEGIN { for (i = 0; i < 1000000; i++)"
+        " printf \"[h264 @ 0x55d1c0] non-existing PPS %d referenced, message line number %d\\n\", i % 7, i;"
+        " for (i = 0; i < 1000000; i++)"
+        " printf \"frame=%7d fps= 25 q=28.0 size=  %6dkB time=%02d:%02d:%02d.%02d bitrate= 800.0kbits/s speed=1.0x    \\r\","
+        " i, i / 4, i / 360000, (i / 6000) % 60, (i / 100) % 60, i % 100 }' 1>&2\n");
     const QString endless = test_media::write_script(
         dir.path(), QStringLiteral("no_line_end"),
         "head -c 100000000 /dev/zero | tr '\\000' 'x' 1>&2\nexit 1\n");
@@ -87,7 +95,8 @@ int main(int argc, char **argv)
     std::printf("case                           growth(KB)  logs      progress  seconds  ok\n");
     const qint64 limit_kb = 16 * 1024;
     bool pass = true;
-    for (const auto &c : {qMakePair(QStringLiteral("1M lines + 1M fragments"), lines),
+    for (const auto &c : {qMakePair(QStringLiteral("1M lines + 1M fragments mixed"), lines),
+                          qMakePair(QStringLiteral("1M lines, then 1M fragments"), phased),
                           qMakePair(QStringLiteral("100 MB without line end"), endless)}) {
         const Result r = run_case(c.second);
         std::printf("%-30s %10lld  %-8lld  %-8lld  %7.2f  %s\n", qPrintable(c.first),
