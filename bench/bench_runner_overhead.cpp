@@ -2,7 +2,7 @@
 // The same encode (about 10 s on the machine, calibrated first) runs bare and through the runner,
 // alternating which goes first, in 5 pairs. Target: median runner/bare wall-time ratio <= 1.02.
 //
-// Usage: bench_runner_overhead [pairs] [target_seconds]
+// Usage: bench_runner_overhead [pairs] [target_seconds] [content_seconds (skips the calibration)]
 #include "core/ffmpeg_runner.h"
 #include "test_media.h"
 
@@ -27,11 +27,32 @@ QStringList encode_command(const QString &out, double content_seconds)
             "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", out};
 }
 
-double self_cpu_seconds()
+double cpu_seconds(int who)
 {
     rusage u {};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double self_cpu_seconds() { return cpu_seconds(RUSAGE_SELF); }
+
+// CPU used by this process and its finished children: the work done, unlike wall time, hardly
+// depends on what else the machine is busy with.
+double total_cpu_seconds() { return cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN); }
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;   // this process + the child
+};
+
+template <typename F>
+Timing timed(F f)
+{
+    const double cpu_before = total_cpu_seconds();
+    QElapsedTimer t;
+    t.start();
+    f();
+    return {t.nsecsElapsed() / 1e9, total_cpu_seconds() - cpu_before};
 }
 
 double run_bare(const QStringList &cmd)
@@ -86,34 +107,44 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.mp4"));
 
-    // Calibrate the content length so one bare encode takes about `wanted` seconds.
-    const double probe_content = 4.0;
-    const double probe_time = run_bare(encode_command(out, probe_content));
-    const double content = std::max(1.0, std::round(probe_content * wanted / probe_time));
+    // Calibrate the content length so one bare encode takes about `wanted` seconds (the faster of
+    // two probes, since a busy machine only ever slows a run down).
+    const double probe_content = 10.0;
+    const double probe_time = std::min(run_bare(encode_command(out, probe_content)),
+                                       run_bare(encode_command(out, probe_content)));
+    const double content = argc > 3 ? atof(argv[3])
+                                    : std::max(1.0, std::round(probe_content * wanted / probe_time));
     const QStringList cmd = encode_command(out, content);
     std::printf("encode: %.0f s of 640x360 libx264 veryfast (calibration %.2f s for %.0f s)\n", content,
                 probe_time, probe_content);
 
-    std::vector<double> ratios, bares, runners;
+    std::vector<double> ratios, cpu_ratios, bares, runners;
     for (int i = 0; i < pairs; ++i) {
         qint64 progress = 0;
-        double cpu = 0;
-        double bare = 0, through = 0;
+        double own_cpu = 0;
+        Timing bare, through;
+        const auto do_bare = [&] { bare = timed([&] { run_bare(cmd); }); };
+        const auto do_runner = [&] { through = timed([&] { run_runner(cmd, content, &progress, &own_cpu); }); };
         if (i % 2 == 0) {
-            bare = run_bare(cmd);
-            through = run_runner(cmd, content, &progress, &cpu);
+            do_bare();
+            do_runner();
         } else {
-            through = run_runner(cmd, content, &progress, &cpu);
-            bare = run_bare(cmd);
+            do_runner();
+            do_bare();
         }
-        bares.push_back(bare);
-        runners.push_back(through);
-        ratios.push_back(through / bare);
-        std::printf("pair %d: bare %.3f s, runner %.3f s, ratio %.4f (runner process CPU %.3f s, %lld progress signals)\n",
-                    i + 1, bare, through, through / bare, cpu, (long long)progress);
+        bares.push_back(bare.wall);
+        runners.push_back(through.wall);
+        ratios.push_back(through.wall / bare.wall);
+        cpu_ratios.push_back(through.cpu / bare.cpu);
+        std::printf("pair %d: wall bare %.3f s, runner %.3f s, ratio %.4f | CPU bare %.3f s, runner %.3f s, ratio %.4f"
+                    " | runner's own CPU %.3f s, %lld progress signals\n",
+                    i + 1, bare.wall, through.wall, through.wall / bare.wall, bare.cpu, through.cpu,
+                    through.cpu / bare.cpu, own_cpu, (long long)progress);
     }
     const double m = median(ratios);
-    std::printf("median bare %.3f s, median runner %.3f s, median ratio %.4f (target <= 1.02) -> %s\n",
-                median(bares), median(runners), m, m <= 1.02 ? "PASS" : "FAIL");
+    const double mc = median(cpu_ratios);
+    std::printf("median wall: bare %.3f s, runner %.3f s; median wall ratio %.4f, median CPU ratio %.4f"
+                " (target <= 1.02) -> wall %s, CPU %s\n",
+                median(bares), median(runners), m, mc, m <= 1.02 ? "PASS" : "FAIL", mc <= 1.02 ? "PASS" : "FAIL");
     return m <= 1.02 ? 0 : 1;
 }
