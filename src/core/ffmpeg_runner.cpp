@@ -1,0 +1,320 @@
+#include "core/ffmpeg_runner.h"
+
+#include "core/win_subprocess.h"
+
+#include <QMutexLocker>
+#include <QPointer>
+
+#include <algorithm>
+
+const QString FFmpegRunner::USER_CANCELLED_MESSAGE = QStringLiteral("__user_cancelled__");
+
+namespace {
+
+const QChar _ELLIPSIS(0x2026);
+
+// Growth factor and floor of the length guess when the caller does not know the output length.
+constexpr double _ESTIMATE_FACTOR = 1.12;
+constexpr double _MINIMUM_ESTIMATE = 0.25;
+// Most one step may show before it has really ended, so the bar never claims a finished step early.
+constexpr double _LOCAL_CAP_KNOWN = 0.999;
+constexpr double _LOCAL_CAP_UNKNOWN = 0.97;
+constexpr int _RUNNING_CAP = 99;
+
+// Cuts after `limit` characters (code points, so an emoji is never split in half).
+QString _cut_message(const QString &message, int limit)
+{
+    int units = 0;
+    int chars = 0;
+    const int size = message.size();
+    while (units < size && chars < limit) {
+        if (message.at(units).isHighSurrogate() && units + 1 < size && message.at(units + 1).isLowSurrogate())
+            units += 2;
+        else
+            units += 1;
+        ++chars;
+    }
+    if (units >= size)
+        return message;
+    return message.left(units) + QLatin1Char('\n') + _ELLIPSIS + QStringLiteral(" (dipotong)");
+}
+
+} // namespace
+
+FFmpegRunner::FFmpegRunner(QObject *parent)
+    : QObject(parent)
+{
+    // Queued even though everything runs on this thread: the step end must come after the child's
+    // last signals have been handled and outside QProcess's own signal emission, because it may
+    // delete that QProcess and start the next one.
+    connect(this, &FFmpegRunner::_step_finished, this, &FFmpegRunner::_on_step_finished, Qt::QueuedConnection);
+}
+
+FFmpegRunner::~FFmpegRunner()
+{
+    QProcess *child = nullptr;
+    {
+        QMutexLocker lock(&_child_mutex);
+        child = _child;
+        _child = nullptr;
+    }
+    if (child) {
+        child->disconnect(this);
+        delete child;   // QProcess kills a child that still runs and reaps it
+    }
+}
+
+void FFmpegRunner::run(const FFmpegJob &commands, double target_duration)
+{
+    _user_cancelled = false;
+    _commands.clear();
+    for (const FFmpegCommand &command : commands) {
+        if (!command.isEmpty())
+            _commands.append(command);
+    }
+    _index = 0;
+    _total_steps = std::max(1, int(_commands.size()));
+    _target_duration = target_duration;
+    _monotonic_percent = 0;
+    _peak_output_seconds = 0.0;
+    _failure_detail.clear();
+
+    emit progress_signal(1, _status_text() + _ELLIPSIS);
+    _start_current_step();
+}
+
+void FFmpegRunner::stop()
+{
+    QProcess *child = nullptr;
+    {
+        QMutexLocker lock(&_child_mutex);
+        child = _child;
+    }
+    if (!child || child->state() == QProcess::NotRunning)
+        return;
+    _user_cancelled = true;
+    // Killed at once: the caller deletes the partial output anyway, and FFmpeg's standard input
+    // is the null device, so it cannot be asked to quit with "q".
+    child->kill();
+    emit progress_signal(0, QStringLiteral("Dibatalkan"));
+}
+
+bool FFmpegRunner::is_running() const
+{
+    QMutexLocker lock(&_child_mutex);
+    return _child && _child->state() != QProcess::NotRunning;
+}
+
+QProcess *FFmpegRunner::process() const
+{
+    QMutexLocker lock(&_child_mutex);
+    return _child;
+}
+
+QString FFmpegRunner::_status_text() const
+{
+    const int step = _index + 1;
+    if (_total_steps == 2)
+        return step == 1 ? QStringLiteral("Tahap 1/2: menggabungkan siklus")
+                         : QStringLiteral("Tahap 2/2: mengulang ke durasi target");
+    return QStringLiteral("Tahap %1/%2: export").arg(step).arg(_total_steps);
+}
+
+void FFmpegRunner::_start_current_step()
+{
+    if (_index >= _commands.size()) {
+        emit progress_signal(100, QStringLiteral("Selesai"));
+        emit finished_signal(true, QStringLiteral("Export selesai"));
+        return;
+    }
+
+    const FFmpegCommand command = _commands.at(_index);
+    emit log_signal(command.join(QLatin1Char(' ')));
+
+    _peak_output_seconds = 0.0;
+    const int step_edge = std::max(1, int(double(_index) / _total_steps * 100.0));
+    _monotonic_percent = std::max(_monotonic_percent, step_edge);
+    emit progress_signal(_monotonic_percent, _status_text() + _ELLIPSIS);
+
+    _message_lines.clear();
+    _splitter.reset();
+    _read_failed = false;
+    _exit_pending = false;
+    _step_over = false;
+
+    auto *child = new QProcess(this);
+    child->setProgram(command.first());
+    child->setArguments(command.mid(1));
+    child->setStandardInputFile(QProcess::nullDevice());
+    child->setStandardOutputFile(QProcess::nullDevice());
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    apply_process_options(*child, no_window_popen_options());
+    connect(child, &QProcess::readyReadStandardError, this, &FFmpegRunner::_drain);
+    connect(child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+            this, &FFmpegRunner::_on_process_finished);
+    connect(child, &QProcess::errorOccurred, this, &FFmpegRunner::_on_process_error);
+
+    // Published before start(): a start failure can be reported from inside start() itself.
+    _set_current_child(child);
+    child->start();
+}
+
+void FFmpegRunner::_set_current_child(QProcess *child)
+{
+    QMutexLocker lock(&_child_mutex);
+    _child = child;
+}
+
+void FFmpegRunner::_drain()
+{
+    // A receiver that spins the event loop (a modal box in a log slot) can bring the next
+    // notification while a piece is being cut; the outer call reads on, the nested one returns.
+    if (_draining)
+        return;
+    _draining = true;
+    QPointer<QProcess> child = process();
+    while (child && child == process()) {
+        const QByteArray data = child->readAllStandardError();
+        if (data.isEmpty())
+            break;
+        _splitter.feed(data, *this);
+    }
+    _draining = false;
+    if (_exit_pending) {
+        _exit_pending = false;
+        _finish_step_after_exit();
+    }
+}
+
+void FFmpegRunner::_on_process_finished(int exit_code, QProcess::ExitStatus status)
+{
+    qint64 result = exit_code;
+#ifdef Q_OS_WIN
+    // Windows exit codes are 32-bit unsigned (crash codes such as 0xC0000005 read as negative ints).
+    result = qint64(quint32(exit_code));
+#else
+    // Killed by a signal: report it the POSIX way, as the negative signal number.
+    if (status == QProcess::CrashExit)
+        result = exit_code > 0 ? -qint64(exit_code) : -1;
+#endif
+    Q_UNUSED(status);
+    if (_read_failed)
+        result = -1;
+    _exit_result = result;
+    _exit_pending = true;
+    _drain();   // reads what is left, then ends the step (or lets an outer _drain do it)
+}
+
+void FFmpegRunner::_finish_step_after_exit()
+{
+    if (_step_over)
+        return;
+    _step_over = true;
+    _splitter.finish(*this);
+    _failure_detail = _message_lines.join(QLatin1Char('\n')).trimmed();
+    _release_child();
+    emit _step_finished(_exit_result);
+}
+
+void FFmpegRunner::_on_process_error(QProcess::ProcessError error)
+{
+    QProcess *child = process();
+    if (!child || _step_over || sender() != child)
+        return;
+    if (error == QProcess::FailedToStart) {
+        // The operating system refused to start it (missing file, no permission...): there is no
+        // exit to wait for.
+        const QString text = child->errorString();
+        emit log_signal(text);
+        _step_over = true;
+        _failure_detail = text;
+        _release_child();
+        emit _step_finished(-1);
+        return;
+    }
+    if (error == QProcess::ReadError || error == QProcess::UnknownError) {
+        const QString text = QStringLiteral("FFmpeg runner: ") + child->errorString();
+        emit log_signal(text);
+        _add_message_line(text);
+        _read_failed = true;
+        if (child->state() != QProcess::NotRunning)
+            child->kill();   // finished() follows and ends the step with -1
+        return;
+    }
+    // Crashed comes with finished(); Timedout and WriteError do not apply to a read-only child.
+}
+
+void FFmpegRunner::_release_child()
+{
+    QProcess *child = nullptr;
+    {
+        QMutexLocker lock(&_child_mutex);
+        child = _child;
+        _child = nullptr;
+    }
+    if (child) {
+        child->disconnect(this);
+        child->deleteLater();
+    }
+}
+
+void FFmpegRunner::_on_step_finished(qint64 exit_code)
+{
+    if (_user_cancelled) {
+        _user_cancelled = false;
+        _failure_detail.clear();
+        emit finished_signal(false, USER_CANCELLED_MESSAGE);
+        return;
+    }
+    if (exit_code != 0) {
+        QString detail = _failure_detail.trimmed();
+        if (detail.isEmpty())
+            detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");
+        const QString head = QStringLiteral("FFmpeg gagal (tahap %1/%2, kode %3).")
+                                 .arg(_index + 1)
+                                 .arg(_total_steps)
+                                 .arg(exit_code);
+        emit finished_signal(false, _cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
+        return;
+    }
+    ++_index;
+    _monotonic_percent = std::max(_monotonic_percent, int(double(_index) / _total_steps * 99.0));
+    _start_current_step();
+}
+
+void FFmpegRunner::_add_message_line(const QString &line)
+{
+    // Only the tail is ever shown, so endless output keeps memory flat.
+    if (_message_lines.size() >= FAILURE_TAIL_LINES)
+        _message_lines.removeFirst();
+    _message_lines.append(line);
+}
+
+int FFmpegRunner::_overall_percent(double seconds)
+{
+    _peak_output_seconds = std::max(_peak_output_seconds, seconds);
+    double local = 0.0;
+    if (_target_duration > 0) {
+        local = std::clamp(seconds / _target_duration, 0.0, _LOCAL_CAP_KNOWN);
+    } else {
+        const double estimate = std::max(_peak_output_seconds * _ESTIMATE_FACTOR, _MINIMUM_ESTIMATE);
+        local = std::clamp(seconds / estimate, 0.0, _LOCAL_CAP_UNKNOWN);
+    }
+    const double overall = (_index + local) / _total_steps * 100.0;
+    int percent = std::min(int(overall), _RUNNING_CAP);
+    const int step_floor = int(double(_index) / _total_steps * 99.0);
+    percent = std::max({percent, step_floor, _monotonic_percent});
+    _monotonic_percent = percent;
+    return percent;
+}
+
+void FFmpegRunner::message_line(const QString &line)
+{
+    emit log_signal(line);
+    _add_message_line(line);
+}
+
+void FFmpegRunner::progress_time(double seconds)
+{
+    emit progress_signal(_overall_percent(seconds), _status_text() + _ELLIPSIS);
+}

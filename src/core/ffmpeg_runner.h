@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/ffmpeg_job.h"
+#include "core/ffmpeg_stderr.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Runs one job: FFmpeg commands one after another as child processes, turning their progress
+// output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
+// QProcess driven by the same event loop, so every signal is emitted on the runner's thread in
+// stream order, and the step end is handled after the step's last log and progress signals.
+class FFmpegRunner : public QObject, private FFmpegStderrSink {
+    Q_OBJECT
+public:
+    // The message of finished_signal after stop(); for comparison only, never shown.
+    static const QString USER_CANCELLED_MESSAGE;
+
+    static constexpr int FAILURE_TAIL_LINES = 45;
+    static constexpr int FAILURE_MESSAGE_LIMIT = 12000;
+
+    explicit FFmpegRunner(QObject *parent = nullptr);
+    ~FFmpegRunner() override;
+
+    // Starts a job and returns at once. target_duration (seconds) is the expected output length,
+    // 0 or less when unknown. Must not be called while a job of this runner is under way.
+    void run(const FFmpegJob &commands, double target_duration);
+    // Kills the running step's child; ignored when no child is alive (also between two steps).
+    void stop();
+    // True while a child of this runner exists and has not yet been seen to exit.
+    bool is_running() const;
+    // The current child, or null between steps and after the job. Valid until control returns
+    // to the event loop.
+    QProcess *process() const;
+
+signals:
+    void log_signal(const QString &text);
+    void progress_signal(int percent, const QString &status);
+    void finished_signal(bool success, const QString &message);
+    // Internal: a step's child has ended (or could not start); handled queued by the runner itself.
+    void _step_finished(qint64 exit_code);
+
+private:
+    void _start_current_step();
+    void _on_step_finished(qint64 exit_code);
+    void _drain();
+    void _on_process_finished(int exit_code, QProcess::ExitStatus status);
+    void _on_process_error(QProcess::ProcessError error);
+    void _finish_step_after_exit();
+    void _set_current_child(QProcess *child);
+    void _release_child();
+    void _add_message_line(const QString &line);
+    QString _status_text() const;
+    int _overall_percent(double seconds);
+
+    // FFmpegStderrSink
+    void message_line(const QString &line) override;
+    void progress_time(double seconds) override;
+
+    FFmpegJob _commands;
+    int _index = 0;
+    int _total_steps = 1;
+    double _target_duration = 0.0;
+    bool _user_cancelled = false;
+    int _monotonic_percent = 0;
+    double _peak_output_seconds = 0.0;
+    QString _failure_detail;
+
+    QStringList _message_lines;   // the last FAILURE_TAIL_LINES message lines of the step
+    FFmpegStderrSplitter _splitter;
+    bool _read_failed = false;
+    bool _draining = false;
+    bool _exit_pending = false;   // the child has exited; the step ends once its output is read
+    bool _step_over = false;
+    qint64 _exit_result = 0;
+
+    mutable QMutex _child_mutex;
+    QProcess *_child = nullptr;
+};

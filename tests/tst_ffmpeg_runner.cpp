@@ -1,0 +1,536 @@
+#include <QtTest>
+
+#include "core/ffmpeg_runner.h"
+#include "core/ffmpeg_stderr.h"
+#include "test_media.h"
+
+#include <cerrno>
+#ifndef Q_OS_WIN
+#include <sys/types.h>
+#include <signal.h>
+#endif
+
+namespace {
+
+const QString ELLIPSIS = QString(QChar(0x2026));
+
+using ProgressEvent = QPair<int, QString>;
+
+// Everything a runner emits, in order.
+struct Event {
+    enum Kind { Log, Progress, Finished } kind;
+    int percent = 0;
+    QString text;
+    bool success = false;
+    bool running = false;   // is_running() when the signal arrived
+};
+
+class Recorder : public QObject {
+public:
+    explicit Recorder(FFmpegRunner &runner) : runner(runner)
+    {
+        connect(&runner, &FFmpegRunner::log_signal, this, [this](const QString &text) {
+            events.append({Event::Log, 0, text, false, this->runner.is_running()});
+            if (on_log)
+                on_log(text);
+        });
+        connect(&runner, &FFmpegRunner::progress_signal, this, [this](int percent, const QString &status) {
+            events.append({Event::Progress, percent, status, false, this->runner.is_running()});
+        });
+        connect(&runner, &FFmpegRunner::finished_signal, this, [this](bool success, const QString &message) {
+            events.append({Event::Finished, 0, message, success, this->runner.is_running()});
+            ++finished_count;
+        });
+    }
+
+    bool wait_finished(int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (finished_count == 0 && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Anything queued behind the end would be a second end or a stray signal.
+        QCoreApplication::processEvents();
+        return finished_count > 0;
+    }
+
+    QStringList logs() const
+    {
+        QStringList out;
+        for (const Event &e : events)
+            if (e.kind == Event::Log)
+                out << e.text;
+        return out;
+    }
+
+    QList<ProgressEvent> progress() const
+    {
+        QList<ProgressEvent> out;
+        for (const Event &e : events)
+            if (e.kind == Event::Progress)
+                out << ProgressEvent(e.percent, e.text);
+        return out;
+    }
+
+    const Event &last() const { return events.last(); }
+
+    FFmpegRunner &runner;
+    QList<Event> events;
+    int finished_count = 0;
+    std::function<void(const QString &)> on_log;
+};
+
+// What the splitter cut, as "M:<message>" and "T:<seconds>".
+class CollectSink : public FFmpegStderrSink {
+public:
+    void message_line(const QString &line) override { out << QStringLiteral("M:") + line; }
+    void progress_time(double seconds) override { out << QStringLiteral("T:") + QString::number(seconds); }
+    QStringList out;
+};
+
+QStringList ffmpeg_cmd(const QStringList &args)
+{
+    return QStringList{test_media::ffmpeg_path(), "-hide_banner", "-nostdin", "-y"} + args;
+}
+
+bool pid_gone(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return true;
+#else
+    return ::kill(pid_t(pid), 0) == -1 && errno == ESRCH;
+#endif
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ProgressEvent>)
+
+class TestFFmpegRunner : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!test_media::ffmpeg_path().isEmpty(), "ffmpeg must be on PATH");
+        QVERIFY(m_dir.isValid());
+    }
+
+    // ---- the pure reader -------------------------------------------------------------------
+
+    void parse_progress_time_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("seconds");
+        QTest::newRow("status line") << QByteArray("frame=   50 fps=0.0 q=28.0 size=     256kB time=00:00:02.00 bitrate=1048.6kbits/s speed=4.1x") << true << 2.0;
+        QTest::newRow("hours") << QByteArray("time=01:02:03.5") << true << 3723.5;
+        QTest::newRow("no fraction") << QByteArray("time=00:00:07") << true << 7.0;
+        QTest::newRow("dot without digits") << QByteArray("time=00:00:07.") << true << 7.0;
+        QTest::newRow("out_time_ms is microseconds") << QByteArray("out_time_ms=1500000") << true << 1.5;
+        QTest::newRow("out_time") << QByteArray("out_time=00:01:02.500000") << true << 62.5;
+        QTest::newRow("out_time_ms wins over time=") << QByteArray("time=00:00:09.00 out_time_ms=2000000") << true << 2.0;
+        QTest::newRow("out_time_ms without digits falls through") << QByteArray("out_time_ms=N/A time=00:00:03.00") << true << 3.0;
+        QTest::newRow("first matching time= place") << QByteArray("time=N/A time=00:00:04.25") << true << 4.25;
+        QTest::newRow("negative") << QByteArray("frame=0 time=-00:00:00.04 bitrate=N/A") << false << 0.0;
+        QTest::newRow("N/A") << QByteArray("time=N/A") << false << 0.0;
+        QTest::newRow("out_time_us is not read") << QByteArray("out_time_us=5000000") << false << 0.0;
+        QTest::newRow("plain message") << QByteArray("Stream #0:0: Video: h264") << false << 0.0;
+        QTest::newRow("cut short") << QByteArray("time=00:00") << false << 0.0;
+    }
+    void parse_progress_time()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, found);
+        QFETCH(double, seconds);
+        double got = -1;
+        QCOMPARE(::parse_progress_time(text, &got), found);
+        if (found)
+            QCOMPARE(got, seconds);
+    }
+
+    void splitter_rules_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray a600(600, 'a');
+        QTest::newRow("lines") << QByteArray("a\nb\n") << QStringList{"M:a", "M:b"};
+        QTest::newRow("leading blanks kept, trailing CR dropped") << QByteArray("  indented\r\r\n") << QStringList{"M:  indented"};
+        QTest::newRow("blank lines ignored") << QByteArray("   \n\n\t\r\n") << QStringList{};
+        QTest::newRow("status fragment") << QByteArray("frame=1 time=00:00:01.00 speed=1x\r") << QStringList{"T:1"};
+        QTest::newRow("fragment before a line feed joins the line")
+            << QByteArray("frame=1 time=00:00:01.00\rNon-monotonous DTS\n") << QStringList{"T:1"};
+        QTest::newRow("message ended by CR is dropped") << QByteArray("Non-monotonous DTS\r") << QStringList{};
+        // The line feed lies beyond the first 512-byte read, so the fragment stands alone.
+        QTest::newRow("fragment and line feed in different reads")
+            << (QByteArray("time=00:00:02.00\r") + a600 + "\n") << QStringList{"T:2", "M:" + QString(a600)};
+        QTest::newRow("progress keys")
+            << QByteArray("frame=10\nout_time_us=5000000\nout_time_ms=5000000\nout_time=00:00:05.000000\nprogress=continue\n")
+            << QStringList{"M:frame=10", "M:out_time_us=5000000", "T:5", "T:5", "M:progress=continue"};
+        QTest::newRow("progress line without a time is ignored") << QByteArray("time=N/A\nsize=1 time=-00:00:00.04\n") << QStringList{};
+        QTest::newRow("invalid UTF-8 dropped") << QByteArray("caf\xc3\xa9 \xffok\xe2\x82\n") << QStringList{QString::fromUtf8("M:caf\xc3\xa9 ok")};
+        QTest::newRow("invalid byte before CR") << QByteArray("x\r\xfe\n") << QStringList{"M:x"};
+        QTest::newRow("remainder at the end is a trimmed message") << QByteArray("ok\n  last words  ") << QStringList{"M:ok", "M:last words"};
+        QTest::newRow("remainder with a time") << QByteArray("  time=00:00:03.00 ") << QStringList{"T:3"};
+        QTest::newRow("remainder naming a time it lacks") << QByteArray("time=N/A") << QStringList{};
+    }
+    void splitter_rules()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, expected);
+        FFmpegStderrSplitter splitter;
+        CollectSink sink;
+        splitter.feed(stream, sink);
+        splitter.finish(sink);
+        QCOMPARE(sink.out, expected);
+    }
+
+    void splitter_bounds_a_line_without_ends()
+    {
+        FFmpegStderrSplitter splitter;
+        CollectSink sink;
+        const QByteArray chunk(100000, 'x');
+        for (int i = 0; i < 50; ++i) {   // 5 MB without a line end
+            splitter.feed(chunk, sink);
+            QVERIFY(splitter.pending_size() <= FFmpegStderrSplitter::MAX_PENDING);
+        }
+        splitter.feed(QByteArray("tail\nafter\n"), sink);
+        splitter.finish(sink);
+        QCOMPARE(sink.out.size(), 2);
+        QCOMPARE(sink.out.at(0), "M:" + QString(FFmpegStderrSplitter::MAX_PENDING, 'x'));
+        QCOMPARE(sink.out.at(1), QStringLiteral("M:after"));
+    }
+
+    // ---- the runner with chosen bytes --------------------------------------------------------
+
+    void fake_tool_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<QStringList>("messages");   // log lines after the command line
+        QTest::addColumn<QList<int>>("percents");    // every progress percent, start and end included
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+
+        const QString ok = QStringLiteral("Export selesai");
+        QTest::newRow("status fragments, cap at 99")
+            << "printf 'Input #0, lavfi\\n'\n"
+               "printf 'frame=  1 time=00:00:50.00 bitrate=N/A\\r'\n"
+               "printf 'frame=  2 time=00:01:40.00 bitrate=N/A\\r'\n"
+            << 100.0 << QStringList{"Input #0, lavfi"} << QList<int>{1, 1, 50, 99, 100} << true << ok;
+        QTest::newRow("fragment before a line feed hides the message")
+            << "printf 'time=00:00:10.00\\rNon-monotonous DTS\\n'\n"
+            << 100.0 << QStringList{} << QList<int>{1, 1, 10, 100} << true << ok;
+        QTest::newRow("message ended by CR is dropped")
+            << "printf 'Non-monotonous DTS\\n'\nprintf 'Non-monotonous DTS again\\r'\n"
+            << 100.0 << QStringList{"Non-monotonous DTS"} << QList<int>{1, 1, 100} << true << ok;
+        QTest::newRow("invalid UTF-8")
+            << "printf 'caf\\303\\251 \\377ok\\n'\n"
+            << 0.0 << QStringList{QString::fromUtf8("caf\xc3\xa9 ok")} << QList<int>{1, 1, 100} << true << ok;
+        QTest::newRow("-progress keys")
+            << "printf 'frame=10\\nout_time_us=5000000\\nout_time_ms=5000000\\nout_time=00:00:05.000000\\nprogress=continue\\n'\n"
+            << 100.0 << QStringList{"frame=10", "out_time_us=5000000", "progress=continue"}
+            << QList<int>{1, 1, 5, 5, 100} << true << ok;
+        QTest::newRow("unknown length estimate never goes down")
+            << "printf 'time=00:00:00.10\\r'\nprintf 'time=00:00:10.00\\r'\nprintf 'time=00:00:05.00\\r'\n"
+            << 0.0 << QStringList{} << QList<int>{1, 1, 40, 89, 89, 100} << true << ok;
+        QTest::newRow("times that are not times")
+            << "printf 'time=-00:00:00.04\\nframe=1 time=N/A\\n'\n"
+            << 10.0 << QStringList{} << QList<int>{1, 1, 100} << true << ok;
+        QTest::newRow("silent failure")
+            << "exit 1\n" << 0.0 << QStringList{} << QList<int>{1, 1} << false
+            << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\n(Tidak ada pesan stderr. Periksa tab Log.)");
+
+        QStringList hundred;
+        for (int i = 1; i <= 100; ++i)
+            hundred << QStringLiteral("line %1").arg(i);
+        QTest::newRow("failure keeps the last 45 lines")
+            << "i=1\nwhile [ $i -le 100 ]; do printf 'line %d\\n' $i; i=$((i+1)); done\nexit 1\n"
+            << 0.0 << hundred << QList<int>{1, 1} << false
+            << "FFmpeg gagal (tahap 1/1, kode 1).\n\n" + hundred.mid(55).join('\n');
+        QTest::newRow("unended last words")
+            << "printf 'Error opening output\\n  last words  '\nexit 3\n"
+            << 0.0 << QStringList{"Error opening output", "last words"} << QList<int>{1, 1} << false
+            << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 3).\n\nError opening output\nlast words");
+        QTest::newRow("progress fragments are not in the failure tail")
+            << "printf 'real error\\nframe=1 time=00:00:01.00\\r'\nexit 2\n"
+            << 10.0 << QStringList{"real error"} << QList<int>{1, 1, 10} << false
+            << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 2).\n\nreal error");
+#ifndef Q_OS_WIN
+        QTest::newRow("killed by a signal")
+            << "printf 'bye\\n'\nkill -9 $$\n"
+            << 0.0 << QStringList{"bye"} << QList<int>{1, 1} << false
+            << QStringLiteral("FFmpeg gagal (tahap 1/1, kode -9).\n\nbye");
+#endif
+    }
+    void fake_tool()
+    {
+        QFETCH(QString, body);
+        QFETCH(double, target);
+        QFETCH(QStringList, messages);
+        QFETCH(QList<int>, percents);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+
+        // Like FFmpeg, the fake tool talks on standard error only.
+        const QString tool = test_media::write_script(m_dir.path(), QStringLiteral("fake_ffmpeg"), "exec 1>&2\n" + body);
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run({{tool, "-i", "in file.mp4"}}, target);
+        QVERIFY(rec.wait_finished());
+
+        QCOMPARE(rec.logs(), QStringList{tool + " -i in file.mp4"} + messages);
+        QList<int> got;
+        for (const ProgressEvent &p : rec.progress())
+            got << p.first;
+        QCOMPARE(got, percents);
+        for (const ProgressEvent &p : rec.progress()) {
+            if (p.first != 100)
+                QCOMPARE(p.second, "Tahap 1/1: export" + ELLIPSIS);
+        }
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().kind, Event::Finished);
+        QCOMPARE(rec.last().success, success);
+        QCOMPARE(rec.last().text, message);
+        QVERIFY(!runner.is_running());
+        QVERIFY(!runner.process());
+    }
+
+    void failure_message_is_cut()
+    {
+        // One 13000-character line: the message is cut after 12000 characters.
+        const QString tool = test_media::write_script(
+            m_dir.path(), QStringLiteral("long_error"),
+            "head -c 13000 /dev/zero | tr '\\000' 'e' >&2\nprintf '\\n' >&2\nexit 1\n");
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run({{tool}}, 0);
+        QVERIFY(rec.wait_finished());
+        const QString head = QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\n");
+        const QString expected = (head + QString(13000, 'e')).left(12000) + "\n" + ELLIPSIS + " (dipotong)";
+        QCOMPARE(rec.last().text, expected);
+    }
+
+    void empty_job_succeeds_at_once()
+    {
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run({{}, {}}, 5);
+        QCOMPARE(rec.progress(), (QList<ProgressEvent>{{1, "Tahap 1/1: export" + ELLIPSIS}, {100, "Selesai"}}));
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
+        QVERIFY(rec.logs().isEmpty());
+    }
+
+    // ---- the runner with the real ffmpeg -----------------------------------------------------
+
+    void real_one_step_job()
+    {
+        const QString out = m_dir.filePath("one step.mp4");
+        const QStringList cmd = ffmpeg_cmd({"-stats_period", "0.1", "-readrate", "4", "-f", "lavfi", "-i",
+                                            "testsrc=size=160x120:rate=25:duration=3", "-c:v", "libx264",
+                                            "-preset", "ultrafast", "-pix_fmt", "yuv420p", out});
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run({cmd}, 3.0);
+        QVERIFY(runner.is_running());
+        QVERIFY(runner.process());
+        QVERIFY(rec.wait_finished());
+
+        QCOMPARE(rec.logs().first(), cmd.join(' '));
+        const QList<ProgressEvent> progress = rec.progress();
+        const QString status = "Tahap 1/1: export" + ELLIPSIS;
+        QCOMPARE(progress.at(0), ProgressEvent(1, status));
+        QCOMPARE(progress.at(1), ProgressEvent(1, status));
+        QCOMPARE(progress.last(), ProgressEvent(100, QStringLiteral("Selesai")));
+        QSet<int> distinct;
+        for (int i = 1; i < progress.size(); ++i)
+            QVERIFY2(progress.at(i).first >= progress.at(i - 1).first, "the bar went back");
+        for (int i = 0; i + 1 < progress.size(); ++i) {
+            QCOMPARE(progress.at(i).second, status);
+            QVERIFY(progress.at(i).first >= 1 && progress.at(i).first <= 99);
+            distinct << progress.at(i).first;
+        }
+        QVERIFY2(distinct.size() >= 4, qPrintable(QStringLiteral("%1 distinct values").arg(distinct.size())));
+        // The last status line names (nearly) the whole length: the bar ends high but below 100.
+        QVERIFY(progress.at(progress.size() - 2).first >= 95);
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
+        QVERIFY(!runner.is_running());
+        QVERIFY(!runner.process());
+        QVERIFY(qAbs(test_media::probe_duration(out) - 3.0) < 0.2);
+    }
+
+    void real_two_step_job()
+    {
+        const QString cycle = m_dir.filePath("cycle.mp4");
+        const QString out = m_dir.filePath("looped.mp4");
+        const QStringList step1 = ffmpeg_cmd({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                              cycle});
+        const QStringList step2 = ffmpeg_cmd({"-progress", "pipe:2", "-stream_loop", "-1", "-i", cycle,
+                                              "-t", "2", "-c", "copy", out});
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        bool gap_checked = false;
+        rec.on_log = [&](const QString &line) {
+            if (line != step2.join(' '))
+                return;
+            // Between the steps no child exists, and a stop that falls into the gap is ignored.
+            QVERIFY(!runner.is_running());
+            QVERIFY(!runner.process());
+            const int before = rec.events.size();
+            runner.stop();
+            QCOMPARE(rec.events.size(), before);
+            gap_checked = true;
+        };
+        runner.run({step1, {}, step2}, 2.0);
+        QVERIFY(rec.wait_finished());
+        QVERIFY(gap_checked);
+
+        const QString text1 = "Tahap 1/2: menggabungkan siklus" + ELLIPSIS;
+        const QString text2 = "Tahap 2/2: mengulang ke durasi target" + ELLIPSIS;
+        QCOMPARE(rec.events.at(0).kind, Event::Progress);
+        QCOMPARE(ProgressEvent(rec.events.at(0).percent, rec.events.at(0).text), ProgressEvent(1, text1));
+        QCOMPARE(rec.events.at(1).text, step1.join(' '));
+        QCOMPARE(ProgressEvent(rec.events.at(2).percent, rec.events.at(2).text), ProgressEvent(1, text1));
+
+        int step2_at = -1;
+        for (int i = 0; i < rec.events.size(); ++i)
+            if (rec.events.at(i).kind == Event::Log && rec.events.at(i).text == step2.join(' '))
+                step2_at = i;
+        QVERIFY(step2_at > 0);
+        int last = 0;
+        bool step1_moved = false;
+        for (int i = 0; i < rec.events.size(); ++i) {
+            const Event &e = rec.events.at(i);
+            if (e.kind != Event::Progress)
+                continue;
+            QVERIFY2(e.percent >= last, "the bar went back");
+            last = e.percent;
+            if (e.percent == 100)
+                continue;
+            if (i < step2_at) {
+                QCOMPARE(e.text, text1);
+                QVERIFY(e.percent <= 25);   // one second of two, half the job
+                step1_moved = step1_moved || e.percent > 1;
+            } else {
+                QCOMPARE(e.text, text2);
+                QVERIFY(e.percent >= 50 && e.percent <= 99);
+            }
+        }
+        QVERIFY(step1_moved);
+        const Event &first2 = rec.events.at(step2_at + 1);
+        QCOMPARE(ProgressEvent(first2.percent, first2.text), ProgressEvent(50, text2));
+        // "-progress" key lines other than the times are logged.
+        QVERIFY(rec.logs().contains(QStringLiteral("progress=end")));
+        QVERIFY(!rec.logs().filter(QRegularExpression("^out_time_us=")).isEmpty());
+        QVERIFY(rec.logs().filter(QRegularExpression("^out_time(_ms)?=")).isEmpty());
+        const QList<ProgressEvent> progress = rec.progress();
+        QCOMPARE(progress.at(progress.size() - 2).first, 99);
+        QCOMPARE(progress.last(), ProgressEvent(100, QStringLiteral("Selesai")));
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(rec.last().success);
+        QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.2);
+    }
+
+    void cancel_a_running_encode()
+    {
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.stop();   // nothing runs: nothing happens
+        QVERIFY(rec.events.isEmpty());
+
+        const QString out = m_dir.filePath("cancelled.mp4");
+        runner.run({ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=60",
+                                "-c:v", "libx264", "-preset", "ultrafast", out})},
+                   60.0);
+        QTRY_VERIFY_WITH_TIMEOUT(runner.process() && runner.process()->state() == QProcess::Running, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.progress().size() > 2, 10000);   // it is encoding
+        const qint64 pid = runner.process()->processId();
+        QVERIFY(pid > 0);
+        QVERIFY(runner.is_running());
+
+        QElapsedTimer t;
+        t.start();
+        runner.stop();
+        QCOMPARE(rec.last().kind, Event::Progress);
+        QCOMPARE(ProgressEvent(rec.last().percent, rec.last().text), ProgressEvent(0, QStringLiteral("Dibatalkan")));
+        QVERIFY(rec.wait_finished());
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(!rec.last().success);
+        QCOMPARE(rec.last().text, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        QCOMPARE(FFmpegRunner::USER_CANCELLED_MESSAGE, QStringLiteral("__user_cancelled__"));
+        QVERIFY(!runner.is_running());
+        QVERIFY(!runner.process());
+        QVERIFY2(pid_gone(pid), "the cancelled child is still there");
+
+        // A late stop does nothing, and the runner is ready for the next job.
+        const int before = rec.events.size();
+        runner.stop();
+        QCOMPARE(rec.events.size(), before);
+        rec.events.clear();
+        rec.finished_count = 0;
+        runner.run({ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", m_dir.filePath("after.wav")})}, 0.2);
+        QVERIFY(rec.wait_finished());
+        QVERIFY(rec.last().success);
+    }
+
+    void missing_program()
+    {
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        const QString later = m_dir.filePath("never.wav");
+        runner.run({{m_dir.filePath("no such dir/ffmpeg"), "-version"},
+                    ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", later})},
+                   0);
+        QVERIFY(rec.wait_finished());
+        const QStringList logs = rec.logs();
+        QCOMPARE(logs.size(), 2);   // the command, then the system's reason
+        QVERIFY(!logs.at(1).trimmed().isEmpty());
+        QCOMPARE(rec.last().text, "FFmpeg gagal (tahap 1/2, kode -1).\n\n" + logs.at(1).trimmed());
+        QVERIFY(!rec.last().success);
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(!QFileInfo::exists(later));
+        QVERIFY(!runner.is_running());
+    }
+
+    void failing_step_reports_ffmpeg_tail()
+    {
+        const QString missing = m_dir.filePath("missing input.mp4");
+        const QString never = m_dir.filePath("never.wav");
+        const QStringList bad = ffmpeg_cmd({"-i", missing, m_dir.filePath("bad.mp4")});
+        // The code FFmpeg itself gives for this command.
+        QProcess direct;
+        direct.start(bad.first(), bad.mid(1));
+        QVERIFY(direct.waitForFinished(30000));
+        const int code = direct.exitCode();
+        QVERIFY(code != 0);
+
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run({ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", m_dir.filePath("first.wav")}),
+                    bad,
+                    ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", never})},
+                   1.0);
+        QVERIFY(rec.wait_finished());
+        QVERIFY(!rec.last().success);
+        const QString message = rec.last().text;
+        QVERIFY2(message.startsWith(QStringLiteral("FFmpeg gagal (tahap 2/3, kode %1).\n\n").arg(code)), qPrintable(message));
+        // FFmpeg's own last line names the file and the reason.
+        QVERIFY2(message.endsWith(missing + ": No such file or directory"), qPrintable(message));
+        QVERIFY(rec.logs().contains(missing + ": No such file or directory"));
+        QVERIFY(!QFileInfo::exists(never));
+        for (const ProgressEvent &p : rec.progress())
+            QVERIFY(p.second.startsWith(QStringLiteral("Tahap 1/3: export")) || p.second.startsWith(QStringLiteral("Tahap 2/3: export")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestFFmpegRunner)
+#include "tst_ffmpeg_runner.moc"
