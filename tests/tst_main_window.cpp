@@ -3,7 +3,7 @@
 #include "build_config.h"
 #include "core/app_paths.h"
 #include "core/encoder_detector.h"
-#include "core/ui_scale.h"
+#include "ui/window_metrics.h"
 #include "ui/main_window.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
@@ -229,7 +229,7 @@ private slots:
         w->show();
         QVERIFY(w->_initial_window_placed);
         const auto wanted = clamp_window_to_available(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT);
-        QCOMPARE(w->size(), QSize(wanted.first, wanted.second));
+        QCOMPARE(w->size(), wanted);
         QVERIFY(w->_startup_sawer_shown);
 
         // The detection result lands in the export panel (test encodes may take a while).

@@ -46,7 +46,7 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
                                                     keep_audio && source.has_audio);
     job.command = command;
     job.label = label;
-    job.log_lines = {QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
+    job.log_lines = QStringList{QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
     return job;
 }
 
@@ -60,7 +60,7 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
                                                            keep_resolution, width, height, status, true);
     job.command = command;
     job.encoder = encoder;
-    job.log_lines = {QStringLiteral("[Compress] Encoder: %1 | Profile: %2 | Keep res: %3")
+    job.log_lines = QStringList{QStringLiteral("[Compress] Encoder: %1 | Profile: %2 | Keep res: %3")
                          .arg(encoder, profile_key, keep_resolution ? QStringLiteral("True") : QStringLiteral("False")),
                      QStringLiteral("[Compress] Output: ") + job.output_path};
     return job;

@@ -45,18 +45,6 @@
 
 namespace {
 
-// The metric functions hand back a pair; accept either spelling of it.
-[[maybe_unused]] QSize _as_size(const QSize &size)
-{
-    return size;
-}
-
-template <typename A, typename B>
-QSize _as_size(const std::pair<A, B> &size)
-{
-    return QSize(int(size.first), int(size.second));
-}
-
 QString _header_aside_html()
 {
     const QString website = QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped();
@@ -352,7 +340,7 @@ void MainWindow::_wire_actions()
 
 QSize MainWindow::_startup_window_size() const
 {
-    return _as_size(adaptive_window_size(0.72, 0.72, 680, 460, 1280, 860));
+    return adaptive_window_size(0.72, 0.72, 680, 460, 1280, 860);
 }
 
 void MainWindow::_center_on_screen()
@@ -454,7 +442,7 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     _initial_window_placed = true;
 
-    resize(_as_size(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT)));
+    resize(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT));
     _center_on_screen();
 
     // Detection runs test encodes; it must never hold up the first paint.
