@@ -520,9 +520,11 @@ private slots:
         QVERIFY(!rec.last().success);
         const QString message = rec.last().text;
         QVERIFY2(message.startsWith(QStringLiteral("FFmpeg gagal (tahap 2/3, kode %1).\n\n").arg(code)), qPrintable(message));
-        // FFmpeg's own last line names the file and the reason.
-        QVERIFY2(message.endsWith(missing + ": No such file or directory"), qPrintable(message));
-        QVERIFY(rec.logs().contains(missing + ": No such file or directory"));
+        // The detail is the tail of FFmpeg's own lines: it names the file and the reason, and ends
+        // with the last line FFmpeg wrote.
+        QVERIFY2(message.contains(missing + ": No such file or directory"), qPrintable(message));
+        QVERIFY(message.endsWith(rec.logs().last().trimmed()));
+        QVERIFY(!message.contains(bad.join(' ')));   // the command line is logged, not a message line
         QVERIFY(!QFileInfo::exists(never));
         for (const ProgressEvent &p : rec.progress())
             QVERIFY(p.second.startsWith(QStringLiteral("Tahap 1/3: export")) || p.second.startsWith(QStringLiteral("Tahap 2/3: export")));
