@@ -311,6 +311,30 @@ private slots:
         QCOMPARE(rec.last().text, expected);
     }
 
+    void receiver_spinning_the_event_loop_keeps_order()
+    {
+        // A log receiver that opens a modal box runs a nested event loop while the child writes on
+        // and exits; the lines must still arrive once, in order, before the one end.
+        const QString tool = test_media::write_script(
+            m_dir.path(), QStringLiteral("chatty"),
+            "exec 1>&2\nprintf 'first\\n'\nsleep 0.2\nprintf 'second\\n'\nprintf 'third\\ntime=00:00:05.00\\r'\nexit 4\n");
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        rec.on_log = [&](const QString &line) {
+            if (line != QLatin1String("first"))
+                return;
+            QEventLoop nested;
+            QTimer::singleShot(800, &nested, &QEventLoop::quit);
+            nested.exec();
+        };
+        runner.run({{tool}}, 10);
+        QVERIFY(rec.wait_finished());
+        QCOMPARE(rec.logs(), (QStringList{tool, "first", "second", "third"}));
+        QCOMPARE(rec.progress().last().first, 50);
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().text, QStringLiteral("FFmpeg gagal (tahap 1/1, kode 4).\n\nfirst\nsecond\nthird"));
+    }
+
     void empty_job_succeeds_at_once()
     {
         FFmpegRunner runner;
