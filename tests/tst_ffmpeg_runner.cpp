@@ -311,6 +311,30 @@ private slots:
         QCOMPARE(rec.last().text, expected);
     }
 
+    void receiver_spinning_the_event_loop_keeps_order()
+    {
+        // A log receiver that opens a modal box runs a nested event loop while the child writes on
+        // and exits; the lines must still arrive once, in order, before the one end.
+        const QString tool = test_media::write_script(
+            m_dir.path(), QStringLiteral("chatty"),
+            "exec 1>&2\nprintf 'first\\n'\nsleep 0.2\nprintf 'second\\n'\nprintf 'third\\ntime=00:00:05.00\\r'\nexit 4\n");
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        rec.on_log = [&](const QString &line) {
+            if (line != QLatin1String("first"))
+                return;
+            QEventLoop nested;
+            QTimer::singleShot(800, &nested, &QEventLoop::quit);
+            nested.exec();
+        };
+        runner.run({{tool}}, 10);
+        QVERIFY(rec.wait_finished());
+        QCOMPARE(rec.logs(), (QStringList{tool, "first", "second", "third"}));
+        QCOMPARE(rec.progress().last().first, 50);
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().text, QStringLiteral("FFmpeg gagal (tahap 1/1, kode 4).\n\nfirst\nsecond\nthird"));
+    }
+
     void empty_job_succeeds_at_once()
     {
         FFmpegRunner runner;
@@ -520,9 +544,11 @@ private slots:
         QVERIFY(!rec.last().success);
         const QString message = rec.last().text;
         QVERIFY2(message.startsWith(QStringLiteral("FFmpeg gagal (tahap 2/3, kode %1).\n\n").arg(code)), qPrintable(message));
-        // FFmpeg's own last line names the file and the reason.
-        QVERIFY2(message.endsWith(missing + ": No such file or directory"), qPrintable(message));
-        QVERIFY(rec.logs().contains(missing + ": No such file or directory"));
+        // The detail is the tail of FFmpeg's own lines: it names the file and the reason, and ends
+        // with the last line FFmpeg wrote.
+        QVERIFY2(message.contains(missing + ": No such file or directory"), qPrintable(message));
+        QVERIFY(message.endsWith(rec.logs().last().trimmed()));
+        QVERIFY(!message.contains(bad.join(' ')));   // the command line is logged, not a message line
         QVERIFY(!QFileInfo::exists(never));
         for (const ProgressEvent &p : rec.progress())
             QVERIFY(p.second.startsWith(QStringLiteral("Tahap 1/3: export")) || p.second.startsWith(QStringLiteral("Tahap 2/3: export")));
