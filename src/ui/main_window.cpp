@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QFont>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -127,6 +128,11 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tabs = new QTabWidget(central);
     tabs->setObjectName(QStringLiteral("mainTabWidget"));
     tabs->tabBar()->setExpanding(false);
+    // The sheet draws these labels bold, but QTabBar measures tabs with its own font; a bold
+    // font here keeps wide labels ("CONVERT TO CBR") from being clipped.
+    QFont tab_font = tabs->tabBar()->font();
+    tab_font.setBold(true);
+    tabs->tabBar()->setFont(tab_font);
 
     tab_video = new TabVideo();
     tab_audio = new TabAudio();
