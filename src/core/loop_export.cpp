@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/command_builder.h"
 #include "core/ffprobe_utils.h"
 #include "core/user_error.h"
 
@@ -26,16 +27,6 @@ constexpr double DURATION_EPSILON = 0.01;
 // Float stereo 44.1 kHz so files of different formats concatenate without a mismatch.
 const QString A_NORM = QStringLiteral(
     "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
-
-// Same canvas filter as the join: fit inside the canvas, centre on black, square pixels, 4:2:0.
-QString _canvas_filter(int w, int h, int fps)
-{
-    return QStringLiteral("fps=%3,scale=%1:%2:force_original_aspect_ratio=decrease,"
-                          "pad=%1:%2:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p")
-        .arg(w)
-        .arg(h)
-        .arg(fps);
-}
 
 // Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
 QString _sound_chain(int input, int index, const QString &d)
@@ -189,7 +180,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 
     const QString cycle = QDir(temp_dir).filePath(VIDEO_CYCLE_NAME);
     plan.temp_files << cycle;
-    const QString canvas = _canvas_filter(w, h, fps);
+    const QString canvas = multi_video_scale_filter(w, h, fps);
 
     FFmpegCommand build{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-fflags"), QStringLiteral("+genpts")};
     QStringList chains;
