@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
 {
 #ifdef Q_OS_WIN
     // The previews' Qt Multimedia back end; a value the user set is kept.
-    if (qEnvironmentVariableIsEmpty("QT_MULTIMEDIA_PREFERRED_PLUGINS"))
+    if (!qEnvironmentVariableIsSet("QT_MULTIMEDIA_PREFERRED_PLUGINS"))
         qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
 #endif
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
