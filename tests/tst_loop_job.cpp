@@ -68,6 +68,17 @@ private slots:
         QCOMPARE(loop_cycle_duration_seconds({}), 0.0);
     }
 
+    void mode_follows_the_files()
+    {
+        // Only an all-audio list is a Loop Audio; a mix goes to Loop Video, whose check refuses it.
+        QCOMPARE(loop_mode_for_items(items_of("aaa", 1)), LOOP_MODE_AUDIO);
+        QCOMPARE(loop_mode_for_items(items_of("vv", 1)), LOOP_MODE_VIDEO);
+        QCOMPARE(loop_mode_for_items(items_of("av", 1)), LOOP_MODE_VIDEO);
+        QCOMPARE(loop_mode_for_items({}), LOOP_MODE_VIDEO);
+        QCOMPARE(error_text([&] { validate_loop_items_match_mode(items_of("av", 1), loop_mode_for_items(items_of("av", 1))); }),
+                 QStringLiteral("Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode."));
+    }
+
     void modal_output_name_data()
     {
         QTest::addColumn<QString>("kinds");

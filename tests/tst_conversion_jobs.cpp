@@ -1,0 +1,111 @@
+#include <QtTest>
+
+#include "core/cbr_engine.h"
+#include "core/compress_engine.h"
+#include "core/conversion_jobs.h"
+#include "core/user_error.h"
+
+// The decisions the CBR and compression pages make before handing one command to a runner.
+class TestConversionJobs : public QObject {
+    Q_OBJECT
+
+    static VideoItem source(const QString &path, const QString &resolution, bool has_audio)
+    {
+        VideoItem item;
+        item.path = path;
+        item.name = QFileInfo(path).fileName();
+        item.duration = 10;
+        item.resolution = resolution;
+        item.video_codec = QStringLiteral("h264");
+        item.has_audio = has_audio;
+        return item;
+    }
+
+private slots:
+    void output_never_overwrites_the_source_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("other file") << "/v/src.mp4" << "/v/out.mp4" << "_out" << "/v/out.mp4";
+        QTest::newRow("same file") << "/v/src.mp4" << "/v/src.mp4" << "_out" << "/v/src_out.mp4";
+        QTest::newRow("same file, other case") << "/v/Src.MP4" << "/v/src.mp4" << "_out" << "/v/src_out.mp4";
+        QTest::newRow("same file, dotted path") << "/v/src.mp4" << "/v/x/../src.mp4" << "_compressed_v2"
+                                                << "/v/src_compressed_v2.mp4";
+        QTest::newRow("same stem, other folder") << "/v/src.mp4" << "/w/src.mp4" << "_out" << "/w/src.mp4";
+    }
+    void output_never_overwrites_the_source()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, chosen);
+        QFETCH(QString, suffix);
+        QFETCH(QString, expected);
+        QCOMPARE(conversion_output_path(source, chosen, suffix), expected);
+    }
+
+    void missing_input_is_refused()
+    {
+        QTemporaryDir dir;
+        QVERIFY_EXCEPTION_THROWN(validate_conversion_input(dir.filePath("none.mp4")), UserError);
+        QVERIFY_EXCEPTION_THROWN(validate_conversion_input(dir.path()), UserError);
+        try {
+            validate_conversion_input(QString());
+        } catch (const UserError &error) {
+            QCOMPARE(error.text(), QStringLiteral("File input tidak ditemukan."));
+        }
+    }
+
+    void cbr_follows_the_page_choices_data()
+    {
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<bool>("has_audio");
+        QTest::addColumn<QString>("requested");
+        QTest::addColumn<bool>("keep_audio");
+        QTest::addColumn<QString>("used_preset");
+        QTest::addColumn<bool>("audio_out");
+        QTest::newRow("suggested 720") << "1280x720" << true << "" << true << "720" << true;
+        QTest::newRow("suggested 1080 for portrait") << "1080x1920" << true << "" << true << "1080" << true;
+        QTest::newRow("1080 below 1080p falls back") << "1280x720" << true << "1080" << true << "720" << true;
+        QTest::newRow("unknown size") << "-" << true << "" << true << "720" << true;
+        QTest::newRow("silent source") << "1920x1080" << false << "1080" << true << "1080" << false;
+        QTest::newRow("audio dropped") << "1920x1080" << true << "720" << false << "720" << false;
+    }
+    void cbr_follows_the_page_choices()
+    {
+        QFETCH(QString, resolution);
+        QFETCH(bool, has_audio);
+        QFETCH(QString, requested);
+        QFETCH(bool, keep_audio);
+        QFETCH(QString, used_preset);
+        QFETCH(bool, audio_out);
+        const VideoItem src = source(QStringLiteral("/v/src.mp4"), resolution, has_audio);
+        const CbrJob job = plan_cbr_job(QStringLiteral("ffmpeg"), src, QStringLiteral("/v/live.mp4"), requested, 3,
+                                        keep_audio);
+        const auto expected = build_cbr_command(QStringLiteral("ffmpeg"), src.path, QStringLiteral("/v/live.mp4"),
+                                                used_preset, 3, audio_out);
+        QCOMPARE(job.command, expected.first);
+        QCOMPARE(job.label, expected.second);
+        QCOMPARE(job.log_lines,
+                 QStringList({"[CBR] " + expected.second, QStringLiteral("[CBR] Output: /v/live.mp4")}));
+    }
+
+    void compress_logs_encoder_profile_and_resolution_choice()
+    {
+        const VideoItem src = source(QStringLiteral("/v/src.mp4"), QStringLiteral("1920x1080"), true);
+        const CompressJob job = plan_compress_job(QStringLiteral("ffmpeg"), src, QStringLiteral("/v/src.mp4"),
+                                                  QStringLiteral("small"), false, default_encoder_status());
+        QCOMPARE(job.output_path, QStringLiteral("/v/src_compressed_v2.mp4"));
+        QCOMPARE(job.encoder, QStringLiteral("libx264"));
+        QCOMPARE(job.log_lines,
+                 QStringList({QStringLiteral("[Compress] Encoder: libx264 | Profile: small | Keep res: False"),
+                              QStringLiteral("[Compress] Output: /v/src_compressed_v2.mp4")}));
+        const auto expected = build_compress_command(QStringLiteral("ffmpeg"), src.path, job.output_path,
+                                                     QStringLiteral("small"), false, 1920, 1080,
+                                                     default_encoder_status(), true);
+        QCOMPARE(job.command, expected.first);
+    }
+};
+
+QTEST_MAIN(TestConversionJobs)
+#include "tst_conversion_jobs.moc"
