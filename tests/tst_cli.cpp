@@ -629,6 +629,26 @@ private slots:
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
     }
 
+    // A music join that fails after writing part of its file: the export goes on without music,
+    // and the half-written file is still a temporary file to delete.
+    void failed_music_join_leaves_no_file()
+    {
+        const Case c = new_case();
+        const QString fake = test_media::write_script(
+            c.out_dir + "/..", "fake_ffmpeg",
+            "for last; do :; done\n"
+            "echo partial > \"$last\"\n"
+            "case \"$last\" in *combined_backsound.m4a) echo 'Invalid data found' >&2; exit 1;; esac\n"
+            "exit 0\n");
+        const QString out = c.out_dir + "/out.mp4";
+        const CliRun r = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--verbose",
+                                  "join", "-o", out, "--backsound", m_mp3, m_clip});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QVERIFY2(r.err.contains("[Backsound] Gagal menggabungkan"), qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), out);
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
     // ---- interruption -----------------------------------------------------------------------
 
     void interrupted_run_data()
