@@ -7,8 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cmath>
 #include <csignal>
@@ -213,12 +215,14 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
     QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](bool success, const QString &message) {
         progress.break_line();
         delete_files(plan.temp_files);
-        if (success) {
-            exit_code = EXIT_DONE;
-        } else if (message == FFmpegRunner::USER_CANCELLED_MESSAGE || cancelled) {
+        // A Ctrl-C in a terminal reaches FFmpeg too, which may end (or even finish) before the
+        // runner is stopped: the interruption still wins, so the output is never half a file.
+        if (g_interrupted || cancelled || message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
             if (QFileInfo(plan.output_path).isFile())
                 QFile::remove(plan.output_path);
             exit_code = EXIT_INTERRUPTED;
+        } else if (success) {
+            exit_code = EXIT_DONE;
         } else {
             print_err(message);
             exit_code = EXIT_FFMPEG_FAILED;
@@ -226,20 +230,34 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
         QCoreApplication::exit(exit_code);
     });
 
+    // The runner ignores stop() between two steps and would then start the next one, so once
+    // interrupted every child it starts is stopped as soon as it runs.
+    QTimer keep_stopping;
+    keep_stopping.setInterval(20);
+    QPointer<QProcess> stopped_child;  // a deleted child reads as null, never as a new one
+    const auto stop_runner = [&]() {
+        cancelled = true;
+        QProcess *child = runner.process();
+        if (child && child != stopped_child && runner.is_running()) {
+            stopped_child = child;
+            runner.stop();
+        }
+    };
+    QObject::connect(&keep_stopping, &QTimer::timeout, stop_runner);
 #ifndef Q_OS_WIN
     QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&]() {
         char buffer[16];
         [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], buffer, sizeof buffer);
-        cancelled = true;
-        runner.stop();
+        stop_runner();
+        keep_stopping.start();
     });
 #else
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
-        if (g_interrupted && !cancelled) {
-            cancelled = true;
-            runner.stop();
+        if (g_interrupted && !keep_stopping.isActive()) {
+            stop_runner();
+            keep_stopping.start();
         }
     });
     poll.start(100);
@@ -381,14 +399,26 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     QDir().mkpath(options.temp_dir);
     print_log_lines(job.log_lines, options);
     const int logged = job.log_lines.size();
+    // A failed or interrupted music join can leave its half-written file behind while the job
+    // goes on without it; it is a temporary file all the same.
+    QStringList temp_files_after = [&job]() {
+        QStringList files = job.temp_files;
+        if (job.backsound_prepare && !files.contains(job.backsound_output_path))
+            files.append(job.backsound_output_path);
+        return files;
+    }();
     try {
         execute_join_preparation(job);
     } catch (...) {
-        delete_files(job.temp_files);
+        delete_files(temp_files_after);
         throw;
     }
+    for (const QString &file : job.temp_files) {
+        if (!temp_files_after.contains(file))
+            temp_files_after.append(file);
+    }
     print_log_lines(job.log_lines.mid(logged), options);
-    return run_job({job.commands, job.temp_files, job.target_duration, job.output_path}, options);
+    return run_job({job.commands, temp_files_after, job.target_duration, job.output_path}, options);
 }
 
 int command_loop(const CliOptions &options, const FFToolPaths &tools)

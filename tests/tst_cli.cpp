@@ -1,0 +1,784 @@
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/types.h>
+#include <signal.h>
+
+#include "core/conversion_jobs.h"
+#include "core/encoder_status.h"
+#include "core/ffprobe_utils.h"
+#include "core/join_job.h"
+#include "core/loop_job.h"
+#include "test_media.h"
+
+// The command-line tool is driven as a user would drive it: the built executable, its exit
+// status, its stdout and stderr, and the files it leaves behind.
+
+namespace {
+
+const QString CLI = QStringLiteral(VANDREL_BINARY_DIR "/vandrel-cli");
+const QString MIXED_LOOP_TEXT =
+    QStringLiteral("Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode.");
+
+struct CliRun {
+    int exit_code = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+
+    QStringList out_lines() const { return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts); }
+    QStringList err_lines() const { return QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts); }
+    QString last_out_line() const { return out_lines().value(out_lines().size() - 1); }
+    QString describe() const
+    {
+        return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3")
+            .arg(exit_code)
+            .arg(QString::fromUtf8(out).right(3000), QString::fromUtf8(err).right(3000));
+    }
+};
+
+CliRun run_cli(const QStringList &args, int timeout_ms = 60000)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(CLI, args);
+    CliRun r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!p.waitForFinished(timeout_ms)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    r.exit_code = p.exitCode();
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// Every file below `dir` (none when the folder does not exist).
+QStringList files_under(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+QJsonArray json_list(const QStringList &list) { return QJsonArray::fromStringList(list); }
+
+QJsonArray json_job(const FFmpegJob &job)
+{
+    QJsonArray out;
+    for (const FFmpegCommand &command : job)
+        out.append(json_list(command));
+    return out;
+}
+
+QJsonObject plan_json(const std::optional<FFmpegCommand> &prepare, const FFmpegJob &commands,
+                      const QStringList &temp_files, double target, const QString &output)
+{
+    QJsonArray prepare_json;
+    if (prepare)
+        prepare_json.append(json_list(*prepare));
+    return {{"prepare", prepare_json},
+            {"commands", json_job(commands)},
+            {"temp_files", json_list(temp_files)},
+            {"target_duration", target},
+            {"output", output}};
+}
+
+QList<QJsonObject> streams_of(const QJsonObject &probe, const QString &type)
+{
+    QList<QJsonObject> out;
+    for (const QJsonValue &s : probe.value("streams").toArray())
+        if (s.toObject().value("codec_type").toString() == type)
+            out << s.toObject();
+    return out;
+}
+
+// The JSON progress lines of a run's stderr; fails the test on a line that is not one.
+QList<QJsonObject> progress_lines(const CliRun &r)
+{
+    QList<QJsonObject> out;
+    for (const QString &line : r.err_lines()) {
+        if (!line.startsWith('{'))
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            out << doc.object();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    QString m_ffmpeg;
+    QString m_ffprobe;
+    QString m_clip;         // 2 s, 320x240, with sound
+    QString m_silent;       // 2 s, 320x240, no sound
+    QString m_wav;          // 2 s
+    QString m_mp3;          // 3 s with cover
+    QString m_long;         // 25 s, 640x360, with sound: an encode that lasts a few seconds
+    int m_case = 0;
+
+    // A fresh output folder and temp folder for one case.
+    struct Case {
+        QString out_dir;
+        QString temp_dir;
+    };
+    Case new_case()
+    {
+        const QString base = m_root.filePath(QStringLiteral("case%1").arg(++m_case));
+        QDir().mkpath(base + "/out");
+        return {base + "/out", base + "/temp"};
+    }
+    QStringList tool_args(const Case &c) const
+    {
+        return {"--ffmpeg", m_ffmpeg, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(CLI).isExecutable());
+        m_ffmpeg = test_media::ffmpeg_path();
+        m_ffprobe = test_media::ffprobe_path();
+        if (m_ffmpeg.isEmpty() || m_ffprobe.isEmpty())
+            QSKIP("ffmpeg/ffprobe not installed");
+        QVERIFY(m_root.isValid());
+        m_clip = test_media::clip_with_sound();
+        m_silent = test_media::clip_silent();
+        m_wav = test_media::wav();
+        m_mp3 = test_media::mp3_with_cover();
+        m_long = test_media::make(
+            QStringLiteral("cli_long_640x360.mp4"),
+            {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=25", "-f", "lavfi", "-i",
+             "sine=frequency=330:sample_rate=44100:duration=25", "-ac", "2", "-c:v", "libx264", "-preset",
+             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-shortest"});
+        for (const QString &file : {m_clip, m_silent, m_wav, m_mp3, m_long})
+            QVERIFY(!file.isEmpty());
+    }
+
+    // ---- dry runs: the very plan the core makes for the same records ----------------------
+
+    void dry_run_join_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("two_clips");
+        QTest::addColumn<bool>("with_audio");
+        QTest::addColumn<bool>("with_backsound");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("backsound_volume");
+        QTest::addColumn<int>("manual_seconds");  // 0: automatic
+
+        QTest::newRow("defaults, one clip") << QStringList{} << "out.mp4" << false << false << false
+                                            << MODE_FAST << "Balanced" << 100 << 25 << 0;
+        QTest::newRow("fast, audio and backsound")
+            << QStringList{} << "out.mp4" << false << true << true << MODE_FAST << "Balanced" << 100 << 25 << 0;
+        QTest::newRow("encode, high, volumes, manual length")
+            << QStringList{"--mode", "encode", "--quality", "high", "--volume", "150", "--backsound-volume", "80",
+                           "--duration", "00:00:07", "--encoder", "cpu"}
+            << "out.mp4" << true << true << true << MODE_ENCODE << "High Quality" << 150 << 80 << 7;
+        QTest::newRow("small tier, name corrected")
+            << QStringList{"--quality", "small", "--duration", "auto"} << "hasil:akhir?" << true << false << false
+            << MODE_FAST << "Small Size" << 100 << 25 << 0;
+    }
+
+    void dry_run_join()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(bool, two_clips);
+        QFETCH(bool, with_audio);
+        QFETCH(bool, with_backsound);
+        QFETCH(QString, mode);
+        QFETCH(QString, quality);
+        QFETCH(int, volume);
+        QFETCH(int, backsound_volume);
+        QFETCH(int, manual_seconds);
+
+        const Case c = new_case();
+        QStringList clips{m_clip};
+        if (two_clips)
+            clips << m_silent;
+        QStringList args = tool_args(c) + QStringList{"join", "--dry-run", "-o", c.out_dir + "/" + output};
+        args += options;
+        if (with_audio)
+            args << "--audio" << m_wav << "--audio" << m_mp3;
+        if (with_backsound)
+            args << "--backsound" << m_mp3;
+        args += clips;
+        const CliRun r = run_cli(args);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.out_lines().size(), 1);
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        QVERIFY(files_under(c.out_dir).isEmpty());
+
+        JoinJobInputs in;
+        in.ffmpeg_path = m_ffmpeg;
+        in.ffprobe_path = m_ffprobe;
+        in.temp_dir = c.temp_dir;
+        for (const QString &clip : clips)
+            in.videos << build_video_item(m_ffprobe, clip);
+        if (with_audio)
+            in.audios << build_audio_item(m_ffprobe, m_wav) << build_audio_item(m_ffprobe, m_mp3);
+        if (with_backsound) {
+            const AudioItem a = build_audio_item(m_ffprobe, m_mp3);
+            in.backsounds << BacksoundItem{a.path, a.name, a.duration, a.audio_codec};
+        }
+        in.settings.output_name = output;
+        in.settings.output_dir = c.out_dir;
+        in.settings.mode_proses = mode;
+        in.settings.quality = quality;
+        in.settings.encoder_preference = options.contains("cpu") ? "cpu" : "auto";
+        in.settings.volume_baru = volume;
+        in.settings.backsound_enabled = with_backsound;
+        in.settings.backsound_volume = backsound_volume;
+        in.settings.auto_duration = manual_seconds == 0;
+        in.settings.manual_duration_seconds = manual_seconds;
+        in.encoder_status = default_encoder_status();
+        const PreparedJoinJob job = prepare_join_job(in);
+        QStringList temp_files = job.temp_files;
+        if (job.backsound_prepare && !temp_files.contains(job.backsound_output_path))
+            temp_files << job.backsound_output_path;
+        QCOMPARE(bool(job.backsound_prepare), with_backsound);
+
+        const QJsonObject expected =
+            plan_json(job.backsound_prepare, job.commands, temp_files, job.target_duration, job.output_path);
+        const QJsonObject actual = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(QJsonDocument(actual).toJson(), QJsonDocument(expected).toJson());
+        if (output.contains(':'))
+            QVERIFY(!QFileInfo(actual.value("output").toString()).fileName().contains(':'));
+    }
+
+    void dry_run_loop_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<int>("value");        // repeats or preset minutes
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<bool>("mute");
+
+        QTest::newRow("default ten repeats") << QStringList{} << "loop.mp4" << QStringList{"clip"}
+                                             << LOOP_TARGET_COUNT << 10 << "" << false;
+        QTest::newRow("two clips, one hour, muted")
+            << QStringList{"--preset", "60", "--mute"} << "loop.mp4" << QStringList{"clip", "silent"}
+            << LOOP_TARGET_PRESET << 60 << "" << true;
+        QTest::newRow("repeat count") << QStringList{"--repeat", "3"} << "loop" << QStringList{"clip", "clip"}
+                                      << LOOP_TARGET_COUNT << 3 << "" << false;
+        QTest::newRow("audio only, custom length, mute ignored")
+            << QStringList{"--duration", "00:01:30", "--mute"} << "musik.mp4" << QStringList{"wav", "mp3"}
+            << LOOP_TARGET_CUSTOM << 0 << "00:01:30" << false;
+    }
+
+    void dry_run_loop()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(QStringList, files);
+        QFETCH(QString, target_kind);
+        QFETCH(int, value);
+        QFETCH(QString, custom);
+        QFETCH(bool, mute);
+
+        const QHash<QString, QString> media{{"clip", m_clip}, {"silent", m_silent}, {"wav", m_wav}, {"mp3", m_mp3}};
+        QStringList paths;
+        for (const QString &key : files)
+            paths << media.value(key);
+
+        const Case c = new_case();
+        const CliRun r = run_cli(tool_args(c) + QStringList{"loop", "--dry-run", "-o", c.out_dir + "/" + output} +
+                                 options + paths);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        QVERIFY(files_under(c.out_dir).isEmpty());
+
+        LoopJobInputs in;
+        in.ffmpeg_path = m_ffmpeg;
+        in.ffprobe_path = m_ffprobe;
+        in.temp_dir = c.temp_dir;
+        for (const QString &path : paths)
+            in.items << build_loop_media_item(m_ffprobe, path);
+        in.settings.loop_mode = loop_mode_for_items(in.items);
+        in.settings.target_kind = target_kind;
+        if (target_kind == LOOP_TARGET_COUNT)
+            in.settings.repeat_count = value;
+        in.settings.preset_seconds = target_kind == LOOP_TARGET_PRESET ? value * 60 : 0;
+        in.settings.custom_text = custom;
+        in.settings.mute_audio = mute;
+        in.settings.output_name = output;
+        in.settings.output_dir = c.out_dir;
+        const PreparedLoopJob job = prepare_loop_job(in);
+
+        const QJsonObject expected =
+            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path);
+        QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
+    }
+
+    void dry_run_conversions_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("output");   // "SOURCE": the input path itself
+        QTest::addColumn<QString>("preset");   // cbr
+        QTest::addColumn<int>("keyframe");
+        QTest::addColumn<bool>("keep_audio");
+        QTest::addColumn<QString>("profile");  // compress
+        QTest::addColumn<bool>("keep_resolution");
+
+        QTest::newRow("cbr defaults") << "cbr" << QStringList{} << "c.mp4" << "" << 2 << true << "" << true;
+        QTest::newRow("cbr 720, keyframe 4, no audio")
+            << "cbr" << QStringList{"--preset", "720", "--keyframe", "4", "--no-audio"} << "c.mp4" << "720" << 4
+            << false << "" << true;
+        QTest::newRow("cbr 1080 on a small source") << "cbr" << QStringList{"--preset", "1080"} << "c.mp4"
+                                                    << "1080" << 2 << true << "" << true;
+        QTest::newRow("cbr onto its own source") << "cbr" << QStringList{} << "SOURCE" << "" << 2 << true << ""
+                                                 << true;
+        QTest::newRow("compress defaults") << "compress" << QStringList{} << "k.mp4" << "" << 0 << true
+                                           << "recommended" << true;
+        QTest::newRow("compress small, downscale")
+            << "compress" << QStringList{"--profile", "small", "--downscale"} << "k.mp4" << "" << 0 << true
+            << "small" << false;
+        QTest::newRow("compress high onto its own source")
+            << "compress" << QStringList{"--profile", "high"} << "SOURCE" << "" << 0 << true << "high" << true;
+    }
+
+    void dry_run_conversions()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        QFETCH(QString, output);
+        QFETCH(QString, preset);
+        QFETCH(int, keyframe);
+        QFETCH(bool, keep_audio);
+        QFETCH(QString, profile);
+        QFETCH(bool, keep_resolution);
+
+        const Case c = new_case();
+        // A private copy of the source, so "onto its own source" cannot touch the shared media.
+        const QString source = c.out_dir + "/bron.mp4";
+        QVERIFY(QFile::copy(m_clip, source));
+        const QString chosen = output == "SOURCE" ? source : c.out_dir + "/" + output;
+        const CliRun r = run_cli(tool_args(c) + QStringList{command, "--dry-run", "-o", chosen} + options +
+                                 QStringList{source});
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(files_under(c.out_dir), QStringList{source});
+        QVERIFY(files_under(c.temp_dir).isEmpty());
+
+        const VideoItem video = build_video_item(m_ffprobe, source);
+        FFmpegCommand expected_command;
+        QString expected_output;
+        if (command == "cbr") {
+            const CbrJob job = plan_cbr_job(m_ffmpeg, video, chosen, preset, keyframe, keep_audio);
+            expected_command = job.command;
+            expected_output = job.output_path;
+        } else {
+            const CompressJob job =
+                plan_compress_job(m_ffmpeg, video, chosen, profile, keep_resolution, default_encoder_status());
+            expected_command = job.command;
+            expected_output = job.output_path;
+        }
+        QVERIFY(expected_output != source);
+        const QJsonObject expected = plan_json(std::nullopt, {expected_command}, {}, video.duration, expected_output);
+        QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
+    }
+
+    // ---- real runs --------------------------------------------------------------------------
+
+    void real_run_data()
+    {
+        QTest::addColumn<QStringList>("args");          // after the output; "CLIP" etc. are replaced
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("output_name");
+        QTest::addColumn<bool>("has_video");
+        QTest::addColumn<bool>("has_audio");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<QString>("verbose_line");      // a log line --verbose must print ("" = no --verbose)
+
+        QTest::newRow("join fast, audio, backsound, manual length")
+            << QStringList{"--audio", "WAV", "--backsound", "MP3", "--duration", "00:00:05", "CLIP"} << "join"
+            << "join.mp4" << true << true << 5.0 << "";
+        QTest::newRow("join encode two clips")
+            << QStringList{"--mode", "encode", "--quality", "small", "CLIP", "SILENT"} << "join" << "enc.mp4"
+            << true << true << 4.0 << "";
+        QTest::newRow("loop video, two clips, three repeats")
+            << QStringList{"--repeat", "3", "CLIP", "CLIP"} << "loop" << "loop.mp4" << true << true << 12.0
+            << "[Loop] Gabung 2 file dulu";
+        QTest::newRow("loop video muted") << QStringList{"--repeat", "2", "--mute", "CLIP"} << "loop"
+                                          << "mute.mp4" << true << false << 4.0 << "";
+        QTest::newRow("loop audio") << QStringList{"--duration", "00:00:06", "WAV"} << "loop" << "audio.wav"
+                                    << false << true << 6.0 << "";
+        QTest::newRow("cbr") << QStringList{"CLIP"} << "cbr" << "cbr.mp4" << true << true << 2.0 << "[CBR] Output: ";
+        QTest::newRow("cbr without audio") << QStringList{"--no-audio", "CLIP"} << "cbr" << "cbr_na.mp4" << true
+                                           << false << 2.0 << "";
+        QTest::newRow("compress") << QStringList{"--profile", "small", "CLIP"} << "compress" << "small.mp4" << true
+                                  << true << 2.0 << "[Compress] Encoder: ";
+    }
+
+    void real_run()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, command);
+        QFETCH(QString, output_name);
+        QFETCH(bool, has_video);
+        QFETCH(bool, has_audio);
+        QFETCH(double, duration);
+        QFETCH(QString, verbose_line);
+
+        const QHash<QString, QString> media{{"CLIP", m_clip}, {"SILENT", m_silent}, {"WAV", m_wav}, {"MP3", m_mp3}};
+        for (QString &arg : args)
+            arg = media.value(arg, arg);
+        const Case c = new_case();
+        const QString expected_output = c.out_dir + "/" + output_name;
+        QStringList full = tool_args(c) + QStringList{"--progress", "json"};
+        if (!verbose_line.isEmpty())
+            full << "--verbose";
+        full << command << "-o" << expected_output;
+        const CliRun r = run_cli(full + args, 120000);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), expected_output);
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        QCOMPARE(files_under(c.out_dir), QStringList{expected_output});
+
+        const QList<QJsonObject> progress = progress_lines(r);
+        QVERIFY2(!progress.isEmpty(), qPrintable(r.describe()));
+        QCOMPARE(progress.last().value("percent").toInt(), 100);
+        QCOMPARE(progress.last().value("status").toString(), QStringLiteral("Selesai"));
+        for (const QJsonObject &line : progress)
+            QVERIFY(line.value("percent").isDouble() && line.value("status").isString());
+        if (!verbose_line.isEmpty())
+            QVERIFY2(r.err.contains(verbose_line.toUtf8()), qPrintable(r.describe()));
+        else
+            QVERIFY2(r.err_lines().size() == progress.size(), qPrintable(r.describe()));
+
+        const QJsonObject probe = test_media::probe_json(expected_output);
+        QCOMPARE(streams_of(probe, "video").size(), has_video ? 1 : 0);
+        QCOMPARE(streams_of(probe, "audio").size(), has_audio ? 1 : 0);
+        if (has_video)
+            QCOMPARE(streams_of(probe, "video").first().value("codec_name").toString(), QStringLiteral("h264"));
+        const double actual = test_media::probe_duration(expected_output);
+        QVERIFY2(qAbs(actual - duration) < 0.5, qPrintable(QString::number(actual)));
+    }
+
+    // An existing output is never overwritten: the next free name is used and printed.
+    void existing_output_gets_a_new_name_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("join") << "join" << QStringList{};
+        QTest::newRow("loop") << "loop" << QStringList{"--repeat", "1"};
+    }
+
+    void existing_output_gets_a_new_name()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        const Case c = new_case();
+        const QString taken = c.out_dir + "/out.mp4";
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("original");
+        file.close();
+
+        const CliRun r =
+            run_cli(tool_args(c) + QStringList{command, "-o", taken} + options + QStringList{m_clip});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), c.out_dir + "/out_2.mp4");
+        QVERIFY(test_media::probe_duration(c.out_dir + "/out_2.mp4") > 1.5);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("original"));
+    }
+
+    // ---- errors -----------------------------------------------------------------------------
+
+    void usage_and_validation_errors_data()
+    {
+        QTest::addColumn<QStringList>("args");   // "CLIP", "WAV", "OUT" replaced
+        QTest::addColumn<QString>("message");    // the first stderr line
+        QTest::addColumn<bool>("usage_shown");   // bad usage: the help text follows
+
+        QTest::newRow("no command") << QStringList{} << "Perintah belum diisi." << true;
+        QTest::newRow("unknown command") << QStringList{"merge", "CLIP"} << "Perintah tidak dikenal: merge" << true;
+        QTest::newRow("unknown option") << QStringList{"join", "--fast", "-o", "OUT", "CLIP"}
+                                        << "Opsi tidak dikenal: --fast" << true;
+        QTest::newRow("option of another command") << QStringList{"cbr", "--mute", "-o", "OUT", "CLIP"}
+                                                   << "Opsi tidak dikenal: --mute" << true;
+        QTest::newRow("missing -o") << QStringList{"loop", "CLIP"} << "Opsi -o (file output) wajib diisi." << true;
+        QTest::newRow("-o without a value") << QStringList{"cbr", "CLIP", "-o"} << "Opsi -o butuh nilai." << true;
+        QTest::newRow("no files") << QStringList{"join", "-o", "OUT"} << "Tidak ada file input." << true;
+        QTest::newRow("cbr with two inputs") << QStringList{"cbr", "-o", "OUT", "CLIP", "CLIP"}
+                                             << "Perintah cbr memakai tepat satu file input." << true;
+        QTest::newRow("compress with two inputs") << QStringList{"compress", "-o", "OUT", "CLIP", "CLIP"}
+                                                  << "Perintah compress memakai tepat satu file input." << true;
+        QTest::newRow("encoders with a file") << QStringList{"encoders", "CLIP"}
+                                              << "Perintah encoders tidak memakai file." << true;
+        QTest::newRow("two loop targets") << QStringList{"loop", "-o", "OUT", "--repeat", "2", "--preset", "30", "CLIP"}
+                                          << "Pilih salah satu saja: --repeat, --preset atau --duration." << true;
+        QTest::newRow("volume above 200") << QStringList{"join", "-o", "OUT", "--volume", "201", "CLIP"}
+                                          << "Nilai tidak valid untuk --volume: 201 (harus 0 sampai 200)" << true;
+        QTest::newRow("volume below 0") << QStringList{"join", "-o", "OUT", "--volume=-1", "CLIP"}
+                                        << "Nilai tidak valid untuk --volume: -1 (harus 0 sampai 200)" << true;
+        QTest::newRow("backsound volume above 150")
+            << QStringList{"join", "-o", "OUT", "--backsound-volume", "151", "CLIP"}
+            << "Nilai tidak valid untuk --backsound-volume: 151 (harus 0 sampai 150)" << true;
+        QTest::newRow("keyframe 0") << QStringList{"cbr", "-o", "OUT", "--keyframe", "0", "CLIP"}
+                                    << "Nilai tidak valid untuk --keyframe: 0 (harus 1 sampai 4)" << true;
+        QTest::newRow("keyframe 5") << QStringList{"cbr", "-o", "OUT", "--keyframe", "5", "CLIP"}
+                                    << "Nilai tidak valid untuk --keyframe: 5 (harus 1 sampai 4)" << true;
+        QTest::newRow("repeat 0") << QStringList{"loop", "-o", "OUT", "--repeat", "0", "CLIP"}
+                                  << "Nilai tidak valid untuk --repeat: 0 (harus 1 sampai 1000000)" << true;
+        QTest::newRow("repeat not a number") << QStringList{"loop", "-o", "OUT", "--repeat", "x", "CLIP"}
+                                             << "Nilai tidak valid untuk --repeat: x (harus 1 sampai 1000000)" << true;
+        QTest::newRow("unknown quality") << QStringList{"join", "-o", "OUT", "--quality", "ultra", "CLIP"}
+                                         << "Nilai tidak valid untuk --quality: ultra (pilihan: balanced, high, small)"
+                                         << true;
+        QTest::newRow("unknown cbr preset") << QStringList{"cbr", "-o", "OUT", "--preset", "480", "CLIP"}
+                                            << "Nilai tidak valid untuk --preset: 480 (pilihan: 1080, 720)" << true;
+        QTest::newRow("unknown progress format") << QStringList{"--progress", "text", "cbr", "-o", "OUT", "CLIP"}
+                                                 << "Nilai tidak valid untuk --progress: text (pilihan: json)" << true;
+        QTest::newRow("join duration not a clock")
+            << QStringList{"join", "-o", "OUT", "--duration", "90", "CLIP"} << "Format durasi harus HH:MM:SS"
+            << true;
+
+        QTest::newRow("mixed loop list") << QStringList{"loop", "-o", "OUT", "CLIP", "WAV"} << MIXED_LOOP_TEXT
+                                         << false;
+        QTest::newRow("mixed loop list, dry run") << QStringList{"loop", "--dry-run", "-o", "OUT", "WAV", "CLIP"}
+                                                  << MIXED_LOOP_TEXT << false;
+        QTest::newRow("join manual length zero")
+            << QStringList{"join", "-o", "OUT", "--duration", "00:00:00", "CLIP"}
+            << "Isi durasi hasil: pilih preset atau isi Jam:Menit:Detik (minimal 1 detik)." << false;
+        QTest::newRow("loop custom length zero")
+            << QStringList{"loop", "-o", "OUT", "--duration", "00:00:00", "CLIP"}
+            << "Durasi kustom harus lebih dari 0 detik." << false;
+        QTest::newRow("cbr input missing") << QStringList{"cbr", "-o", "OUT", "MISSING"}
+                                           << "File input tidak ditemukan." << false;
+        QTest::newRow("output folder missing") << QStringList{"join", "-o", "NOFOLDER", "CLIP"}
+                                               << "Folder output tidak valid." << false;
+    }
+
+    void usage_and_validation_errors()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(bool, usage_shown);
+        const Case c = new_case();
+        const QHash<QString, QString> values{{"CLIP", m_clip},
+                                             {"WAV", m_wav},
+                                             {"OUT", c.out_dir + "/out.mp4"},
+                                             {"MISSING", c.out_dir + "/missing.mp4"},
+                                             {"NOFOLDER", c.out_dir + "/no/such/out.mp4"}};
+        for (QString &arg : args)
+            arg = values.value(arg, arg);
+        const CliRun r = run_cli(tool_args(c) + args);
+        QVERIFY2(r.exit_code == 2 && !r.crashed, qPrintable(r.describe()));
+        QVERIFY2(r.err_lines().value(0) == message, qPrintable(r.describe()));
+        if (usage_shown)
+            QVERIFY(r.err.contains("Pemakaian: vandrel-cli"));
+        else
+            QCOMPARE(r.err_lines().size(), 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(files_under(c.out_dir).isEmpty());
+        QVERIFY(files_under(c.temp_dir).isEmpty());
+    }
+
+    // FFmpeg's own failure: exit 1, the runner's message with FFmpeg's last lines on stderr,
+    // nothing on stdout, temporary files gone.
+    void ffmpeg_failure_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("head");
+        QTest::newRow("cbr") << "cbr" << QStringList{"CLIP"} << "FFmpeg gagal (tahap 1/1, kode 1).";
+        QTest::newRow("loop, first of two steps") << "loop" << QStringList{"CLIP", "CLIP"}
+                                                  << "FFmpeg gagal (tahap 1/2, kode 1).";
+        QTest::newRow("join with lists") << "join" << QStringList{"--audio", "WAV", "CLIP"}
+                                         << "FFmpeg gagal (tahap 1/2, kode 1).";
+    }
+
+    void ffmpeg_failure()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, args);
+        QFETCH(QString, head);
+        const Case c = new_case();
+        const QString fake = test_media::write_script(
+            c.out_dir + "/..", "fake_ffmpeg", "echo 'Conversion failed: disk on fire' >&2\nexit 1\n");
+        for (QString &arg : args)
+            arg = arg == "CLIP" ? m_clip : arg == "WAV" ? m_wav : arg;
+        const QString out = c.out_dir + "/out.mp4";
+        const CliRun r = run_cli(QStringList{"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir,
+                                             command, "-o", out} +
+                                 args);
+        QVERIFY2(r.exit_code == 1 && !r.crashed, qPrintable(r.describe()));
+        QVERIFY2(r.err.contains(head.toUtf8()), qPrintable(r.describe()));
+        QVERIFY2(r.err.contains("Conversion failed: disk on fire"), qPrintable(r.describe()));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
+    // A music join that fails after writing part of its file: the export goes on without music,
+    // and the half-written file is still a temporary file to delete.
+    void failed_music_join_leaves_no_file()
+    {
+        const Case c = new_case();
+        const QString fake = test_media::write_script(
+            c.out_dir + "/..", "fake_ffmpeg",
+            "for last; do :; done\n"
+            "echo partial > \"$last\"\n"
+            "case \"$last\" in *combined_backsound.m4a) echo 'Invalid data found' >&2; exit 1;; esac\n"
+            "exit 0\n");
+        const QString out = c.out_dir + "/out.mp4";
+        const CliRun r = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--verbose",
+                                  "join", "-o", out, "--backsound", m_mp3, m_clip});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QVERIFY2(r.err.contains("[Backsound] Gagal menggabungkan"), qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), out);
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
+    // ---- interruption -----------------------------------------------------------------------
+
+    void interrupted_run_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("compress, SIGINT") << int(SIGINT) << "compress" << QStringList{};
+        QTest::newRow("join encode with audio list, SIGTERM")
+            << int(SIGTERM) << "join" << QStringList{"--mode", "encode", "--audio", "WAV", "--duration", "00:00:25"};
+        QTest::newRow("loop of two clips, SIGINT in the first step") << int(SIGINT) << "loop" << QStringList{"LONG"};
+    }
+
+    void interrupted_run()
+    {
+        QFETCH(int, signal_number);
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        for (QString &arg : options)
+            arg = arg == "WAV" ? m_wav : arg == "LONG" ? m_long : arg;
+        const Case c = new_case();
+        const QString out = c.out_dir + "/out.mp4";
+
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(CLI, tool_args(c) + QStringList{"--progress", "json", command, "-o", out} + options +
+                         QStringList{m_long});
+        QVERIFY(p.waitForStarted(10000));
+
+        // Wait until FFmpeg is really encoding (the step's opening percent comes before it starts).
+        QByteArray err;
+        bool encoding = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!encoding && waited.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            err += p.readAllStandardError();
+            for (const QByteArray &line : err.split('\n')) {
+                const QJsonObject o = QJsonDocument::fromJson(line).object();
+                if (o.value("percent").toInt() >= 3)
+                    encoding = true;
+            }
+        }
+        QVERIFY2(encoding, err.constData());
+        QVERIFY(QFileInfo::exists(out) || !files_under(c.temp_dir).isEmpty());
+        QCOMPARE(::kill(pid_t(p.processId()), signal_number), 0);
+        QVERIFY(p.waitForFinished(15000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 130, err.constData());
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY2(files_under(c.out_dir).isEmpty(), qPrintable(files_under(c.out_dir).join('\n')));
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
+    // The interruption lands while FFmpeg ends its step on its own (as a Ctrl-C reaching the
+    // whole process group does): the next step must not run and no output may be left.
+    void interrupt_as_a_step_ends()
+    {
+        const Case c = new_case();
+        const QString marker = c.out_dir + "/../interrupted_once";
+        const QString fake = test_media::write_script(
+            c.out_dir + "/..", "fake_ffmpeg",
+            QStringLiteral("if [ ! -e '%1' ]; then : > '%1'; kill -INT $PPID; exit 0; fi\n"
+                           "for last; do :; done\n"
+                           "echo made > \"$last\"\nexit 0\n")
+                .arg(marker));
+        const CliRun r = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "loop", "-o",
+                                  c.out_dir + "/out.mp4", m_clip, m_clip});
+        QVERIFY(QFileInfo::exists(marker));
+        QVERIFY2(r.exit_code == 130 && !r.crashed, qPrintable(r.describe()));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(files_under(c.out_dir).isEmpty(), qPrintable(files_under(c.out_dir).join('\n')));
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
+    // ---- two runs at once ---------------------------------------------------------------------
+
+    void concurrent_runs_with_own_temp_folders()
+    {
+        const Case a = new_case();
+        const Case b = new_case();
+        QProcess pa, pb;
+        // Both write the same fixed temporary names (the normalised loop cycle) into their own folder.
+        const QStringList common{"loop", "--repeat", "2", "-o"};
+        pa.start(CLI, tool_args(a) + common + QStringList{a.out_dir + "/x.mp4", m_clip, m_silent});
+        pb.start(CLI, tool_args(b) + common + QStringList{b.out_dir + "/x.mp4", m_silent, m_clip, m_clip});
+        QVERIFY(pa.waitForFinished(60000));
+        QVERIFY(pb.waitForFinished(60000));
+        QCOMPARE(pa.exitCode(), 0);
+        QCOMPARE(pb.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(pa.readAllStandardOutput()).trimmed(), a.out_dir + "/x.mp4");
+        QCOMPARE(QString::fromUtf8(pb.readAllStandardOutput()).trimmed(), b.out_dir + "/x.mp4");
+        QVERIFY(qAbs(test_media::probe_duration(a.out_dir + "/x.mp4") - 8.0) < 0.5);
+        QVERIFY(qAbs(test_media::probe_duration(b.out_dir + "/x.mp4") - 12.0) < 0.5);
+        QVERIFY(files_under(a.temp_dir).isEmpty());
+        QVERIFY(files_under(b.temp_dir).isEmpty());
+    }
+
+    // ---- probe and encoders -----------------------------------------------------------------
+
+    void probe_prints_one_record_per_file()
+    {
+        const CliRun r = run_cli({"--ffprobe", m_ffprobe, "probe", "--kind", "video", m_clip, m_silent});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        const QStringList lines = r.out_lines();
+        QCOMPARE(lines.size(), 2);
+        const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+        const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+        QCOMPARE(first.value("path").toString(), m_clip);
+        QCOMPARE(first.value("resolution").toString(), QStringLiteral("320x240"));
+        QCOMPARE(first.value("has_audio").toBool(), true);
+        QCOMPARE(second.value("has_audio").toBool(), false);
+
+        const CliRun loop = run_cli({"--ffprobe", m_ffprobe, "probe", m_wav});
+        const QJsonObject audio = QJsonDocument::fromJson(loop.out).object();
+        QCOMPARE(audio.value("is_audio_only").toBool(), true);
+        QVERIFY(qAbs(audio.value("duration").toDouble() - 2.0) < 0.1);
+    }
+
+    void encoders_json_names_every_encoder()
+    {
+        const CliRun r = run_cli({"--ffmpeg", m_ffmpeg, "encoders", "--json"});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        for (const char *key : {"h264_nvenc", "h264_qsv", "h264_amf", "libx264"})
+            QVERIFY2(o.value(key).isBool(), key);
+        QVERIFY(o.value("hints").isArray());
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"
