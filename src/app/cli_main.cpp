@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -193,36 +193,39 @@ struct PlannedRun {
     QString output_path;
 };
 
+void discard_outputs(const PlannedRun &plan)
+{
+    delete_files(plan.temp_files);
+    if (QFileInfo(plan.output_path).isFile())
+        QFile::remove(plan.output_path);
+}
+
 // Runs the job on an FFmpegRunner; temporary files are deleted whatever the outcome, and
-// a cancelled job leaves no partial output, as the window does.
+// an interrupted job leaves no partial output, as the window does on cancel.
 int run_job(const PlannedRun &plan, const CliOptions &options)
 {
     const bool terminal = isatty(fileno(stderr)) != 0;
     ProgressPrinter progress(options.progress_json, terminal);
-    FFmpegRunner runner;
+    auto runner = std::make_unique<FFmpegRunner>();
     int exit_code = EXIT_DONE;
-    bool cancelled = false;
+    bool interrupted = false;
 
-    QObject::connect(&runner, &FFmpegRunner::progress_signal, [&](int percent, const QString &status) {
+    QObject::connect(runner.get(), &FFmpegRunner::progress_signal, [&](int percent, const QString &status) {
         progress.update(percent, status);
     });
     if (options.verbose) {
-        QObject::connect(&runner, &FFmpegRunner::log_signal, [&](const QString &text) {
+        QObject::connect(runner.get(), &FFmpegRunner::log_signal, [&](const QString &text) {
             progress.break_line();
             print_err(text);
         });
     }
-    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](bool success, const QString &message) {
+    QObject::connect(runner.get(), &FFmpegRunner::finished_signal, [&](bool success, const QString &message) {
         progress.break_line();
         delete_files(plan.temp_files);
-        // A Ctrl-C in a terminal reaches FFmpeg too, which may end (or even finish) before the
-        // runner is stopped: the interruption still wins, so the output is never half a file.
-        if (g_interrupted || cancelled || message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
-            if (QFileInfo(plan.output_path).isFile())
-                QFile::remove(plan.output_path);
-            exit_code = EXIT_INTERRUPTED;
-        } else if (success) {
+        if (success) {
             exit_code = EXIT_DONE;
+        } else if (message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
+            exit_code = EXIT_INTERRUPTED;
         } else {
             print_err(message);
             exit_code = EXIT_FFMPEG_FAILED;
@@ -230,35 +233,24 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
         QCoreApplication::exit(exit_code);
     });
 
-    // The runner ignores stop() between two steps and would then start the next one, so once
-    // interrupted every child it starts is stopped as soon as it runs.
-    QTimer keep_stopping;
-    keep_stopping.setInterval(20);
-    QPointer<QProcess> stopped_child;  // a deleted child reads as null, never as a new one
-    const auto stop_runner = [&]() {
-        cancelled = true;
-        QProcess *child = runner.process();
-        if (child && child != stopped_child && runner.is_running()) {
-            stopped_child = child;
-            runner.stop();
-        }
+    // The runner ignores stop() between two steps, so an interruption does not go through it:
+    // the event loop ends, and destroying the runner kills and reaps whatever child it has.
+    const auto interrupt = [&]() {
+        interrupted = true;
+        QCoreApplication::exit(EXIT_INTERRUPTED);
     };
-    QObject::connect(&keep_stopping, &QTimer::timeout, stop_runner);
 #ifndef Q_OS_WIN
     QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&]() {
         char buffer[16];
         [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], buffer, sizeof buffer);
-        stop_runner();
-        keep_stopping.start();
+        interrupt();
     });
 #else
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&]() {
-        if (g_interrupted && !keep_stopping.isActive()) {
-            stop_runner();
-            keep_stopping.start();
-        }
+        if (g_interrupted)
+            interrupt();
     });
     poll.start(100);
 #endif
@@ -267,8 +259,15 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
         delete_files(plan.temp_files);
         return EXIT_INTERRUPTED;
     }
-    runner.run(plan.commands, plan.target_duration);
+    runner->run(plan.commands, plan.target_duration);
     QCoreApplication::exec();
+    // A Ctrl-C in a terminal reaches FFmpeg too, which may end (or even finish) its step before
+    // the event loop sees the signal: the interruption still wins, so no half file is left.
+    if (interrupted || g_interrupted || exit_code == EXIT_INTERRUPTED) {
+        runner.reset();
+        discard_outputs(plan);
+        return EXIT_INTERRUPTED;
+    }
     if (exit_code == EXIT_DONE)
         print_out(plan.output_path);
     return exit_code;
