@@ -125,6 +125,7 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::newRow("status line") << QByteArray("frame=   50 fps=0.0 q=28.0 size=     256kB time=00:00:02.00 bitrate=1048.6kbits/s speed=4.1x") << true << 2.0;
         QTest::newRow("hours") << QByteArray("time=01:02:03.5") << true << 3723.5;
+        QTest::newRow("long fraction") << QByteArray("time=00:00:01.25000000000000000000001") << true << 1.25;
         QTest::newRow("no fraction") << QByteArray("time=00:00:07") << true << 7.0;
         QTest::newRow("dot without digits") << QByteArray("time=00:00:07.") << true << 7.0;
         QTest::newRow("out_time_ms is microseconds") << QByteArray("out_time_ms=1500000") << true << 1.5;
@@ -293,7 +294,7 @@ private slots:
         QCOMPARE(rec.last().success, success);
         QCOMPARE(rec.last().text, message);
         QVERIFY(!runner.is_running());
-        QVERIFY(!runner.process());
+        QCOMPARE(runner.process().state(), QProcess::NotRunning);
     }
 
     void failure_message_is_cut()
@@ -357,10 +358,14 @@ private slots:
                                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", out});
         FFmpegRunner runner;
         Recorder rec(runner);
+        // A dialog may keep the view for the whole job and ask it at any time, also after the end.
+        const _RunnerProcessShim view = runner.process();
+        QCOMPARE(view.state(), QProcess::NotRunning);
         runner.run({cmd}, 3.0);
         QVERIFY(runner.is_running());
-        QVERIFY(runner.process());
+        QCOMPARE(view.state(), QProcess::Running);
         QVERIFY(rec.wait_finished());
+        QCOMPARE(view.state(), QProcess::NotRunning);
 
         QCOMPARE(rec.logs().first(), cmd.join(' '));
         const QList<ProgressEvent> progress = rec.progress();
@@ -383,7 +388,7 @@ private slots:
         QVERIFY(rec.last().success);
         QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
         QVERIFY(!runner.is_running());
-        QVERIFY(!runner.process());
+        QCOMPARE(runner.process().state(), QProcess::NotRunning);
         QVERIFY(qAbs(test_media::probe_duration(out) - 3.0) < 0.2);
     }
 
@@ -404,7 +409,7 @@ private slots:
                 return;
             // Between the steps no child exists, and a stop that falls into the gap is ignored.
             QVERIFY(!runner.is_running());
-            QVERIFY(!runner.process());
+            QCOMPARE(runner.process().state(), QProcess::NotRunning);
             const int before = rec.events.size();
             runner.stop();
             QCOMPARE(rec.events.size(), before);
@@ -467,13 +472,20 @@ private slots:
         runner.stop();   // nothing runs: nothing happens
         QVERIFY(rec.events.isEmpty());
 
-        const QString out = m_dir.filePath("cancelled.mp4");
-        runner.run({ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=60",
-                                "-c:v", "libx264", "-preset", "ultrafast", out})},
-                   60.0);
-        QTRY_VERIFY_WITH_TIMEOUT(runner.process() && runner.process()->state() == QProcess::Running, 10000);
+        // The wrapper notes its process number and becomes ffmpeg itself.
+        const QString pid_file = m_dir.filePath("cancelled.pid");
+        const QString wrapper = test_media::write_script(
+            m_dir.path(), QStringLiteral("pid_ffmpeg"),
+            QStringLiteral("echo $$ > '%1'\nexec '%2' \"$@\"\n").arg(pid_file, test_media::ffmpeg_path()));
+        QStringList cmd = ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=60",
+                                      "-c:v", "libx264", "-preset", "ultrafast", m_dir.filePath("cancelled.mp4")});
+        cmd[0] = wrapper;
+        runner.run({cmd}, 60.0);
+        QTRY_VERIFY_WITH_TIMEOUT(runner.process().state() == QProcess::Running, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(rec.progress().size() > 2, 10000);   // it is encoding
-        const qint64 pid = runner.process()->processId();
+        QFile pid_text(pid_file);
+        QVERIFY(pid_text.open(QIODevice::ReadOnly));
+        const qint64 pid = pid_text.readAll().trimmed().toLongLong();
         QVERIFY(pid > 0);
         QVERIFY(runner.is_running());
 
@@ -489,7 +501,7 @@ private slots:
         QCOMPARE(rec.last().text, FFmpegRunner::USER_CANCELLED_MESSAGE);
         QCOMPARE(FFmpegRunner::USER_CANCELLED_MESSAGE, QStringLiteral("__user_cancelled__"));
         QVERIFY(!runner.is_running());
-        QVERIFY(!runner.process());
+        QCOMPARE(runner.process().state(), QProcess::NotRunning);
         QVERIFY2(pid_gone(pid), "the cancelled child is still there");
 
         // A late stop does nothing, and the runner is ready for the next job.

@@ -66,7 +66,9 @@ bool _run_tool(const QString &program, const QStringList &args, int timeout_ms, 
     const int left_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
     if (!process.waitForFinished(left_ms)) {
         process.kill();
-        process.waitForFinished(-1);
+        // Bounded: a child stuck inside a graphics driver may not die at once, and an unbounded
+        // wait would keep the detection from ever reporting.
+        process.waitForFinished(5000);
         return false;
     }
     if (std_out)

@@ -105,7 +105,17 @@ bool FFmpegRunner::is_running() const
     return _child && _child->state() != QProcess::NotRunning;
 }
 
-QProcess *FFmpegRunner::process() const
+_RunnerProcessShim FFmpegRunner::process() const
+{
+    return _RunnerProcessShim(*this);
+}
+
+QProcess::ProcessState _RunnerProcessShim::state() const
+{
+    return _runner->is_running() ? QProcess::Running : QProcess::NotRunning;
+}
+
+QProcess *FFmpegRunner::_current_child() const
 {
     QMutexLocker lock(&_child_mutex);
     return _child;
@@ -172,8 +182,8 @@ void FFmpegRunner::_drain()
     if (_draining)
         return;
     _draining = true;
-    QPointer<QProcess> child = process();
-    while (child && child == process()) {
+    QPointer<QProcess> child = _current_child();
+    while (child && child == _current_child()) {
         const QByteArray data = child->readAllStandardError();
         if (data.isEmpty())
             break;
@@ -218,7 +228,7 @@ void FFmpegRunner::_finish_step_after_exit()
 
 void FFmpegRunner::_on_process_error(QProcess::ProcessError error)
 {
-    QProcess *child = process();
+    QProcess *child = _current_child();
     if (!child || _step_over || sender() != child)
         return;
     if (error == QProcess::FailedToStart) {

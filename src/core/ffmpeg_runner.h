@@ -9,6 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+class FFmpegRunner;
+
+// What a progress dialog may ask when it is closed: whether the runner's child is alive. A value
+// rather than the child itself, so the question is safe between steps and after the job.
+class _RunnerProcessShim {
+public:
+    explicit _RunnerProcessShim(const FFmpegRunner &runner) : _runner(&runner) {}
+    // QProcess::Running while FFmpegRunner::is_running(), else QProcess::NotRunning.
+    QProcess::ProcessState state() const;
+
+private:
+    const FFmpegRunner *_runner;
+};
+
 // Runs one job: FFmpeg commands one after another as child processes, turning their progress
 // output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
 // QProcess driven by the same event loop, so every signal is emitted on the runner's thread in
@@ -32,9 +46,8 @@ public:
     void stop();
     // True while a child of this runner exists and has not yet been seen to exit.
     bool is_running() const;
-    // The current child, or null between steps and after the job. Valid until control returns
-    // to the event loop.
-    QProcess *process() const;
+    // A view that answers state() from is_running().
+    _RunnerProcessShim process() const;
 
 signals:
     void log_signal(const QString &text);
@@ -51,6 +64,7 @@ private:
     void _on_process_error(QProcess::ProcessError error);
     void _finish_step_after_exit();
     void _set_current_child(QProcess *child);
+    QProcess *_current_child() const;
     void _release_child();
     void _add_message_line(const QString &line);
     QString _status_text() const;

@@ -1,6 +1,5 @@
 #include "core/ffmpeg_stderr.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -20,9 +19,9 @@ const char *_skip_digits(const char *p, const char *end)
 
 double _to_double(const char *begin, const char *end)
 {
-    double value = 0.0;
-    std::from_chars(begin, end, value);   // locale-free, unlike strtod under an Indonesian locale
-    return value;
+    // QByteArray reads numbers in the C locale, unlike strtod under an Indonesian locale; the
+    // floating-point std::from_chars would do too, but the MinGW 8.1 toolchain of Qt 5.15 lacks it.
+    return QByteArray::fromRawData(begin, int(end - begin)).toDouble();
 }
 
 // Copies the text without the bytes that do not form valid UTF-8 (each maximal invalid subpart is
