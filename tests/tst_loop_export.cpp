@@ -238,6 +238,9 @@ private slots:
                                         << QStringList{"-vn", "-c:a", "aac", "-b:a", "256k"};
         QTest::newRow("one wav, no extension") << one_wav << "/o/hasil"
                                                << QStringList{"-vn", "-c:a", "aac", "-b:a", "256k"};
+        // No extension on either side: the extensions are equal (both empty), so the file is copied.
+        QTest::newRow("no extension on either side")
+            << QList<LoopMediaItem>{audio("/m/track", 3)} << "/o/hasil" << copy;
         QTest::newRow("two to aac: copy") << two << "/o/hasil.aac" << copy;
         QTest::newRow("two to m4a: copy") << two << "/o/hasil.m4a" << copy;
         QTest::newRow("two to mp4: copy") << two << "/o/hasil.mp4" << copy;

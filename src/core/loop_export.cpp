@@ -96,7 +96,7 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 
     if (items.size() == 1) {
         cycle = items.first().path;
-        copy = !out_ext.isEmpty() && out_ext == _lower_suffix(cycle);
+        copy = out_ext == _lower_suffix(cycle);
     } else {
         cycle = QDir(temp_dir).filePath(AUDIO_CYCLE_NAME);
         plan.temp_files << cycle;
