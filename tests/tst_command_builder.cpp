@@ -234,6 +234,9 @@ private slots:
         QTest::newRow("rounds up") << 1234.5678 << "1234.5678" << "1234.568";
         QTest::newRow("huge, no exponent") << 1e20 << "100000000000000000000.0" << "100000000000000000000.000";
         QTest::newRow("tiny, no exponent") << 1e-7 << "0.0000001" << "0.000";
+        // 483000 samples at 48 kHz: an exact binary tie at the third decimal goes to the even digit.
+        QTest::newRow("tie to even") << 10.0625 << "10.0625" << "10.062";
+        QTest::newRow("tie to even, odd side") << 10.1875 << "10.1875" << "10.188";
         QTest::newRow("negative") << -2.5 << "-2.5" << "-2.500";
     }
     void number_texts()

@@ -200,6 +200,10 @@ private slots:
         QTest::newRow("1048575") << qint64(1048575) << "1024.0 KB";
         QTest::newRow("1048576") << qint64(1048576) << "1.00 MB";
         QTest::newRow("3.25 MiB") << qint64(3407872) << "3.25 MB";
+        // Exact halves go to the even digit.
+        QTest::newRow("1.25 KiB") << qint64(1280) << "1.2 KB";
+        QTest::newRow("1.75 KiB") << qint64(1792) << "1.8 KB";
+        QTest::newRow("1.125 MiB") << qint64(1179648) << "1.12 MB";
         QTest::newRow("1073741824") << qint64(1073741824) << "1.00 GB";
         QTest::newRow("5 TiB-ish") << qint64(5) * 1099511627776LL << "5120.00 GB";
     }

@@ -238,6 +238,9 @@ private slots:
                                         << QStringList{"-vn", "-c:a", "aac", "-b:a", "256k"};
         QTest::newRow("one wav, no extension") << one_wav << "/o/hasil"
                                                << QStringList{"-vn", "-c:a", "aac", "-b:a", "256k"};
+        // No extension on either side: the extensions are equal (both empty), so the file is copied.
+        QTest::newRow("no extension on either side")
+            << QList<LoopMediaItem>{audio("/m/track", 3)} << "/o/hasil" << copy;
         QTest::newRow("two to aac: copy") << two << "/o/hasil.aac" << copy;
         QTest::newRow("two to m4a: copy") << two << "/o/hasil.m4a" << copy;
         QTest::newRow("two to mp4: copy") << two << "/o/hasil.mp4" << copy;
@@ -400,12 +403,33 @@ private slots:
         QTest::newRow("rounded") << 0.1234567 << "0.123457";
         QTest::newRow("ten") << 10.0 << "10";
         QTest::newRow("tiny") << 0.0000001 << "0";
+        // An exact binary tie at the sixth decimal goes to the even digit, as everywhere else.
+        QTest::newRow("tie to even") << 90.0078125 << "90.007812";
     }
     void format_float()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(_format_float(value), text);
+    }
+
+    // A loop cycle segment and a join clip of the same length must get the same text.
+    void segment_lengths_match_the_join_builder_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << 10.5 << "10.500";
+        QTest::newRow("tie to even (483000 samples at 48 kHz)") << 10.0625 << "10.062";
+        QTest::newRow("tie to even, odd side") << 10.1875 << "10.188";
+    }
+    void segment_lengths_match_the_join_builder()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(_fmt_dur(seconds), text);
+        const LoopExportPlan plan = build_loop_export_commands(
+            FF, QString(), {audio("/m/1.mp3", 30), audio("/m/2.mp3", seconds)}, 60, "/o/hasil.m4a", temp_dir(), false);
+        QVERIFY2(plan.commands[0].join(' ').contains(sound(1, 1, text)), qPrintable(plan.commands[0].join(' ')));
     }
 
     void suggested_extension_data()

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/encoder_detector.h"
+#include "core/number_format.h"
 #include "core/user_error.h"
 
 namespace compress_engine_detail {
@@ -109,9 +110,10 @@ QString format_size(qint64 n)
 {
     if (n < 1024)
         return QString::number(n) + QStringLiteral(" B");
+    // Exact halves (1280 B = 1.25 KB) round to the even digit, as every other number text does.
     if (n < 1048576)
-        return QString::number(static_cast<double>(n) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+        return format_fixed(static_cast<double>(n) / 1024.0, 1) + QStringLiteral(" KB");
     if (n < 1073741824)
-        return QString::number(static_cast<double>(n) / 1048576.0, 'f', 2) + QStringLiteral(" MB");
-    return QString::number(static_cast<double>(n) / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+        return format_fixed(static_cast<double>(n) / 1048576.0, 2) + QStringLiteral(" MB");
+    return format_fixed(static_cast<double>(n) / 1073741824.0, 2) + QStringLiteral(" GB");
 }

@@ -11,6 +11,7 @@
 
 #include "core/command_builder.h"
 #include "core/ffprobe_utils.h"
+#include "core/number_format.h"
 #include "core/user_error.h"
 
 namespace loop_export_detail {
@@ -95,7 +96,7 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 
     if (items.size() == 1) {
         cycle = items.first().path;
-        copy = !out_ext.isEmpty() && out_ext == _lower_suffix(cycle);
+        copy = out_ext == _lower_suffix(cycle);
     } else {
         cycle = QDir(temp_dir).filePath(AUDIO_CYCLE_NAME);
         plan.temp_files << cycle;
@@ -239,7 +240,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 
 QString _format_float(double value)
 {
-    QString s = QString::number(value, 'f', 6);
+    QString s = format_fixed(value, 6);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
@@ -251,7 +252,8 @@ QString _format_float(double value)
 
 QString _fmt_dur(double seconds)
 {
-    return QString::number(std::max(MIN_SEGMENT_SEC, seconds), 'f', 3);
+    // The join builder's text for the same length (same rounding of ties).
+    return format_three_decimals(std::max(MIN_SEGMENT_SEC, seconds));
 }
 
 QStringList _audio_encode_args_for_ext(const QString &ext)

@@ -1,5 +1,6 @@
 #include "core/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -30,11 +31,18 @@ QString format_shortest_decimal(double value)
     return text;
 }
 
-QString format_three_decimals(double value)
+QString format_fixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return _non_finite(value);
+    // QString::number rounds ties away from zero; to_chars rounds like printf (ties to even).
     char buffer[_BUFFER_SIZE];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                      std::clamp(decimals, 0, 17));
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+QString format_three_decimals(double value)
+{
+    return format_fixed(value, 3);
 }
