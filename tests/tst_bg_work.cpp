@@ -6,6 +6,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -85,6 +86,39 @@ private slots:
         QTRY_VERIFY(!handle.is_running());
         QTest::qWait(50);
         QCOMPARE(done_calls, 0);
+    }
+
+    void bridge_is_released_after_each_job_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("with_on_error");
+        QTest::newRow("result") << false << false;
+        QTest::newRow("failure reported") << true << true;
+        QTest::newRow("failure nobody listens for") << true << false;
+    }
+
+    void bridge_is_released_after_each_job()
+    {
+        // The window is the parent of every job for the whole run: bridges that stayed would
+        // pile up with each probe, detection and update check.
+        QFETCH(bool, fails);
+        QFETCH(bool, with_on_error);
+        QObject parent;
+        std::function<void(const QString &)> on_error;
+        if (with_on_error)
+            on_error = [](const QString &) {};
+        for (int i = 0; i < 5; ++i) {
+            run_in_background(
+                &parent,
+                [fails]() -> int {
+                    if (fails)
+                        throw UserError(QStringLiteral("x"));
+                    return 1;
+                },
+                [](int) {}, on_error);
+        }
+        QCOMPARE(parent.children().size(), 5);
+        QTRY_COMPARE(parent.children().size(), 0);
     }
 
     void destroyed_parent_drops_the_result()

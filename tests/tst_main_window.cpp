@@ -7,9 +7,16 @@
 #include "ui/main_window.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
+#include "ui/tabs_audio.h"
+#include "ui/tabs_backsound.h"
+#include "ui/tabs_cbr.h"
+#include "ui/tabs_compress.h"
 #include "ui/tabs_loop.h"
+#include "ui/tabs_video.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QProgressBar>
 #include <QLabel>
@@ -137,6 +144,100 @@ private slots:
         QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_path + "\nFFprobe terdeteksi: " +
                           w->ffprobe_path);
         QCOMPARE(w->minimumSize(), QSize(620, 400));
+    }
+
+    void frame_layout_sizes_and_names_are_exact()
+    {
+        auto w = make_window();
+        auto *central_layout = qobject_cast<QVBoxLayout *>(w->centralWidget()->layout());
+        QVERIFY(central_layout);
+        QCOMPARE(central_layout->contentsMargins(), QMargins(12, 6, 12, 6));
+        QCOMPARE(central_layout->spacing(), 6);
+        QCOMPARE(central_layout->count(), 3);
+        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->_header_frame));
+        QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->tabs));
+        auto *bottom = qobject_cast<QHBoxLayout *>(central_layout->itemAt(2)->layout());
+        QVERIFY(bottom);
+        QCOMPARE(bottom->contentsMargins(), QMargins(0, 2, 0, 0));
+        QCOMPARE(bottom->count(), 3);
+        QVERIFY(bottom->itemAt(0)->spacerItem() && bottom->itemAt(2)->spacerItem());
+        QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->btn_start));
+
+        // Header: titles column (stretch 1), Sawer button, aside.
+        auto *header = qobject_cast<QHBoxLayout *>(w->_header_frame->layout());
+        QVERIFY(header);
+        QCOMPARE(header->contentsMargins(), QMargins(8, 4, 8, 4));
+        QCOMPARE(header->spacing(), 6);
+        QCOMPARE(header->count(), 3);
+        auto *titles = qobject_cast<QVBoxLayout *>(header->itemAt(0)->layout());
+        QVERIFY(titles);
+        QCOMPARE(titles->spacing(), 2);
+        QCOMPARE(header->stretch(0), 1);
+        QCOMPARE(header->stretch(1), 0);
+        QCOMPARE(header->stretch(2), 0);
+        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->btn_sawer));
+        auto *aside = qobject_cast<QLabel *>(header->itemAt(2)->widget());
+        QVERIFY(aside);
+        QCOMPARE(aside->objectName(), QStringLiteral("appHeaderAside"));
+        QCOMPARE(aside->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(aside->textFormat(), Qt::RichText);
+        QCOMPARE(w->btn_sawer->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+        QCOMPARE(w->btn_sawer->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w->btn_sawer->minimumHeight(), 32);
+        QCOMPARE(w->btn_sawer->maximumHeight(), 32);
+        QCOMPARE(w->btn_sawer->minimumWidth(), 78);
+
+        // Tabs: the compress and CBR pages are placed as they are, the others scroll.
+        QVERIFY(!w->tabs->tabBar()->expanding());
+        QVERIFY(w->vandrel_tabs->tabBar()->expanding());
+        QCOMPARE(w->vandrel_tabs->tabBar()->elideMode(), Qt::ElideNone);
+        QCOMPARE(w->tabs->widget(1), static_cast<QWidget *>(w->_loop_tab_page));
+        QCOMPARE(w->tabs->widget(2), static_cast<QWidget *>(w->tab_compress));
+        QCOMPARE(w->tabs->widget(3), static_cast<QWidget *>(w->tab_cbr));
+        QVERIFY(w->tabs->widget(0)->isAncestorOf(w->vandrel_tabs));
+        auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->tabs->widget(0)->layout());
+        QVERIFY(workspace_layout);
+        QCOMPARE(workspace_layout->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(workspace_layout->spacing(), 4);
+        const QList<QWidget *> pages{w->tab_video, w->tab_audio, w->tab_backsound, w->tab_loop};
+        for (QWidget *page : pages) {
+            auto *area = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+            QVERIFY(area);
+            QCOMPARE(area->widget(), page);
+            QCOMPARE(area->objectName(), QStringLiteral("vandrelScrollArea"));
+            QCOMPARE(area->frameShape(), QFrame::NoFrame);
+            QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        }
+
+        // Export button: measured on the longer label, 9 pt bold with 0.3 px spacing.
+        QPushButton *button = w->btn_start;
+        QCOMPARE(button->objectName(), QStringLiteral("primaryExportButton"));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->font().pointSizeF(), 9.0);
+        QVERIFY(button->font().bold());
+        QCOMPARE(button->font().letterSpacingType(), QFont::AbsoluteSpacing);
+        // QFont keeps spacing in 1/64 px steps: 0.3 is stored as 19/64.
+        QVERIFY(qAbs(button->font().letterSpacing() - 0.3) < 1.0 / 64);
+        QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+        QCOMPARE(button->minimumHeight(), 34);
+        QCOMPARE(button->maximumHeight(), 42);
+        const int advance = QFontMetrics(button->font()).horizontalAdvance(QStringLiteral("Export Loop")) + 48;
+        QCOMPARE(button->minimumWidth(), std::min(320, std::max(220, advance)));
+        QCOMPARE(button->maximumWidth(), button->minimumWidth());
+
+        // The log page.
+        auto *log_layout = qobject_cast<QVBoxLayout *>(w->tab_log->layout());
+        QVERIFY(log_layout);
+        QCOMPARE(log_layout->contentsMargins(), QMargins(4, 4, 4, 4));
+        QCOMPARE(log_layout->spacing(), 12);
+        QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->tab_log->lbl_status));
+        QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->tab_log->progress));
+        QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->tab_log->log_text));
+        QCOMPARE(w->tab_log->progress->minimum(), 0);
+        QCOMPARE(w->tab_log->progress->maximum(), 100);
+        QCOMPARE(w->tab_log->progress->value(), 0);
+        QVERIFY(w->tab_log->log_text->isReadOnly());
     }
 
     void export_button_follows_tab_data()

@@ -91,8 +91,11 @@ BackgroundHandle run_in_background(QObject *parent, Job job, OnDone on_done,
                 };
             }
         }
-        if (deliver)
-            bg_detail::post_to_bridge(link, std::move(deliver));
+        // A failure nobody listens for still goes through the bridge, so that the bridge is
+        // released instead of staying a child of a long-lived parent (the main window).
+        if (!deliver)
+            deliver = [] {};
+        bg_detail::post_to_bridge(link, std::move(deliver));
         running->store(false);
     }).detach();
 
