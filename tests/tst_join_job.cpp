@@ -568,7 +568,8 @@ private slots:
         QCOMPARE(job.builder_options.backsound_path.has_value(), active);
         QCOMPARE(job.builder_options.mute_audio_asli, active);
         QCOMPARE(job.builder_options.backsound_volume, 45);
-        QVERIFY(!job.temp_files.contains(joined));  // only once the join has made it
+        // The music file is temporary from the plan on: a failed join may leave half of it.
+        QCOMPARE(job.temp_files.contains(joined), active);
         if (active) {
             QCOMPARE(*job.builder_options.backsound_path, joined);
             QCOMPARE(job.backsound_prepare->last(), joined);
@@ -701,7 +702,7 @@ private slots:
         QVERIFY(job.builder_options.mute_audio_asli);  // follows the switch
         for (const FFmpegCommand &cmd : job.commands)
             QVERIFY(!cmd.contains(joined));
-        QVERIFY(!job.temp_files.contains(joined));
+        QVERIFY(job.temp_files.contains(joined));  // whatever the failed join left is deleted too
         QVERIFY(QFileInfo(job.video_list_path).isFile());
         QVERIFY(QFileInfo(job.audio_list_path).isFile());
     }

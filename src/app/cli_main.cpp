@@ -389,35 +389,20 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
 
     PreparedJoinJob job = prepare_join_job(inputs);
     if (options.dry_run) {
-        QStringList temp_files = job.temp_files;
-        if (job.backsound_prepare && !temp_files.contains(job.backsound_output_path))
-            temp_files.append(job.backsound_output_path);
-        print_dry_run(job.backsound_prepare, {job.commands, temp_files, job.target_duration, job.output_path});
+        print_dry_run(job.backsound_prepare, {job.commands, job.temp_files, job.target_duration, job.output_path});
         return EXIT_DONE;
     }
     QDir().mkpath(options.temp_dir);
     print_log_lines(job.log_lines, options);
     const int logged = job.log_lines.size();
-    // A failed or interrupted music join can leave its half-written file behind while the job
-    // goes on without it; it is a temporary file all the same.
-    QStringList temp_files_after = [&job]() {
-        QStringList files = job.temp_files;
-        if (job.backsound_prepare && !files.contains(job.backsound_output_path))
-            files.append(job.backsound_output_path);
-        return files;
-    }();
     try {
         execute_join_preparation(job);
     } catch (...) {
-        delete_files(temp_files_after);
+        delete_files(job.temp_files);
         throw;
     }
-    for (const QString &file : job.temp_files) {
-        if (!temp_files_after.contains(file))
-            temp_files_after.append(file);
-    }
     print_log_lines(job.log_lines.mid(logged), options);
-    return run_job({job.commands, temp_files_after, job.target_duration, job.output_path}, options);
+    return run_job({job.commands, job.temp_files, job.target_duration, job.output_path}, options);
 }
 
 int command_loop(const CliOptions &options, const FFToolPaths &tools)

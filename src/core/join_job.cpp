@@ -40,6 +40,10 @@ QStringList _rebuild_temp_files(const PreparedJoinJob &job, const QStringList &b
 {
     QStringList files{job.video_list_path, job.audio_list_path};
     files << builder_temp;
+    // The music join writes its file even when it fails half-way, so the file is temporary
+    // whether or not the job ends up using it.
+    if (job.backsound_prepare && !files.contains(job.backsound_output_path))
+        files << job.backsound_output_path;
     return files;
 }
 
@@ -356,11 +360,8 @@ void run_join_backsound(PreparedJoinJob &job, int timeout_ms)
         return;
     const BacksoundJoinResult r = run_backsound_join(*job.backsound_prepare, job.backsound_output_path, timeout_ms);
     job.log_lines << r.log_lines;
-    if (r.path) {
-        if (!job.temp_files.contains(*r.path))
-            job.temp_files << *r.path;
+    if (r.path)
         return;
-    }
     // The export goes on without background music; the clips' own sound stays muted because
     // that follows the switch.
     job.builder_options.backsound_path.reset();
