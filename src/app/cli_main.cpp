@@ -293,6 +293,17 @@ void print_dry_run(const std::optional<FFmpegCommand> &prepare, const PlannedRun
                          {QStringLiteral("output"), plan.output_path}}));
 }
 
+// A job without a preparing step: print its plan, or log and run it.
+int dry_run_or_run(const PlannedRun &plan, const QStringList &log_lines, const CliOptions &options)
+{
+    if (options.dry_run) {
+        print_dry_run(std::nullopt, plan);
+        return EXIT_DONE;
+    }
+    print_log_lines(log_lines, options);
+    return run_job(plan, options);
+}
+
 // ---- commands -----------------------------------------------------------------------------
 
 QJsonObject record_json(const VideoItem &item)
@@ -427,12 +438,7 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
     const PreparedLoopJob job = prepare_loop_job(inputs);
     const PlannedRun plan{job.commands, job.temp_files, job.target_duration, job.output_path};
-    if (options.dry_run) {
-        print_dry_run(std::nullopt, plan);
-        return EXIT_DONE;
-    }
-    print_log_lines(job.log_lines, options);
-    return run_job(plan, options);
+    return dry_run_or_run(plan, job.log_lines, options);
 }
 
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
@@ -446,12 +452,7 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                     options.cbr_preset, options.keyframe_sec, !options.no_audio);
     const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
-    if (options.dry_run) {
-        print_dry_run(std::nullopt, plan);
-        return EXIT_DONE;
-    }
-    print_log_lines(job.log_lines, options);
-    return run_job(plan, options);
+    return dry_run_or_run(plan, job.log_lines, options);
 }
 
 int command_compress(const CliOptions &options, const FFToolPaths &tools)
@@ -464,12 +465,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status);
     const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
-    if (options.dry_run) {
-        print_dry_run(std::nullopt, plan);
-        return EXIT_DONE;
-    }
-    print_log_lines(job.log_lines, options);
-    return run_job(plan, options);
+    return dry_run_or_run(plan, job.log_lines, options);
 }
 
 } // namespace
