@@ -1,10 +1,15 @@
 #include <QtTest>
 
+#include "media_records.h"
+
 #include "core/command_builder.h"
 #include "core/number_format.h"
 #include "core/user_error.h"
 
 namespace {
+
+using test_records::audio;
+using test_records::video;
 
 const QString NORM = QStringLiteral(
     "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
@@ -12,28 +17,6 @@ const QString CANVAS_720 = QStringLiteral(
     "fps=30,scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,"
     "setsar=1,format=yuv420p");
 
-VideoItem video(const QString &path, double duration, const QString &resolution = "1280x720",
-                bool has_audio = true)
-{
-    VideoItem v;
-    v.path = path;
-    v.name = QFileInfo(path).fileName();
-    v.duration = duration;
-    v.resolution = resolution;
-    v.has_audio = has_audio;
-    return v;
-}
-
-AudioItem audio(const QString &path, double duration)
-{
-    AudioItem a;
-    a.path = path;
-    a.name = QFileInfo(path).fileName();
-    a.duration = duration;
-    return a;
-}
-
-// A one-clip options set in fast mode; tests change what they need.
 JoinCommandOptions base_options()
 {
     JoinCommandOptions o;

@@ -1,31 +1,12 @@
 #include <QtTest>
 
+#include "media_records.h"
+
 #include "core/command_builder.h"
 #include "test_media.h"
 
 namespace {
 
-VideoItem video_item(const QString &path, double duration, const QString &resolution, bool has_audio)
-{
-    VideoItem v;
-    v.path = path;
-    v.name = QFileInfo(path).fileName();
-    v.duration = duration;
-    v.resolution = resolution;
-    v.has_audio = has_audio;
-    return v;
-}
-
-AudioItem audio_item(const QString &path, double duration)
-{
-    AudioItem a;
-    a.path = path;
-    a.name = QFileInfo(path).fileName();
-    a.duration = duration;
-    return a;
-}
-
-// Splits the flat list at the marker, as the join job does, and runs each command in turn.
 bool run_job(const QStringList &flat, QString *error)
 {
     QList<QStringList> commands{{}};
@@ -106,8 +87,8 @@ private slots:
         o.audio_list_path = dir.filePath("audio_list.txt");
         write_concat_list(paths, o.video_list_path);
         write_concat_list({track_1, track_2}, o.audio_list_path);
-        o.videos = {video_item(clip_a, 2.0, "320x240", true), video_item(clip_b, 1.5, "240x320", false)};
-        o.audios = {audio_item(track_1, 1.0), audio_item(track_2, 1.5)};
+        o.videos = {test_records::video(clip_a, 2.0, "320x240", true), test_records::video(clip_b, 1.5, "240x320", false)};
+        o.audios = {test_records::audio(track_1, 1.0), test_records::audio(track_2, 1.5)};
         o.output_path = dir.filePath("hasil gabung");
         o.mode_proses = MODE_ENCODE;
         o.encoder = "libx264";
@@ -174,9 +155,9 @@ private slots:
         const QStringList paths{clip, clip, clip};
         write_concat_list(paths, o.video_list_path);
         write_concat_list(with_track ? QStringList{track} : QStringList{}, o.audio_list_path);
-        o.videos = {video_item(clip, 2.0, "320x240", true)};
+        o.videos = {test_records::video(clip, 2.0, "320x240", true)};
         if (with_track)
-            o.audios = {audio_item(track, 1.5)};
+            o.audios = {test_records::audio(track, 1.5)};
         o.output_path = dir.filePath("hasil.mp4");
         o.mode_proses = MODE_FAST;
         o.encoder = "libx264";

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include "media_records.h"
+
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -11,34 +13,10 @@
 
 namespace {
 
-VideoItem video(const QString &path, double duration, const QString &resolution = QStringLiteral("1280x720"))
-{
-    VideoItem v;
-    v.path = path;
-    v.name = QFileInfo(path).fileName();
-    v.duration = duration;
-    v.resolution = resolution;
-    v.video_codec = QStringLiteral("h264");
-    v.has_audio = true;
-    return v;
-}
+using test_records::audio;
+using test_records::backsound;
+using test_records::video;
 
-AudioItem audio(const QString &path, double duration)
-{
-    AudioItem a;
-    a.path = path;
-    a.name = QFileInfo(path).fileName();
-    a.duration = duration;
-    return a;
-}
-
-BacksoundItem backsound(const QString &path)
-{
-    BacksoundItem b;
-    b.path = path;
-    b.name = QFileInfo(path).fileName();
-    return b;
-}
 
 QString error_text(const std::function<void()> &fn)
 {

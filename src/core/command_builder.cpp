@@ -14,10 +14,6 @@
 
 namespace {
 
-// 32-bit float planar stereo at 44100 Hz: every sound is brought to this before it is
-// mixed or re-levelled, so sources of any rate or channel count combine cleanly.
-const QString _A_NORM = QStringLiteral(
-    "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
 
 const QString _DEFAULT_ENCODER = QStringLiteral("libx264");
 
@@ -103,10 +99,10 @@ QString _with_mp4_suffix(const QString &output_path)
 QString _mix_chain(const QString &main_label, const QString &main_volume, int bg_input,
                    const QString &bg_volume)
 {
-    return main_label + _A_NORM + QStringLiteral(",volume=") + main_volume
-           + QStringLiteral("[amain];[%1:a]").arg(bg_input) + _A_NORM + QStringLiteral(",volume=")
+    return main_label + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + main_volume
+           + QStringLiteral("[amain];[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
            + bg_volume + QStringLiteral("[abs];[amain][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-           + _A_NORM + QStringLiteral("[aout]");
+           + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
 }
 
 struct _Sound {
@@ -159,7 +155,7 @@ QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &i
             // Pad or cut each clip's sound to exactly the clip's length so picture and
             // sound stay aligned across every join.
             if (!record || record->has_audio)
-                chains << QStringLiteral("[%1:a]").arg(i) + _A_NORM
+                chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER
                               + QStringLiteral(",apad=whole_dur=%1,atrim=0:%1,asetpts=PTS-STARTPTS[a%2]")
                                     .arg(d)
                                     .arg(i);
@@ -181,19 +177,19 @@ QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &i
         chains << _mix_chain(QStringLiteral("[%1:a]").arg(joined_input), s.main_volume, bg_input, s.bg_volume);
         sound_label = QStringLiteral("[aout]");
     } else if (joined_input >= 0) {
-        chains << QStringLiteral("[%1:a]").arg(joined_input) + _A_NORM + QStringLiteral(",volume=")
+        chains << QStringLiteral("[%1:a]").arg(joined_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
                       + s.main_volume + QStringLiteral("[aout]");
         sound_label = QStringLiteral("[aout]");
     } else if (bg_input >= 0 && keep_clip_sound) {
         // The clips' own sound at full level under "duration=first": the endlessly looped
         // background music never makes the output longer than the clips.
-        chains << QStringLiteral("[acat]volume=1.0[avid];[%1:a]").arg(bg_input) + _A_NORM
+        chains << QStringLiteral("[acat]volume=1.0[avid];[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER
                       + QStringLiteral(",volume=") + s.bg_volume
                       + QStringLiteral("[abs];[avid][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-                      + _A_NORM + QStringLiteral("[aout]");
+                      + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
         sound_label = QStringLiteral("[aout]");
     } else if (bg_input >= 0) {
-        chains << QStringLiteral("[%1:a]").arg(bg_input) + _A_NORM + QStringLiteral(",volume=")
+        chains << QStringLiteral("[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
                       + s.bg_volume + QStringLiteral("[aout]");
         sound_label = QStringLiteral("[aout]");
     } else if (keep_clip_sound) {
@@ -224,15 +220,15 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const _Sound &s
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (joined) {
         args += {"-stream_loop", "-1", "-i", s.joined_audio, "-filter_complex",
-                 QStringLiteral("[1:a]") + _A_NORM + QStringLiteral(",volume=") + s.main_volume
+                 QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.main_volume
                      + QStringLiteral("[aout]"),
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {
         args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 QStringLiteral("[0:a]") + _A_NORM + QStringLiteral(",volume=1.0[avid];[1:a]") + _A_NORM
+                 QStringLiteral("[0:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=1.0[avid];[1:a]") + AUDIO_NORMALIZE_FILTER
                      + QStringLiteral(",volume=") + s.bg_volume
                      + QStringLiteral("[abs];[avid][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-                     + _A_NORM + QStringLiteral("[aout]"),
+                     + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]"),
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (o.mute_audio_asli) {
         args += {"-map", "0:v:0"};

@@ -21,6 +21,11 @@ inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
 // Separates the audio-joining command from the main command in the flat argument list.
 inline const QString COMMAND_SEPARATOR = QStringLiteral("__NEXT__");
 
+// 32-bit float planar stereo at 44100 Hz: every sound is brought to this before it is joined,
+// mixed or re-levelled, so sources of any rate or channel count combine cleanly.
+inline const QString AUDIO_NORMALIZE_FILTER =
+    QStringLiteral("aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
+
 // "HH:MM:SS" -> whole seconds. Throws UserError ("Format durasi harus HH:MM:SS",
 // "Durasi tidak valid", or a conversion error for a part that is not a whole number).
 int parse_hhmmss(const QString &value);

@@ -18,9 +18,6 @@
 
 namespace {
 
-const QString _NEXT_MARKER = QStringLiteral("__NEXT__");
-const QString _AUDIO_NORM =
-    QStringLiteral("aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
 
 // The tail of FFmpeg's error output; a surrogate pair cut in half at the start is dropped.
 QString _error_tail(const QByteArray &bytes, int chars)
@@ -195,7 +192,7 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
     QString labels;
     for (int i = 0; i < backsounds.size(); ++i) {
         cmd << QStringLiteral("-i") << backsounds.at(i).path;
-        chains << QStringLiteral("[%1:a]").arg(i) + _AUDIO_NORM + QStringLiteral("[a%1]").arg(i);
+        chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER + QStringLiteral("[a%1]").arg(i);
         labels += QStringLiteral("[a%1]").arg(i);
     }
     const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
@@ -260,7 +257,7 @@ FFmpegJob split_flat_command(const QStringList &flat)
     FFmpegJob job;
     FFmpegCommand current;
     for (const QString &arg : flat) {
-        if (arg == _NEXT_MARKER) {
+        if (arg == COMMAND_SEPARATOR) {
             job << current;
             current.clear();
         } else {

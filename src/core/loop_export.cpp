@@ -25,16 +25,13 @@ constexpr double MIN_SEGMENT_SEC = 0.05;
 // A re-probed length replaces the listed one only when it really differs.
 constexpr double DURATION_EPSILON = 0.01;
 
-// Float stereo 44.1 kHz so files of different formats concatenate without a mismatch.
-const QString A_NORM = QStringLiteral(
-    "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
 
 // Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
 QString _sound_chain(int input, int index, const QString &d)
 {
     return QStringLiteral("[%1:a]%2,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
         .arg(input)
-        .arg(A_NORM, d)
+        .arg(AUDIO_NORMALIZE_FILTER, d)
         .arg(index);
 }
 
