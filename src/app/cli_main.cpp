@@ -33,6 +33,9 @@
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
+#include "core/export_job.h"
+#include "core/filename_safe.h"
+#include "core/job_temp_folder.h"
 #include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
 #include "core/join_job.h"
@@ -78,7 +81,7 @@ QJsonArray to_json(const FFmpegJob &job)
 
 // ---- interruption -------------------------------------------------------------------------
 
-// Ctrl-C / SIGTERM only set a flag and poke a pipe; the event loop does the stopping.
+// Ctrl-C / SIGTERM / SIGHUP only set a flag and poke a pipe; the event loop does the stopping.
 volatile std::sig_atomic_t g_interrupted = 0;
 #ifndef Q_OS_WIN
 int g_signal_pipe[2] = {-1, -1};
@@ -112,6 +115,8 @@ void install_signal_handlers()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal ends the run as Ctrl-C does: nothing half-written stays behind.
+    sigaction(SIGHUP, &action, nullptr);
 #else
     SetConsoleCtrlHandler(on_console_event, TRUE);
 #endif
@@ -141,7 +146,7 @@ public:
             m_estimate_clock.start();
             m_estimate_base = percent;
         }
-        QString left = QStringLiteral("--:--:--");
+        QString left = percent >= 100 ? QStringLiteral("00:00:00") : QStringLiteral("--:--:--");
         if (m_estimate_clock.isValid() && percent > m_estimate_base && percent < 100) {
             const double per_percent = m_estimate_clock.elapsed() / 1000.0 / (percent - m_estimate_base);
             left = clock_text(static_cast<qint64>(std::ceil(per_percent * (100 - percent))));
@@ -178,53 +183,36 @@ private:
 
 // ---- running a job ------------------------------------------------------------------------
 
-void delete_files(const QStringList &paths)
-{
-    for (const QString &path : paths) {
-        if (QFileInfo(path).isFile())
-            QFile::remove(path);
-    }
-}
-
-struct PlannedRun {
-    FFmpegJob commands;
-    QStringList temp_files;
-    double target_duration = 0.0;
-    QString output_path;
-};
-
-void discard_outputs(const PlannedRun &plan)
-{
-    delete_files(plan.temp_files);
-    if (QFileInfo(plan.output_path).isFile())
-        QFile::remove(plan.output_path);
-}
-
-// Runs the job on an FFmpegRunner; temporary files are deleted whatever the outcome, and
-// an interrupted job leaves no partial output, as the window does on cancel.
-int run_job(const PlannedRun &plan, const CliOptions &options)
+// Runs one export through the core's export job: the output name is reserved, FFmpeg writes a
+// partial file that becomes the final name only after success, and the job's temporary folder
+// goes away whatever the outcome. An interruption cancels the job and waits for its end.
+int run_job(ExportPlan plan, const CliOptions &options)
 {
     const bool terminal = isatty(fileno(stderr)) != 0;
     ProgressPrinter progress(options.progress_json, terminal);
-    auto runner = std::make_unique<FFmpegRunner>();
+    ExportJob job(std::move(plan));
     int exit_code = EXIT_DONE;
-    bool interrupted = false;
 
-    QObject::connect(runner.get(), &FFmpegRunner::progress_signal, [&](int percent, const QString &status) {
+    QObject::connect(&job, &ExportJob::progress_signal, [&](int percent, const QString &status) {
         progress.update(percent, status);
     });
+    QObject::connect(&job, &ExportJob::notice_signal, [&](const QString &text) {
+        if (!options.verbose) {   // with --verbose the log line says it already
+            progress.break_line();
+            print_err(text);
+        }
+    });
     if (options.verbose) {
-        QObject::connect(runner.get(), &FFmpegRunner::log_signal, [&](const QString &text) {
+        QObject::connect(&job, &ExportJob::log_signal, [&](const QString &text) {
             progress.break_line();
             print_err(text);
         });
     }
-    QObject::connect(runner.get(), &FFmpegRunner::finished_signal, [&](bool success, const QString &message) {
+    QObject::connect(&job, &ExportJob::finished_signal, [&](ExportJobStatus status, const QString &message) {
         progress.break_line();
-        delete_files(plan.temp_files);
-        if (success) {
+        if (status == ExportJobStatus::Done) {
             exit_code = EXIT_DONE;
-        } else if (message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
+        } else if (status == ExportJobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
             print_err(message);
@@ -233,12 +221,7 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
         QCoreApplication::exit(exit_code);
     });
 
-    // The runner ignores stop() between two steps, so an interruption does not go through it:
-    // the event loop ends, and destroying the runner kills and reaps whatever child it has.
-    const auto interrupt = [&]() {
-        interrupted = true;
-        QCoreApplication::exit(EXIT_INTERRUPTED);
-    };
+    const auto interrupt = [&job]() { job.cancel(); };
 #ifndef Q_OS_WIN
     QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&]() {
@@ -255,53 +238,54 @@ int run_job(const PlannedRun &plan, const CliOptions &options)
     poll.start(100);
 #endif
 
-    if (g_interrupted) {
-        delete_files(plan.temp_files);
+    if (g_interrupted)
         return EXIT_INTERRUPTED;
-    }
-    runner->run(plan.commands, plan.target_duration);
+    job.start();
     QCoreApplication::exec();
-    // A Ctrl-C in a terminal reaches FFmpeg too, which may end (or even finish) its step before
-    // the event loop sees the signal: the interruption still wins, so no half file is left.
-    if (interrupted || g_interrupted || exit_code == EXIT_INTERRUPTED) {
-        runner.reset();
-        discard_outputs(plan);
+    // A Ctrl-C in a terminal reaches FFmpeg too, which may then fail its step before the event
+    // loop sees the signal: that is still an interruption (the job has removed its partial file).
+    if (job.status() != ExportJobStatus::Done && g_interrupted)
         return EXIT_INTERRUPTED;
-    }
     if (exit_code == EXIT_DONE)
-        print_out(plan.output_path);
+        print_out(job.output_path());
     return exit_code;
 }
 
-void print_log_lines(const QStringList &lines, const CliOptions &options)
+void print_log_lines(const QStringList &lines, const QStringList &notices, const CliOptions &options)
 {
-    if (!options.verbose)
-        return;
-    for (const QString &line : lines)
-        print_err(line);
+    for (const QString &line : lines) {
+        if (options.verbose || notices.contains(line))
+            print_err(line);
+    }
 }
 
-void print_dry_run(const std::optional<FFmpegCommand> &prepare, const PlannedRun &plan)
+void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan &plan)
 {
     QJsonArray prepare_json;
     if (prepare)
         prepare_json.append(to_json(*prepare));
+    // The commands as they would run: FFmpeg writes the partial file, which becomes `output`
+    // after success.
+    const QString partial = partial_output_path(plan.output_path);
     print_out(json_line({{QStringLiteral("prepare"), prepare_json},
-                         {QStringLiteral("commands"), to_json(plan.commands)},
+                         {QStringLiteral("commands"), to_json(commands_writing_partial(plan.commands, plan.output_path, partial))},
                          {QStringLiteral("temp_files"), to_json(plan.temp_files)},
+                         {QStringLiteral("temp_dir"), plan.temp_folder ? plan.temp_folder->path() : QString()},
                          {QStringLiteral("target_duration"), plan.target_duration},
+                         {QStringLiteral("partial"), partial},
                          {QStringLiteral("output"), plan.output_path}}));
 }
 
-// A job without a preparing step: print its plan, or log and run it.
-int dry_run_or_run(const PlannedRun &plan, const QStringList &log_lines, const CliOptions &options)
+// A job without a preparing step: print its plan, or tell and run it.
+int dry_run_or_run(ExportPlan plan, const QStringList &log_lines, const QStringList &notices,
+                   const CliOptions &options)
 {
     if (options.dry_run) {
         print_dry_run(std::nullopt, plan);
         return EXIT_DONE;
     }
-    print_log_lines(log_lines, options);
-    return run_job(plan, options);
+    print_log_lines(log_lines, notices, options);
+    return run_job(std::move(plan), options);
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -367,7 +351,6 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     JoinJobInputs inputs;
     inputs.ffmpeg_path = tools.ffmpeg;
     inputs.ffprobe_path = tools.ffprobe;
-    inputs.temp_dir = options.temp_dir;
     for (const QString &file : options.files)
         inputs.videos.append(build_video_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
     for (const QString &file : options.audio_files)
@@ -398,22 +381,17 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     if (!options.dry_run && will_encode)
         inputs.encoder_status = detect_encoders(tools.ffmpeg);
 
-    PreparedJoinJob job = prepare_join_job(inputs);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
+    inputs.temp_dir = folder->path();
+    const PreparedJoinJob job = prepare_join_job(inputs);
+    ExportPlan plan = join_export_plan(job, folder);
+    folder.reset();   // the plan holds it now
     if (options.dry_run) {
-        print_dry_run(job.backsound_prepare, {job.commands, job.temp_files, job.target_duration, job.output_path});
+        print_dry_run(job.backsound_prepare, plan);
         return EXIT_DONE;
     }
-    QDir().mkpath(options.temp_dir);
-    print_log_lines(job.log_lines, options);
-    const int logged = job.log_lines.size();
-    try {
-        execute_join_preparation(job);
-    } catch (...) {
-        delete_files(job.temp_files);
-        throw;
-    }
-    print_log_lines(job.log_lines.mid(logged), options);
-    return run_job({job.commands, job.temp_files, job.target_duration, job.output_path}, options);
+    print_log_lines(job.log_lines, job.notices, options);
+    return run_job(std::move(plan), options);
 }
 
 int command_loop(const CliOptions &options, const FFToolPaths &tools)
@@ -421,7 +399,6 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     LoopJobInputs inputs;
     inputs.ffmpeg_path = tools.ffmpeg;
     inputs.ffprobe_path = tools.ffprobe;
-    inputs.temp_dir = options.temp_dir;
     for (const QString &file : options.files)
         inputs.items.append(build_loop_media_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
     LoopSettings &settings = inputs.settings;
@@ -436,9 +413,17 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
 
     validate_loop_can_start(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
     validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
+    inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);
-    const PlannedRun plan{job.commands, job.temp_files, job.target_duration, job.output_path};
-    return dry_run_or_run(plan, job.log_lines, options);
+    ExportPlan plan = loop_export_plan(job, folder);
+    folder.reset();
+    return dry_run_or_run(std::move(plan), job.log_lines, job.notices, options);
+}
+
+OutputPolicy conversion_policy(const CliOptions &options)
+{
+    return options.overwrite ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
 }
 
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
@@ -446,13 +431,16 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
     validate_conversion_input(input);
     const VideoItem video = build_video_item(tools.ffprobe, input);
-    const auto [width, height] = resolution_size(video.resolution);
-    if (!options.cbr_preset.isEmpty() && !preset_available(options.cbr_preset, width, height))
-        print_err(QStringLiteral("Sumber di bawah 1080p — preset ini dinonaktifkan"));
+    const OutputPolicy policy = conversion_policy(options);
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
-                                    options.cbr_preset, options.keyframe_sec, !options.no_audio);
-    const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
-    return dry_run_or_run(plan, job.log_lines, options);
+                                    options.cbr_preset, options.keyframe_sec, !options.no_audio, policy);
+    // The preset notice is not a log line: it is said with or without --verbose.
+    for (const QString &notice : job.notices) {
+        if (!job.log_lines.contains(notice))
+            print_err(notice);
+    }
+    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy),
+                          job.log_lines, job.notices, options);
 }
 
 int command_compress(const CliOptions &options, const FFToolPaths &tools)
@@ -462,10 +450,11 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const VideoItem video = build_video_item(tools.ffprobe, input);
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
+    const OutputPolicy policy = conversion_policy(options);
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
-                                              options.compress_profile, !options.downscale, status);
-    const PlannedRun plan{{job.command}, {}, video.duration, job.output_path};
-    return dry_run_or_run(plan, job.log_lines, options);
+                                              options.compress_profile, !options.downscale, status, policy);
+    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy),
+                          job.log_lines, job.notices, options);
 }
 
 } // namespace
@@ -484,7 +473,7 @@ int main(int argc, char *argv[])
         return EXIT_USAGE;
     }
     if (options.help) {
-        print_out(cli_usage_text());
+        print_out(cli_usage_text(options.command));
         return EXIT_DONE;
     }
 

@@ -44,6 +44,7 @@ const QHash<QString, QStringList> FLAG_OPTIONS = {
     {QStringLiteral("--mute"), {QStringLiteral("loop")}},
     {QStringLiteral("--no-audio"), {QStringLiteral("cbr")}},
     {QStringLiteral("--downscale"), {QStringLiteral("compress")}},
+    {QStringLiteral("--overwrite"), {QStringLiteral("cbr"), QStringLiteral("compress")}},
 };
 
 [[noreturn]] void fail(const QString &text) { throw UserError(text); }
@@ -146,6 +147,7 @@ void apply_flag(CliOptions &o, const QString &option)
     if (option == QLatin1String("--dry-run")) o.dry_run = true;
     else if (option == QLatin1String("--verbose")) o.verbose = true;
     else if (option == QLatin1String("--help") || option == QLatin1String("-h")) o.help = true;
+    else if (option == QLatin1String("--overwrite")) o.overwrite = true;
     else if (option == QLatin1String("--json")) o.json = true;
     else if (option == QLatin1String("--mute")) o.mute = true;
     else if (option == QLatin1String("--no-audio")) o.no_audio = true;
@@ -218,30 +220,67 @@ CliOptions parse_cli_options(const QStringList &arguments)
     return o;
 }
 
-QString cli_usage_text()
+namespace {
+
+struct CommandHelp {
+    QString name;
+    QString text;
+};
+
+const QList<CommandHelp> &command_helps()
 {
-    return QStringLiteral(
-        "Pemakaian: vandrel-cli [--ffmpeg PATH] [--ffprobe PATH] [--temp-dir FOLDER] PERINTAH [OPSI] [FILE...]\n"
-        "\n"
-        "Perintah:\n"
-        "  probe [--kind video|audio|loop] FILE...   info tiap file sebagai satu baris JSON (bawaan: loop)\n"
-        "  encoders [--json]                          deteksi encoder: baris status lalu petunjuk\n"
-        "  join -o OUT [--mode fast|encode] [--quality small|balanced|high]\n"
-        "       [--encoder auto|nvidia|intel|amd|cpu] [--audio FILE]... [--audio-order list|shuffle]\n"
-        "       [--volume 0..200] [--backsound FILE]... [--backsound-volume 0..150]\n"
-        "       [--duration auto|HH:MM:SS] KLIP...    gabung video jadi satu MP4\n"
-        "  loop -o OUT (--repeat N | --preset MENIT | --duration HH:MM:SS) [--mute] FILE...\n"
-        "                                             ulang file sampai durasi target (bawaan: 10 kali)\n"
-        "  cbr -o OUT [--preset 720|1080] [--keyframe 1..4] [--no-audio] INPUT\n"
-        "                                             ubah video ke bitrate konstan untuk live streaming\n"
-        "  compress -o OUT [--profile high|recommended|small] [--downscale] INPUT\n"
-        "                                             kompres video\n"
-        "\n"
-        "Opsi umum:\n"
-        "  --dry-run         tidak menjalankan apa pun; cetak rencana perintah FFmpeg sebagai JSON\n"
-        "  --progress json   satu baris JSON per kemajuan di stderr\n"
-        "  --verbose         cetak juga baris log\n"
-        "  -h, --help        tampilkan bantuan ini\n"
-        "\n"
-        "Kode keluar: 0 selesai, 1 FFmpeg gagal, 2 pemakaian/validasi salah, 130 dihentikan.");
+    static const QList<CommandHelp> helps = {
+        {QStringLiteral("probe"),
+         QStringLiteral("  probe [--kind video|audio|loop] FILE...   info tiap file sebagai satu baris JSON (bawaan: loop)\n"
+                        "                                             kode keluar 1 bila ada file yang tidak terbaca\n")},
+        {QStringLiteral("encoders"),
+         QStringLiteral("  encoders [--json]                          deteksi encoder: baris status lalu petunjuk\n")},
+        {QStringLiteral("join"),
+         QStringLiteral("  join -o OUT [--mode fast|encode] [--quality small|balanced|high]\n"
+                        "       [--encoder auto|nvidia|intel|amd|cpu] [--audio FILE]... [--audio-order list|shuffle]\n"
+                        "       [--volume 0..200] [--backsound FILE]... [--backsound-volume 0..150]\n"
+                        "       [--duration auto|HH:MM:SS] KLIP...    gabung video jadi satu MP4\n")},
+        {QStringLiteral("loop"),
+         QStringLiteral("  loop -o OUT (--repeat N | --preset MENIT | --duration HH:MM:SS) [--mute] FILE...\n"
+                        "                                             ulang file sampai durasi target (bawaan: 10 kali)\n")},
+        {QStringLiteral("cbr"),
+         QStringLiteral("  cbr -o OUT [--preset 720|1080] [--keyframe 1..4] [--no-audio] [--overwrite] INPUT\n"
+                        "                                             ubah video ke bitrate konstan untuk live streaming\n")},
+        {QStringLiteral("compress"),
+         QStringLiteral("  compress -o OUT [--profile high|recommended|small] [--downscale] [--overwrite] INPUT\n"
+                        "                                             kompres video\n")},
+    };
+    return helps;
+}
+
+} // namespace
+
+QString cli_usage_text(const QString &command)
+{
+    QString commands;
+    for (const CommandHelp &help : command_helps()) {
+        if (command.isEmpty() || help.name == command)
+            commands += help.text;
+    }
+    const QString overwrite =
+        command.isEmpty() || command == QLatin1String("cbr") || command == QLatin1String("compress")
+            ? QStringLiteral("  --overwrite       (cbr, compress) timpa file OUT yang sudah ada, setelah berhasil;\n"
+                             "                    tanpa opsi ini nama dibuat unik (file lama tidak ditimpa)\n")
+            : QString();
+    return QStringLiteral("Pemakaian: vandrel-cli [--ffmpeg PATH] [--ffprobe PATH] [--temp-dir FOLDER] %1 [OPSI] %2\n"
+                          "\n"
+                          "Perintah:\n")
+               .arg(command.isEmpty() ? QStringLiteral("PERINTAH") : command,
+                    command.isEmpty() ? QStringLiteral("[FILE...]") : QStringLiteral("FILE..."))
+           + commands
+           + QStringLiteral("\n"
+                            "Opsi umum:\n"
+                            "  --dry-run         tidak menjalankan apa pun; cetak rencana perintah FFmpeg sebagai JSON\n"
+                            "  --progress json   satu baris JSON per kemajuan di stderr\n"
+                            "  --verbose         cetak juga baris log\n")
+           + overwrite
+           + QStringLiteral("  -h, --help        tampilkan bantuan ini (PERINTAH --help: bantuan perintah itu)\n"
+                            "\n"
+                            "Kode keluar: 0 selesai, 1 FFmpeg gagal (probe: file tidak terbaca), 2 pemakaian/validasi salah,\n"
+                            "130 dihentikan (Ctrl-C, SIGTERM, SIGHUP; file setengah jadi dan file sementara dihapus).");
 }

@@ -47,8 +47,12 @@ struct CliOptions {
     // compress
     QString compress_profile = QStringLiteral("recommended");
     bool downscale = false;
+
+    // cbr, compress: replace an existing OUT once the result is complete
+    bool overwrite = false;
 };
 
 // Throws UserError with an Indonesian message for bad usage.
 CliOptions parse_cli_options(const QStringList &arguments);
-QString cli_usage_text();
+// The whole help, or only `command`'s part of it.
+QString cli_usage_text(const QString &command = QString());

@@ -6,6 +6,9 @@
 #include "core/cbr_engine.h"
 #include "core/command_builder.h"
 #include "core/compress_engine.h"
+#include "core/export_output.h"
+#include "core/file_identity.h"
+#include "core/filename_safe.h"
 #include "core/user_error.h"
 
 void validate_conversion_input(const QString &input_path)
@@ -18,13 +21,32 @@ QString conversion_output_path(const QString &source, const QString &chosen, con
 {
     const QString source_abs = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
     const QString chosen_abs = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
-    // Writing onto the source would destroy it while FFmpeg still reads it; the Windows file
-    // system ignores letter case, so the comparison does too.
-    if (source_abs.compare(chosen_abs, Qt::CaseInsensitive) != 0)
+    // Writing onto the source would destroy it while FFmpeg still reads it. The Windows file
+    // system ignores letter case, so the text comparison does too; a link or another spelling
+    // of the same file is caught by asking the file system.
+    if (source_abs.compare(chosen_abs, Qt::CaseInsensitive) != 0 && !same_existing_file(source_abs, chosen_abs))
         return chosen_abs;
     const QFileInfo info(chosen_abs);
     return info.dir().filePath(info.completeBaseName() + same_file_suffix + QStringLiteral(".mp4"));
 }
+
+namespace {
+
+// KeepExisting: the first free name, said in the log and as a notice when it changed.
+QString _output_for_policy(const QString &path, OutputPolicy policy, QStringList *log_lines, QStringList *notices)
+{
+    if (policy == OutputPolicy::ReplaceExisting)
+        return path;
+    const QString unique = unique_output_path(path);
+    if (unique != path) {
+        const QString line = output_name_taken_line(QFileInfo(unique).fileName());
+        *log_lines << line;
+        *notices << line;
+    }
+    return unique;
+}
+
+} // namespace
 
 std::pair<int, int> resolution_size(const QString &resolution)
 {
@@ -33,29 +55,40 @@ std::pair<int, int> resolution_size(const QString &resolution)
 }
 
 CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
-                    const QString &preset_key, int keyframe_sec, bool keep_audio)
+                    const QString &preset_key, int keyframe_sec, bool keep_audio, OutputPolicy policy)
 {
     const auto [width, height] = resolution_size(source.resolution);
-    QString key = preset_key.isEmpty() ? suggested_preset(width, height) : preset_key;
-    if (!preset_available(key, width, height))
-        key = DEFAULT_PRESET_KEY;
-
     CbrJob job;
-    job.output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_out"));
+    job.output_policy = policy;
+    QString key = preset_key.isEmpty() ? suggested_preset(width, height) : preset_key;
+    if (!preset_available(key, width, height)) {
+        key = DEFAULT_PRESET_KEY;
+        job.notices << CBR_PRESET_DISABLED_TEXT;
+    }
+
+    QStringList name_lines;
+    job.output_path = _output_for_policy(conversion_output_path(source.path, chosen_output, QStringLiteral("_out")),
+                                         policy, &name_lines, &job.notices);
     const auto [command, label] = build_cbr_command(ffmpeg_path, source.path, job.output_path, key, keyframe_sec,
                                                     keep_audio && source.has_audio);
     job.command = command;
     job.label = label;
-    job.log_lines = QStringList{QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
+    job.log_lines = name_lines
+                    + QStringList{QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
     return job;
 }
 
 CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
-                              const QString &profile_key, bool keep_resolution, const EncoderStatus &status)
+                              const QString &profile_key, bool keep_resolution, const EncoderStatus &status,
+                              OutputPolicy policy)
 {
     const auto [width, height] = resolution_size(source.resolution);
     CompressJob job;
-    job.output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2"));
+    job.output_policy = policy;
+    QStringList name_lines;
+    job.output_path = _output_for_policy(
+        conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2")), policy, &name_lines,
+        &job.notices);
     const auto [command, encoder] = build_compress_command(ffmpeg_path, source.path, job.output_path, profile_key,
                                                            keep_resolution, width, height, status, true);
     job.command = command;
@@ -63,5 +96,17 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     job.log_lines = QStringList{QStringLiteral("[Compress] Encoder: %1 | Profile: %2 | Keep res: %3")
                          .arg(encoder, profile_key, keep_resolution ? QStringLiteral("True") : QStringLiteral("False")),
                      QStringLiteral("[Compress] Output: ") + job.output_path};
+    job.log_lines = name_lines + job.log_lines;
     return job;
+}
+
+ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
+                                  OutputPolicy policy)
+{
+    ExportPlan plan;
+    plan.commands = {command};
+    plan.output_path = output_path;
+    plan.target_duration = duration;
+    plan.output_policy = policy;
+    return plan;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/encoder_status.h"
+#include "core/export_job.h"
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
@@ -13,9 +14,10 @@
 // Throws UserError("File input tidak ditemukan.") when `input_path` is not an existing file.
 void validate_conversion_input(const QString &input_path);
 
-// Output path for a conversion: `chosen`, unless it names the source itself (letter case
-// ignored, as on the Windows file system); then "{stem}{same_file_suffix}.mp4" in the same
-// folder, stem being the chosen name without its extension.
+// Output path for a conversion: `chosen`, unless it is the source itself, however spelt (a
+// symbolic or hard link, "./", "..", letter case as on the Windows file system); then
+// "{stem}{same_file_suffix}.mp4" in the same folder, stem being the chosen name without its
+// extension.
 QString conversion_output_path(const QString &source, const QString &chosen, const QString &same_file_suffix);
 
 // Width and height of a "WxH" resolution text; 0 and 0 when it cannot be read.
@@ -26,19 +28,36 @@ struct CbrJob {
     QString output_path;
     QString label;          // the preset's log label
     QStringList log_lines;  // "[CBR] {label}", "[CBR] Output: {path}"
+    QStringList notices;    // what the user must know: a preset the source is too small for
+    OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
 };
 
-// `preset_key` empty: the preset suggested for the source's size. Throws UserError when the
-// chosen preset is larger than the source allows. `keep_audio` counts only when the source has sound.
+// Text of the 1080 preset on a source below 1080p.
+inline const QString CBR_PRESET_DISABLED_TEXT = QStringLiteral("Sumber di bawah 1080p — preset ini dinonaktifkan");
+
+// `preset_key` empty: the preset suggested for the source's size; a preset larger than the
+// source allows falls back to the default with a notice. `keep_audio` counts only when the
+// source has sound. With KeepExisting an existing output name is not replaced: the plan takes
+// the first free numbered name (with its log line and notice); with ReplaceExisting the file is
+// replaced once the result is complete.
 CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
-                    const QString &preset_key, int keyframe_sec, bool keep_audio);
+                    const QString &preset_key, int keyframe_sec, bool keep_audio,
+                    OutputPolicy policy = OutputPolicy::ReplaceExisting);
 
 struct CompressJob {
     FFmpegCommand command;
     QString output_path;
     QString encoder;
     QStringList log_lines;  // "[Compress] Encoder: … | Profile: … | Keep res: …", "[Compress] Output: …"
+    QStringList notices;
+    OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
 };
 
+// Output naming as in plan_cbr_job.
 CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
-                              const QString &profile_key, bool keep_resolution, const EncoderStatus &status);
+                              const QString &profile_key, bool keep_resolution, const EncoderStatus &status,
+                              OutputPolicy policy = OutputPolicy::ReplaceExisting);
+
+// The one-command export of a conversion; `duration` is the source's length (the runner's target).
+ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
+                                  OutputPolicy policy);

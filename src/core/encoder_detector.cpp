@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "build_config.h"
+#include "core/child_process.h"
 #include "core/user_error.h"
 #include "core/win_subprocess.h"
 
@@ -24,8 +25,6 @@ const QString AMF_TEST_FAILED_HINT = QStringLiteral(
 
 namespace {
 
-const int _LIST_TIMEOUT_MS = 8000;
-const int _TEST_ENCODE_TIMEOUT_MS = 5000;
 
 // One mutex for the test-encode cache and the last hints; never held while a child runs,
 // so a slow driver cannot block an export that only reads the hints.
@@ -53,7 +52,7 @@ QString _hint_for(const QString &encoder)
 // stray ffmpeg keeps a GPU session or the file open. Returns true on a clean exit with code 0.
 bool _run_tool(const QString &program, const QStringList &args, int timeout_ms, QByteArray *std_out)
 {
-    QProcess process;
+    ChildProcess process;
     apply_process_options(process, no_window_run_options());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProgram(program);
@@ -79,7 +78,7 @@ bool _run_tool(const QString &program, const QStringList &args, int timeout_ms, 
 
 // FFmpeg may list a hardware encoder that the driver cannot run (e.g. an NVENC API newer
 // than the installed driver), so only a real one-frame encode proves it usable.
-bool _test_encode(const QString &ffmpeg_path, const QString &encoder)
+bool _test_encode(const QString &ffmpeg_path, const QString &encoder, int timeout_ms)
 {
     const QPair<QString, QString> key(ffmpeg_path, encoder);
     {
@@ -93,7 +92,7 @@ bool _test_encode(const QString &ffmpeg_path, const QString &encoder)
                            QStringLiteral("-i"), QStringLiteral("color=c=black:s=64x64:d=0.04"),
                            QStringLiteral("-c:v"), encoder, QStringLiteral("-f"), QStringLiteral("null"),
                            QStringLiteral("-")};
-    const bool ok = _run_tool(ffmpeg_path, args, _TEST_ENCODE_TIMEOUT_MS, nullptr);
+    const bool ok = _run_tool(ffmpeg_path, args, timeout_ms, nullptr);
     QMutexLocker lock(&_probe_mutex);
     _probe_cache.insert(key, ok);
     return ok;
@@ -121,7 +120,7 @@ QString encoder_label(const QString &encoder)
     return encoder;
 }
 
-EncoderStatus detect_encoders(const QString &ffmpeg_path)
+EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, int test_timeout_ms)
 {
     EncoderStatus status = default_encoder_status();
     QStringList hints;
@@ -129,14 +128,14 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path)
     QByteArray listing;
     if (!ffmpeg_path.isEmpty()
         && _run_tool(ffmpeg_path, {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")},
-                     _LIST_TIMEOUT_MS, &listing)) {
+                     list_timeout_ms, &listing)) {
         const QString text = QString::fromUtf8(listing).toLower();
         for (const QString &encoder : encoder_priority())
             status[encoder] = text.contains(encoder);
     }
 
     for (const QString &encoder : _hardware_encoders()) {
-        if (status.value(encoder, false) && !_test_encode(ffmpeg_path, encoder)) {
+        if (status.value(encoder, false) && !_test_encode(ffmpeg_path, encoder, test_timeout_ms)) {
             status[encoder] = false;
             hints.append(_hint_for(encoder));
         }

@@ -18,8 +18,12 @@ extern const QString AMF_TEST_FAILED_HINT;
 
 // Lists the encoders of `ffmpeg_path` and keeps a listed hardware encoder only when a
 // one-frame test encode succeeds. Never fails: any tool problem gives the CPU-only default.
-// Blocking (up to 8 s plus 5 s per uncached test encode): call it off the GUI thread.
-EncoderStatus detect_encoders(const QString &ffmpeg_path);
+// Blocking (up to `list_timeout_ms` for the listing plus `test_timeout_ms` per uncached test
+// encode): call it off the GUI thread.
+inline constexpr int ENCODER_LIST_TIMEOUT_MS = 8000;
+inline constexpr int ENCODER_TEST_TIMEOUT_MS = 5000;
+EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms = ENCODER_LIST_TIMEOUT_MS,
+                              int test_timeout_ms = ENCODER_TEST_TIMEOUT_MS);
 
 // The first usable encoder in preference order; throws UserError when none is usable.
 QString pick_best_encoder(const EncoderStatus &status);

@@ -43,6 +43,12 @@ QString output_name_stem(const QString &name)
     return last;
 }
 
+QString output_name_taken_line(const QString &file_name)
+{
+    return QStringLiteral("Nama output sudah dipakai — disimpan sebagai: ") + file_name
+           + QStringLiteral(" (file lama tidak ditimpa).");
+}
+
 QString join_modal_output_name(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -58,7 +64,13 @@ void validate_export_tools(const QString &ffmpeg_path, const QString &ffprobe_pa
 {
     if (ffmpeg_path.isEmpty() || ffprobe_path.isEmpty() || !QFileInfo(ffmpeg_path).isFile()
         || !QFileInfo(ffprobe_path).isFile())
-        throw UserError(QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia."));
+        throw UserError(QStringLiteral(
+#ifdef Q_OS_WIN
+            "ffmpeg.exe / ffprobe.exe belum tersedia."
+#else
+            "ffmpeg / ffprobe belum tersedia."
+#endif
+            ));
 }
 
 void validate_output_name_not_empty(const QString &output_name)
@@ -108,8 +120,7 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
     if (unique != path) {
         const QString file_name = QFileInfo(unique).fileName();
         result.output_name_update = file_name;
-        result.log_lines << QStringLiteral("Nama output sudah dipakai — disimpan sebagai: ") + file_name
-                                + QStringLiteral(" (file lama tidak ditimpa).");
+        result.log_lines << output_name_taken_line(file_name);
     }
     result.path = unique;
     return result;

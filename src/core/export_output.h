@@ -34,6 +34,9 @@ struct ResolvedOutputPath {
     QStringList log_lines;                     // the "Nama file disesuaikan …" / "Nama output sudah dipakai …" lines
 };
 
+// "Nama output sudah dipakai — disimpan sebagai: {file_name} (file lama tidak ditimpa)."
+QString output_name_taken_line(const QString &file_name);
+
 // Final output path of an export. `forced_extension` (with its point) replaces the extension
 // of the typed name (the loop extension); without it the name is given ".mp4" unless it ends
 // with ".mp4" in any case. Forbidden Windows characters are replaced and an existing file is

@@ -1,5 +1,6 @@
 #include "core/ffmpeg_runner.h"
 
+#include "core/child_process.h"
 #include "core/win_subprocess.h"
 
 #include <QMutexLocker>
@@ -60,13 +61,15 @@ FFmpegRunner::~FFmpegRunner()
     }
     if (child) {
         child->disconnect(this);
-        delete child;   // QProcess kills a child that still runs and reaps it
+        delete child;   // ChildProcess kills a child that still runs and reaps it, without a warning
     }
 }
 
 void FFmpegRunner::run(const FFmpegJob &commands, double target_duration)
 {
     _user_cancelled = false;
+    _cancel_before_next = false;
+    _job_active = true;
     _commands.clear();
     for (const FFmpegCommand &command : commands) {
         if (!command.isEmpty())
@@ -96,6 +99,22 @@ void FFmpegRunner::stop()
     // Killed at once: the caller deletes the partial output anyway, and FFmpeg's standard input
     // is the null device, so it cannot be asked to quit with "q".
     child->kill();
+    emit progress_signal(0, QStringLiteral("Dibatalkan"));
+}
+
+void FFmpegRunner::cancel()
+{
+    if (!_job_active)
+        return;
+    if (is_running()) {
+        stop();
+        return;
+    }
+    if (_cancel_before_next)
+        return;
+    // Between two steps: the step-end handler is already queued and ends the job instead of
+    // starting the next step.
+    _cancel_before_next = true;
     emit progress_signal(0, QStringLiteral("Dibatalkan"));
 }
 
@@ -133,6 +152,7 @@ QString FFmpegRunner::_status_text() const
 void FFmpegRunner::_start_current_step()
 {
     if (_index >= _commands.size()) {
+        _job_active = false;
         emit progress_signal(100, QStringLiteral("Selesai"));
         emit finished_signal(true, QStringLiteral("Export selesai"));
         return;
@@ -152,7 +172,7 @@ void FFmpegRunner::_start_current_step()
     _exit_pending = false;
     _step_over = false;
 
-    auto *child = new QProcess(this);
+    auto *child = new ChildProcess(this);
     child->setProgram(command.first());
     child->setArguments(command.mid(1));
     child->setStandardInputFile(QProcess::nullDevice());
@@ -270,13 +290,16 @@ void FFmpegRunner::_release_child()
 
 void FFmpegRunner::_on_step_finished(qint64 exit_code)
 {
-    if (_user_cancelled) {
+    if (_user_cancelled || _cancel_before_next) {
         _user_cancelled = false;
+        _cancel_before_next = false;
+        _job_active = false;
         _failure_detail.clear();
         emit finished_signal(false, USER_CANCELLED_MESSAGE);
         return;
     }
     if (exit_code != 0) {
+        _job_active = false;
         QString detail = _failure_detail.trimmed();
         if (detail.isEmpty())
             detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");

@@ -44,6 +44,10 @@ public:
     void run(const FFmpegJob &commands, double target_duration);
     // Kills the running step's child; ignored when no child is alive (also between two steps).
     void stop();
+    // Ends the job as cancelled wherever it is: like stop() while a child is alive, and between
+    // two steps the next step is not started. What an export's cancel button needs; stop()
+    // keeps its narrower meaning. Ignored when no job is under way.
+    void cancel();
     // True while a child of this runner exists and has not yet been seen to exit.
     bool is_running() const;
     // A view that answers state() from is_running().
@@ -79,6 +83,8 @@ private:
     int _total_steps = 1;
     double _target_duration = 0.0;
     bool _user_cancelled = false;
+    bool _job_active = false;        // from run() until finished_signal
+    bool _cancel_before_next = false;// cancel() arrived between two steps
     int _monotonic_percent = 0;
     double _peak_output_seconds = 0.0;
     QString _failure_detail;

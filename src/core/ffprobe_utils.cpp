@@ -10,12 +10,12 @@
 
 #include <cmath>
 
+#include "core/child_process.h"
 #include "core/user_error.h"
 #include "core/win_subprocess.h"
 
 namespace {
 
-constexpr int _PROBE_TIMEOUT_MS = 12000;
 
 const QString _UNKNOWN = QStringLiteral("-");
 
@@ -156,24 +156,24 @@ QString format_seconds(double seconds)
         .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path)
+std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
 {
     if (ffprobe_path.isEmpty() || !QFileInfo(ffprobe_path).isFile())
         return std::nullopt;
 
-    QProcess process;
+    ChildProcess process;
     apply_process_options(process, no_window_run_options());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer clock;  // the 12 seconds cover starting as well as running
+    QElapsedTimer clock;  // the time limit covers starting as well as running
     clock.start();
     process.start(ffprobe_path,
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
                    QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                    media_path});
-    if (!process.waitForStarted(_PROBE_TIMEOUT_MS))
+    if (!process.waitForStarted(timeout_ms))
         return std::nullopt;
-    const int remaining_ms = int(qMax<qint64>(1, _PROBE_TIMEOUT_MS - clock.elapsed()));
+    const int remaining_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
     if (!process.waitForFinished(remaining_ms)) {
         process.kill();
         process.waitForFinished(5000);
@@ -189,13 +189,13 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     return document.object();
 }
 
-VideoItem build_video_item(const QString &ffprobe_path, const QString &path)
+VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
 {
     VideoItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
     item.duration = _format_duration_or_throw(report, path);
 
     // Cover pictures are not excluded here: an MP3 with artwork shows the picture's size.
@@ -221,13 +221,13 @@ VideoItem build_video_item(const QString &ffprobe_path, const QString &path)
     return item;
 }
 
-AudioItem build_audio_item(const QString &ffprobe_path, const QString &path)
+AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
 {
     AudioItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
     item.duration = _format_duration_or_throw(report, path);
 
     if (const auto audio = _first_stream(report.streams, QStringLiteral("audio")))
@@ -235,13 +235,13 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path)
     return item;
 }
 
-LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path)
+LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
 {
     LoopMediaItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path));
+    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
     item.duration = _format_duration_or_throw(report, path);
 
     const std::optional<QJsonObject> audio = _first_stream(report.streams, QStringLiteral("audio"));

@@ -9,14 +9,19 @@
 // "HH:MM:SS" with the fraction dropped; negative values give "00:00:00"; hours are not capped.
 QString format_seconds(double seconds);
 
+// Longest wait for one ffprobe run, starting included.
+inline constexpr int PROBE_TIMEOUT_MS = 12000;
+
 // Runs `ffprobe -v error -print_format json -show_format -show_streams <media_path>` without a
-// console window, for at most 12 seconds. No value when the tool is missing, cannot start, times
+// console window, for at most `timeout_ms` (12 seconds unless told). No value when the tool is missing, cannot start, times
 // out (it is then killed), exits non-zero or prints something that is not a JSON object.
 // Blocks: call it off the GUI thread unless the wait is intended.
-std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path);
+std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path,
+                                       int timeout_ms = PROBE_TIMEOUT_MS);
 
 // Each probes the file once and never fails on tool problems: an unreadable file gives the
 // record's defaults. A "duration" that is present but not a number throws UserError.
-VideoItem build_video_item(const QString &ffprobe_path, const QString &path);
-AudioItem build_audio_item(const QString &ffprobe_path, const QString &path);
-LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path);
+VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS);
+AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS);
+LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path,
+                                    int timeout_ms = PROBE_TIMEOUT_MS);

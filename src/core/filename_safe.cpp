@@ -113,17 +113,36 @@ static bool _something_exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+QString partial_output_path(const QString &path)
+{
+    const _NameParts parts = _split_name(path);
+    return parts.folder + parts.stem + QStringLiteral(".part") + parts.extension;
+}
+
+QString numbered_output_path(const QString &path, int n)
+{
+    if (n <= 1)
+        return path;
+    const _NameParts parts = _split_name(path);
+    return parts.folder + parts.stem + QLatin1Char('_') + QString::number(n) + parts.extension;
+}
+
+static bool _name_taken(const QString &path)
+{
+    return _something_exists(path) || _something_exists(partial_output_path(path));
+}
+
 QString unique_output_path(const QString &path)
 {
-    if (!_something_exists(path))
+    if (!_name_taken(path))
         return path;
 
-    const _NameParts parts = _split_name(path);
     for (int n = 2; n <= 9999; ++n) {
-        const QString candidate = parts.folder + parts.stem + QLatin1Char('_') + QString::number(n) + parts.extension;
-        if (!_something_exists(candidate))
+        const QString candidate = numbered_output_path(path, n);
+        if (!_name_taken(candidate))
             return candidate;
     }
+    const _NameParts parts = _split_name(path);
     return parts.folder + parts.stem + QLatin1Char('_')
         + QString::number(QCoreApplication::applicationPid()) + parts.extension;
 }

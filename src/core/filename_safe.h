@@ -8,6 +8,14 @@
 QString sanitize_windows_filename(const QString &filename);
 
 // `path` itself when nothing exists there; otherwise the first free "stem_N.ext" (N = 2..9999)
-// in the same folder; when all are taken, "stem_<process id>.ext" unchecked.
-// Only tests for existence: it reserves nothing.
+// in the same folder; when all are taken, "stem_<process id>.ext" unchecked. A name whose
+// partial file (partial_output_path) exists is taken too: another export is writing it.
+// Only tests for existence: it reserves nothing (reserve_output_path in output_reservation does).
 QString unique_output_path(const QString &path);
+
+// Where an export writes before its result is complete: "stem.part.ext" beside the final name.
+// The extension stays last, so FFmpeg picks the same container as for the final name.
+QString partial_output_path(const QString &path);
+
+// The candidates unique_output_path tries, in order: `path`, "stem_2.ext" … "stem_9999.ext".
+QString numbered_output_path(const QString &path, int n);

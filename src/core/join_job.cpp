@@ -11,6 +11,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/child_process.h"
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
 #include "core/user_error.h"
@@ -214,7 +215,7 @@ BacksoundJoinResult run_backsound_join(const FFmpegCommand &command, const QStri
     if (command.isEmpty())
         return error(QStringLiteral("perintah kosong"));
 
-    QProcess process;
+    ChildProcess process;
     apply_process_options(process, no_window_popen_options());
     process.setProgram(command.first());
     process.setArguments(command.mid(1));
@@ -297,6 +298,8 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.encoder = decide_join_encoder(inputs.videos, settings.mode_proses, settings.quality,
                                       settings.encoder_preference, inputs.encoder_status);
     job.log_lines << job.encoder.log_lines;
+    if (job.encoder.force_normalize && !job.encoder.log_lines.isEmpty())
+        job.notices << job.encoder.log_lines.first();
 
     const bool music = backsound_active(settings, inputs.backsounds);
     if (music) {
@@ -342,6 +345,7 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
     PreparedJoinJob job = plan_join_commands(inputs, out.path, target);
     job.output_name_update = out.output_name_update;
     job.log_lines = out.log_lines + job.log_lines;
+    job.notices = out.log_lines + job.notices;
     return job;
 }
 
@@ -359,6 +363,9 @@ void run_join_backsound(PreparedJoinJob &job, int timeout_ms)
     job.log_lines << r.log_lines;
     if (r.path)
         return;
+    const QString left_out = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+    job.log_lines << left_out;
+    job.notices << r.log_lines << left_out;
     // The export goes on without background music; the clips' own sound stays muted because
     // that follows the switch.
     job.builder_options.backsound_path.reset();
@@ -371,4 +378,36 @@ void execute_join_preparation(PreparedJoinJob &job, int timeout_ms)
 {
     write_join_lists(job);
     run_join_backsound(job, timeout_ms);
+}
+
+ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
+                            int backsound_timeout_ms)
+{
+    ExportPlan plan;
+    plan.commands = job.commands;
+    plan.temp_files = job.temp_files;
+    if (job.backsound_prepare && !plan.temp_files.contains(job.backsound_output_path))
+        plan.temp_files << job.backsound_output_path;
+    plan.output_path = job.output_path;
+    plan.target_duration = job.target_duration;
+    plan.output_policy = OutputPolicy::KeepExisting;
+    plan.temp_folder = std::move(temp_folder);
+    plan.prepare = [prepared = job, backsound_timeout_ms](ExportPlan &out, const ExportPrepareContext &context) mutable {
+        const int logged = prepared.log_lines.size();
+        const int noticed = prepared.notices.size();
+        execute_join_preparation(prepared, backsound_timeout_ms);
+        const QStringList notices = prepared.notices.mid(noticed);
+        for (const QString &line : prepared.log_lines.mid(logged)) {
+            if (notices.contains(line))
+                context.notice(line);
+            else
+                context.log(line);
+        }
+        out.commands = prepared.commands;
+        for (const QString &path : qAsConst(prepared.temp_files)) {
+            if (!out.temp_files.contains(path))
+                out.temp_files << path;
+        }
+    };
+    return plan;
 }

@@ -7,6 +7,7 @@
 
 #include "core/command_builder.h"
 #include "core/encoder_status.h"
+#include "core/export_job.h"
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
@@ -136,6 +137,7 @@ struct PreparedJoinJob {
     QString backsound_output_path;      // where that join writes
     JoinCommandOptions builder_options; // what the builder got (backsound_path assumes the join succeeds)
     QStringList log_lines;
+    QStringList notices;                // log lines the user must see even without the log
 };
 
 // The job for a known output path and target (no checks, no output-path handling).
@@ -151,3 +153,9 @@ void write_join_lists(const PreparedJoinJob &job);
 void run_join_backsound(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
 // write_join_lists + run_join_backsound: the job ready for the runner.
 void execute_join_preparation(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
+
+// The export of a planned join, in `temp_folder` (the folder `job` was planned in): its
+// preparation (execute_join_preparation) runs when the export starts, its new log lines go to
+// the job's log and its notices to the job's notices.
+ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
+                            int backsound_timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);

@@ -153,7 +153,20 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);
     job.output_name_update = out.output_name_update;
     job.log_lines = out.log_lines + job.log_lines;
+    job.notices = out.log_lines;
     return job;
+}
+
+ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder)
+{
+    ExportPlan plan;
+    plan.commands = job.commands;
+    plan.temp_files = job.temp_files;
+    plan.output_path = job.output_path;
+    plan.target_duration = job.target_duration;
+    plan.output_policy = OutputPolicy::KeepExisting;
+    plan.temp_folder = std::move(temp_folder);
+    return plan;
 }
 
 QString loop_mode_for_items(const QList<LoopMediaItem> &items)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/export_job.h"
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
@@ -68,6 +69,7 @@ struct PreparedLoopJob {
     std::optional<QString> output_name_update;
     bool mute_audio = false;
     QStringList log_lines;
+    QStringList notices;    // log lines the user must see even without the log
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary
@@ -76,6 +78,9 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
                                    double target_duration);
 // Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
 PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);
+
+// The export of a planned loop, in `temp_folder` (the folder `job` was planned in).
+ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder);
 
 // The loop mode a list implies: Loop Audio when every file is audio-only, else Loop Video
 // (so a mixed list is refused by the Loop Video check).

@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCbrEngine)
+QTEST_GUILESS_MAIN(TestCbrEngine)
 #include "tst_cbr_engine.moc"

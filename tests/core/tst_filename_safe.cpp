@@ -164,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFilenameSafe)
+QTEST_GUILESS_MAIN(TestFilenameSafe)
 #include "tst_filename_safe.moc"

@@ -162,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToolLocator)
+QTEST_GUILESS_MAIN(TestToolLocator)
 #include "tst_tool_locator.moc"

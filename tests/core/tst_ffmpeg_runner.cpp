@@ -570,5 +570,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_MAIN(TestFFmpegRunner)
+QTEST_GUILESS_MAIN(TestFFmpegRunner)
 #include "tst_ffmpeg_runner.moc"

@@ -662,5 +662,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCommandBuilder)
+QTEST_GUILESS_MAIN(TestCommandBuilder)
 #include "tst_command_builder.moc"

@@ -191,5 +191,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestJoinE2e)
+QTEST_GUILESS_MAIN(TestJoinE2e)
 #include "tst_join_e2e.moc"

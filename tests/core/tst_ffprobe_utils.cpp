@@ -538,5 +538,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFfprobeUtils)
+QTEST_GUILESS_MAIN(TestFfprobeUtils)
 #include "tst_ffprobe_utils.moc"

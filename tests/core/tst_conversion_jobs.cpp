@@ -107,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConversionJobs)
+QTEST_GUILESS_MAIN(TestConversionJobs)
 #include "tst_conversion_jobs.moc"

@@ -270,5 +270,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompressEngine)
+QTEST_GUILESS_MAIN(TestCompressEngine)
 #include "tst_compress_engine.moc"

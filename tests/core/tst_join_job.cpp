@@ -808,5 +808,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestJoinJob)
+QTEST_GUILESS_MAIN(TestJoinJob)
 #include "tst_join_job.moc"

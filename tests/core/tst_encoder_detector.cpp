@@ -442,5 +442,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEncoderDetector)
+QTEST_GUILESS_MAIN(TestEncoderDetector)
 #include "tst_encoder_detector.moc"

@@ -541,5 +541,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoopExport)
+QTEST_GUILESS_MAIN(TestLoopExport)
 #include "tst_loop_export.moc"

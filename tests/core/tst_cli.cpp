@@ -780,5 +780,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCli)
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -314,5 +314,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoopJob)
+QTEST_GUILESS_MAIN(TestLoopJob)
 #include "tst_loop_job.moc"

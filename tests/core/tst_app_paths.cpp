@@ -15,5 +15,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppPaths)
+QTEST_GUILESS_MAIN(TestAppPaths)
 #include "tst_app_paths.moc"

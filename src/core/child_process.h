@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+
+// A QProcess for the FFmpeg tools that cannot outlive this program. A tool left running after
+// we are gone (killed, crashed, terminal closed) would go on writing a file nobody reports,
+// holding it open on Windows and keeping a GPU encoder session busy.
+// - Linux: the child asks the kernel for SIGKILL when its parent dies (set up between fork
+//   and exec), and gives up at once if the parent is already gone by then.
+// - Windows: every started child is put into one job object that kills its members when the
+//   last handle to it, ours, is closed by the system at our exit.
+// - Elsewhere: a plain QProcess.
+// The console-less creation flag of the tools is applied as before (apply_process_options).
+class ChildProcess : public QProcess {
+public:
+    explicit ChildProcess(QObject *parent = nullptr);
+    // Kills and reaps a child that still runs, so destruction never leaves one behind nor
+    // makes Qt warn about it. The wait is bounded for a child stuck in a driver.
+    ~ChildProcess() override;
+
+protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    void setupChildProcess() override;
+#endif
+
+private:
+    qint64 _parent_pid = 0;
+};

@@ -1,0 +1,187 @@
+#include "core/output_reservation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+#include "core/filename_safe.h"
+#include "core/user_error.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int _MAX_NUMBER = 9999;
+
+bool _occupied(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();  // a dangling link still holds the name
+}
+
+enum class _Rename { Done, TargetExists, Failed };
+
+// Moves `from` onto `to` unless something already has that name; the check and the move are
+// one step where the system offers it, so a file that appears meanwhile is never replaced.
+_Rename _rename_no_replace(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH))
+        return _Rename::Done;
+    const DWORD error = GetLastError();
+    return (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? _Rename::TargetExists : _Rename::Failed;
+#else
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return _Rename::Done;
+    if (errno == EEXIST)
+        return _Rename::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return _Rename::Failed;
+#endif
+    // A hard link cannot replace anything either.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return _Rename::Done;
+    }
+    if (errno == EEXIST)
+        return _Rename::TargetExists;
+    // No hard links on this file system (FAT, some shares): a plain move after a last look.
+    if (_occupied(to))
+        return _Rename::TargetExists;
+    return ::rename(source.constData(), target.constData()) == 0 ? _Rename::Done : _Rename::Failed;
+#endif
+}
+
+bool _rename_replace(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+QString _shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+OutputReservation::~OutputReservation()
+{
+    release();
+}
+
+OutputReservation::OutputReservation(OutputReservation &&other) noexcept
+    : _final_path(std::exchange(other._final_path, QString()))
+    , _partial_path(std::exchange(other._partial_path, QString()))
+    , _policy(other._policy)
+{
+}
+
+OutputReservation &OutputReservation::operator=(OutputReservation &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        _final_path = std::exchange(other._final_path, QString());
+        _partial_path = std::exchange(other._partial_path, QString());
+        _policy = other._policy;
+    }
+    return *this;
+}
+
+OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy policy)
+{
+    const int last = policy == OutputPolicy::KeepExisting ? _MAX_NUMBER : 1;
+    for (int n = 1; n <= last; ++n) {
+        const QString candidate = numbered_output_path(path, n);
+        if (policy == OutputPolicy::KeepExisting && _occupied(candidate))
+            continue;
+        const QString partial = partial_output_path(candidate);
+        QFile file(partial);
+        // Created exclusively (and never through a symbolic link): of two exports that want
+        // the same name at the same moment, exactly one gets it.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!_occupied(partial))
+                throw UserError(QStringLiteral("Tidak bisa menulis di folder output: %1 (%2)")
+                                    .arg(_shown(QFileInfo(partial).absolutePath()), file.errorString()));
+            if (policy == OutputPolicy::ReplaceExisting)
+                throw UserError(QStringLiteral("File output sedang ditulis oleh export lain: %1")
+                                    .arg(_shown(candidate)));
+            continue;
+        }
+        file.close();
+        // The final name may have appeared between the first look and the reservation.
+        if (policy == OutputPolicy::KeepExisting && _occupied(candidate)) {
+            QFile::remove(partial);
+            continue;
+        }
+        OutputReservation reservation;
+        reservation._final_path = candidate;
+        reservation._partial_path = partial;
+        reservation._policy = policy;
+        return reservation;
+    }
+    throw UserError(QStringLiteral("Tidak ada nama output yang bebas untuk: %1").arg(_shown(path)));
+}
+
+void OutputReservation::commit()
+{
+    if (!is_held())
+        throw UserError(QStringLiteral("File output tidak lagi dipegang."));
+    const QString partial = _partial_path;
+    if (_policy == OutputPolicy::ReplaceExisting) {
+        if (!_rename_replace(partial, _final_path)) {
+            release();
+            throw UserError(QStringLiteral("Gagal menyimpan file output: %1").arg(_shown(_final_path)));
+        }
+        _partial_path.clear();
+        return;
+    }
+    const QString wanted = _final_path;
+    for (int n = 1; n <= _MAX_NUMBER; ++n) {
+        const QString candidate = n == 1 ? wanted : numbered_output_path(wanted, n);
+        // A name another export holds is not free even though nothing carries it yet.
+        if (n > 1 && (_occupied(candidate) || _occupied(partial_output_path(candidate))))
+            continue;
+        switch (_rename_no_replace(partial, candidate)) {
+        case _Rename::Done:
+            _final_path = candidate;
+            _partial_path.clear();
+            return;
+        case _Rename::TargetExists:
+            continue;
+        case _Rename::Failed:
+            release();
+            throw UserError(QStringLiteral("Gagal menyimpan file output: %1").arg(_shown(candidate)));
+        }
+    }
+    release();
+    throw UserError(QStringLiteral("Tidak ada nama output yang bebas untuk: %1").arg(_shown(wanted)));
+}
+
+void OutputReservation::release()
+{
+    if (_partial_path.isEmpty())
+        return;
+    const QString partial = std::exchange(_partial_path, QString());
+    const QFileInfo info(partial);
+    if (info.isFile() || info.isSymLink())
+        QFile::remove(partial);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Whether an export may replace a file that already has its name.
+enum class OutputPolicy {
+    KeepExisting,    // never: another free numbered name is used ("hasil_2.mp4")
+    ReplaceExisting, // yes, but only once the result is complete
+};
+
+// A final output name held for one export. The export writes into the partial file beside it
+// ("hasil.part.mp4"), created exclusively when the name is reserved; nothing is ever created
+// under the final name until the result is complete, so an existing file survives a failure,
+// a cancel or a killed process unchanged, and no truncated file carries the final name.
+// The existing partial file is what tells other exports (other windows, other processes) that
+// the name is taken. Move-only; a reservation that is neither committed nor released gives its
+// name back when destroyed.
+class OutputReservation {
+public:
+    OutputReservation() = default;
+    ~OutputReservation();
+    OutputReservation(OutputReservation &&other) noexcept;
+    OutputReservation &operator=(OutputReservation &&other) noexcept;
+    OutputReservation(const OutputReservation &) = delete;
+    OutputReservation &operator=(const OutputReservation &) = delete;
+
+    // Reserves `path`; with KeepExisting, when `path` exists or another export holds it, the
+    // first free "stem_N.ext" after it. Throws UserError when no name can be had (for example
+    // the folder cannot be written, or with ReplaceExisting another export writes that name).
+    static OutputReservation reserve(const QString &path, OutputPolicy policy);
+
+    bool is_held() const { return !_partial_path.isEmpty(); }
+    QString final_path() const { return _final_path; }
+    QString partial_path() const { return _partial_path; }
+    OutputPolicy policy() const { return _policy; }
+
+    // Puts the complete partial file under the final name in one step. KeepExisting never
+    // replaces a file: if one appeared under the name meanwhile, the next free numbered name
+    // is taken and final_path() changes. Throws UserError (the partial file is then removed).
+    void commit();
+    // Removes the partial file and gives the name back. Safe to call more than once.
+    void release();
+
+private:
+    QString _final_path;
+    QString _partial_path;
+    OutputPolicy _policy = OutputPolicy::KeepExisting;
+};
