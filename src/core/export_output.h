@@ -19,7 +19,8 @@ QString output_name_stem(const QString &name);
 QString join_modal_output_name(const QString &text);
 
 // Check 1 of every export: both tool files exist.
-// Throws UserError("ffmpeg.exe / ffprobe.exe belum tersedia.").
+// Throws UserError("ffmpeg.exe / ffprobe.exe belum tersedia."), the tools named as the platform
+// names them ("ffmpeg / ffprobe belum tersedia." outside Windows).
 void validate_export_tools(const QString &ffmpeg_path, const QString &ffprobe_path);
 
 // Check 4: throws UserError("Nama output tidak boleh kosong.") for an empty (trimmed) name.

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <functional>
@@ -8,6 +9,7 @@
 #include "core/conversion_jobs.h"
 #include "core/encoder_status.h"
 #include "core/ffprobe_utils.h"
+#include "core/filename_safe.h"
 #include "core/join_job.h"
 #include "core/loop_job.h"
 #include "test_media.h"
@@ -77,17 +79,35 @@ QJsonArray json_job(const FFmpegJob &job)
     return out;
 }
 
+// A dry run's plan: FFmpeg writes the partial file ("….part.mp4") that becomes the output.
 QJsonObject plan_json(const std::optional<FFmpegCommand> &prepare, const FFmpegJob &commands,
-                      const QStringList &temp_files, double target, const QString &output)
+                      const QStringList &temp_files, double target, const QString &output,
+                      const QString &temp_dir = QString())
 {
     QJsonArray prepare_json;
     if (prepare)
         prepare_json.append(json_list(*prepare));
+    const QString partial = partial_output_path(output);
+    FFmpegJob writing = commands;
+    for (FFmpegCommand &command : writing)
+        command.replaceInStrings(QRegularExpression("^" + QRegularExpression::escape(output) + "$"), partial);
     return {{"prepare", prepare_json},
-            {"commands", json_job(commands)},
+            {"commands", json_job(writing)},
             {"temp_files", json_list(temp_files)},
+            {"temp_dir", temp_dir},
             {"target_duration", target},
+            {"partial", partial},
             {"output", output}};
+}
+
+// The job folder a dry run planned in: inside the temporary folder, gone after the run.
+QString planned_job_folder(const QByteArray &out, const QString &temp_root)
+{
+    const QString folder = QJsonDocument::fromJson(out).object().value("temp_dir").toString();
+    if (QFileInfo(folder).dir().absolutePath() != QDir(temp_root).absolutePath()
+        || !QFileInfo(folder).fileName().startsWith("job-") || QFileInfo::exists(folder))
+        return QString();
+    return folder;
 }
 
 QList<QJsonObject> streams_of(const QJsonObject &probe, const QString &type)
@@ -225,10 +245,12 @@ private slots:
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
         QVERIFY(files_under(c.out_dir).isEmpty());
 
+        const QString job_folder = planned_job_folder(r.out, c.temp_dir);
+        QVERIFY2(!job_folder.isEmpty(), r.out.constData());
         JoinJobInputs in;
         in.ffmpeg_path = m_ffmpeg;
         in.ffprobe_path = m_ffprobe;
-        in.temp_dir = c.temp_dir;
+        in.temp_dir = job_folder;
         for (const QString &clip : clips)
             in.videos << build_video_item(m_ffprobe, clip);
         if (with_audio)
@@ -255,7 +277,7 @@ private slots:
         QCOMPARE(bool(job.backsound_prepare), with_backsound);
 
         const QJsonObject expected =
-            plan_json(job.backsound_prepare, job.commands, temp_files, job.target_duration, job.output_path);
+            plan_json(job.backsound_prepare, job.commands, temp_files, job.target_duration, job.output_path, job_folder);
         const QJsonObject actual = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(QJsonDocument(actual).toJson(), QJsonDocument(expected).toJson());
         if (output.contains(':'))
@@ -306,10 +328,12 @@ private slots:
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
         QVERIFY(files_under(c.out_dir).isEmpty());
 
+        const QString job_folder = planned_job_folder(r.out, c.temp_dir);
+        QVERIFY2(!job_folder.isEmpty(), r.out.constData());
         LoopJobInputs in;
         in.ffmpeg_path = m_ffmpeg;
         in.ffprobe_path = m_ffprobe;
-        in.temp_dir = c.temp_dir;
+        in.temp_dir = job_folder;
         for (const QString &path : paths)
             in.items << build_loop_media_item(m_ffprobe, path);
         in.settings.loop_mode = loop_mode_for_items(in.items);
@@ -324,7 +348,7 @@ private slots:
         const PreparedLoopJob job = prepare_loop_job(in);
 
         const QJsonObject expected =
-            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path);
+            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path, job_folder);
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
     }
 
@@ -382,12 +406,13 @@ private slots:
         FFmpegCommand expected_command;
         QString expected_output;
         if (command == "cbr") {
-            const CbrJob job = plan_cbr_job(m_ffmpeg, video, chosen, preset, keyframe, keep_audio);
+            const CbrJob job = plan_cbr_job(m_ffmpeg, video, chosen, preset, keyframe, keep_audio, OutputPolicy::KeepExisting);
             expected_command = job.command;
             expected_output = job.output_path;
         } else {
             const CompressJob job =
-                plan_compress_job(m_ffmpeg, video, chosen, profile, keep_resolution, default_encoder_status());
+                plan_compress_job(m_ffmpeg, video, chosen, profile, keep_resolution, default_encoder_status(),
+                                  OutputPolicy::KeepExisting);
             expected_command = job.command;
             expected_output = job.output_path;
         }
@@ -693,7 +718,9 @@ private slots:
             }
         }
         QVERIFY2(encoding, err.constData());
-        QVERIFY(QFileInfo::exists(out) || !files_under(c.temp_dir).isEmpty());
+        // FFmpeg writes the partial file; nothing carries the final name before success.
+        QVERIFY(QFileInfo::exists(partial_output_path(out)));
+        QVERIFY(!QFileInfo::exists(out));
         QCOMPARE(::kill(pid_t(p.processId()), signal_number), 0);
         QVERIFY(p.waitForFinished(15000));
         err += p.readAllStandardError();

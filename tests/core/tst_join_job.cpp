@@ -11,6 +11,13 @@
 #include "core/user_error.h"
 #include "test_media.h"
 
+// The tools are named as the platform names them.
+#ifdef Q_OS_WIN
+static const QString TOOLS_MISSING = QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia.");
+#else
+static const QString TOOLS_MISSING = QStringLiteral("ffmpeg / ffprobe belum tersedia.");
+#endif
+
 namespace {
 
 using test_records::audio;
@@ -351,7 +358,7 @@ private slots:
         QTest::addColumn<bool>("folder_ok");
         QTest::addColumn<QString>("can_start");
         QTest::addColumn<QString>("before_export");
-        const QString tools_msg = QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia.");
+        const QString tools_msg = TOOLS_MISSING;
         QTest::newRow("all fine") << true << 1 << "a.mp4" << true << 0 << true << QString() << QString();
         QTest::newRow("tools missing first") << false << 0 << "" << false << 0 << false << tools_msg << tools_msg;
         QTest::newRow("no clip") << true << 0 << "" << true << 0 << true << "Minimal harus ada 1 video."
@@ -675,7 +682,11 @@ private slots:
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
         QVERIFY(job.commands.last().contains(joined));
         execute_join_preparation(job);
-        QVERIFY(job.log_lines.last().startsWith("[Backsound] Gagal menggabungkan: "));
+        // Left out, and why: both are notices the user sees even without the log.
+        QCOMPARE(job.log_lines.last(), "[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+        QVERIFY(job.log_lines.at(job.log_lines.size() - 2).startsWith("[Backsound] Gagal menggabungkan: "));
+        QCOMPARE(job.notices.size(), 2);
+        QCOMPARE(job.notices, job.log_lines.mid(job.log_lines.size() - 2));
         QVERIFY(!job.builder_options.backsound_path);
         QVERIFY(job.builder_options.mute_audio_asli);  // follows the switch
         for (const FFmpegCommand &cmd : job.commands)

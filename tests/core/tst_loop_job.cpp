@@ -6,6 +6,13 @@
 #include "core/user_error.h"
 #include "test_media.h"
 
+// The tools are named as the platform names them.
+#ifdef Q_OS_WIN
+static const QString TOOLS_MISSING = QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia.");
+#else
+static const QString TOOLS_MISSING = QStringLiteral("ffmpeg / ffprobe belum tersedia.");
+#endif
+
 namespace {
 
 LoopMediaItem item(const QString &path, double duration, bool audio_only)
@@ -172,7 +179,7 @@ private slots:
         const QString ff = test_media::ffmpeg_path(), fp = test_media::ffprobe_path();
         const QString missing = QDir(m_dir.path()).filePath("ffprobe.exe");
         QCOMPARE(error_text([&] { validate_loop_can_start(ff, missing, {}, s); }),
-                 QStringLiteral("ffmpeg.exe / ffprobe.exe belum tersedia."));
+                 TOOLS_MISSING);
         s.output_name = " ";
         QCOMPARE(error_text([&] { validate_loop_can_start(ff, fp, items, s); }), QString());
         QCOMPARE(error_text([&] { validate_loop_before_export(ff, fp, items, s); }),
