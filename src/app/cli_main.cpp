@@ -439,7 +439,8 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
         if (!job.log_lines.contains(notice))
             print_err(notice);
     }
-    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy),
+    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
+                                                 JobTempFolder::create(options.temp_dir)),
                           job.log_lines, job.notices, options);
 }
 
@@ -453,7 +454,8 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const OutputPolicy policy = conversion_policy(options);
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
-    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy),
+    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
+                                                 JobTempFolder::create(options.temp_dir)),
                           job.log_lines, job.notices, options);
 }
 

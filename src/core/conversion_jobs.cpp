@@ -101,9 +101,10 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
 }
 
 ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy)
+                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder)
 {
     ExportPlan plan;
+    plan.temp_folder = std::move(temp_folder);
     plan.commands = {command};
     plan.output_path = output_path;
     plan.target_duration = duration;

@@ -58,6 +58,8 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
                               const QString &profile_key, bool keep_resolution, const EncoderStatus &status,
                               OutputPolicy policy = OutputPolicy::ReplaceExisting);
 
-// The one-command export of a conversion; `duration` is the source's length (the runner's target).
+// The one-command export of a conversion; `duration` is the source's length (the runner's
+// target). The job folder holds no file of the command; it records the partial output, so a
+// killed conversion's partial file is removed at a later start.
 ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy);
+                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <sys/types.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "core/conversion_jobs.h"
 #include "core/encoder_status.h"
@@ -117,6 +118,33 @@ QList<QJsonObject> streams_of(const QJsonObject &probe, const QString &type)
         if (s.toObject().value("codec_type").toString() == type)
             out << s.toObject();
     return out;
+}
+
+// The first child process of `parent` (Linux /proc), or 0.
+qint64 child_of(qint64 parent)
+{
+    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid …": the name may hold blanks, so read after the last ')'.
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == parent)
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// Alive and not a zombie.
+bool process_alive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 // The JSON progress lines of a run's stderr; fails the test on a line that is not one.
@@ -417,7 +445,10 @@ private slots:
             expected_output = job.output_path;
         }
         QVERIFY(expected_output != source);
-        const QJsonObject expected = plan_json(std::nullopt, {expected_command}, {}, video.duration, expected_output);
+        const QString job_folder = planned_job_folder(r.out, c.temp_dir);
+        QVERIFY2(!job_folder.isEmpty(), r.out.constData());
+        const QJsonObject expected =
+            plan_json(std::nullopt, {expected_command}, {}, video.duration, expected_output, job_folder);
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
     }
 
@@ -505,6 +536,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::newRow("join") << "join" << QStringList{};
         QTest::newRow("loop") << "loop" << QStringList{"--repeat", "1"};
+        QTest::newRow("cbr") << "cbr" << QStringList{};
+        QTest::newRow("compress") << "compress" << QStringList{"--profile", "small"};
     }
 
     void existing_output_gets_a_new_name()
@@ -672,6 +705,124 @@ private slots:
         QVERIFY2(r.err.contains("[Backsound] Gagal menggabungkan"), qPrintable(r.describe()));
         QCOMPARE(r.last_out_line(), out);
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+
+        // Without --verbose the user is still told that the music was left out, and why.
+        const CliRun quiet = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "join",
+                                      "-o", out, "--backsound", m_mp3, m_clip});
+        QVERIFY2(quiet.exit_code == 0, qPrintable(quiet.describe()));
+        const QStringList err = quiet.err_lines();
+        QCOMPARE(err.size(), 3);
+        QCOMPARE(err.at(0), QStringLiteral("Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa)."));
+        QVERIFY2(err.at(1).startsWith("[Backsound] Gagal menggabungkan: "), qPrintable(quiet.describe()));
+        QCOMPARE(err.at(2), QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound."));
+    }
+
+    // What changes the result is said without --verbose: stream copy turned into re-encoding,
+    // a CBR preset the source is too small for.
+    void notices_without_verbose()
+    {
+        const Case c = new_case();
+        const CliRun join = run_cli(tool_args(c) + QStringList{"join", "-o", c.out_dir + "/j.mp4", m_clip, m_silent},
+                                    120000);
+        QVERIFY2(join.exit_code == 0, qPrintable(join.describe()));
+        QCOMPARE(join.err_lines(),
+                 QStringList{"[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."});
+
+        const CliRun cbr = run_cli(tool_args(c) + QStringList{"cbr", "--dry-run", "--preset", "1080", "-o",
+                                                              c.out_dir + "/c.mp4", m_clip});
+        QVERIFY2(cbr.exit_code == 0, qPrintable(cbr.describe()));
+        QCOMPARE(cbr.err_lines(), QStringList{"Sumber di bawah 1080p — preset ini dinonaktifkan"});
+    }
+
+    void command_help_shows_that_command()
+    {
+        const CliRun r = run_cli({"join", "--help"});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        const QString text = QString::fromUtf8(r.out);
+        QVERIFY(text.startsWith("Pemakaian: vandrel-cli [--ffmpeg PATH] [--ffprobe PATH] [--temp-dir FOLDER] join"));
+        QVERIFY(text.contains("  join -o OUT [--mode fast|encode]"));
+        QVERIFY(!text.contains("compress -o OUT"));
+        QVERIFY(!text.contains("--overwrite"));
+        const CliRun all = run_cli({"--help"});
+        for (const char *command : {"probe [--kind", "encoders [--json]", "join -o OUT", "loop -o OUT", "cbr -o OUT",
+                                    "compress -o OUT", "--overwrite"})
+            QVERIFY2(all.out.contains(command), command);
+        const CliRun cbr = run_cli({"cbr", "-h"});
+        QVERIFY(cbr.out.contains("--overwrite") && cbr.out.contains("cbr -o OUT") && !cbr.out.contains("join -o"));
+    }
+
+    // cbr and compress replace an existing file only with --overwrite, and then only after
+    // success: an interrupted run leaves the old file as it was.
+    void overwrite_replaces_only_after_success()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/out.mp4";
+        QFile old(out);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("original");
+        old.close();
+
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(CLI, tool_args(c) + QStringList{"--progress", "json", "compress", "--overwrite", "-o", out, m_long});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial_output_path(out)).size() > 0; }, 30000));
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 130);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("original"));
+        old.close();
+        QCOMPARE(files_under(c.out_dir), QStringList{out});
+
+        const CliRun r = run_cli(tool_args(c) + QStringList{"cbr", "--overwrite", "-o", out, m_clip}, 120000);
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), out);
+        QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.2);
+        QCOMPARE(files_under(c.out_dir), QStringList{out});
+    }
+
+    // An output that is the input under another name never touches the input.
+    void output_naming_the_input_never_touches_it_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QString>("expected_name");
+        QTest::newRow("symbolic link") << "symlink" << false << "link_out.mp4";
+        QTest::newRow("symbolic link, --overwrite") << "symlink" << true << "link_out.mp4";
+        QTest::newRow("hard link, --overwrite") << "hardlink" << true << "link_out.mp4";
+        QTest::newRow("./ and .., --overwrite") << "dots" << true << "src_out.mp4";
+        QTest::newRow("./ and ..") << "dots" << false << "src_out.mp4";
+    }
+
+    void output_naming_the_input_never_touches_it()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(bool, overwrite);
+        QFETCH(QString, expected_name);
+        const Case c = new_case();
+        const QString source = c.out_dir + "/src.mp4";
+        QVERIFY(QFile::copy(m_clip, source));
+        QString chosen = c.out_dir + "/link.mp4";
+        if (spelling == "symlink")
+            QVERIFY(QFile::link(source, chosen));
+        else if (spelling == "hardlink")
+            QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(chosen).constData()), 0);
+        else
+            chosen = c.out_dir + "/./sub/../src.mp4";
+        QDir().mkpath(c.out_dir + "/sub");
+        const QByteArray before = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+        QStringList args = tool_args(c) + QStringList{"cbr", "-o", chosen};
+        if (overwrite)
+            args << "--overwrite";
+        const CliRun r = run_cli(args + QStringList{source}, 120000);
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QCOMPARE(QFileInfo(r.last_out_line()).fileName(), expected_name);
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll() == before, "the input was changed");
+        QVERIFY(test_media::probe_duration(r.last_out_line()) > 1.5);
     }
 
     // ---- interruption -----------------------------------------------------------------------
@@ -682,6 +833,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("options");
         QTest::newRow("compress, SIGINT") << int(SIGINT) << "compress" << QStringList{};
+        QTest::newRow("cbr, SIGHUP (terminal closed)") << int(SIGHUP) << "cbr" << QStringList{};
         QTest::newRow("join encode with audio list, SIGTERM")
             << int(SIGTERM) << "join" << QStringList{"--mode", "encode", "--audio", "WAV", "--duration", "00:00:25"};
         QTest::newRow("loop of two clips, SIGINT in the first step") << int(SIGINT) << "loop" << QStringList{"LONG"};
@@ -726,6 +878,7 @@ private slots:
         err += p.readAllStandardError();
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == 130, err.constData());
+        QVERIFY2(!err.contains("QProcess"), err.constData());
         QVERIFY(p.readAllStandardOutput().isEmpty());
         QVERIFY2(files_under(c.out_dir).isEmpty(), qPrintable(files_under(c.out_dir).join('\n')));
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
@@ -773,6 +926,84 @@ private slots:
         QVERIFY(qAbs(test_media::probe_duration(b.out_dir + "/x.mp4") - 12.0) < 0.5);
         QVERIFY(files_under(a.temp_dir).isEmpty());
         QVERIFY(files_under(b.temp_dir).isEmpty());
+    }
+
+    // Two runs with the same temporary folder: each job has its own folder inside it, so the
+    // fixed list names never meet (each output carries its own replacement sound).
+    void concurrent_joins_in_one_temp_folder()
+    {
+        const Case c = new_case();
+        const QString four = test_media::make(QStringLiteral("tone_4s.wav"),
+                                              {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=4",
+                                               "-ac", "2", "-c:a", "pcm_s16le"});
+        QVERIFY(!four.isEmpty());
+        for (int round = 0; round < 2; ++round) {
+            QProcess pa, pb;
+            pa.start(CLI, tool_args(c) + QStringList{"join", "-o", c.out_dir + "/a.mp4", "--audio", m_wav, m_clip});
+            pb.start(CLI, tool_args(c) + QStringList{"join", "-o", c.out_dir + "/b.mp4", "--audio", four, m_clip});
+            QVERIFY(pa.waitForFinished(60000));
+            QVERIFY(pb.waitForFinished(60000));
+            QVERIFY2(pa.exitCode() == 0, pa.readAllStandardError().constData());
+            QVERIFY2(pb.exitCode() == 0, pb.readAllStandardError().constData());
+            const QString a = QString::fromUtf8(pa.readAllStandardOutput()).trimmed();
+            const QString b = QString::fromUtf8(pb.readAllStandardOutput()).trimmed();
+            QVERIFY2(qAbs(test_media::probe_duration(a) - 2.0) < 0.3, qPrintable(a));
+            QVERIFY2(qAbs(test_media::probe_duration(b) - 4.0) < 0.3, qPrintable(b));
+        }
+        QVERIFY(files_under(c.temp_dir).isEmpty());
+    }
+
+    // Two runs with the same -o at once: two different names, two results.
+    void same_output_at_once_gives_two_names()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/same.mp4";
+        QList<QProcess *> runs;
+        for (int i = 0; i < 3; ++i) {
+            auto *p = new QProcess(this);
+            p->start(CLI, tool_args(c) + QStringList{"cbr", "-o", out, m_clip});
+            runs << p;
+        }
+        QSet<QString> names;
+        for (QProcess *p : runs) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+            names << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            delete p;
+        }
+        QCOMPARE(names, (QSet<QString>{out, c.out_dir + "/same_2.mp4", c.out_dir + "/same_3.mp4"}));
+        for (const QString &name : names)
+            QVERIFY(test_media::probe_duration(name) > 1.5);
+        QCOMPARE(files_under(c.out_dir).size(), 3);
+    }
+
+    // SIGKILL cannot be caught: FFmpeg must die with the tool (it would otherwise finish a file
+    // nobody reports), and the next start removes what the killed run left.
+    void killed_tool_takes_ffmpeg_along_and_is_cleaned_up_later()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/out.mp4";
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(CLI, tool_args(c) + QStringList{"compress", "-o", out, m_long});
+        QVERIFY(p.waitForStarted(10000));
+        const QString partial = partial_output_path(out);
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(partial).size() > 0; }, 30000));
+        const qint64 cli_pid = p.processId();
+        const qint64 child = child_of(cli_pid);
+        QVERIFY(child > 0);
+        QCOMPARE(::kill(pid_t(cli_pid), SIGKILL), 0);
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(QTest::qWaitFor([&] { return !process_alive(child); }, 10000), "FFmpeg outlived the tool");
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(QFileInfo::exists(partial));
+        QVERIFY(!files_under(c.temp_dir).isEmpty());
+
+        const CliRun next = run_cli(tool_args(c) + QStringList{"cbr", "--dry-run", "-o", c.out_dir + "/x.mp4", m_clip});
+        QVERIFY2(next.exit_code == 0, qPrintable(next.describe()));
+        QVERIFY(!QFileInfo::exists(partial));
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        QVERIFY(QDir(c.temp_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     }
 
     // ---- probe and encoders -----------------------------------------------------------------

@@ -1,0 +1,481 @@
+#include <QtTest>
+
+#include "core/export_job.h"
+#include "core/ffmpeg_runner.h"
+#include "core/filename_safe.h"
+#include "core/job_temp_folder.h"
+#include "core/output_reservation.h"
+#include "core/user_error.h"
+#include "test_media.h"
+
+#include <QSysInfo>
+
+Q_DECLARE_METATYPE(OutputPolicy)
+
+namespace {
+
+const QByteArray OLD_CONTENT = "the user's earlier file\n";
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A real encode of `seconds` of test picture; with `realtime` FFmpeg reads its source at the
+// speed of playback, so the step lasts about that long and can be cancelled on the way.
+FFmpegCommand encode_command(const QString &out, double seconds, bool realtime = false)
+{
+    FFmpegCommand c{test_media::ffmpeg_path(), "-y", "-hide_banner"};
+    if (realtime)
+        c << "-re";
+    c << "-f" << "lavfi" << "-i" << QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds)
+      << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << out;
+    return c;
+}
+
+struct Outcome {
+    ExportJobStatus status = ExportJobStatus::Pending;
+    QString message;
+    QStringList logs;
+    QStringList notices;
+    int finished = 0;
+};
+
+// Runs the event loop until the job ends (or `ms` pass), recording what it said.
+class Watch : public QObject {
+public:
+    explicit Watch(ExportJob &job) : job(job)
+    {
+        connect(&job, &ExportJob::log_signal, this, [this](const QString &t) { outcome.logs << t; });
+        connect(&job, &ExportJob::notice_signal, this, [this](const QString &t) { outcome.notices << t; });
+        connect(&job, &ExportJob::finished_signal, this, [this](ExportJobStatus s, const QString &m) {
+            outcome.status = s;
+            outcome.message = m;
+            ++outcome.finished;
+        });
+    }
+    bool wait(int ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (outcome.finished == 0 && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        return outcome.finished == 1;
+    }
+    // Spins until `pred` holds; false after `ms`.
+    static bool until(const std::function<bool()> &pred, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pred();
+    }
+    ExportJob &job;
+    Outcome outcome;
+};
+
+} // namespace
+
+class TestExportJob : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_root;
+    int m_case = 0;
+
+    struct Case {
+        QString out_dir;
+        QString temp_root;
+    };
+    Case new_case()
+    {
+        const QString base = m_root.filePath(QStringLiteral("case%1").arg(++m_case));
+        QDir().mkpath(base + "/out");
+        return {base + "/out", base + "/temp"};
+    }
+
+    ExportPlan plan_for(const Case &c, const FFmpegJob &commands, const QString &output, OutputPolicy policy)
+    {
+        ExportPlan plan;
+        plan.commands = commands;
+        plan.output_path = output;
+        plan.output_policy = policy;
+        plan.temp_folder = JobTempFolder::create(c.temp_root);
+        return plan;
+    }
+
+    // Nothing of a job may stay behind but the result: no partial file, no job folder, no lock.
+    void verify_nothing_left(const Case &c, const QStringList &expected_out)
+    {
+        QCOMPARE(entries(c.out_dir), expected_out);
+        QCOMPARE(entries(c.temp_root), QStringList{});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        QVERIFY(m_root.isValid());
+    }
+
+    // ---- success: the result takes its name only when it is complete ------------------------
+
+    void done_puts_the_result_under_its_name_data()
+    {
+        QTest::addColumn<OutputPolicy>("policy");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("expected_name");
+        QTest::addColumn<bool>("old_kept");
+        QTest::newRow("free name") << OutputPolicy::KeepExisting << false << "hasil.mp4" << false;
+        QTest::newRow("taken name, keep the old file")
+            << OutputPolicy::KeepExisting << true << "hasil_2.mp4" << true;
+        QTest::newRow("taken name, replace after success")
+            << OutputPolicy::ReplaceExisting << true << "hasil.mp4" << false;
+    }
+
+    void done_puts_the_result_under_its_name()
+    {
+        QFETCH(OutputPolicy, policy);
+        QFETCH(bool, existing);
+        QFETCH(QString, expected_name);
+        QFETCH(bool, old_kept);
+
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        if (existing)
+            write_file(out, OLD_CONTENT);
+        ExportJob job(plan_for(c, {encode_command(out, 1)}, out, policy));
+        Watch w(job);
+        job.start();
+        QCOMPARE(job.status(), ExportJobStatus::Running);
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w.outcome.message, QStringLiteral("Export selesai"));
+        QCOMPARE(job.output_path(), c.out_dir + "/" + expected_name);
+        QVERIFY(qAbs(test_media::probe_duration(job.output_path()) - 1.0) < 0.1);
+        // FFmpeg was pointed at the partial file, never at the final name.
+        const QStringList commands = w.outcome.logs.filter(QRegularExpression("^" + QRegularExpression::escape(test_media::ffmpeg_path()) + " "));
+        QCOMPARE(commands.size(), 1);
+        QVERIFY2(commands.first().endsWith(c.out_dir + "/" + QFileInfo(expected_name).completeBaseName() + ".part.mp4"),
+                 qPrintable(commands.first()));
+        if (old_kept) {
+            QCOMPARE(read_all(out), OLD_CONTENT);
+            QCOMPARE(w.outcome.notices,
+                     QStringList{"Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."});
+            verify_nothing_left(c, {"hasil.mp4", "hasil_2.mp4"});
+        } else {
+            QVERIFY(read_all(out) != OLD_CONTENT);
+            QVERIFY(w.outcome.notices.isEmpty());
+            verify_nothing_left(c, {"hasil.mp4"});
+        }
+    }
+
+    // ---- failure, cancel, full disk: the final name stays as it was --------------------------
+
+    void unfinished_jobs_leave_the_final_name_alone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<OutputPolicy>("policy");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("expected_status");
+
+        const int failed = int(ExportJobStatus::Failed);
+        const int cancelled = int(ExportJobStatus::Cancelled);
+        for (const bool existing : {false, true}) {
+            for (const OutputPolicy policy : {OutputPolicy::KeepExisting, OutputPolicy::ReplaceExisting}) {
+                const QString tag = QStringLiteral(", %1, %2")
+                                        .arg(existing ? "existing file" : "no file",
+                                             policy == OutputPolicy::KeepExisting ? "keep" : "replace");
+                QTest::newRow(qPrintable("disk full (fake tool)" + tag)) << "fake-full" << policy << existing << failed;
+                QTest::newRow(qPrintable("file size limit (real tool)" + tag))
+                    << "ulimit" << policy << existing << failed;
+                QTest::newRow(qPrintable("cancel while encoding" + tag)) << "cancel" << policy << existing << cancelled;
+            }
+        }
+        QTest::newRow("cancel before the start") << "cancel-pending" << OutputPolicy::ReplaceExisting << true
+                                                 << cancelled;
+        QTest::newRow("exit 0 without writing anything")
+            << "no-output" << OutputPolicy::ReplaceExisting << true << failed;
+    }
+
+    void unfinished_jobs_leave_the_final_name_alone()
+    {
+        QFETCH(QString, how);
+        QFETCH(OutputPolicy, policy);
+        QFETCH(bool, existing);
+        QFETCH(int, expected_status);
+
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        if (existing)
+            write_file(out, OLD_CONTENT);
+
+        FFmpegCommand command;
+        if (how == "fake-full") {
+            // What FFmpeg does on a full disk: part of the file is written, then it fails.
+            command = QStringList{test_media::write_script(m_root.path(), "fake_full_" + QString::number(m_case),
+                                                "for last; do :; done\n"
+                                                "head -c 70000 /dev/zero > \"$last\"\n"
+                                                "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                                "exit 1\n")};
+        } else if (how == "ulimit") {
+            // The real tool hits a file-size limit half-way through its output.
+            const QString wrapper = test_media::write_script(m_root.path(), "limited_ffmpeg_" + QString::number(m_case),
+                                                             "ulimit -f 20\nexec \"$@\"\n");
+            command = QStringList{wrapper} + encode_command(out, 8);
+        } else if (how == "no-output") {
+            command = QStringList{
+                test_media::write_script(m_root.path(), "fake_quiet_" + QString::number(m_case), "exit 0\n"), out};
+        } else {
+            command = encode_command(out, 30, /*realtime=*/true);
+        }
+        if (how == "fake-full")
+            command << out;
+
+        ExportJob job(plan_for(c, {command}, out, policy));
+        const QString folder = job.plan().temp_folder->path();
+        Watch w(job);
+        if (how == "cancel-pending") {
+            job.cancel();
+        } else {
+            job.start();
+            if (how == "cancel") {
+                // Cancel once FFmpeg really writes into the partial file.
+                QVERIFY(Watch::until([&] {
+                    return !job.partial_path().isEmpty() && QFileInfo(job.partial_path()).size() > 0;
+                }));
+                QVERIFY(!QFileInfo::exists(out) || read_all(out) == OLD_CONTENT);
+                job.cancel();
+            }
+        }
+        QVERIFY(w.wait());
+        QCOMPARE(int(w.outcome.status), expected_status);
+        QCOMPARE(w.outcome.finished, 1);
+        if (expected_status == int(ExportJobStatus::Cancelled))
+            QCOMPARE(w.outcome.message, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        if (how == "fake-full")
+            QVERIFY2(w.outcome.message.contains("No space left on device"), qPrintable(w.outcome.message));
+        if (how == "no-output")
+            QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg selesai tanpa menulis file output."));
+        QVERIFY(!QFileInfo::exists(folder));
+        if (existing) {
+            QCOMPARE(read_all(out), OLD_CONTENT);
+            verify_nothing_left(c, {"hasil.mp4"});
+        } else {
+            verify_nothing_left(c, {});
+        }
+    }
+
+    // ---- cancel is never lost ----------------------------------------------------------------
+
+    // stop() between two steps is ignored (the job goes on); cancel() ends it there, and the
+    // next step never starts.
+    void cancel_between_two_steps_ends_the_job()
+    {
+        const Case c = new_case();
+        const QString step1 = c.out_dir + "/step1.mp4";
+        const QString out = c.out_dir + "/hasil.mp4";
+        FFmpegRunner runner;
+        ExportJob job(plan_for(c, {encode_command(step1, 0.2), encode_command(out, 1)}, out,
+                               OutputPolicy::KeepExisting),
+                      &runner);
+        // The runner's step end is queued: a slot run directly at the step's end lands exactly in
+        // the gap, where no child is alive.
+        bool in_gap = false;
+        connect(&runner, &FFmpegRunner::_step_finished, this, [&] {
+            if (in_gap)
+                return;
+            in_gap = true;
+            QVERIFY(!runner.is_running());
+            runner.stop();   // ignored here, as documented
+            job.cancel();
+        }, Qt::DirectConnection);
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        QVERIFY(in_gap);
+        QCOMPARE(w.outcome.status, ExportJobStatus::Cancelled);
+        for (const QString &line : w.outcome.logs)
+            QVERIFY2(!line.contains("hasil.part.mp4"), "the second step started after the cancel");
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!QFileInfo::exists(partial_output_path(out)));
+        QVERIFY(!runner.is_running());
+    }
+
+    // ---- the name is held from the reservation on ---------------------------------------------
+
+    void two_jobs_never_share_a_name()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        ExportJob first(plan_for(c, {encode_command(out, 2, true)}, out, OutputPolicy::KeepExisting));
+        ExportJob second(plan_for(c, {encode_command(out, 1)}, out, OutputPolicy::KeepExisting));
+        Watch w1(first);
+        Watch w2(second);
+        first.start();
+        QVERIFY(Watch::until([&] { return !first.partial_path().isEmpty(); }));
+        second.start();
+        QVERIFY(w2.wait());
+        QVERIFY(w1.wait());
+        QCOMPARE(w1.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w2.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(first.output_path(), out);
+        QCOMPARE(second.output_path(), c.out_dir + "/hasil_2.mp4");
+        QVERIFY(qAbs(test_media::probe_duration(first.output_path()) - 2.0) < 0.1);
+        QVERIFY(qAbs(test_media::probe_duration(second.output_path()) - 1.0) < 0.1);
+        verify_nothing_left(c, {"hasil.mp4", "hasil_2.mp4"});
+    }
+
+    void replacing_a_name_another_job_writes_is_refused()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        ExportJob first(plan_for(c, {encode_command(out, 2, true)}, out, OutputPolicy::ReplaceExisting));
+        ExportJob second(plan_for(c, {encode_command(out, 1)}, out, OutputPolicy::ReplaceExisting));
+        Watch w1(first);
+        Watch w2(second);
+        first.start();
+        QVERIFY(Watch::until([&] { return !first.partial_path().isEmpty(); }));
+        second.start();
+        QVERIFY(w2.wait());
+        QCOMPARE(w2.outcome.status, ExportJobStatus::Failed);
+        QCOMPARE(w2.outcome.message, "File output sedang ditulis oleh export lain: " + QDir::toNativeSeparators(out));
+        QVERIFY(QFileInfo::exists(first.partial_path()));   // the refusal took nothing of the first job
+        QVERIFY(w1.wait());
+        QCOMPARE(w1.outcome.status, ExportJobStatus::Done);
+        verify_nothing_left(c, {"hasil.mp4"});
+    }
+
+    // A file that appears under the final name while the job runs is not replaced.
+    void a_file_that_appears_meanwhile_is_kept()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        ExportJob job(plan_for(c, {encode_command(out, 1, true)}, out, OutputPolicy::KeepExisting));
+        Watch w(job);
+        job.start();
+        QVERIFY(Watch::until([&] { return !job.partial_path().isEmpty(); }));
+        write_file(out, OLD_CONTENT);
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(read_all(out), OLD_CONTENT);
+        QCOMPARE(job.output_path(), c.out_dir + "/hasil_2.mp4");
+        QCOMPARE(w.outcome.notices.last(),
+                 QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."));
+    }
+
+    void reservation_rules()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/a.mp4";
+        {
+            OutputReservation r = OutputReservation::reserve(out, OutputPolicy::KeepExisting);
+            QCOMPARE(r.final_path(), out);
+            QCOMPARE(r.partial_path(), c.out_dir + "/a.part.mp4");
+            QVERIFY(QFileInfo(r.partial_path()).isFile());
+            QVERIFY(!QFileInfo::exists(out));
+            // The uniqueness check of the planners sees the name as taken.
+            QCOMPARE(unique_output_path(out), c.out_dir + "/a_2.mp4");
+            OutputReservation second = OutputReservation::reserve(out, OutputPolicy::KeepExisting);
+            QCOMPARE(second.final_path(), c.out_dir + "/a_2.mp4");
+        }
+        // Destroyed without a commit: the names are free again.
+        QCOMPARE(entries(c.out_dir), QStringList{});
+
+        // A dangling link at the partial name is not written through.
+        QVERIFY(QFile::link(c.out_dir + "/nowhere.mp4", c.out_dir + "/b.part.mp4"));
+        OutputReservation r = OutputReservation::reserve(c.out_dir + "/b.mp4", OutputPolicy::KeepExisting);
+        QCOMPARE(r.final_path(), c.out_dir + "/b_2.mp4");
+        QVERIFY(!QFileInfo::exists(c.out_dir + "/nowhere.mp4"));
+
+        // A folder that cannot be written says so at once.
+        const QString error = [&] {
+            try {
+                OutputReservation::reserve(c.out_dir + "/missing/x.mp4", OutputPolicy::KeepExisting);
+            } catch (const UserError &e) {
+                return e.text();
+            }
+            return QString();
+        }();
+        QVERIFY2(error.startsWith("Tidak bisa menulis di folder output: "), qPrintable(error));
+    }
+
+    // ---- job folders ------------------------------------------------------------------------
+
+    void each_job_has_its_own_folder()
+    {
+        const Case c = new_case();
+        auto a = JobTempFolder::create(c.temp_root);
+        auto b = JobTempFolder::create(c.temp_root);
+        QVERIFY(a->path() != b->path());
+        QVERIFY(QFileInfo(a->path()).isDir());
+        QCOMPARE(QFileInfo(a->path()).dir().absolutePath(), QDir(c.temp_root).absolutePath());
+        write_file(a->path() + "/video_list.txt", "x");
+        // A live job's folder is never taken for an abandoned one.
+        QCOMPARE(remove_abandoned_job_folders(c.temp_root), 0);
+        QVERIFY(QFileInfo::exists(a->path() + "/video_list.txt"));
+        const QString a_path = a->path();
+        a.reset();
+        QVERIFY(!QFileInfo::exists(a_path));
+        QVERIFY(!QFileInfo::exists(a_path + ".lock"));
+        b.reset();
+        QCOMPARE(entries(c.temp_root), QStringList{});
+    }
+
+    void abandoned_job_folders_are_removed_at_the_next_start()
+    {
+        const Case c = new_case();
+        QDir().mkpath(c.temp_root);
+        // A process that has ended.
+        QProcess gone;
+        gone.start("true", QStringList{});
+        QVERIFY(gone.waitForFinished(5000));
+        const qint64 dead_pid = gone.processId() > 0 ? gone.processId() : 999999;
+
+        // Folder 1: its lock names a dead process; it recorded a partial output.
+        const QString dead = c.temp_root + "/job-1-0-1";
+        QDir().mkpath(dead);
+        write_file(dead + ".lock", QByteArray::number(dead_pid) + "\nvandrel\n" + QSysInfo::machineHostName().toLocal8Bit() + "\n");
+        const QString partial = c.out_dir + "/hasil.part.mp4";
+        write_file(partial, "half");
+        write_file(dead + "/partial_output.txt", partial.toUtf8());
+        write_file(dead + "/video_list.txt", "x");
+        // Folder 2: no lock at all (killed after the folder's lock was gone).
+        QDir().mkpath(c.temp_root + "/job-2-0-2");
+        // Not ours: left alone whatever its state.
+        QDir().mkpath(c.temp_root + "/other");
+        // A recorded path that is not a partial file of ours is never removed.
+        const QString user_file = c.out_dir + "/precious.mp4";
+        write_file(user_file, OLD_CONTENT);
+        QDir().mkpath(c.temp_root + "/job-3-0-3");
+        write_file(c.temp_root + "/job-3-0-3/partial_output.txt", user_file.toUtf8());
+
+        auto fresh = JobTempFolder::create(c.temp_root);
+        QVERIFY(!QFileInfo::exists(dead));
+        QVERIFY(!QFileInfo::exists(dead + ".lock"));
+        QVERIFY(!QFileInfo::exists(partial));
+        QVERIFY(!QFileInfo::exists(c.temp_root + "/job-2-0-2"));
+        QVERIFY(!QFileInfo::exists(c.temp_root + "/job-3-0-3"));
+        QCOMPARE(read_all(user_file), OLD_CONTENT);
+        QVERIFY(QFileInfo(c.temp_root + "/other").isDir());
+        QVERIFY(QFileInfo(fresh->path()).isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportJob)
+#include "tst_export_job.moc"
