@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
@@ -42,6 +44,27 @@ private slots:
         QFETCH(QString, suffix);
         QFETCH(QString, expected);
         QCOMPARE(conversion_output_path(source, chosen, suffix), expected);
+    }
+
+    // The same file under another name counts as the source: FFmpeg would otherwise rewrite
+    // the input it is reading.
+    void another_name_of_the_source_counts_as_the_source()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("src.mp4");
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        QVERIFY(QFile::link(source, dir.filePath("soft.mp4")));
+        QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(dir.filePath("hard.mp4")).constData()), 0);
+        QDir().mkpath(dir.filePath("sub"));
+        QCOMPARE(conversion_output_path(source, dir.filePath("soft.mp4"), "_out"), dir.filePath("soft_out.mp4"));
+        QCOMPARE(conversion_output_path(source, dir.filePath("hard.mp4"), "_out"), dir.filePath("hard_out.mp4"));
+        QCOMPARE(conversion_output_path(source, dir.path() + "/sub/../src.mp4", "_compressed_v2"),
+                 dir.filePath("src_compressed_v2.mp4"));
+        // Another file, even one with the same name elsewhere, is left as chosen.
+        QCOMPARE(conversion_output_path(source, dir.filePath("sub/src.mp4"), "_out"), dir.filePath("sub/src.mp4"));
     }
 
     void missing_input_is_refused()

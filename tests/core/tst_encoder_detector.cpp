@@ -285,8 +285,9 @@ private slots:
                                          QStringLiteral("echo $$ > '%1'\nexec sleep 60").arg(pid_file));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(detect_encoders(path), default_encoder_status());
+        QCOMPARE(detect_encoders(path, ENCODER_LIST_TIMEOUT_MS, 300), default_encoder_status());
         qInfo("hanging test encode given up after %lld ms", clock.elapsed());
+        QVERIFY(clock.elapsed() < 5000);
         QCOMPARE(get_encoder_detection_hints(), QStringList{nvenc_hint()});
 
         const QStringList pid_lines = read_lines(pid_file);

@@ -470,6 +470,7 @@ private slots:
         FFmpegRunner runner;
         Recorder rec(runner);
         runner.stop();   // nothing runs: nothing happens
+        runner.cancel();
         QVERIFY(rec.events.isEmpty());
 
         // The wrapper notes its process number and becomes ffmpeg itself.

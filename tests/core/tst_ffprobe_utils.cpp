@@ -520,7 +520,8 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        const VideoItem v = build_video_item(fake, "/m/macet.mp4");
+        // The limit is a parameter (12 s in the application), so the test waits half a second.
+        const VideoItem v = build_video_item(fake, "/m/macet.mp4", 500);
         const qint64 elapsed = clock.elapsed();
 
         QCOMPARE(v.name, QStringLiteral("macet.mp4"));
@@ -528,8 +529,8 @@ private slots:
         QCOMPARE(v.resolution, QStringLiteral("-"));
         QCOMPARE(v.video_codec, QStringLiteral("-"));
         QVERIFY(!v.has_audio);
-        // Waited for the 12-second limit, not for the tool.
-        QVERIFY2(elapsed >= 11500 && elapsed < 40000, qPrintable(QString::number(elapsed)));
+        // Waited for the limit, not for the tool.
+        QVERIFY2(elapsed >= 450 && elapsed < 10000, qPrintable(QString::number(elapsed)));
 
         QFile pid(pid_file);
         QVERIFY(pid.open(QIODevice::ReadOnly));
