@@ -38,6 +38,8 @@ assert plan["prepare"] == [], "a loop has no preparation step"
 for i, command in enumerate(plan["commands"]):
     with open(f"{sys.argv[2]}/command_{i}", "wb") as f:
         f.write(b"".join(arg.encode() + b"\0" for arg in command))
+open(f"{sys.argv[2]}/plan_temp_dir", "w").write(plan["temp_dir"])
+open(f"{sys.argv[2]}/plan_partial", "w").write(plan["partial"])
 print(f"plan: {len(plan['commands'])} command(s), target {plan['target_duration']} s, output {plan['output']}")
 EOF
 [ "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["output"])' "$work/plan.json")" = "$out" ] \
@@ -60,9 +62,11 @@ run_plan() {
   awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}'
 }
 
+# The plan's commands write the partial file; the tool then gives it the final name, and so
+# does the direct run (a rename in the same folder).
 run_direct() {
   rm -f "$out"
-  mkdir -p "$temp"
+  mkdir -p "$(cat "$work/plan_temp_dir")"
   local start; start="$(now)"
   local file
   for file in "$work"/command_*; do
@@ -70,6 +74,7 @@ run_direct() {
     mapfile -d '' args < "$file"
     "${args[@]}" < /dev/null > /dev/null 2>&1
   done
+  mv "$(cat "$work/plan_partial")" "$out"
   awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}'
 }
 
