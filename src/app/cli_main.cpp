@@ -311,18 +311,26 @@ QJsonObject record_json(const LoopMediaItem &item)
             {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("audio_codec"), item.audio_codec}};
 }
 
+// The record of every file is printed; a file ffprobe could not read is named on stderr and
+// makes the exit status 1, so a script can tell a real record from the defaults.
 int command_probe(const CliOptions &options, const FFToolPaths &tools)
 {
+    int exit_code = EXIT_DONE;
     for (const QString &file : options.files) {
         const QString path = QFileInfo(file).absoluteFilePath();
+        bool readable = false;
         if (options.probe_kind == QLatin1String("video"))
-            print_out(json_line(record_json(build_video_item(tools.ffprobe, path))));
+            print_out(json_line(record_json(build_video_item(tools.ffprobe, path, PROBE_TIMEOUT_MS, &readable))));
         else if (options.probe_kind == QLatin1String("audio"))
-            print_out(json_line(record_json(build_audio_item(tools.ffprobe, path))));
+            print_out(json_line(record_json(build_audio_item(tools.ffprobe, path, PROBE_TIMEOUT_MS, &readable))));
         else
-            print_out(json_line(record_json(build_loop_media_item(tools.ffprobe, path))));
+            print_out(json_line(record_json(build_loop_media_item(tools.ffprobe, path, PROBE_TIMEOUT_MS, &readable))));
+        if (!readable) {
+            print_err(QStringLiteral("File tidak bisa dibaca: %1").arg(QDir::toNativeSeparators(path)));
+            exit_code = EXIT_FFMPEG_FAILED;
+        }
     }
-    return EXIT_DONE;
+    return exit_code;
 }
 
 int command_encoders(const CliOptions &options, const FFToolPaths &tools)
@@ -431,6 +439,7 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
     validate_conversion_input(input);
     const VideoItem video = build_video_item(tools.ffprobe, input);
+    validate_conversion_source(video);
     const OutputPolicy policy = conversion_policy(options);
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                     options.cbr_preset, options.keyframe_sec, !options.no_audio, policy);
@@ -449,6 +458,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
     validate_conversion_input(input);
     const VideoItem video = build_video_item(tools.ffprobe, input);
+    validate_conversion_source(video);
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
     const OutputPolicy policy = conversion_policy(options);

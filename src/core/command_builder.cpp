@@ -209,6 +209,12 @@ QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &i
     return args;
 }
 
+bool _none_has_sound(const QList<VideoItem> &videos)
+{
+    return !videos.isEmpty()
+           && std::none_of(videos.cbegin(), videos.cend(), [](const VideoItem &item) { return item.has_audio; });
+}
+
 QStringList _concat_demuxer_command(const JoinCommandOptions &o, const _Sound &s)
 {
     QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
@@ -221,6 +227,12 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const _Sound &s
     } else if (joined) {
         args += {"-stream_loop", "-1", "-i", s.joined_audio, "-filter_complex",
                  QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.main_volume
+                     + QStringLiteral("[aout]"),
+                 "-map", "0:v:0", "-map", "[aout]"};
+    } else if (bg && _none_has_sound(o.videos)) {
+        // Clips without sound: the music becomes the sound (there is nothing to mix it under).
+        args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
+                 QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.bg_volume
                      + QStringLiteral("[aout]"),
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {

@@ -9,19 +9,23 @@
 namespace compress_engine_detail {
 
 namespace {
+// The long side is limited, whichever way the picture stands: an upright phone video keeps
+// its orientation (2160x3840 -> 1080x1920, as 3840x2160 -> 1920x1080).
 const QString SCALE_1080 =
-    QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1080)':flags=lanczos");
+    QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1920)':flags=lanczos");
 const QString SCALE_720 =
-    QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,720)':flags=lanczos");
+    QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,1280)':flags=lanczos");
 } // namespace
 
 QString _scale_filter(int width, int height, const QString &profile_key)
 {
     if (width <= 0 || height <= 0)
         return QString();
-    if (height > 1080 || width > 1920)
+    const int long_side = std::max(width, height);
+    const int short_side = std::min(width, height);
+    if (short_side > 1080 || long_side > 1920)
         return SCALE_1080;
-    if (profile_key == QLatin1String("small") && (height > 720 || width > 1280))
+    if (profile_key == QLatin1String("small") && (short_side > 720 || long_side > 1280))
         return SCALE_720;
     return QString();
 }
@@ -74,8 +78,11 @@ std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_p
                       input_path,          QStringLiteral("-progress"), QStringLiteral("pipe:2"),
                       QStringLiteral("-nostats")};
     if (encoder == QLatin1String("libx264")) {
+        // 8-bit 4:2:0 whatever the source: libx264 would otherwise keep a 10-bit or 4:4:4
+        // source's format (High 10 / High 4:4:4), which many phones and televisions refuse.
         cmd << QStringLiteral("-c:v") << encoder << QStringLiteral("-preset") << profile.preset
-            << QStringLiteral("-crf") << QString::number(profile.crf);
+            << QStringLiteral("-crf") << QString::number(profile.crf) << QStringLiteral("-pix_fmt")
+            << QStringLiteral("yuv420p");
     } else {
         cmd << QStringLiteral("-c:v") << encoder << _gpu_quality_args(encoder, profile.gpu_cq, profile.preset)
             << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");

@@ -48,6 +48,11 @@ QString _output_for_policy(const QString &path, OutputPolicy policy, QStringList
 
 } // namespace
 
+void validate_conversion_source(const VideoItem &source)
+{
+    validate_video_sources({source});
+}
+
 std::pair<int, int> resolution_size(const QString &resolution)
 {
     const auto size = parse_resolution(resolution);

@@ -13,6 +13,8 @@
 
 // Throws UserError("File input tidak ditemukan.") when `input_path` is not an existing file.
 void validate_conversion_input(const QString &input_path);
+// The probed source: a picture stream and a readable length (validate_video_sources).
+void validate_conversion_source(const VideoItem &source);
 
 // Output path for a conversion: `chosen`, unless it is the source itself, however spelt (a
 // symbolic or hard link, "./", "..", letter case as on the Windows file system); then

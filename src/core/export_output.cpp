@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 
 #include "core/filename_safe.h"
+#include "core/media_models.h"
 #include "core/user_error.h"
 
 namespace {
@@ -41,6 +43,22 @@ QString output_name_stem(const QString &name)
     if (dot >= leading_dots && dot > 0)
         return last.left(dot);
     return last;
+}
+
+void validate_video_sources(const QList<VideoItem> &videos)
+{
+    QStringList no_picture;
+    QStringList no_length;
+    for (const VideoItem &item : videos) {
+        if (item.video_codec == QLatin1String("-") || item.resolution == QLatin1String("-"))
+            no_picture << item.name;
+        else if (!(item.duration > 0))
+            no_length << item.name;
+    }
+    if (!no_picture.isEmpty())
+        throw UserError(QStringLiteral("File tidak berisi gambar video: ") + no_picture.join(QStringLiteral(", ")));
+    if (!no_length.isEmpty())
+        throw UserError(QStringLiteral("Durasi tidak terbaca untuk: ") + no_length.join(QStringLiteral(", ")));
 }
 
 QString output_name_taken_line(const QString &file_name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -34,6 +35,13 @@ struct ResolvedOutputPath {
     std::optional<QString> output_name_update; // new text for the output name field, when it changed
     QStringList log_lines;                     // the "Nama file disesuaikan …" / "Nama output sudah dipakai …" lines
 };
+
+// Refuses clips that cannot give a picture of a known length, before any FFmpeg runs, naming
+// every such file: "File tidak berisi gambar video: a.m4a, b.mp4" (no picture stream: sound
+// only, or not media at all), then "Durasi tidak terbaca untuk: c.png" (a still image, a
+// broken file).
+struct VideoItem;
+void validate_video_sources(const QList<VideoItem> &videos);
 
 // "Nama output sudah dipakai — disimpan sebagai: {file_name} (file lama tidak ditimpa)."
 QString output_name_taken_line(const QString &file_name);

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "core/child_process.h"
 #include "core/user_error.h"
@@ -127,6 +130,33 @@ int _int_field(const QJsonObject &stream, const QString &key)
     return stream.value(key).toInt(0);
 }
 
+// Degrees a player turns the picture: the display matrix of the stream's side data (newer
+// FFmpeg), else its "rotate" tag (older FFmpeg, phones). 0 when neither says anything.
+int _rotation_degrees(const QJsonObject &stream)
+{
+    for (const QJsonValue &v : stream.value(QStringLiteral("side_data_list")).toArray()) {
+        const QJsonValue rotation = v.toObject().value(QStringLiteral("rotation"));
+        if (rotation.isDouble())
+            return int(std::lround(rotation.toDouble()));
+        if (rotation.isString())
+            return int(std::lround(rotation.toString().toDouble()));
+    }
+    const QString tag = stream.value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate")).toString();
+    return int(std::lround(tag.toDouble()));
+}
+
+// The picture's size as it is shown: a phone stores an upright clip as landscape pixels with
+// a quarter turn, and FFmpeg turns it when decoding, so every canvas decision must see the
+// turned size.
+std::pair<int, int> _display_size(const QJsonObject &stream)
+{
+    const int width = _int_field(stream, QStringLiteral("width"));
+    const int height = _int_field(stream, QStringLiteral("height"));
+    if (std::abs(_rotation_degrees(stream)) % 180 == 90)
+        return {height, width};
+    return {width, height};
+}
+
 bool _is_cover_art(const QJsonObject &stream)
 {
     const QJsonObject disposition = stream.value(QStringLiteral("disposition")).toObject();
@@ -189,13 +219,16 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     return document.object();
 }
 
-VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
+VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     VideoItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
+    const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
+    if (readable)
+        *readable = probe.has_value();
+    const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     // Cover pictures are not excluded here: an MP3 with artwork shows the picture's size.
@@ -211,8 +244,7 @@ VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int
     }
 
     if (video) {
-        const int width = _int_field(*video, QStringLiteral("width"));
-        const int height = _int_field(*video, QStringLiteral("height"));
+        const auto [width, height] = _display_size(*video);
         if (width != 0 && height != 0)
             item.resolution = QStringLiteral("%1x%2").arg(width).arg(height);
         item.video_codec = _codec_name(*video);
@@ -221,13 +253,16 @@ VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int
     return item;
 }
 
-AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
+AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     AudioItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
+    const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
+    if (readable)
+        *readable = probe.has_value();
+    const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     if (const auto audio = _first_stream(report.streams, QStringLiteral("audio")))
@@ -235,13 +270,16 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
     return item;
 }
 
-LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms)
+LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     LoopMediaItem item;
     item.path = path;
     item.name = _file_name(path);
 
-    const _Report report = _report_of(probe_media(ffprobe_path, path, timeout_ms));
+    const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
+    if (readable)
+        *readable = probe.has_value();
+    const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     const std::optional<QJsonObject> audio = _first_stream(report.streams, QStringLiteral("audio"));
@@ -268,8 +306,7 @@ LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &
 
     if (video) {
         item.is_audio_only = false;
-        item.width = _int_field(*video, QStringLiteral("width"));
-        item.height = _int_field(*video, QStringLiteral("height"));
+        std::tie(item.width, item.height) = _display_size(*video);
         item.video_codec = _codec_name(*video);
     } else {
         item.is_audio_only = true;

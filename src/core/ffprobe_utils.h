@@ -20,8 +20,12 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
                                        int timeout_ms = PROBE_TIMEOUT_MS);
 
 // Each probes the file once and never fails on tool problems: an unreadable file gives the
-// record's defaults. A "duration" that is present but not a number throws UserError.
-VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS);
-AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS);
+// record's defaults, and `readable` (when given) tells whether ffprobe could read the file.
+// A "duration" that is present but not a number throws UserError. Sizes are the displayed
+// ones: a quarter-turn rotation (display matrix or "rotate" tag) swaps width and height.
+VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS,
+                           bool *readable = nullptr);
+AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS,
+                           bool *readable = nullptr);
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path,
-                                    int timeout_ms = PROBE_TIMEOUT_MS);
+                                    int timeout_ms = PROBE_TIMEOUT_MS, bool *readable = nullptr);

@@ -118,6 +118,8 @@ void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_
     validate_export_tools(ffmpeg_path, ffprobe_path);
     if (videos.isEmpty())
         throw UserError(QStringLiteral("Minimal harus ada 1 video."));
+    // A clip without a picture or a length would "succeed" into a useless file.
+    validate_video_sources(videos);
 }
 
 void validate_join_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
@@ -301,11 +303,31 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     if (job.encoder.force_normalize && !job.encoder.log_lines.isEmpty())
         job.notices << job.encoder.log_lines.first();
 
-    const bool music = backsound_active(settings, inputs.backsounds);
+    // A music file ffprobe found no sound in would make the whole music join fail: it is
+    // left out by name, and the rest of the music still plays.
+    QList<BacksoundItem> backsounds;
+    QStringList unreadable;
+    if (settings.backsound_enabled) {
+        for (const BacksoundItem &item : inputs.backsounds) {
+            if (item.audio_codec == QLatin1String("-"))
+                unreadable << item.name;
+            else
+                backsounds << item;
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        QStringList lines{QStringLiteral("[Backsound] File musik tidak terbaca, dilewati: ")
+                          + unreadable.join(QStringLiteral(", "))};
+        if (backsounds.isEmpty())
+            lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
+        job.log_lines << lines;
+        job.notices << lines;
+    }
+    const bool music = backsound_active(settings, backsounds);
     if (music) {
         job.backsound_output_path = temp.filePath(JOIN_BACKSOUND_NAME);
         job.backsound_prepare =
-            build_backsound_concat_command(inputs.ffmpeg_path, inputs.backsounds, job.backsound_output_path);
+            build_backsound_concat_command(inputs.ffmpeg_path, backsounds, job.backsound_output_path);
     }
 
     JoinCommandOptions &o = job.builder_options;
@@ -363,9 +385,8 @@ void run_join_backsound(PreparedJoinJob &job, int timeout_ms)
     job.log_lines << r.log_lines;
     if (r.path)
         return;
-    const QString left_out = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
-    job.log_lines << left_out;
-    job.notices << r.log_lines << left_out;
+    job.log_lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
+    job.notices << r.log_lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
     // The export goes on without background music; the clips' own sound stays muted because
     // that follows the switch.
     job.builder_options.backsound_path.reset();

@@ -26,6 +26,10 @@ inline const QString JOIN_VIDEO_LIST_NAME = QStringLiteral("video_list.txt");
 inline const QString JOIN_AUDIO_LIST_NAME = QStringLiteral("audio_list.txt");
 inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.m4a");
 
+// Said when the export goes on without its background music.
+inline const QString JOIN_BACKSOUND_LEFT_OUT_LINE =
+    QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+
 // Longest wait for the background-music join, in milliseconds.
 inline constexpr int BACKSOUND_JOIN_TIMEOUT_MS = 180 * 1000;
 
@@ -76,7 +80,8 @@ QStringList repeated_video_paths(const QList<VideoItem> &videos, double target_d
 // Fisher-Yates shuffle of the audio tracks with the given source.
 void shuffle_audio_items(QList<AudioItem> &audios, QRandomGenerator &rng);
 
-// Checks before the join export modal opens: tools, at least one clip ("Minimal harus ada 1 video.").
+// Checks before the join export modal opens: tools, at least one clip ("Minimal harus ada 1 video."),
+// every clip with a picture and a readable length (validate_video_sources).
 void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_path,
                              const QList<VideoItem> &videos);
 // Checks when MULAI is pressed and after the modal closed (adds output name, manual duration, folder).

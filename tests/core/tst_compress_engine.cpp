@@ -4,15 +4,18 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "core/command_builder.h"
 #include "core/compress_engine.h"
+#include "core/ffprobe_utils.h"
 #include "test_media.h"
 
 using namespace compress_engine_detail;
 
 namespace {
 
-const QString SCALE_1080 = QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1080)':flags=lanczos");
-const QString SCALE_720 = QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,720)':flags=lanczos");
+// The long side is limited, whichever way the picture stands.
+const QString SCALE_1080 = QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1920)':flags=lanczos");
+const QString SCALE_720 = QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,1280)':flags=lanczos");
 
 EncoderStatus status(std::initializer_list<const char *> usable)
 {
@@ -46,9 +49,9 @@ private slots:
         const auto [cmd, encoder] = build_compress_command("/ff/ffmpeg", "/in/a.mov", "/out/a_kompres.mp4",
                                                            "recommended", true, 1920, 1080, status({"libx264"}));
         QCOMPARE(cmd, QStringList({"/ff/ffmpeg", "-y", "-i", "/in/a.mov", "-progress", "pipe:2", "-nostats", "-c:v",
-                                   "libx264", "-preset", "medium", "-crf", "22", "-c:a", "aac", "-b:a", "128k",
-                                   "-movflags", "+faststart", "/out/a_kompres.mp4"}));
-        QCOMPARE(cmd.size(), 20);
+                                   "libx264", "-preset", "medium", "-crf", "22", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                   "-b:a", "128k", "-movflags", "+faststart", "/out/a_kompres.mp4"}));
+        QCOMPARE(cmd.size(), 22);
         QCOMPARE(encoder, QStringLiteral("libx264"));
     }
 
@@ -90,10 +93,13 @@ private slots:
         for (const Row &r : rows) {
             const QString p = r.profile;
             auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(p + " / " + what)); };
-            row("no status") << p << EncoderStatus() << true << "libx264" << QStringList{"-c:v", "libx264"} + r.x264;
+            // Every encoder writes 8-bit 4:2:0, also from a 10-bit or 4:4:4 source.
+            row("no status") << p << EncoderStatus() << true << "libx264"
+                             << QStringList{"-c:v", "libx264"} + r.x264 + yuv;
             row("cpu only") << p << default_encoder_status() << true << "libx264"
-                            << QStringList{"-c:v", "libx264"} + r.x264;
-            row("nothing usable") << p << status({}) << true << "libx264" << QStringList{"-c:v", "libx264"} + r.x264;
+                            << QStringList{"-c:v", "libx264"} + r.x264 + yuv;
+            row("nothing usable") << p << status({}) << true << "libx264"
+                                  << QStringList{"-c:v", "libx264"} + r.x264 + yuv;
             row("all usable: nvenc") << p << status({"h264_nvenc", "h264_qsv", "h264_amf", "libx264"}) << true
                                      << "h264_nvenc" << QStringList{"-c:v", "h264_nvenc"} + r.nvenc + yuv;
             row("qsv and cpu: qsv") << p << status({"h264_qsv", "libx264"}) << true << "h264_qsv"
@@ -101,7 +107,7 @@ private slots:
             row("amf") << p << status({"h264_amf"}) << true << "h264_amf"
                        << QStringList{"-c:v", "h264_amf"} + r.amf + yuv;
             row("gpu not wanted") << p << status({"h264_nvenc", "libx264"}) << false << "libx264"
-                                  << QStringList{"-c:v", "libx264"} + r.x264;
+                                  << QStringList{"-c:v", "libx264"} + r.x264 + yuv;
         }
         QTest::newRow("unknown profile / nvenc") << "ultra" << status({"h264_nvenc"}) << true << "h264_nvenc"
                                                  << QStringList{"-c:v", "h264_nvenc", "-preset", "medium", "-cq", "22",
@@ -133,9 +139,14 @@ private slots:
         QTest::newRow("1080p recommended") << 1920 << 1080 << "recommended" << QString();
         QTest::newRow("1080p small") << 1920 << 1080 << "small" << SCALE_720;
         QTest::newRow("1440p small takes 1080") << 2560 << 1440 << "small" << SCALE_1080;
-        QTest::newRow("portrait 1080x1920 high") << 1080 << 1920 << "high" << SCALE_1080;
-        QTest::newRow("portrait 720x1280 small: height counts, 1080") << 720 << 1280 << "small" << SCALE_1080;
-        QTest::newRow("portrait 608x1000 small") << 608 << 1000 << "small" << SCALE_720;
+        // Upright pictures follow the same rule turned a quarter: the long side counts.
+        QTest::newRow("portrait 1080x1920 high: already 1080p") << 1080 << 1920 << "high" << QString();
+        QTest::newRow("portrait 2160x3840 high") << 2160 << 3840 << "high" << SCALE_1080;
+        QTest::newRow("portrait 1440x2560 small takes 1080") << 1440 << 2560 << "small" << SCALE_1080;
+        QTest::newRow("portrait 1080x1920 small") << 1080 << 1920 << "small" << SCALE_720;
+        QTest::newRow("portrait 720x1280 small: already 720p") << 720 << 1280 << "small" << QString();
+        QTest::newRow("portrait 608x1000 small") << 608 << 1000 << "small" << QString();
+        QTest::newRow("square 1200x1200 small") << 1200 << 1200 << "small" << SCALE_1080;
         QTest::newRow("720p small") << 1280 << 720 << "small" << QString();
         QTest::newRow("4K high") << 3840 << 2160 << "high" << SCALE_1080;
         QTest::newRow("width unknown") << 0 << 2160 << "small" << QString();
@@ -236,6 +247,24 @@ private slots:
         QTest::newRow("recommended") << test_media::clip_with_sound() << "recommended" << false << 320 << 240 << 320
                                      << 240;
         QTest::newRow("small, 1600x900 down to 720p") << wide << "small" << false << 1600 << 900 << 1280 << 720;
+
+        // Sizes -1: as the probe reports them.
+        const QString ten_bit = test_media::make(
+            "compress_src_10bit_1s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=1", "-c:v",
+                                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p10le"});
+        QTest::newRow("10-bit source gives 8-bit 4:2:0") << ten_bit << "recommended" << true << -1 << -1 << 320 << 240;
+        const QString full_chroma = test_media::make(
+            "compress_src_444_1s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=10:duration=1", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv444p"});
+        QTest::newRow("4:4:4 source gives 8-bit 4:2:0") << full_chroma << "high" << true << -1 << -1 << 320 << 240;
+        // A phone stores an upright clip as landscape pixels and a quarter turn.
+        const QString stored = test_media::make(
+            "compress_src_1920x1080_1s.mp4", {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=10:duration=1",
+                                              "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+        const QString upright = test_media::make("compress_src_upright_1s.mp4",
+                                                 {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+        QTest::newRow("upright phone clip, small, stays upright") << upright << "small" << false << -1 << -1 << 720
+                                                                  << 1280;
     }
     void e2e_each_profile()
     {
@@ -249,6 +278,11 @@ private slots:
         QFETCH(int, out_w);
         QFETCH(int, out_h);
         QVERIFY(!source.isEmpty());
+        if (w < 0) {
+            const auto size = parse_resolution(build_video_item(test_media::ffprobe_path(), source).resolution);
+            QVERIFY(size);
+            std::tie(w, h) = *size;
+        }
         QTemporaryDir work;
         const QString out = work.filePath("kompres.mp4");
         const auto [cmd, encoder] =
@@ -263,9 +297,14 @@ private slots:
             if (s.value("codec_type").toString() == "video") {
                 QCOMPARE(s.value("width").toInt(), out_w);
                 QCOMPARE(s.value("height").toInt(), out_h);
+                // Plays everywhere: 8-bit 4:2:0, never High 10 or High 4:4:4.
+                QCOMPARE(s.value("pix_fmt").toString(), QStringLiteral("yuv420p"));
+                QVERIFY2(!s.value("profile").toString().contains("10") && !s.value("profile").toString().contains("4:4:4"),
+                         qPrintable(s.value("profile").toString()));
             }
         }
-        QCOMPARE(codecs, QStringList({"h264", "aac"}));
+        const bool source_sound = build_video_item(test_media::ffprobe_path(), source).has_audio;
+        QCOMPARE(codecs, source_sound ? QStringList({"h264", "aac"}) : QStringList({"h264"}));
         QVERIFY(qAbs(test_media::probe_duration(out) - test_media::probe_duration(source)) < 0.2);
     }
 };

@@ -671,6 +671,44 @@ private slots:
         }
     }
 
+    // A music file without readable sound is named and left out at planning; the rest plays.
+    void unreadable_music_is_named_and_left_out_data()
+    {
+        QTest::addColumn<QStringList>("codecs");    // one music file each, named m0.mp3, m1.mp3 …
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<int>("joined");            // files in the music join; 0: no music at all
+        QTest::newRow("one of two unreadable")
+            << QStringList{"-", "mp3"} << QStringList{"[Backsound] File musik tidak terbaca, dilewati: m0.mp3"} << 1;
+        QTest::newRow("all unreadable")
+            << QStringList{"-", "-"}
+            << QStringList{"[Backsound] File musik tidak terbaca, dilewati: m0.mp3, m1.mp3",
+                           "[Backsound] Musik latar dilewati — export berjalan tanpa backsound."}
+            << 0;
+        QTest::newRow("all fine") << QStringList{"aac", "mp3"} << QStringList{} << 2;
+    }
+
+    void unreadable_music_is_named_and_left_out()
+    {
+        QFETCH(QStringList, codecs);
+        QFETCH(QStringList, notices);
+        QFETCH(int, joined);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 10)};
+        in.settings.backsound_enabled = true;
+        for (int i = 0; i < codecs.size(); ++i)
+            in.backsounds << backsound(QStringLiteral("/m/m%1.mp3").arg(i), codecs.at(i));
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
+        QCOMPARE(job.notices, notices);
+        for (const QString &line : notices)
+            QVERIFY(job.log_lines.contains(line));
+        QCOMPARE(job.backsound_prepare.has_value(), joined > 0);
+        if (joined > 0)
+            QCOMPARE(job.backsound_prepare->filter(QRegularExpression("^/m/m\\d\\.mp3$")).size(), joined);
+        // Without any music the clip keeps its own sound.
+        QCOMPARE(job.builder_options.mute_audio_asli, joined > 0);
+    }
+
     void failed_backsound_join_rebuilds_without_music()
     {
         QTemporaryDir temp;

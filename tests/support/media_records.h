@@ -30,11 +30,13 @@ inline AudioItem audio(const QString &path, double duration)
     return a;
 }
 
-inline BacksoundItem backsound(const QString &path)
+// A music file ffprobe found sound in (an unreadable one has the codec "-").
+inline BacksoundItem backsound(const QString &path, const QString &audio_codec = QStringLiteral("mp3"))
 {
     BacksoundItem b;
     b.path = path;
     b.name = QFileInfo(path).fileName();
+    b.audio_codec = audio_codec;
     return b;
 }
 
