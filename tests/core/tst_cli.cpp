@@ -175,6 +175,9 @@ class TestCli : public QObject {
     QString m_wav;          // 2 s
     QString m_mp3;          // 3 s with cover
     QString m_long;         // 25 s, 640x360, with sound: an encode that lasts a few seconds
+    QString m_sound_mp4;    // 2 s, sound only, in .mp4
+    QString m_m4a;          // 2 s, sound only
+    QString m_still;        // one PNG picture
     int m_case = 0;
 
     // A fresh output folder and temp folder for one case.
@@ -211,7 +214,13 @@ private slots:
             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=25", "-f", "lavfi", "-i",
              "sine=frequency=330:sample_rate=44100:duration=25", "-ac", "2", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-shortest"});
-        for (const QString &file : {m_clip, m_silent, m_wav, m_mp3, m_long})
+        m_sound_mp4 = test_media::make(QStringLiteral("sound_only.mp4"),
+                                       {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
+        m_m4a = test_media::make(QStringLiteral("sound_only.m4a"),
+                                 {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac"});
+        m_still = test_media::make(QStringLiteral("still.png"),
+                                   {"-f", "lavfi", "-i", "color=c=orange:s=64x64:d=1", "-frames:v", "1"});
+        for (const QString &file : {m_clip, m_silent, m_wav, m_mp3, m_long, m_sound_mp4, m_m4a, m_still})
             QVERIFY(!file.isEmpty());
     }
 
@@ -467,6 +476,8 @@ private slots:
         QTest::newRow("join fast, audio, backsound, manual length")
             << QStringList{"--audio", "WAV", "--backsound", "MP3", "--duration", "00:00:05", "CLIP"} << "join"
             << "join.mp4" << true << true << 5.0 << "";
+        QTest::newRow("join fast, silent clip, music becomes the sound")
+            << QStringList{"--backsound", "MP3", "SILENT"} << "join" << "music.mp4" << true << true << 2.0 << "";
         QTest::newRow("join encode two clips")
             << QStringList{"--mode", "encode", "--quality", "small", "CLIP", "SILENT"} << "join" << "enc.mp4"
             << true << true << 4.0 << "";
@@ -625,6 +636,23 @@ private slots:
                                            << "File input tidak ditemukan." << false;
         QTest::newRow("output folder missing") << QStringList{"join", "-o", "NOFOLDER", "CLIP"}
                                                << "Folder output tidak valid." << false;
+
+        // Inputs that would "succeed" into a useless file or fail deep inside FFmpeg are refused
+        // before anything runs, by name.
+        QTest::newRow("join: sound-only mp4 and m4a")
+            << QStringList{"join", "-o", "OUT", "CLIP", "SOUNDMP4", "M4A"}
+            << "File tidak berisi gambar video: sound_only.mp4, sound_only.m4a" << false;
+        QTest::newRow("join: still image") << QStringList{"join", "-o", "OUT", "STILL", "CLIP"}
+                                           << "Durasi tidak terbaca untuk: still.png" << false;
+        QTest::newRow("join: text file and empty file named .mp4")
+            << QStringList{"join", "-o", "OUT", "NOTMEDIA", "EMPTY"}
+            << "File tidak berisi gambar video: not_media.mp4, zero_byte.mp4" << false;
+        QTest::newRow("cbr: sound-only mp4") << QStringList{"cbr", "-o", "OUT", "SOUNDMP4"}
+                                             << "File tidak berisi gambar video: sound_only.mp4" << false;
+        QTest::newRow("compress: text file") << QStringList{"compress", "-o", "OUT", "NOTMEDIA"}
+                                             << "File tidak berisi gambar video: not_media.mp4" << false;
+        QTest::newRow("compress: still image") << QStringList{"compress", "-o", "OUT", "STILL"}
+                                               << "Durasi tidak terbaca untuk: still.png" << false;
     }
 
     void usage_and_validation_errors()
@@ -637,7 +665,12 @@ private slots:
                                              {"WAV", m_wav},
                                              {"OUT", c.out_dir + "/out.mp4"},
                                              {"MISSING", c.out_dir + "/missing.mp4"},
-                                             {"NOFOLDER", c.out_dir + "/no/such/out.mp4"}};
+                                             {"NOFOLDER", c.out_dir + "/no/such/out.mp4"},
+                                             {"SOUNDMP4", m_sound_mp4},
+                                             {"M4A", m_m4a},
+                                             {"STILL", m_still},
+                                             {"NOTMEDIA", test_media::not_media()},
+                                             {"EMPTY", test_media::zero_byte()}};
         for (QString &arg : args)
             arg = values.value(arg, arg);
         const CliRun r = run_cli(tool_args(c) + args);
@@ -1025,6 +1058,16 @@ private slots:
         const QJsonObject audio = QJsonDocument::fromJson(loop.out).object();
         QCOMPARE(audio.value("is_audio_only").toBool(), true);
         QVERIFY(qAbs(audio.value("duration").toDouble() - 2.0) < 0.1);
+        QCOMPARE(loop.exit_code, 0);
+
+        // A file ffprobe cannot read still gets its record, but is named and fails the run.
+        const QString missing = m_root.filePath("nowhere.mp4");
+        const CliRun bad = run_cli({"--ffprobe", m_ffprobe, "probe", "--kind", "video", m_clip, missing,
+                                    test_media::not_media()});
+        QCOMPARE(bad.exit_code, 1);
+        QCOMPARE(bad.out_lines().size(), 3);
+        QCOMPARE(bad.err_lines(), QStringList({"File tidak bisa dibaca: " + missing,
+                                               "File tidak bisa dibaca: " + test_media::not_media()}));
     }
 
     void encoders_json_names_every_encoder()

@@ -157,6 +157,9 @@ private slots:
                                      << "-" << false << 320 << 240 << "h264";
         QTest::newRow("portrait clip") << test_media::portrait_clip() << 2.0 << "1080x1920" << "h264" << true
                                        << "aac" << false << 1080 << 1920 << "h264";
+        // Stored landscape with a quarter turn: records give the size as the picture is shown.
+        QTest::newRow("upright phone clip") << test_media::upright_clip() << 2.0 << "240x320" << "h264" << true
+                                            << "aac" << false << 240 << 320 << "h264";
         // The join list shows the cover picture; the loop list treats the file as audio.
         QTest::newRow("mp3 with cover") << test_media::mp3_with_cover() << 3.0 << "64x64" << "png" << true
                                         << "mp3" << true << 0 << 0 << "-";
@@ -312,6 +315,42 @@ private slots:
             QCOMPARE(build_audio_item(fake, "/m/x.mp4").duration, 0.0);
             QCOMPARE(build_loop_media_item(fake, "/m/x.mp4").duration, 1.5);
         }
+    }
+
+    // Where the turn is written: the display matrix (newer FFmpeg) first, else the "rotate" tag.
+    void rotation_swaps_the_displayed_size_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");   // merged into the video stream
+        QTest::addColumn<QString>("resolution");
+        const auto matrix = [](const QJsonValue &rotation) {
+            return QJsonObject{{"side_data_list", QJsonArray{QJsonObject{{"side_data_type", "Display Matrix"},
+                                                                         {"rotation", rotation}}}}};
+        };
+        QTest::newRow("no rotation") << QJsonObject{} << "640x360";
+        QTest::newRow("matrix 90") << matrix(90) << "360x640";
+        QTest::newRow("matrix -90") << matrix(-90) << "360x640";
+        QTest::newRow("matrix 270") << matrix(270) << "360x640";
+        QTest::newRow("matrix 180") << matrix(180) << "640x360";
+        QTest::newRow("matrix -90.0 as text") << matrix("-90.00") << "360x640";
+        QTest::newRow("tag 90") << QJsonObject{{"tags", QJsonObject{{"rotate", "90"}}}} << "360x640";
+        QTest::newRow("tag 180") << QJsonObject{{"tags", QJsonObject{{"rotate", "180"}}}} << "640x360";
+        QTest::newRow("matrix wins over tag")
+            << QJsonObject{{"tags", QJsonObject{{"rotate", "90"}}}, {"side_data_list", matrix(0).value("side_data_list")}}
+            << "640x360";
+    }
+
+    void rotation_swaps_the_displayed_size()
+    {
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, resolution);
+        QJsonObject stream{{"codec_type", "video"}, {"codec_name", "h264"}, {"width", 640}, {"height", 360}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            stream.insert(it.key(), it.value());
+        const QString fake = fake_printing(
+            QJsonObject{{"streams", QJsonArray{stream}}, {"format", QJsonObject{{"duration", "5.000000"}}}});
+        QCOMPARE(build_video_item(fake, "/m/r.mp4").resolution, resolution);
+        const LoopMediaItem l = build_loop_media_item(fake, "/m/r.mp4");
+        QCOMPARE(QStringLiteral("%1x%2").arg(l.width).arg(l.height), resolution);
     }
 
     void report_reading_rules()

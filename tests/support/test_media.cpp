@@ -68,6 +68,15 @@ QString clip_silent()
                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
 }
 
+QString upright_clip()
+{
+    const QString stored = clip_with_sound();
+    if (stored.isEmpty())
+        return QString();
+    return make(QStringLiteral("clip_upright_rotate90.mp4"),
+                {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+}
+
 QString portrait_clip()
 {
     return make(QStringLiteral("clip_portrait_1080x1920.mp4"),

@@ -19,6 +19,7 @@ QString make(const QString &file_name, const QStringList &args);
 QString clip_with_sound();   // 2 s, 320x240, 25 fps, H.264 + AAC stereo, .mp4
 QString clip_silent();       // 2 s, 320x240, H.264 only, .mp4
 QString portrait_clip();     // 2 s, 1080x1920, H.264 + AAC, .mp4
+QString upright_clip();      // 2 s, stored 320x240 with a 90° rotation (a phone held upright), with sound
 QString mp3_with_cover();    // 3 s MP3 with an embedded PNG cover picture
 QString wav();               // 2 s PCM WAV, 44.1 kHz stereo
 QString not_media();         // a text file named .mp4
