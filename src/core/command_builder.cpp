@@ -279,7 +279,7 @@ int parse_hhmmss(const QString &value)
     return int(h * 3600 + m * 60 + s);
 }
 
-void write_concat_list(const QStringList &paths, const QString &list_path)
+void write_concat_list(const QStringList &paths, const QString &list_path, const QString &duration_text)
 {
     // The list holds one entry per line: a line break inside a name would end the entry
     // early and let the rest of the name be read as concat-demuxer directives.
@@ -303,6 +303,8 @@ void write_concat_list(const QStringList &paths, const QString &list_path)
         // FFmpeg's quoting: close the quote, an escaped quote, reopen the quote.
         absolute.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         lines << QStringLiteral("file '") + absolute + QLatin1Char('\'');
+        if (!duration_text.isEmpty())
+            lines << QStringLiteral("duration ") + duration_text;
     }
 
     // QSaveFile: the earlier list stays whole until the new one is completely written.

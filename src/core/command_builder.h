@@ -33,7 +33,9 @@ int parse_hhmmss(const QString &value);
 // Writes a concat-demuxer list file (UTF-8, one "file '<absolute path>'" line per path).
 // Throws UserError when a path holds a line break or the file cannot be written;
 // in both cases the list file is left as it was.
-void write_concat_list(const QStringList &paths, const QString &list_path);
+// With `duration_text`, every entry is followed by a "duration" line: each pass then lasts
+// exactly that long, whatever the file's streams say.
+void write_concat_list(const QStringList &paths, const QString &list_path, const QString &duration_text = QString());
 
 struct ScaleSpec {
     int width;

@@ -18,8 +18,13 @@ namespace loop_export_detail {
 
 namespace {
 
-const QString AUDIO_CYCLE_NAME = QStringLiteral("loop_cycle_audio.m4a");
+const QString AUDIO_CYCLE_NAME = QStringLiteral("loop_cycle_audio.wav");
 const QString VIDEO_CYCLE_NAME = QStringLiteral("loop_cycle_norm.mp4");
+const QString VIDEO_SOUND_NAME = QStringLiteral("loop_cycle_sound.wav");
+const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
+// Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
+constexpr int LOOP_SOUND_RATE = 48000;
+constexpr int LOOP_JOIN_RATE = 44100;
 // Lengths at or below this are treated as unreadable (FFmpeg cannot cut a useful segment).
 constexpr double MIN_SEGMENT_SEC = 0.05;
 // A re-probed length replaces the listed one only when it really differs.
@@ -40,6 +45,18 @@ QString _silence_chain(int index, const QString &d)
     return QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=44100,atrim=0:%1,asetpts=PTS-STARTPTS[a%2]")
         .arg(d)
         .arg(index);
+}
+
+bool _has_sound(const LoopMediaItem &item)
+{
+    return !item.audio_codec.isEmpty() && item.audio_codec != QLatin1String("-");
+}
+
+// A cycle length in the list's text: the sound's exact length, to the microsecond the
+// concat demuxer counts in.
+QString _cycle_duration_text(qint64 samples)
+{
+    return format_fixed(double(samples) / LOOP_SOUND_RATE, 6);
 }
 
 int _even_side(int v)
@@ -83,21 +100,83 @@ double _stream_duration(const QJsonArray &streams, const QString &kind)
     return 0.0;
 }
 
+// The sound of a cycle, cut to exactly `samples`: decoded once into PCM, so the repetition
+// repeats the sound itself and not an encoder's delay and padding (AAC adds both to every
+// file, and a stream copy would put them into every pass: a click at each seam, and seconds of
+// drift against the picture over an hour).
+QString _exact_sound_filter(qint64 samples)
+{
+    return QStringLiteral("aresample=%1:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=%2")
+        .arg(LOOP_SOUND_RATE)
+        .arg(samples);
+}
+
+// The repetition list: the cycle N times, each pass exactly `duration` long, so the picture's
+// passes sit one cycle apart and the sound (cut to the same length) stays with them.
+// The picture's own length from a fresh probe (the container's length may include a longer
+// sound); 0 when unknown.
+double _video_stream_duration(const QString &ffprobe_path, const QString &path)
+{
+    if (ffprobe_path.isEmpty())
+        return 0.0;
+    const std::optional<QJsonObject> report = probe_media(ffprobe_path, path);
+    if (!report)
+        return 0.0;
+    return _stream_duration(report->value(QStringLiteral("streams")).toArray(), QStringLiteral("video"));
+}
+
+LoopConcatList _repeat_list(const QString &temp_dir, const QString &cycle, double target_sec, qint64 samples)
+{
+    LoopConcatList list;
+    list.path = QDir(temp_dir).filePath(LOOP_LIST_NAME);
+    list.entry = cycle;
+    list.duration_text = _cycle_duration_text(samples);
+    const double cycle_sec = double(samples) / LOOP_SOUND_RATE;
+    list.count = std::max(1, int(std::ceil(target_sec / cycle_sec - 1e-9)));
+    return list;
+}
+
+// Repeats the cycle's picture by stream copy from the list; the sound, when there is one, is
+// the exact PCM cycle looped and encoded once, so it is continuous across every seam.
+FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path, const QString &sound,
+                          double target_sec, const QString &output_path)
+{
+    // -copyts keeps the list's own timing (the sound's encoder delay would otherwise shift the
+    // picture); -auto_convert 0 spares a useless rewrite of every H.264 packet.
+    FFmpegCommand cmd{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-copyts"), QStringLiteral("-auto_convert"),
+                      QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
+                      QStringLiteral("0"), QStringLiteral("-i"), list_path};
+    if (!sound.isEmpty())
+        cmd << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i") << sound;
+    cmd << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    if (!sound.isEmpty()) {
+        // The fast AAC coder keeps an hour-long loop well above 40x real time on two cores.
+        cmd << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
+            << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-aac_coder") << QStringLiteral("fast")
+            << QStringLiteral("-b:a") << QStringLiteral("192k");
+    } else {
+        cmd << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-an");
+    }
+    cmd << QStringLiteral("-t") << _format_float(target_sec) << QStringLiteral("-movflags")
+        << QStringLiteral("+faststart") << output_path;
+    return cmd;
+}
+
 LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
                            const QString &output_path, const QString &temp_dir)
 {
     LoopExportPlan plan;
     const QString out_ext = _lower_suffix(output_path);
-    QString cycle;
-    bool copy = false;
+    const QString cycle = QDir(temp_dir).filePath(AUDIO_CYCLE_NAME);
+    plan.temp_files << cycle;
 
+    // Step 1: the cycle as PCM of exactly its length (priming and padding of the sources gone).
+    FFmpegCommand join{ffmpeg_path, QStringLiteral("-y")};
     if (items.size() == 1) {
-        cycle = items.first().path;
-        copy = out_ext == _lower_suffix(cycle);
+        join << QStringLiteral("-i") << items.first().path << QStringLiteral("-map") << QStringLiteral("0:a:0")
+             << QStringLiteral("-vn") << QStringLiteral("-t") << _format_float(items.first().duration);
     } else {
-        cycle = QDir(temp_dir).filePath(AUDIO_CYCLE_NAME);
-        plan.temp_files << cycle;
-        FFmpegCommand join{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-fflags"), QStringLiteral("+genpts")};
+        join << QStringLiteral("-fflags") << QStringLiteral("+genpts");
         QStringList chains;
         QString labels;
         for (int i = 0; i < items.size(); ++i) {
@@ -107,35 +186,34 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         }
         const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
                               + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(items.size());
-        join << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]")
-             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("256k")
-             << cycle;
-        plan.commands << join;
-        copy = out_ext == QLatin1String(".m4a") || out_ext == QLatin1String(".aac")
-               || out_ext == QLatin1String(".mp4");
+        join << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]");
     }
+    join << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << cycle;
+    plan.commands << join;
 
+    // Step 2: the PCM cycle repeated without a gap and encoded once.
     FFmpegCommand repeat{ffmpeg_path,          QStringLiteral("-y"),
-                         QStringLiteral("-fflags"), QStringLiteral("+genpts"),
                          QStringLiteral("-stream_loop"), QStringLiteral("-1"),
                          QStringLiteral("-i"),  cycle,
+                         QStringLiteral("-map"), QStringLiteral("0:a:0"),
                          QStringLiteral("-t"),  _format_float(target_sec)};
-    if (copy) {
-        repeat << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-avoid_negative_ts")
-               << QStringLiteral("make_zero");
-    } else {
-        // A single source may carry a cover picture; when re-encoding into an audio container
-        // FFmpeg would otherwise try to encode that picture as a video track and fail.
-        repeat << QStringLiteral("-vn")
-               << _audio_encode_args_for_ext(out_ext.isEmpty() ? QStringLiteral(".m4a") : out_ext);
-    }
+    repeat << _audio_encode_args_for_ext(out_ext.isEmpty() ? QStringLiteral(".m4a") : out_ext);
+    if (out_ext == QLatin1String(".m4a") || out_ext == QLatin1String(".mp4") || out_ext.isEmpty())
+        repeat << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     repeat << output_path;
     plan.commands << repeat;
     return plan;
 }
 
-LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
-                           const QString &output_path_in, const QString &temp_dir, bool mute_audio)
+// Frames of a segment of `seconds` at the cycle's frame rate (at least one).
+int _segment_frames(double seconds)
+{
+    return std::max(1, int(std::lround(std::max(MIN_SEGMENT_SEC, seconds) * DEFAULT_FPS)));
+}
+
+LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_path, const QList<LoopMediaItem> &items,
+                           double target_sec, const QString &output_path_in, const QString &temp_dir,
+                           bool mute_audio)
 {
     QString output_path = output_path_in;
     if (!output_path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
@@ -172,7 +250,34 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 
     LoopExportPlan plan;
     if (!need_cycle) {
-        plan.commands << _stream_loop_copy_cmd(ffmpeg_path, items.first().path, target_sec, output_path, mute_audio);
+        // The clip itself is the cycle; its picture's own length is the cycle length.
+        const LoopMediaItem &clip = items.first();
+        const double picture = _video_stream_duration(ffprobe_path, clip.path);
+        const double cycle_sec = picture > MIN_SEGMENT_SEC ? picture : clip.duration;
+        const qint64 samples = std::max<qint64>(1, std::llround(cycle_sec * LOOP_SOUND_RATE));
+        const bool sound = !mute_audio && _has_sound(clip);
+        QString sound_path;
+        if (sound) {
+            sound_path = QDir(temp_dir).filePath(VIDEO_SOUND_NAME);
+            plan.temp_files << sound_path;
+            plan.commands << FFmpegCommand{ffmpeg_path,
+                                           QStringLiteral("-y"),
+                                           QStringLiteral("-i"),
+                                           clip.path,
+                                           QStringLiteral("-map"),
+                                           QStringLiteral("0:a:0"),
+                                           QStringLiteral("-vn"),
+                                           QStringLiteral("-af"),
+                                           _exact_sound_filter(samples),
+                                           QStringLiteral("-ac"),
+                                           QStringLiteral("2"),
+                                           QStringLiteral("-c:a"),
+                                           QStringLiteral("pcm_f32le"),
+                                           sound_path};
+        }
+        plan.concat_list = _repeat_list(temp_dir, clip.path, target_sec, samples);
+        plan.temp_files << plan.concat_list->path;
+        plan.commands << _repeat_cmd(ffmpeg_path, plan.concat_list->path, sound_path, target_sec, output_path);
         return plan;
     }
 
@@ -180,56 +285,78 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     plan.temp_files << cycle;
     const QString canvas = multi_video_scale_filter(w, h, fps);
 
+    // Every segment is a whole number of frames, and its sound exactly as long, so the cycle's
+    // length is known before it exists: N frames at 30 fps.
     FFmpegCommand build{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-fflags"), QStringLiteral("+genpts")};
     QStringList chains;
     QString labels;
     int input = 0;
+    int total_frames = 0;
     for (int i = 0; i < items.size(); ++i) {
         const LoopMediaItem &it = items[i];
-        const QString d = _fmt_dur(it.duration);
+        const int frames = _segment_frames(it.duration);
+        total_frames += frames;
+        const qint64 seg_samples = qint64(frames) * (LOOP_JOIN_RATE / DEFAULT_FPS);
+        const QString d = _fmt_dur(double(frames) / fps);
+        int pic = input;
         if (it.is_audio_only) {
-            const int pic = input;
             build << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
                   << QStringLiteral("color=c=black:s=%1x%2:r=%3:d=%4").arg(w).arg(h).arg(fps).arg(d)
                   << QStringLiteral("-i") << it.path;
             input += 2;
-            chains << QStringLiteral("[%1:v]%2,trim=duration=%3,setpts=PTS-STARTPTS[v%4]")
-                          .arg(pic)
-                          .arg(canvas, d)
-                          .arg(i);
-            if (!mute_audio)
-                chains << _sound_chain(pic + 1, i, d);
         } else {
-            const int v = input;
             build << QStringLiteral("-i") << it.path;
             input += 1;
-            chains << QStringLiteral("[%1:v]%2,setpts=PTS-STARTPTS[v%3]").arg(v).arg(canvas).arg(i);
-            if (!mute_audio) {
-                const bool has_sound = !it.audio_codec.isEmpty() && it.audio_codec != QLatin1String("-");
-                chains << (has_sound ? _sound_chain(v, i, d) : _silence_chain(i, d));
-            }
+        }
+        // A clip shorter than its frame count is held on its last picture; a longer one is cut.
+        chains << QStringLiteral("[%1:v]%2,tpad=stop_mode=clone:stop_duration=1,trim=end_frame=%3,setpts=PTS-STARTPTS[v%4]")
+                      .arg(pic)
+                      .arg(canvas)
+                      .arg(frames)
+                      .arg(i);
+        if (!mute_audio) {
+            const int sound_input = it.is_audio_only ? pic + 1 : pic;
+            if (it.is_audio_only || _has_sound(it))
+                chains << QStringLiteral("[%1:a]%2,apad=whole_len=%3,atrim=end_sample=%3,asetpts=PTS-STARTPTS[a%4]")
+                              .arg(sound_input)
+                              .arg(AUDIO_NORMALIZE_FILTER)
+                              .arg(seg_samples)
+                              .arg(i);
+            else
+                chains << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=%1,atrim=end_sample=%2,"
+                                         "asetpts=PTS-STARTPTS[a%3]")
+                              .arg(LOOP_JOIN_RATE)
+                              .arg(seg_samples)
+                              .arg(i);
         }
         labels += mute_audio ? QStringLiteral("[v%1]").arg(i) : QStringLiteral("[v%1][a%1]").arg(i);
     }
+    const qint64 samples = qint64(total_frames) * (LOOP_SOUND_RATE / DEFAULT_FPS);
 
+    const QString sound_path = mute_audio ? QString() : QDir(temp_dir).filePath(VIDEO_SOUND_NAME);
     if (mute_audio) {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(items.size());
-        build << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';')) << QStringLiteral("-map")
-              << QStringLiteral("[vout]") << QStringLiteral("-an");
     } else {
-        chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][aout]").arg(items.size());
-        build << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';')) << QStringLiteral("-map")
-              << QStringLiteral("[vout]") << QStringLiteral("-map") << QStringLiteral("[aout]")
-              << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("256k");
+        chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][acat]").arg(items.size());
+        chains << QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2[aout]").arg(LOOP_SOUND_RATE).arg(samples);
+        plan.temp_files << sound_path;
     }
-    // The cycle is always encoded on the CPU at a high fixed quality: it is copied many times over.
-    build << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-pix_fmt")
-          << QStringLiteral("yuv420p") << QStringLiteral("-preset") << QStringLiteral("fast")
-          << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-movflags")
-          << QStringLiteral("+faststart") << cycle;
+    // The cycle's picture is encoded once on the CPU at a high fixed quality (it is copied many
+    // times over), without B-frames so a cut inside a cycle ends on the exact frame. Its sound
+    // goes into a PCM file of exactly the cycle's length.
+    build << QStringLiteral("-filter_complex") << chains.join(QLatin1Char(';')) << QStringLiteral("-map")
+          << QStringLiteral("[vout]") << QStringLiteral("-an") << QStringLiteral("-c:v") << QStringLiteral("libx264")
+          << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-preset")
+          << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-bf")
+          << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle;
+    if (!mute_audio)
+        build << QStringLiteral("-map") << QStringLiteral("[aout]") << QStringLiteral("-c:a")
+              << QStringLiteral("pcm_f32le") << sound_path;
     plan.commands << build;
-    // A muted cycle has no sound left to drop.
-    plan.commands << _stream_loop_copy_cmd(ffmpeg_path, cycle, target_sec, output_path, false);
+
+    plan.concat_list = _repeat_list(temp_dir, cycle, target_sec, samples);
+    plan.temp_files << plan.concat_list->path;
+    plan.commands << _repeat_cmd(ffmpeg_path, plan.concat_list->path, sound_path, target_sec, output_path);
     return plan;
 }
 
@@ -293,26 +420,18 @@ double _media_duration(const QString &ffprobe_path, const QString &path)
     return _stream_duration(streams, QStringLiteral("audio"));
 }
 
-FFmpegCommand _stream_loop_copy_cmd(const QString &ffmpeg_path, const QString &source, double target_sec,
-                                    const QString &output_path, bool mute_audio)
-{
-    FFmpegCommand cmd{ffmpeg_path,          QStringLiteral("-y"),
-                      QStringLiteral("-fflags"), QStringLiteral("+genpts"),
-                      QStringLiteral("-stream_loop"), QStringLiteral("-1"),
-                      QStringLiteral("-i"),  source,
-                      QStringLiteral("-t"),  _format_float(target_sec)};
-    if (mute_audio)
-        cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
-            << QStringLiteral("-an");
-    else
-        cmd << QStringLiteral("-c") << QStringLiteral("copy");
-    cmd << QStringLiteral("-avoid_negative_ts") << QStringLiteral("make_zero") << output_path;
-    return cmd;
-}
-
 } // namespace loop_export_detail
 
 using namespace loop_export_detail;
+
+void write_loop_concat_list(const LoopConcatList &list)
+{
+    QStringList entries;
+    entries.reserve(list.count);
+    for (int i = 0; i < list.count; ++i)
+        entries << list.entry;
+    write_concat_list(entries, list.path, list.duration_text);
+}
 
 LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QString &ffprobe_path,
                                           const QList<LoopMediaItem> &items, double target_sec,
@@ -356,7 +475,7 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
                                        [](const LoopMediaItem &it) { return it.is_audio_only; });
     if (all_audio)
         return _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir);
-    return _video_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    return _video_plan(ffmpeg_path, ffprobe_path, fixed, target_sec, output_path, temp_dir, mute_audio);
 }
 
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
@@ -17,20 +19,37 @@ inline const QStringList AUDIO_OUT_EXTS = {
     QStringLiteral(".aac"), QStringLiteral(".m4a"), QStringLiteral(".mp3"), QStringLiteral(".ogg"),
     QStringLiteral(".wav"), QStringLiteral(".flac"), QStringLiteral(".opus")};
 
-// The commands of a loop export and the temporary files they create; the caller deletes
-// the temporary files after the job, whatever its outcome.
+// The concat list that repeats a cycle: `entry` listed `count` times, each pass exactly
+// `duration_text` seconds long. Written when the job starts (write_loop_concat_list).
+struct LoopConcatList {
+    QString path;
+    QString entry;
+    int count = 0;
+    QString duration_text;
+};
+
+// The commands of a loop export and the temporary files they create (the list among them);
+// the caller deletes the temporary files after the job, whatever its outcome.
 struct LoopExportPlan {
     FFmpegJob commands;
     QStringList temp_files;
+    std::optional<LoopConcatList> concat_list;   // to write before the repeating command runs
 };
 
-// Joins `items` once into a cycle (when needed) and repeats it by stream copy up to `target_sec`.
-// Items of unknown length are probed again on the calling thread. Throws UserError with the
-// message for the user; creates `temp_dir` when missing.
+// Joins `items` once into a cycle (when needed) and repeats it up to `target_sec`: the picture
+// by stream copy through a concat list, the sound decoded once into a PCM cycle of exactly the
+// cycle's length and encoded once, so sound and picture stay in step and seams stay silent
+// for hours. An audio loop is a PCM cycle repeated and encoded once.
+// Items of unknown length, and a single video clip's picture length, are probed on the
+// calling thread. Throws UserError with the message for the user; creates `temp_dir` when
+// missing; writes no other file.
 LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QString &ffprobe_path,
                                           const QList<LoopMediaItem> &items, double target_sec,
                                           const QString &output_path, const QString &temp_dir,
                                           bool mute_audio);
+
+// Writes the plan's concat list. Throws UserError from write_concat_list.
+void write_loop_concat_list(const LoopConcatList &list);
 
 // ".mp4" unless every item is audio-only; then the first item's extension when an audio
 // loop may keep it, else ".m4a".
@@ -47,7 +66,4 @@ QStringList _audio_encode_args_for_ext(const QString &ext);
 // Length of a file from a fresh probe; 0 when unknown. Throws UserError when the container
 // length is present but not a number.
 double _media_duration(const QString &ffprobe_path, const QString &path);
-// The repeat command of a video loop.
-FFmpegCommand _stream_loop_copy_cmd(const QString &ffmpeg_path, const QString &source,
-                                    double target_sec, const QString &output_path, bool mute_audio);
 } // namespace loop_export_detail

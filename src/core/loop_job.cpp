@@ -135,6 +135,7 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
                                                            job.mute_audio);
     job.commands = plan.commands;
     job.temp_files = plan.temp_files;
+    job.concat_list = plan.concat_list;
     if (job.commands.size() >= 2)
         job.log_lines << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.")
                              .arg(job.commands.size());
@@ -166,6 +167,11 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
     plan.target_duration = job.target_duration;
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);
+    if (job.concat_list) {
+        plan.prepare = [list = *job.concat_list](ExportPlan &, const ExportPrepareContext &) {
+            write_loop_concat_list(list);
+        };
+    }
     return plan;
 }
 

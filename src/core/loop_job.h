@@ -7,6 +7,7 @@
 
 #include "core/export_job.h"
 #include "core/ffmpeg_job.h"
+#include "core/loop_export.h"
 #include "core/media_models.h"
 
 // Loop modes and target kinds as the loop page reports them.
@@ -70,6 +71,7 @@ struct PreparedLoopJob {
     bool mute_audio = false;
     QStringList log_lines;
     QStringList notices;    // log lines the user must see even without the log
+    std::optional<LoopConcatList> concat_list;   // written when the export starts
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary
