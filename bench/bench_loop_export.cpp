@@ -1,5 +1,7 @@
-// Loop export speed: a 10-second 1280x720 clip repeated to one hour.
-// The repetition is a stream copy, so it should run hundreds of times faster than real time.
+// Loop export speed: a 10-second 1280x720 clip with 48 kHz stereo AAC sound repeated to one
+// hour, in step: the picture copied, the sound cut into an exact PCM cycle and encoded once.
+// For comparison, in the same run, the old out-of-sync loop (everything stream-copied with
+// -stream_loop). Floor: 40x real time on two cores; aim 150x.
 // Usage: bench_loop_export [target_seconds]   (default 3600)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,22 +11,15 @@
 
 #include <cstdio>
 
+#include "core/ffprobe_utils.h"
 #include "core/loop_export.h"
 #include "test_media.h"
 
 namespace {
 
-LoopMediaItem clip_item(const QString &path, int w, int h)
+LoopMediaItem clip_item(const QString &path)
 {
-    LoopMediaItem it;
-    it.path = path;
-    it.name = QFileInfo(path).fileName();
-    it.duration = 10.0;
-    it.width = w;
-    it.height = h;
-    it.video_codec = QStringLiteral("h264");
-    it.audio_codec = QStringLiteral("aac");
-    return it;
+    return build_loop_media_item(test_media::ffprobe_path(), path);
 }
 
 // Runs the job step by step; returns the wall time of each step in seconds, or an empty list on failure.
@@ -48,6 +43,10 @@ QList<double> run_job(const FFmpegJob &job)
 
 bool report(const char *title, const LoopExportPlan &plan, const QString &out, double target)
 {
+    if (plan.concat_list)
+        write_loop_concat_list(*plan.concat_list);
+    if (plan.sound_list)
+        write_loop_concat_list(*plan.sound_list);
     const QList<double> steps = run_job(plan.commands);
     if (steps.isEmpty())
         return false;
@@ -80,12 +79,12 @@ int main(int argc, char **argv)
     const QString clip = test_media::make(
         QStringLiteral("bench_clip_1280x720_10s.mp4"),
         {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
+         "sine=frequency=440:sample_rate=48000:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
          "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest"});
     const QString clip2 = test_media::make(
         QStringLiteral("bench_clip2_1280x720_10s.mp4"),
         {"-f", "lavfi", "-i", "mandelbrot=size=1280x720:rate=30", "-f", "lavfi", "-i",
-         "sine=frequency=660:sample_rate=44100", "-t", "10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
+         "sine=frequency=660:sample_rate=48000", "-t", "10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
          "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"});
     if (clip.isEmpty() || clip2.isEmpty()) {
         std::fprintf(stderr, "could not make the source clips\n");
@@ -94,18 +93,27 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     const QString temp = work.filePath(QStringLiteral("temp"));
 
+    const QString old = work.filePath(QStringLiteral("loop_old_stream_copy.mp4"));
+    LoopExportPlan before;
+    before.commands << FFmpegCommand{test_media::ffmpeg_path(), "-y", "-fflags", "+genpts", "-stream_loop", "-1",
+                                     "-i", clip, "-t", QString::number(target), "-c", "copy",
+                                     "-avoid_negative_ts", "make_zero", old};
+    if (!report("Before: one clip, everything stream-copied (sound drifts):", before, old, target))
+        return 1;
+    QFile::remove(old);
+
     const QString out1 = work.filePath(QStringLiteral("loop_one_clip.mp4"));
     const LoopExportPlan one = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
-                                                          {clip_item(clip, 1280, 720)}, target, out1, temp, false);
-    if (!report("One 10 s 1280x720 clip, stream copy only:", one, out1, target))
+                                                          {clip_item(clip)}, target, out1, temp, false);
+    if (!report("One 10 s 1280x720 clip, in step (picture copied, sound cut exactly, one block encoded and copied):", one, out1, target))
         return 1;
     QFile::remove(out1);
 
     const QString out2 = work.filePath(QStringLiteral("loop_two_clips.mp4"));
     const LoopExportPlan two = build_loop_export_commands(
-        test_media::ffmpeg_path(), test_media::ffprobe_path(), {clip_item(clip, 1280, 720), clip_item(clip2, 1280, 720)},
+        test_media::ffmpeg_path(), test_media::ffprobe_path(), {clip_item(clip), clip_item(clip2)},
         target, out2, temp, false);
-    if (!report("Two 10 s 1280x720 clips, cycle encoded once then stream copy:", two, out2, target))
+    if (!report("Two 10 s 1280x720 clips, cycle encoded once, then repeated in step:", two, out2, target))
         return 1;
     return 0;
 }

@@ -5,9 +5,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "core/command_builder.h"
 #include "core/ffprobe_utils.h"
@@ -22,6 +24,15 @@ const QString AUDIO_CYCLE_NAME = QStringLiteral("loop_cycle_audio.wav");
 const QString VIDEO_CYCLE_NAME = QStringLiteral("loop_cycle_norm.mp4");
 const QString VIDEO_SOUND_NAME = QStringLiteral("loop_cycle_sound.wav");
 const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
+const QString SOUND_BLOCK_NAME = QStringLiteral("loop_cycle_sound.aac");
+const QString SOUND_LIST_NAME = QStringLiteral("loop_sound_list.txt");
+// AAC works in frames of 1024 samples; the first frame of a block stands in for the encoder's
+// priming frame, which the repetition shifts back by exactly one frame.
+constexpr qint64 AAC_FRAME = 1024;
+constexpr qint64 BLOCK_LEAD_IN = 8 * AAC_FRAME;
+constexpr qint64 BLOCK_RUN_OUT = 4 * AAC_FRAME;
+// Longest cycle whose sound is held in memory to make a block (about 45 MB of samples).
+constexpr qint64 BLOCK_MAX_CYCLE_SAMPLES = 120 * 48000;
 // Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
 constexpr int LOOP_SOUND_RATE = 48000;
 constexpr int LOOP_JOIN_RATE = 44100;
@@ -111,6 +122,100 @@ QString _exact_sound_filter(qint64 samples)
         .arg(samples);
 }
 
+// The sound of a long loop as one block of AAC frames, encoded once and then copied: a whole
+// number of cycles that is also a whole number of AAC frames (S = m x cycle, m <= 16 for a
+// cycle of 64-sample steps), cut from the middle of a continuous encode of the repeated cycle,
+// so block after block plays as one continuous encode would. The encode costs S samples
+// instead of the whole target.
+struct _SoundBlock {
+    qint64 cycle = 0;     // samples of one cycle
+    qint64 span = 0;      // samples of the block
+    qint64 lead_in = 0;   // where in the repeated cycle the encode starts
+    int frames = 0;       // AAC frames kept
+    int repeats = 0;      // blocks listed for the target
+};
+
+_SoundBlock _sound_block(qint64 cycle_samples, double target_sec)
+{
+    _SoundBlock b;
+    b.cycle = cycle_samples;
+    b.span = (AAC_FRAME / std::gcd(cycle_samples, AAC_FRAME)) * cycle_samples;
+    b.frames = int(b.span / AAC_FRAME);
+    b.lead_in = ((-BLOCK_LEAD_IN) % cycle_samples + cycle_samples) % cycle_samples;
+    b.repeats = int(std::ceil((target_sec * LOOP_SOUND_RATE + 2 * AAC_FRAME) / double(b.span)));
+    return b;
+}
+
+// Worth it when the target holds at least two blocks, and the cycle is short enough to hold.
+bool _use_sound_block(qint64 cycle_samples, double target_sec)
+{
+    return cycle_samples <= BLOCK_MAX_CYCLE_SAMPLES
+           && target_sec * LOOP_SOUND_RATE > 2.0 * double(_sound_block(cycle_samples, target_sec).span);
+}
+
+QString _block_filter(const _SoundBlock &b)
+{
+    return QStringLiteral("aloop=loop=-1:size=%1,atrim=start_sample=%2:end_sample=%3")
+        .arg(b.cycle)
+        .arg(b.lead_in)
+        .arg(b.lead_in + BLOCK_LEAD_IN + b.span + BLOCK_RUN_OUT);
+}
+
+// Encoder arguments of the block: the lead-in frames and the run-out are dropped as packets.
+QStringList _block_encode_args(const _SoundBlock &b, const QString &block_path)
+{
+    return {QStringLiteral("-ac"),    QStringLiteral("2"),
+            QStringLiteral("-c:a"),   QStringLiteral("aac"),
+            QStringLiteral("-b:a"),   QStringLiteral("192k"),
+            QStringLiteral("-bsf:a"), QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(b.frames + 7),
+            QStringLiteral("-f"),     QStringLiteral("adts"),
+            block_path};
+}
+
+LoopConcatList _block_list(const QString &temp_dir, const QString &block_path, const _SoundBlock &b)
+{
+    LoopConcatList list;
+    list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
+    list.entry = block_path;
+    list.count = b.repeats;
+    list.plain = true;
+    return list;
+}
+
+// The repeating command when the sound is a copied block.
+FFmpegCommand _repeat_block_cmd(const QString &ffmpeg_path, const QString &list_path, const QString &block_list,
+                                double target_sec, const QString &output_path)
+{
+    return {ffmpeg_path,
+            QStringLiteral("-y"),
+            QStringLiteral("-copyts"),
+            QStringLiteral("-auto_convert"),
+            QStringLiteral("0"),
+            QStringLiteral("-f"),
+            QStringLiteral("concat"),
+            QStringLiteral("-safe"),
+            QStringLiteral("0"),
+            QStringLiteral("-i"),
+            list_path,
+            QStringLiteral("-itsoffset"),
+            QStringLiteral("-") + format_fixed(double(AAC_FRAME) / LOOP_SOUND_RATE, 6),
+            QStringLiteral("-f"),
+            QStringLiteral("aac"),
+            QStringLiteral("-i"),
+            QStringLiteral("concatf:") + block_list,
+            QStringLiteral("-map"),
+            QStringLiteral("0:v:0"),
+            QStringLiteral("-map"),
+            QStringLiteral("1:a:0"),
+            QStringLiteral("-c"),
+            QStringLiteral("copy"),
+            QStringLiteral("-t"),
+            _format_float(target_sec),
+            QStringLiteral("-movflags"),
+            QStringLiteral("+faststart"),
+            output_path};
+}
+
 // The repetition list: the cycle N times, each pass exactly `duration` long, so the picture's
 // passes sit one cycle apart and the sound (cut to the same length) stays with them.
 // The picture's own length from a fresh probe (the container's length may include a longer
@@ -150,10 +255,10 @@ FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path, 
         cmd << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i") << sound;
     cmd << QStringLiteral("-map") << QStringLiteral("0:v:0");
     if (!sound.isEmpty()) {
-        // The fast AAC coder keeps an hour-long loop well above 40x real time on two cores.
+        // FFmpeg's default AAC coder: its "fast" one is faster on noisy sound but slower on
+        // tonal sound (pure tones: 30x against 50x real time here), and worse to the ear.
         cmd << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
-            << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-aac_coder") << QStringLiteral("fast")
-            << QStringLiteral("-b:a") << QStringLiteral("192k");
+            << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
     } else {
         cmd << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-an");
     }
@@ -254,8 +359,25 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
         const LoopMediaItem &clip = items.first();
         const double picture = _video_stream_duration(ffprobe_path, clip.path);
         const double cycle_sec = picture > MIN_SEGMENT_SEC ? picture : clip.duration;
-        const qint64 samples = std::max<qint64>(1, std::llround(cycle_sec * LOOP_SOUND_RATE));
+        // In steps of 64 samples, so a block of whole AAC frames spans at most 16 cycles.
+        const qint64 samples = std::max<qint64>(64, std::llround(cycle_sec * LOOP_SOUND_RATE / 64.0) * 64);
         const bool sound = !mute_audio && _has_sound(clip);
+        if (sound && _use_sound_block(samples, target_sec)) {
+            const _SoundBlock block = _sound_block(samples, target_sec);
+            const QString block_path = QDir(temp_dir).filePath(SOUND_BLOCK_NAME);
+            plan.temp_files << block_path;
+            plan.commands << (FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
+                                            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
+                                            QStringLiteral("-af"),
+                                            _exact_sound_filter(samples) + QLatin1Char(',') + _block_filter(block)}
+                              + _block_encode_args(block, block_path));
+            plan.concat_list = _repeat_list(temp_dir, clip.path, target_sec, samples);
+            plan.sound_list = _block_list(temp_dir, block_path, block);
+            plan.temp_files << plan.concat_list->path << plan.sound_list->path;
+            plan.commands << _repeat_block_cmd(ffmpeg_path, plan.concat_list->path, plan.sound_list->path, target_sec,
+                                               output_path);
+            return plan;
+        }
         QString sound_path;
         if (sound) {
             sound_path = QDir(temp_dir).filePath(VIDEO_SOUND_NAME);
@@ -333,12 +455,18 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
     }
     const qint64 samples = qint64(total_frames) * (LOOP_SOUND_RATE / DEFAULT_FPS);
 
-    const QString sound_path = mute_audio ? QString() : QDir(temp_dir).filePath(VIDEO_SOUND_NAME);
+    const bool block = !mute_audio && _use_sound_block(samples, target_sec);
+    const _SoundBlock sound_block = _sound_block(samples, target_sec);
+    const QString sound_path =
+        mute_audio ? QString() : QDir(temp_dir).filePath(block ? SOUND_BLOCK_NAME : VIDEO_SOUND_NAME);
     if (mute_audio) {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(items.size());
     } else {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][acat]").arg(items.size());
-        chains << QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2[aout]").arg(LOOP_SOUND_RATE).arg(samples);
+        chains << QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2%3[aout]")
+                      .arg(LOOP_SOUND_RATE)
+                      .arg(samples)
+                      .arg(block ? QLatin1Char(',') + _block_filter(sound_block) : QString());
         plan.temp_files << sound_path;
     }
     // The cycle's picture is encoded once on the CPU at a high fixed quality (it is copied many
@@ -349,13 +477,22 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
           << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-preset")
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-bf")
           << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle;
-    if (!mute_audio)
+    if (block)
+        build << QStringLiteral("-map") << QStringLiteral("[aout]") << _block_encode_args(sound_block, sound_path);
+    else if (!mute_audio)
         build << QStringLiteral("-map") << QStringLiteral("[aout]") << QStringLiteral("-c:a")
               << QStringLiteral("pcm_f32le") << sound_path;
     plan.commands << build;
 
     plan.concat_list = _repeat_list(temp_dir, cycle, target_sec, samples);
     plan.temp_files << plan.concat_list->path;
+    if (block) {
+        plan.sound_list = _block_list(temp_dir, sound_path, sound_block);
+        plan.temp_files << plan.sound_list->path;
+        plan.commands << _repeat_block_cmd(ffmpeg_path, plan.concat_list->path, plan.sound_list->path, target_sec,
+                                           output_path);
+        return plan;
+    }
     plan.commands << _repeat_cmd(ffmpeg_path, plan.concat_list->path, sound_path, target_sec, output_path);
     return plan;
 }
@@ -426,6 +563,20 @@ using namespace loop_export_detail;
 
 void write_loop_concat_list(const LoopConcatList &list)
 {
+    if (list.plain) {
+        // One URL a line for FFmpeg's concatf protocol: the same file again and again.
+        if (list.entry.contains(QLatin1Char('\n')) || list.entry.contains(QLatin1Char('\r')))
+            throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(list.entry));
+        QSaveFile file(list.path);
+        const QByteArray line = QDir::fromNativeSeparators(list.entry).toUtf8() + '\n';
+        QByteArray data;
+        data.reserve(line.size() * list.count);
+        for (int i = 0; i < list.count; ++i)
+            data += line;
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list.path, file.errorString()));
+        return;
+    }
     QStringList entries;
     entries.reserve(list.count);
     for (int i = 0; i < list.count; ++i)

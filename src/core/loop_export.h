@@ -19,13 +19,15 @@ inline const QStringList AUDIO_OUT_EXTS = {
     QStringLiteral(".aac"), QStringLiteral(".m4a"), QStringLiteral(".mp3"), QStringLiteral(".ogg"),
     QStringLiteral(".wav"), QStringLiteral(".flac"), QStringLiteral(".opus")};
 
-// The concat list that repeats a cycle: `entry` listed `count` times, each pass exactly
-// `duration_text` seconds long. Written when the job starts (write_loop_concat_list).
+// A list that repeats a file: `entry` listed `count` times. A concat-demuxer list gives each
+// pass exactly `duration_text` seconds; a plain list (FFmpeg's concatf protocol) is the bare
+// path on every line. Written when the job starts (write_loop_concat_list).
 struct LoopConcatList {
     QString path;
     QString entry;
     int count = 0;
     QString duration_text;
+    bool plain = false;
 };
 
 // The commands of a loop export and the temporary files they create (the list among them);
@@ -34,12 +36,14 @@ struct LoopExportPlan {
     FFmpegJob commands;
     QStringList temp_files;
     std::optional<LoopConcatList> concat_list;   // to write before the repeating command runs
+    std::optional<LoopConcatList> sound_list;    // the copied sound block's list, likewise
 };
 
 // Joins `items` once into a cycle (when needed) and repeats it up to `target_sec`: the picture
-// by stream copy through a concat list, the sound decoded once into a PCM cycle of exactly the
-// cycle's length and encoded once, so sound and picture stay in step and seams stay silent
-// for hours. An audio loop is a PCM cycle repeated and encoded once.
+// by stream copy through a concat list, the sound cut once to exactly the cycle's length and
+// either encoded once over the whole target or, for a long target, encoded as one block of
+// whole cycles and whole AAC frames that is then copied; sound and picture stay in step and
+// seams stay silent for hours. An audio loop is a PCM cycle repeated and encoded once.
 // Items of unknown length, and a single video clip's picture length, are probed on the
 // calling thread. Throws UserError with the message for the user; creates `temp_dir` when
 // missing; writes no other file.

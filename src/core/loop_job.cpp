@@ -136,6 +136,7 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
     job.commands = plan.commands;
     job.temp_files = plan.temp_files;
     job.concat_list = plan.concat_list;
+    job.sound_list = plan.sound_list;
     if (job.commands.size() >= 2)
         job.log_lines << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.")
                              .arg(job.commands.size());
@@ -167,9 +168,13 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
     plan.target_duration = job.target_duration;
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);
-    if (job.concat_list) {
-        plan.prepare = [list = *job.concat_list](ExportPlan &, const ExportPrepareContext &) {
-            write_loop_concat_list(list);
+    if (job.concat_list || job.sound_list) {
+        plan.prepare = [lists = QList<std::optional<LoopConcatList>>{job.concat_list, job.sound_list}](
+                           ExportPlan &, const ExportPrepareContext &) {
+            for (const std::optional<LoopConcatList> &list : lists) {
+                if (list)
+                    write_loop_concat_list(*list);
+            }
         };
     }
     return plan;

@@ -72,6 +72,7 @@ struct PreparedLoopJob {
     QStringList log_lines;
     QStringList notices;    // log lines the user must see even without the log
     std::optional<LoopConcatList> concat_list;   // written when the export starts
+    std::optional<LoopConcatList> sound_list;    // likewise
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary

@@ -244,10 +244,13 @@ private slots:
         QTest::addColumn<bool>("mute_box");
         QTest::addColumn<int>("files");
         QTest::addColumn<bool>("muted");
-        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true;
-        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false;
-        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false;
-        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false;
+        QTest::addColumn<int>("commands");
+        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true << 2;
+        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false << 2;
+        // The clip's sound is first cut into its exact cycle; a muted clip needs no such step.
+        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false << 2;
+        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 1;
+        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false << 2;
     }
 
     void plan_log_lines()
@@ -256,6 +259,7 @@ private slots:
         QFETCH(bool, mute_box);
         QFETCH(int, files);
         QFETCH(bool, muted);
+        QFETCH(int, commands);
         QTemporaryDir temp;
         LoopJobInputs in;
         in.ffmpeg_path = test_media::ffmpeg_path();
@@ -279,8 +283,8 @@ private slots:
         if (job.commands.size() >= 2)
             expected << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.").arg(job.commands.size());
         QCOMPARE(job.log_lines, expected);
-        QCOMPARE(job.commands.size(), files == 1 ? 1 : 2);
-        QCOMPARE(job.temp_files.isEmpty(), files == 1);
+        QCOMPARE(job.commands.size(), commands);
+        QVERIFY(!job.temp_files.isEmpty());   // the list or the cycle
         QCOMPARE(job.output_path, out);
         QCOMPARE(job.target_duration, 3600.9);
         for (const FFmpegCommand &cmd : job.commands)

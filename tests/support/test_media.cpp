@@ -1,5 +1,8 @@
 #include "test_media.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +69,84 @@ QString clip_silent()
     return make(QStringLiteral("clip_silent_320x240.mp4"),
                 {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
+QString marker_clip(double seconds)
+{
+    const QString d = QString::number(seconds);
+    return make(QStringLiteral("marker_%1s.mp4").arg(d),
+                {"-f", "lavfi", "-i",
+                 QStringLiteral("color=c=black:s=160x120:r=30:d=%1,drawbox=c=white:t=fill:enable='eq(n,15)',format=yuv420p").arg(d),
+                 "-f", "lavfi", "-i",
+                 QStringLiteral("aevalsrc='0.03*(2*random(0)-1)+0.5*sin(2*PI*1000*(t-0.5))*gte(t,0.5)*lt(t,0.52)'"
+                                ":s=48000:c=stereo:d=%1").arg(d),
+                 "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-c:a", "aac",
+                 "-b:a", "160k"});
+}
+
+QString marker_song(double seconds)
+{
+    const QString d = QString::number(seconds);
+    return make(QStringLiteral("marker_song_%1s.mp3").arg(d),
+                {"-f", "lavfi", "-i",
+                 QStringLiteral("aevalsrc='0.03*(2*random(0)-1)+0.5*sin(2*PI*1000*(t-0.5))*gte(t,0.5)*lt(t,0.52)'"
+                                ":s=44100:c=stereo:d=%1").arg(d),
+                 "-c:a", "libmp3lame", "-b:a", "192k"});
+}
+
+namespace {
+
+QByteArray decode(const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(ffmpeg_path(), QStringList{"-v", "error"} + args);
+    if (!p.waitForFinished(300000))
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+Markers read_markers(const QString &path)
+{
+    Markers m;
+    const QByteArray pictures =
+        decode({"-i", path, "-map", "0:v:0?", "-fps_mode", "passthrough", "-vf", "scale=8:8,format=gray", "-f",
+                "rawvideo", "-"});
+    constexpr int frame_bytes = 64;
+    m.frames = int(pictures.size() / frame_bytes);
+    for (int i = 0; i < m.frames; ++i) {
+        int sum = 0;
+        for (int b = 0; b < frame_bytes; ++b)
+            sum += quint8(pictures.at(i * frame_bytes + b));
+        if (sum / frame_bytes > 128)
+            m.flashes << i / 30.0;
+    }
+
+    constexpr int rate = 48000;
+    const QByteArray sound = decode({"-i", path, "-map", "0:a:0", "-ac", "1", "-ar", QString::number(rate), "-f",
+                                     "f32le", "-"});
+    const int n = int(sound.size() / 4);
+    const float *x = reinterpret_cast<const float *>(sound.constData());
+    m.sound_seconds = double(n) / rate;
+    int quiet_run = 0;
+    int since_loud = rate;
+    for (int i = 0; i < n; ++i) {
+        const float a = std::fabs(x[i]);
+        if (a > 0.25f) {
+            if (since_loud > rate / 10)   // a new beep, not the rest of the last one
+                m.beeps << double(i) / rate;
+            since_loud = 0;
+        } else {
+            ++since_loud;
+        }
+        quiet_run = a < 1e-5f ? quiet_run + 1 : 0;
+        // The last 50 ms may hold the encoder's end padding.
+        if (i < n - rate / 20)
+            m.longest_silence = std::max(m.longest_silence, double(quiet_run) / rate);
+    }
+    return m;
 }
 
 QString upright_clip()

@@ -25,6 +25,24 @@ QString wav();               // 2 s PCM WAV, 44.1 kHz stereo
 QString not_media();         // a text file named .mp4
 QString zero_byte();         // an empty file named .mp4
 
+// A clip that marks its own timing: `seconds` long, 160x120 at 30 fps, black except one white
+// frame (frame 15, 0.5 s), and low noise with a 20 ms 1 kHz beep starting at the same 0.5 s;
+// H.264 with B-frames + AAC 48 kHz stereo from one run, as a phone or camera makes it.
+QString marker_clip(double seconds = 2.0);
+// The same sound alone (noise + one beep at 0.5 s), as MP3 at 44.1 kHz.
+QString marker_song(double seconds = 2.5);
+
+// What a decoded file shows of its markers.
+struct Markers {
+    QList<double> flashes;        // times of white frames (frame index / 30)
+    QList<double> beeps;          // beep onsets, seconds
+    int frames = 0;               // decoded picture frames
+    double sound_seconds = 0.0;   // decoded sound length
+    double longest_silence = 0.0; // longest digital silence inside the sound (a gap at a seam)
+};
+// Decodes the picture (when there is one) and the sound of `path` through ffmpeg.
+Markers read_markers(const QString &path);
+
 // Runs ffmpeg with `args` (after -y -hide_banner -loglevel error); true on exit code 0.
 bool run_ffmpeg(const QStringList &args, QString *error = nullptr);
 // ffprobe -show_format -show_streams as JSON; empty object on failure.
