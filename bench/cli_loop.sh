@@ -39,6 +39,16 @@ for i, command in enumerate(plan["commands"]):
     with open(f"{sys.argv[2]}/command_{i}", "wb") as f:
         f.write(b"".join(arg.encode() + b"\0" for arg in command))
 open(f"{sys.argv[2]}/plan_temp_dir", "w").write(plan["temp_dir"])
+# The lists the tool writes when the job starts: made once here, put in place before each direct run.
+with open(f"{sys.argv[2]}/plan_lists", "w") as index:
+    for i, l in enumerate(plan["lists"]):
+        if l["plain"]:
+            text = (l["entry"] + "\n") * l["count"]
+        else:
+            quoted = l["entry"].replace("'", "'\\''")
+            text = "\n".join(f"file '{quoted}'\nduration {l['duration']}" for _ in range(l["count"]))
+        open(f"{sys.argv[2]}/list_{i}", "w").write(text)
+        index.write(f"{sys.argv[2]}/list_{i}\t{l['path']}\n")
 open(f"{sys.argv[2]}/plan_partial", "w").write(plan["partial"])
 print(f"plan: {len(plan['commands'])} command(s), target {plan['target_duration']} s, output {plan['output']}")
 EOF
@@ -68,6 +78,8 @@ run_direct() {
   rm -f "$out"
   mkdir -p "$(cat "$work/plan_temp_dir")"
   local start; start="$(now)"
+  local made place
+  while IFS=$'\t' read -r made place; do cp "$made" "$place"; done < "$work/plan_lists"
   local file
   for file in "$work"/command_*; do
     local args=()

@@ -259,7 +259,24 @@ void print_log_lines(const QStringList &lines, const QStringList &notices, const
     }
 }
 
-void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan &plan)
+// The repetition lists a loop writes when it starts, so a dry run's commands can be replayed.
+QJsonArray lists_json(const QList<std::optional<LoopConcatList>> &lists)
+{
+    QJsonArray out;
+    for (const std::optional<LoopConcatList> &list : lists) {
+        if (!list)
+            continue;
+        out.append(QJsonObject{{QStringLiteral("path"), list->path},
+                               {QStringLiteral("entry"), list->entry},
+                               {QStringLiteral("count"), list->count},
+                               {QStringLiteral("duration"), list->duration_text},
+                               {QStringLiteral("plain"), list->plain}});
+    }
+    return out;
+}
+
+void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan &plan,
+                   const QJsonArray &lists = QJsonArray())
 {
     QJsonArray prepare_json;
     if (prepare)
@@ -270,6 +287,7 @@ void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan
     print_out(json_line({{QStringLiteral("prepare"), prepare_json},
                          {QStringLiteral("commands"), to_json(commands_writing_partial(plan.commands, plan.output_path, partial))},
                          {QStringLiteral("temp_files"), to_json(plan.temp_files)},
+                         {QStringLiteral("lists"), lists},
                          {QStringLiteral("temp_dir"), plan.temp_folder ? plan.temp_folder->path() : QString()},
                          {QStringLiteral("target_duration"), plan.target_duration},
                          {QStringLiteral("partial"), partial},
@@ -278,10 +296,10 @@ void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan
 
 // A job without a preparing step: print its plan, or tell and run it.
 int dry_run_or_run(ExportPlan plan, const QStringList &log_lines, const QStringList &notices,
-                   const CliOptions &options)
+                   const CliOptions &options, const QJsonArray &lists = QJsonArray())
 {
     if (options.dry_run) {
-        print_dry_run(std::nullopt, plan);
+        print_dry_run(std::nullopt, plan, lists);
         return EXIT_DONE;
     }
     print_log_lines(log_lines, notices, options);
@@ -426,7 +444,8 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     const PreparedLoopJob job = prepare_loop_job(inputs);
     ExportPlan plan = loop_export_plan(job, folder);
     folder.reset();
-    return dry_run_or_run(std::move(plan), job.log_lines, job.notices, options);
+    return dry_run_or_run(std::move(plan), job.log_lines, job.notices, options,
+                          lists_json({job.concat_list, job.sound_list}));
 }
 
 OutputPolicy conversion_policy(const CliOptions &options)

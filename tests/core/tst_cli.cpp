@@ -83,7 +83,7 @@ QJsonArray json_job(const FFmpegJob &job)
 // A dry run's plan: FFmpeg writes the partial file ("….part.mp4") that becomes the output.
 QJsonObject plan_json(const std::optional<FFmpegCommand> &prepare, const FFmpegJob &commands,
                       const QStringList &temp_files, double target, const QString &output,
-                      const QString &temp_dir = QString())
+                      const QString &temp_dir = QString(), const QJsonArray &lists = QJsonArray())
 {
     QJsonArray prepare_json;
     if (prepare)
@@ -95,10 +95,22 @@ QJsonObject plan_json(const std::optional<FFmpegCommand> &prepare, const FFmpegJ
     return {{"prepare", prepare_json},
             {"commands", json_job(writing)},
             {"temp_files", json_list(temp_files)},
+            {"lists", lists},
             {"temp_dir", temp_dir},
             {"target_duration", target},
             {"partial", partial},
             {"output", output}};
+}
+
+QJsonArray loop_lists(const PreparedLoopJob &job)
+{
+    QJsonArray out;
+    for (const std::optional<LoopConcatList> &list : {job.concat_list, job.sound_list}) {
+        if (list)
+            out.append(QJsonObject{{"path", list->path}, {"entry", list->entry}, {"count", list->count},
+                                   {"duration", list->duration_text}, {"plain", list->plain}});
+    }
+    return out;
 }
 
 // The job folder a dry run planned in: inside the temporary folder, gone after the run.
@@ -385,7 +397,8 @@ private slots:
         const PreparedLoopJob job = prepare_loop_job(in);
 
         const QJsonObject expected =
-            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path, job_folder);
+            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path, job_folder,
+                      loop_lists(job));
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
     }
 
