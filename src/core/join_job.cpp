@@ -14,6 +14,7 @@
 #include "core/child_process.h"
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
+#include "core/list_ops.h"
 #include "core/user_error.h"
 #include "core/win_subprocess.h"
 
@@ -105,11 +106,7 @@ QStringList repeated_video_paths(const QList<VideoItem> &videos, double target_d
 
 void shuffle_audio_items(QList<AudioItem> &audios, QRandomGenerator &rng)
 {
-    for (int i = audios.size() - 1; i > 0; --i) {
-        const int j = int(rng.bounded(quint32(i + 1)));
-        if (j != i)
-            std::swap(audios[i], audios[j]);
-    }
+    shuffle_items(audios, rng);
 }
 
 void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_path,
