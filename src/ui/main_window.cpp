@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -100,6 +101,9 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::_build(const ToolSearchRoots &tool_roots)
 {
+    choose_files = [this](const QString &title, const QString &filter) {
+        return QFileDialog::getOpenFileNames(this, title, QString(), filter);
+    };
     setWindowTitle(APP_SHORT_NAME);
     apply_window_icon(this);
 

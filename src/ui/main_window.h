@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -99,6 +100,9 @@ public:
     bool _startup_sawer_done = false;
     std::shared_ptr<UpdateInfo> _pending_update;
     bool _update_prompted = false;
+    // How files are chosen (title, filter) -> paths in the chooser's order; the default is
+    // QFileDialog::getOpenFileNames. Tests answer it without a native dialog.
+    std::function<QStringList(const QString &title, const QString &filter)> choose_files;
     BackgroundHandle _probe_thread;
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
@@ -137,6 +141,7 @@ public slots:
     void _start_update_check();
     void _stop_preview_player();
 
+    void _set_list_busy(bool busy, const QString &message = QString());
     void _add_videos();
     void _add_audios();
     void _add_backsounds();

@@ -20,23 +20,12 @@ void MainWindow::_preview_backsound(int) {}
 void MainWindow::_preview_loop_selected(int) {}
 
 // Item lists.
-void MainWindow::_add_videos() {}
-void MainWindow::_add_audios() {}
 void MainWindow::_add_backsounds() {}
 void MainWindow::_add_loop_media() {}
-void MainWindow::_remove_selected_video() {}
-void MainWindow::_remove_selected_audio() {}
 void MainWindow::_remove_selected_backsound() {}
 void MainWindow::_remove_loop_media() {}
-void MainWindow::_clear_items(const QString &) {}
 void MainWindow::_clear_backsounds() {}
 void MainWindow::_clear_loop_media() {}
-void MainWindow::_move_item(const QString &, int) {}
-void MainWindow::_move_item_to_boundary(const QString &, const QString &) {}
-void MainWindow::_reorder_items_by_drag(const QString &, int, int) {}
-void MainWindow::_shuffle_items(const QString &) {}
-void MainWindow::_refresh_video_table() {}
-void MainWindow::_refresh_audio_table() {}
 void MainWindow::_refresh_backsound_table() {}
 void MainWindow::_refresh_loop_list() {}
 

@@ -1,31 +1,40 @@
 #include "ui/tabs_audio.h"
 
-#include "ui/placeholder_pages.h"
-
 #include <QHBoxLayout>
-#include <QPushButton>
-#include <QToolButton>
+#include <QLabel>
+#include <QSlider>
 #include <QVBoxLayout>
 
-TabAudio::TabAudio(QWidget *parent) : QWidget(parent)
+#include "core/join_job.h"
+#include "ui/combo_no_wheel.h"
+
+TabAudio::TabAudio(QWidget *parent)
+    : FileListPage({QStringLiteral("Hapus Terpilih"), 138, QStringLiteral("Shuffle Audio"), 4}, parent)
 {
-    btn_add_audio = placeholder_button(QStringLiteral("Tambah File\u2026"), QStringLiteral("vandrelToolButtonAdd"), this);
-    btn_remove = placeholder_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), this);
-    btn_clear = placeholder_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), this);
-    btn_up = placeholder_reorder_button(QStringLiteral("Naik"), &act_up_one, &act_up_top, QStringLiteral("Naik 1"),
-                                        QStringLiteral("Ke Atas"), this);
-    btn_down = placeholder_reorder_button(QStringLiteral("Turun"), &act_down_one, &act_down_bottom,
-                                          QStringLiteral("Turun 1"), QStringLiteral("Ke Bawah"), this);
-    btn_shuffle = placeholder_button(QStringLiteral("Shuffle Audio"), QStringLiteral("vandrelToolButtonShuffle"), this);
-    table = new PlaceholderFileTable(this);
+    btn_add_audio = btn_add;
+
+    cmb_order = new NoWheelComboBox(this);
+    cmb_order->addItems({AUDIO_ORDER_LIST, AUDIO_ORDER_SHUFFLE, AUDIO_ORDER_MANUAL});
+    cmb_order->setCurrentIndex(0);
+    cmb_order->setMaximumHeight(28);
+
+    volume = new QSlider(Qt::Horizontal, this);
+    volume->setRange(0, 200);
+    volume->setValue(100);
+    volume->setMaximumHeight(22);
+
+    lbl_volume = new QLabel(QStringLiteral("100%"), this);
+    lbl_volume->setMinimumWidth(44);
+    connect(volume, &QSlider::valueChanged, lbl_volume,
+            [this](int value) { lbl_volume->setText(QString::number(value) + QLatin1Char('%')); });
 
     auto *row = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(btn_add_audio), static_cast<QWidget *>(btn_remove),
-                       static_cast<QWidget *>(btn_clear), static_cast<QWidget *>(btn_up),
-                       static_cast<QWidget *>(btn_down), static_cast<QWidget *>(btn_shuffle)})
-        row->addWidget(w);
-    row->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(table, 1);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("Mode Urutan Audio"), this));
+    row->addWidget(cmb_order);
+    row->addWidget(new QLabel(QStringLiteral("Volume Audio Baru"), this));
+    row->addWidget(volume, 1);
+    row->addWidget(lbl_volume);
+    panel_layout()->addLayout(row);
 }

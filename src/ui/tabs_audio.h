@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/file_list_page.h"
 
-#include "ui/placeholder_file_table.h"
+class NoWheelComboBox;
+class QLabel;
+class QSlider;
 
-class QAction;
-class QPushButton;
-class QToolButton;
-
-// The replacement-audio list page of the joining workspace (controls only).
-class TabAudio : public QWidget {
+// The replacement-audio list page: the list page plus the order mode and the new audio's volume,
+// which the join export reads.
+class TabAudio : public FileListPage {
     Q_OBJECT
 public:
     explicit TabAudio(QWidget *parent = nullptr);
 
-    QPushButton *btn_add_audio = nullptr;
-    QPushButton *btn_remove = nullptr;
-    QPushButton *btn_clear = nullptr;
-    QPushButton *btn_shuffle = nullptr;
-    QToolButton *btn_up = nullptr;
-    QToolButton *btn_down = nullptr;
-    QAction *act_up_one = nullptr;
-    QAction *act_up_top = nullptr;
-    QAction *act_down_one = nullptr;
-    QAction *act_down_bottom = nullptr;
-    PlaceholderFileTable *table = nullptr;
+    QPushButton *btn_add_audio = nullptr;   // the page's add button
+    NoWheelComboBox *cmb_order = nullptr;   // "Sesuai List", "Shuffle/Acak", "Manual"
+    QSlider *volume = nullptr;              // 0..200 percent, 100 at start
+    QLabel *lbl_volume = nullptr;           // "100%"
 };

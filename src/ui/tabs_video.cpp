@@ -1,31 +1,7 @@
 #include "ui/tabs_video.h"
 
-#include "ui/placeholder_pages.h"
-
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QToolButton>
-#include <QVBoxLayout>
-
-TabVideo::TabVideo(QWidget *parent) : QWidget(parent)
+TabVideo::TabVideo(QWidget *parent)
+    : FileListPage({QStringLiteral("Hapus Video Terpilih"), 188, QStringLiteral("Shuffle Video"), 0}, parent)
 {
-    btn_add_video = placeholder_button(QStringLiteral("Tambah File\u2026"), QStringLiteral("vandrelToolButtonAdd"), this);
-    btn_remove = placeholder_button(QStringLiteral("Hapus Video Terpilih"), QStringLiteral("vandrelToolButtonDanger"), this);
-    btn_clear = placeholder_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), this);
-    btn_up = placeholder_reorder_button(QStringLiteral("Naik"), &act_up_one, &act_up_top, QStringLiteral("Naik 1"),
-                                        QStringLiteral("Ke Atas"), this);
-    btn_down = placeholder_reorder_button(QStringLiteral("Turun"), &act_down_one, &act_down_bottom,
-                                          QStringLiteral("Turun 1"), QStringLiteral("Ke Bawah"), this);
-    btn_shuffle = placeholder_button(QStringLiteral("Shuffle Video"), QStringLiteral("vandrelToolButtonShuffle"), this);
-    table = new PlaceholderFileTable(this);
-
-    auto *row = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(btn_add_video), static_cast<QWidget *>(btn_remove),
-                       static_cast<QWidget *>(btn_clear), static_cast<QWidget *>(btn_up),
-                       static_cast<QWidget *>(btn_down), static_cast<QWidget *>(btn_shuffle)})
-        row->addWidget(w);
-    row->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(row);
-    layout->addWidget(table, 1);
+    btn_add_video = btn_add;
 }

@@ -1,28 +1,12 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/file_list_page.h"
 
-#include "ui/placeholder_file_table.h"
-
-class QAction;
-class QPushButton;
-class QToolButton;
-
-// The clip list page of the joining workspace (controls only; the window owns the list).
-class TabVideo : public QWidget {
+// The clip list page of the joining workspace (the window owns the list).
+class TabVideo : public FileListPage {
     Q_OBJECT
 public:
     explicit TabVideo(QWidget *parent = nullptr);
 
-    QPushButton *btn_add_video = nullptr;
-    QPushButton *btn_remove = nullptr;
-    QPushButton *btn_clear = nullptr;
-    QPushButton *btn_shuffle = nullptr;
-    QToolButton *btn_up = nullptr;
-    QToolButton *btn_down = nullptr;
-    QAction *act_up_one = nullptr;
-    QAction *act_up_top = nullptr;
-    QAction *act_down_one = nullptr;
-    QAction *act_down_bottom = nullptr;
-    PlaceholderFileTable *table = nullptr;
+    QPushButton *btn_add_video = nullptr;   // the page's add button
 };

@@ -1,0 +1,239 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "core/media_models.h"
+#include "test_media.h"
+#include "ui/combo_no_wheel.h"
+#include "ui/main_window.h"
+#include "ui/tabs_audio.h"
+#include "ui/tabs_backsound.h"
+#include "ui/tabs_log.h"
+#include "ui/tabs_loop.h"
+#include "ui/tabs_video.h"
+#include "ui_helpers.h"
+
+// The window's video and audio lists through the real window, with real probing.
+namespace {
+
+QStringList log_lines(const MainWindow &w)
+{
+    auto *view = w.tab_log->log_text;
+    return view ? view->toPlainText().split('\n', Qt::SkipEmptyParts) : QStringList();
+}
+
+QStringList names_in(const QTableWidget *table)
+{
+    QStringList out;
+    for (int r = 0; r < table->rowCount(); ++r)
+        out << table->item(r, 0)->text() + ":" + table->item(r, 1)->text();
+    return out;
+}
+
+template <typename Item>
+QList<Item> named(const QString &letters)
+{
+    QList<Item> out;
+    for (const QChar c : letters) {
+        Item item;
+        item.path = QStringLiteral("/m/") + c + ".mp4";
+        item.name = QString(c) + ".mp4";
+        item.duration = 61;
+        out << item;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWindowLists : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<MainWindow> make_window()
+    {
+        auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (test_media::ffprobe_path().isEmpty())
+            QSKIP("ffprobe is not on PATH");
+        QVERIFY(m_dir.isValid());
+    }
+
+    // Three clips: the busy message, the add buttons off while probing, then the rows
+    // numbered on from what is there, in the order they were picked.
+    void adding_clips_probes_them_in_the_background()
+    {
+        auto w = make_window();
+        QStringList asked;
+        const QStringList picked{test_media::clip_with_sound(), test_media::clip_silent(), test_media::portrait_clip()};
+        w->choose_files = [&](const QString &title, const QString &filter) {
+            asked << title << filter;
+            return picked;
+        };
+        w->video_items = named<VideoItem>("A");
+        w->_refresh_video_table();
+
+        w->_add_videos();
+        QCOMPARE(asked, QStringList({"Pilih Video", "Video (*.mp4 *.mkv *.mov *.avi *.webm)"}));
+        QVERIFY(w->_list_busy);
+        for (QPushButton *b : {w->tab_video->btn_add_video, w->tab_audio->btn_add_audio, w->tab_backsound->btn_add,
+                               w->tab_loop->btn_add_video})
+            QVERIFY(!b->isEnabled());
+        QVERIFY(QApplication::overrideCursor());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QVERIFY(w->tab_video->btn_add_video->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+
+        QCOMPARE(w->video_items.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(w->video_items.at(i + 1).path, picked.at(i));
+        QCOMPARE(w->video_items.at(3).resolution, QStringLiteral("1080x1920"));
+        QCOMPARE(names_in(w->tab_video->table),
+                 QStringList({"1:A.mp4", "2:clip_sound_320x240.mp4", "3:clip_silent_320x240.mp4",
+                              "4:clip_portrait_1080x1920.mp4"}));
+        QCOMPARE(w->tab_video->table->item(1, 2)->text(), QStringLiteral("00:00:02"));
+        QCOMPARE(w->tab_video->table->item(1, 3)->text(), QStringLiteral("Preview"));
+        const QStringList log = log_lines(*w);
+        QVERIFY2(log.contains(QStringLiteral("Membaca 3 video\u2026")), qPrintable(log.join('\n')));
+        QVERIFY2(log.contains(QStringLiteral("Ditambah 3 video.")), qPrintable(log.join('\n')));
+    }
+
+    void adding_audio_and_a_cancelled_chooser()
+    {
+        auto w = make_window();
+        const QStringList before = log_lines(*w);
+        w->choose_files = [](const QString &, const QString &) { return QStringList(); };
+        w->_add_audios();
+        QVERIFY(!w->_list_busy);
+        QCOMPARE(log_lines(*w), before);
+
+        QString filter;
+        w->choose_files = [&](const QString &, const QString &f) {
+            filter = f;
+            return QStringList{test_media::wav(), test_media::mp3_with_cover()};
+        };
+        w->_add_audios();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"));
+        QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
+        QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
+    }
+
+    // A probe error drops the whole batch and says why in a box.
+    void a_probe_error_drops_the_batch()
+    {
+        auto w = make_window();
+        w->ffprobe_path = test_media::write_script(m_dir.path(), "bad_ffprobe",
+                                                   "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n");
+        w->choose_files = [](const QString &, const QString &) { return QStringList{"/m/a.mp4", "/m/b.mp4"}; };
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_add_videos();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
+        QTRY_VERIFY(!w->_list_busy);
+        QCOMPARE(seen.title, QStringLiteral("Gagal baca video"));
+        QVERIFY2(seen.text.contains("bukan angka"), qPrintable(seen.text));
+        QVERIFY(w->video_items.isEmpty());
+        QCOMPARE(w->tab_video->table->rowCount(), 0);
+    }
+
+    // The toolbar's buttons and menus, and a drag, through the window: the list changes and
+    // the moved row stays current.
+    void reordering_through_the_page()
+    {
+        auto w = make_window();
+        w->video_items = named<VideoItem>("ABCD");
+        w->_refresh_video_table();
+        TabVideo *page = w->tab_video;
+
+        page->table->setCurrentCell(2, 0);
+        page->btn_up->click();
+        QCOMPARE(names_in(page->table), QStringList({"1:A.mp4", "2:C.mp4", "3:B.mp4", "4:D.mp4"}));
+        QCOMPARE(page->table->currentRow(), 1);
+        page->act_down_one->trigger();
+        QCOMPARE(page->table->currentRow(), 2);
+        page->act_up_top->trigger();
+        QCOMPARE(names_in(page->table), QStringList({"1:C.mp4", "2:A.mp4", "3:B.mp4", "4:D.mp4"}));
+        QCOMPARE(page->table->currentRow(), 0);
+        page->btn_up->click();   // the first row cannot go higher
+        QCOMPARE(page->table->currentRow(), 0);
+        QCOMPARE(w->video_items.first().name, QStringLiteral("C.mp4"));
+        page->act_down_bottom->trigger();
+        QCOMPARE(names_in(page->table), QStringList({"1:A.mp4", "2:B.mp4", "3:D.mp4", "4:C.mp4"}));
+        QCOMPARE(page->table->currentRow(), 3);
+
+        emit page->table->rows_reordered(0, 4);
+        QCOMPARE(names_in(page->table), QStringList({"1:B.mp4", "2:D.mp4", "3:C.mp4", "4:A.mp4"}));
+        QCOMPARE(page->table->currentRow(), 3);
+
+        page->table->setCurrentCell(1, 0);
+        page->btn_remove->click();
+        QCOMPARE(names_in(page->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        page->table->setCurrentCell(-1, -1);
+        page->btn_remove->click();   // no current row: nothing
+        QCOMPARE(w->video_items.size(), 3);
+
+        page->btn_shuffle->click();
+        QStringList sorted;
+        for (const VideoItem &item : w->video_items)
+            sorted << item.name;
+        sorted.sort();
+        QCOMPARE(sorted, QStringList({"A.mp4", "B.mp4", "C.mp4"}));
+        page->btn_clear->click();
+        QVERIFY(w->video_items.isEmpty());
+        QCOMPARE(page->table->rowCount(), 0);
+    }
+
+    // The audio list is its own list: the same operations do not touch the clips.
+    void the_audio_list_is_separate()
+    {
+        auto w = make_window();
+        w->video_items = named<VideoItem>("XY");
+        w->audio_items = named<AudioItem>("ABC");
+        w->_refresh_video_table();
+        w->_refresh_audio_table();
+        w->tab_audio->table->setCurrentCell(0, 0);
+        w->tab_audio->act_down_bottom->trigger();
+        QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:X.mp4", "2:Y.mp4"}));
+        w->tab_audio->btn_clear->click();
+        QVERIFY(w->audio_items.isEmpty());
+        QCOMPARE(w->video_items.size(), 2);
+    }
+
+    void audio_page_settings()
+    {
+        TabAudio page;
+        QCOMPARE(page.btn_add_audio->text(), QStringLiteral("Tambah File\u2026"));
+        QCOMPARE(page.btn_remove->text(), QStringLiteral("Hapus Terpilih"));
+        QCOMPARE(page.btn_shuffle->text(), QStringLiteral("Shuffle Audio"));
+        QCOMPARE(page.cmb_order->count(), 3);
+        QCOMPARE(page.cmb_order->currentText(), QStringLiteral("Sesuai List"));
+        QCOMPARE(page.cmb_order->itemText(1), QStringLiteral("Shuffle/Acak"));
+        QCOMPARE(page.volume->value(), 100);
+        QCOMPARE(page.lbl_volume->text(), QStringLiteral("100%"));
+        page.volume->setValue(0);
+        QCOMPARE(page.lbl_volume->text(), QStringLiteral("0%"));
+        page.volume->setValue(200);
+        QCOMPARE(page.lbl_volume->text(), QStringLiteral("200%"));
+        TabVideo video;
+        QCOMPARE(video.btn_remove->text(), QStringLiteral("Hapus Video Terpilih"));
+        QCOMPARE(video.btn_remove->minimumWidth(), 188);
+        QVERIFY(video.btn_add_video->maximumHeight() <= 30);
+        QCOMPARE(video.table->toolTip(), QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
+    }
+};
+
+QTEST_MAIN(TestWindowLists)
+#include "tst_window_lists.moc"
