@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -66,9 +67,10 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
     else if (!busy && _list_busy)
         QApplication::restoreOverrideCursor();
     _list_busy = busy;
-    for (QPushButton *button : {tab_video->btn_add_video, tab_audio->btn_add_audio, tab_backsound->btn_add,
-                                tab_loop->btn_add_video})
+    for (QPushButton *button : {tab_video->btn_add_video, tab_audio->btn_add_audio, tab_loop->btn_add_video})
         button->setEnabled(!busy);
+    // The music switch greys out its page's buttons; leaving the busy state must not undo that.
+    tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
     if (!message.isEmpty())
         tab_log->append_log(message);
 }
@@ -123,6 +125,53 @@ void MainWindow::_add_audios()
             _set_list_busy(false);
             QMessageBox::warning(this, QStringLiteral("Gagal baca audio"), error);
         });
+}
+
+void MainWindow::_add_backsounds()
+{
+    const QStringList paths = choose_files(QStringLiteral("Pilih File Backsound"),
+                                           QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"));
+    if (paths.isEmpty())
+        return;
+    const QString ffprobe = ffprobe_path;
+    _set_list_busy(true, QStringLiteral("Membaca %1 backsound\u2026").arg(paths.size()));
+    _probe_thread = run_in_background(
+        this,
+        [paths, ffprobe] {
+            return probe_in_order<BacksoundItem>(paths, [&ffprobe](const QString &path) {
+                const AudioItem probed = build_audio_item(ffprobe, path);
+                return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
+            });
+        },
+        [this](const QList<BacksoundItem> &items) {
+            _set_list_busy(false);
+            backsound_items += items;
+            _refresh_backsound_table();
+        },
+        [this](const QString &error) {
+            _set_list_busy(false);
+            QMessageBox::warning(this, QStringLiteral("Gagal baca backsound"), error);
+        });
+}
+
+void MainWindow::_remove_selected_backsound()
+{
+    const int row = tab_backsound->table->currentRow();
+    if (row < 0 || row >= backsound_items.size())
+        return;
+    backsound_items.removeAt(row);
+    _refresh_backsound_table();
+}
+
+void MainWindow::_clear_backsounds()
+{
+    backsound_items.clear();
+    _refresh_backsound_table();
+}
+
+void MainWindow::_refresh_backsound_table()
+{
+    tab_backsound->set_rows(_rows_of(backsound_items));
 }
 
 void MainWindow::_remove_selected_video()

@@ -20,13 +20,9 @@ void MainWindow::_preview_backsound(int) {}
 void MainWindow::_preview_loop_selected(int) {}
 
 // Item lists.
-void MainWindow::_add_backsounds() {}
 void MainWindow::_add_loop_media() {}
-void MainWindow::_remove_selected_backsound() {}
 void MainWindow::_remove_loop_media() {}
-void MainWindow::_clear_backsounds() {}
 void MainWindow::_clear_loop_media() {}
-void MainWindow::_refresh_backsound_table() {}
 void MainWindow::_refresh_loop_list() {}
 
 // Join and loop export.

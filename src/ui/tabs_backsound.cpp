@@ -1,32 +1,185 @@
 #include "ui/tabs_backsound.h"
 
-#include "ui/placeholder_pages.h"
-
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TabBacksound::TabBacksound(QWidget *parent) : QWidget(parent)
+#include <algorithm>
+
+#include "ui/table_preview_cell.h"
+#include "ui/window_metrics.h"
+
+namespace {
+
+QPushButton *_button(const QString &text, const QString &object_name, int min_width, QWidget *parent)
 {
-    btn_add = placeholder_button(QStringLiteral("Tambah Backsound\u2026"), QStringLiteral("vandrelToolButtonAdd"), this);
-    btn_remove = placeholder_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), this);
-    btn_clear = placeholder_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), this);
+    const int h_btn = vandrel_toolbar_button_height();
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(object_name);
+    button->setMinimumWidth(min_width);
+    button->setMinimumHeight(h_btn);
+    button->setMaximumHeight(std::min(30, h_btn + 2));
+    button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QFont _at_least_9pt(QFont font)
+{
+    font.setPointSize(font.pointSize() > 0 ? std::max(9, font.pointSize()) : 9);
+    return font;
+}
+
+} // namespace
+
+TabBacksound::TabBacksound(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("vandrelToolBarPanel"));
+    auto *panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(6, 6, 6, 6);
+    panel_layout->setSpacing(6);
+
+    btn_add = _button(QStringLiteral("Tambah Backsound\u2026"), QStringLiteral("vandrelToolButtonAdd"), 148, panel);
+    btn_remove = _button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), 128, panel);
+    btn_clear = _button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 118, panel);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
+    for (QPushButton *button : {btn_add, btn_remove, btn_clear})
+        buttons->addWidget(button, 1);
+    panel_layout->addLayout(buttons);
+
+    chk_enabled = new QCheckBox(QStringLiteral("Aktifkan Backsound"), panel);
+    chk_enabled->setChecked(true);
+    chk_enabled->setToolTip(QStringLiteral("Centang untuk menyertakan backsound saat export.\n"
+                                           "Nonaktifkan jika ingin export tanpa backsound sementara."));
+    auto *volume_label = new QLabel(QStringLiteral("Volume Backsound"), panel);
+    volume_label->setToolTip(QStringLiteral("Atur volume backsound relatif terhadap audio utama.\n"
+                                            "Default 25% agar tidak bersaing dengan suara asli video."));
+    volume = new QSlider(Qt::Horizontal, panel);
+    volume->setRange(0, 150);
+    volume->setValue(25);
+    volume->setMaximumHeight(22);
+    volume->setToolTip(QStringLiteral("0% = senyap, 100% = volume penuh, 150% = diperkuat"));
+    lbl_volume = new QLabel(QStringLiteral("25%"), panel);
+    lbl_volume->setMinimumWidth(44);
+    lbl_volume->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(volume, &QSlider::valueChanged, lbl_volume,
+            [this](int value) { lbl_volume->setText(QString::number(value) + QLatin1Char('%')); });
+    auto *options = new QHBoxLayout;
+    options->setContentsMargins(0, 0, 0, 0);
+    options->setSpacing(10);
+    options->addWidget(chk_enabled);
+    options->addSpacing(12);
+    options->addWidget(volume_label);
+    options->addWidget(volume, 1);
+    options->addWidget(lbl_volume);
+    panel_layout->addLayout(options);
+
+    auto *hint = new QLabel(QStringLiteral("Backsound akan di-<b>mix</b> bersama audio utama — atur volume agar tidak "
+                                           "bersaing dengan suara asli video/audio."),
+                            panel);
+    hint->setObjectName(QStringLiteral("loopHintLabel"));
+    hint->setTextFormat(Qt::RichText);
+    hint->setWordWrap(true);
+    panel_layout->addWidget(hint);
+    layout->addWidget(panel);
+
     table = new QTableWidget(0, 4, this);
     table->setObjectName(QStringLiteral("vandrelFileTable"));
     table->setHorizontalHeaderLabels(
         {QStringLiteral("No"), QStringLiteral("Nama File"), QStringLiteral("Durasi"), QStringLiteral("Aksi")});
+    table->setMinimumHeight(vandrel_table_min_height());
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const QFont font = _at_least_9pt(qApp ? QApplication::font() : QFont(QStringLiteral("Segoe UI"), 9));
+    table->setFont(font);
+    QFont header_font = font;
+    header_font.setBold(true);
+    table->horizontalHeader()->setFont(header_font);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->horizontalHeader()->setMinimumSectionSize(28);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
+    table->setColumnWidth(0, 44);
+    table->setColumnWidth(2, 88);
+    table->setColumnWidth(3, 88);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(vandrel_table_row_height());
+    table->setAlternatingRowColors(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setShowGrid(false);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == 3 && row >= 0)
             emit preview_clicked(row);
     });
-
-    auto *row = new QHBoxLayout;
-    row->addWidget(btn_add);
-    row->addWidget(btn_remove);
-    row->addWidget(btn_clear);
-    row->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(row);
     layout->addWidget(table, 1);
+
+    connect(chk_enabled, &QCheckBox::toggled, this, &TabBacksound::_on_enabled_toggled);
+    _on_enabled_toggled(chk_enabled->isChecked());
+}
+
+void TabBacksound::_on_enabled_toggled(bool checked)
+{
+    // The list stays; a disabled table reports no clicks, so no preview starts either.
+    for (QWidget *w : {static_cast<QWidget *>(volume), static_cast<QWidget *>(lbl_volume),
+                       static_cast<QWidget *>(btn_add), static_cast<QWidget *>(btn_remove),
+                       static_cast<QWidget *>(btn_clear), static_cast<QWidget *>(table)})
+        w->setEnabled(checked);
+}
+
+void TabBacksound::set_rows(const QList<QVariantList> &rows)
+{
+    table->setRowCount(0);
+    const int rh = vandrel_table_row_height();
+    // Exactly the adaptive height: the header's font-based minimum would otherwise round it up.
+    table->verticalHeader()->setMinimumSectionSize(rh);
+    table->verticalHeader()->setDefaultSectionSize(rh);
+    for (const QVariantList &values : rows) {
+        const int r = table->rowCount();
+        table->insertRow(r);
+        table->setRowHeight(r, rh);
+        for (int c = 0; c < 3; ++c) {
+            auto *item = new QTableWidgetItem(values.value(c).toString());
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (c == 1) {
+                item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                item->setToolTip(item->text());
+            } else {
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+            table->setItem(r, c, item);
+        }
+        table->setItem(r, 3, make_preview_item());
+    }
+}
+
+bool TabBacksound::is_active() const
+{
+    return chk_enabled->isChecked() && table->rowCount() > 0;
+}
+
+int TabBacksound::volume_value() const
+{
+    return volume->value();
 }

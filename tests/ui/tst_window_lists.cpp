@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -16,6 +17,7 @@
 #include "ui/tabs_log.h"
 #include "ui/tabs_loop.h"
 #include "ui/tabs_video.h"
+#include "ui/window_metrics.h"
 #include "ui_helpers.h"
 
 // The window's video and audio lists through the real window, with real probing.
@@ -210,6 +212,68 @@ private slots:
         w->tab_audio->btn_clear->click();
         QVERIFY(w->audio_items.isEmpty());
         QCOMPARE(w->video_items.size(), 2);
+    }
+
+    // Background music: probed like the audio tracks, logged with the busy message only, and
+    // the switch leaves it out without emptying the list.
+    void background_music_list_and_switch()
+    {
+        auto w = make_window();
+        TabBacksound *page = w->tab_backsound;
+        QVERIFY(page->chk_enabled->isChecked());
+        QVERIFY(!page->is_active());   // nothing listed yet
+        QCOMPARE(page->volume_value(), 25);
+        QCOMPARE(page->lbl_volume->text(), QStringLiteral("25%"));
+
+        QStringList asked;
+        w->choose_files = [&](const QString &title, const QString &filter) {
+            asked << title << filter;
+            return QStringList{test_media::mp3_with_cover(), test_media::wav()};
+        };
+        const int lines_before = log_lines(*w).size();
+        page->btn_add->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"}));
+        QCOMPARE(log_lines(*w).mid(lines_before), QStringList{QStringLiteral("Membaca 2 backsound\u2026")});
+        QCOMPARE(names_in(page->table), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
+        QCOMPARE(w->backsound_items.at(0).audio_codec, QStringLiteral("mp3"));
+        QCOMPARE(page->table->rowHeight(0), vandrel_table_row_height());
+        QCOMPARE(page->table->item(0, 3)->text(), QStringLiteral("Preview"));
+        QVERIFY(!(page->table->item(0, 1)->flags() & Qt::ItemIsDragEnabled));
+        QVERIFY(page->is_active());
+
+        page->chk_enabled->setChecked(false);
+        QVERIFY(!page->is_active());
+        for (QWidget *widget : {static_cast<QWidget *>(page->volume), static_cast<QWidget *>(page->lbl_volume),
+                                static_cast<QWidget *>(page->btn_add), static_cast<QWidget *>(page->btn_remove),
+                                static_cast<QWidget *>(page->btn_clear), static_cast<QWidget *>(page->table)})
+            QVERIFY(!widget->isEnabled());
+        QCOMPARE(page->table->rowCount(), 2);
+        // Leaving a busy state of another list does not undo the switch.
+        w->_set_list_busy(true);
+        w->_set_list_busy(false);
+        QVERIFY(!page->btn_add->isEnabled());
+        page->chk_enabled->setChecked(true);
+        QVERIFY(page->is_active() && page->btn_add->isEnabled() && page->table->isEnabled());
+
+        page->volume->setValue(150);
+        QCOMPARE(page->lbl_volume->text(), QStringLiteral("150%"));
+        QCOMPARE(page->volume_value(), 150);
+        page->volume->setValue(0);
+        QCOMPARE(page->lbl_volume->text(), QStringLiteral("0%"));
+
+        QSignalSpy preview(page, &TabBacksound::preview_clicked);
+        emit page->table->cellClicked(1, 3);
+        emit page->table->cellClicked(1, 1);
+        QCOMPARE(preview.count(), 1);
+        QCOMPARE(preview.first().at(0).toInt(), 1);
+
+        page->table->setCurrentCell(0, 0);
+        page->btn_remove->click();
+        QCOMPARE(names_in(page->table), QStringList{"1:tone.wav"});
+        page->btn_clear->click();
+        QVERIFY(w->backsound_items.isEmpty());
+        QVERIFY(!page->is_active());
     }
 
     void audio_page_settings()
