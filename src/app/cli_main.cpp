@@ -468,7 +468,7 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
             print_err(notice);
     }
     return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
-                                                 JobTempFolder::create(options.temp_dir)),
+                                                 JobTempFolder::create(options.temp_dir), job.requested_output_path),
                           job.log_lines, job.notices, options);
 }
 
@@ -484,7 +484,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
     return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
-                                                 JobTempFolder::create(options.temp_dir)),
+                                                 JobTempFolder::create(options.temp_dir), job.requested_output_path),
                           job.log_lines, job.notices, options);
 }
 

@@ -72,8 +72,8 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
     }
 
     QStringList name_lines;
-    job.output_path = _output_for_policy(conversion_output_path(source.path, chosen_output, QStringLiteral("_out")),
-                                         policy, &name_lines, &job.notices);
+    job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_out"));
+    job.output_path = _output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, label] = build_cbr_command(ffmpeg_path, source.path, job.output_path, key, keyframe_sec,
                                                     keep_audio && source.has_audio);
     job.command = command;
@@ -91,9 +91,8 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     CompressJob job;
     job.output_policy = policy;
     QStringList name_lines;
-    job.output_path = _output_for_policy(
-        conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2")), policy, &name_lines,
-        &job.notices);
+    job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2"));
+    job.output_path = _output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, encoder] = build_compress_command(ffmpeg_path, source.path, job.output_path, profile_key,
                                                            keep_resolution, width, height, status, true);
     job.command = command;
@@ -106,9 +105,11 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
 }
 
 ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder)
+                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder,
+                                  const QString &requested_output_path)
 {
     ExportPlan plan;
+    plan.output_base_path = requested_output_path;
     plan.temp_folder = std::move(temp_folder);
     plan.commands = {command};
     plan.output_path = output_path;

@@ -32,6 +32,7 @@ struct CbrJob {
     QStringList log_lines;  // "[CBR] {label}", "[CBR] Output: {path}"
     QStringList notices;    // what the user must know: a preset the source is too small for
     OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
+    QString requested_output_path;  // before it was made unique
 };
 
 // Text of the 1080 preset on a source below 1080p.
@@ -53,6 +54,7 @@ struct CompressJob {
     QStringList log_lines;  // "[Compress] Encoder: … | Profile: … | Keep res: …", "[Compress] Output: …"
     QStringList notices;
     OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
+    QString requested_output_path;  // before it was made unique
 };
 
 // Output naming as in plan_cbr_job.
@@ -64,4 +66,5 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
 // target). The job folder holds no file of the command; it records the partial output, so a
 // killed conversion's partial file is removed at a later start.
 ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder);
+                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder,
+                                  const QString &requested_output_path = QString());

@@ -95,7 +95,7 @@ void ExportJob::_begin()
             emit notice_signal(line);
         }};
     try {
-        _reservation = OutputReservation::reserve(_plan.output_path, _plan.output_policy);
+        _reservation = OutputReservation::reserve(_plan.output_path, _plan.output_policy, _plan.output_base_path);
         if (_reservation.final_path() != _plan.output_path) {
             _output_path = _reservation.final_path();
             context.notice(output_name_taken_line(QFileInfo(_output_path).fileName()));

@@ -27,6 +27,7 @@ struct ExportPlan {
     FFmpegJob commands;                 // the runner's steps; the last writes output_path
     QStringList temp_files;             // deleted at the end, whatever the outcome
     QString output_path;                // the final name the user asked for (or its unique form)
+    QString output_base_path;           // the asked-for name before it was made unique (empty: output_path)
     double target_duration = 0.0;       // the runner's target, seconds (0: unknown)
     OutputPolicy output_policy = OutputPolicy::KeepExisting;
     // The job's own temporary folder (every temporary path above lies in it); removed with

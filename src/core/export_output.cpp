@@ -141,5 +141,6 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
         result.log_lines << output_name_taken_line(file_name);
     }
     result.path = unique;
+    result.requested_path = path;
     return result;
 }

@@ -32,6 +32,7 @@ void validate_output_folder(const QString &output_dir);
 
 struct ResolvedOutputPath {
     QString path;                              // final output path: corrected and free
+    QString requested_path;                    // the corrected path before it was made free
     std::optional<QString> output_name_update; // new text for the output name field, when it changed
     QStringList log_lines;                     // the "Nama file disesuaikan …" / "Nama output sudah dipakai …" lines
 };

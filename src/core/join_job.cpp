@@ -363,6 +363,7 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
         compute_join_target_duration(inputs.videos, inputs.audios, s.auto_duration, s.manual_duration_seconds);
     PreparedJoinJob job = plan_join_commands(inputs, out.path, target);
     job.output_name_update = out.output_name_update;
+    job.requested_output_path = out.requested_path;
     job.log_lines = out.log_lines + job.log_lines;
     job.notices = out.log_lines + job.notices;
     return job;
@@ -407,6 +408,7 @@ ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempF
     if (job.backsound_prepare && !plan.temp_files.contains(job.backsound_output_path))
         plan.temp_files << job.backsound_output_path;
     plan.output_path = job.output_path;
+    plan.output_base_path = job.requested_output_path;
     plan.target_duration = job.target_duration;
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);

@@ -143,6 +143,7 @@ struct PreparedJoinJob {
     JoinCommandOptions builder_options; // what the builder got (backsound_path assumes the join succeeds)
     QStringList log_lines;
     QStringList notices;                // log lines the user must see even without the log
+    QString requested_output_path;      // the corrected name before it was made unique
 };
 
 // The job for a known output path and target (no checks, no output-path handling).

@@ -154,6 +154,7 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     const double target = compute_loop_target_duration(s, inputs.items);
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);
     job.output_name_update = out.output_name_update;
+    job.requested_output_path = out.requested_path;
     job.log_lines = out.log_lines + job.log_lines;
     job.notices = out.log_lines;
     return job;
@@ -165,6 +166,7 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
     plan.commands = job.commands;
     plan.temp_files = job.temp_files;
     plan.output_path = job.output_path;
+    plan.output_base_path = job.requested_output_path;
     plan.target_duration = job.target_duration;
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);

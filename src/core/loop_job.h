@@ -73,6 +73,7 @@ struct PreparedLoopJob {
     QStringList notices;    // log lines the user must see even without the log
     std::optional<LoopConcatList> concat_list;   // written when the export starts
     std::optional<LoopConcatList> sound_list;    // likewise
+    QString requested_output_path;               // the corrected name before it was made unique
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary

@@ -89,7 +89,8 @@ OutputReservation::~OutputReservation()
 }
 
 OutputReservation::OutputReservation(OutputReservation &&other) noexcept
-    : _final_path(std::exchange(other._final_path, QString()))
+    : _base_path(std::exchange(other._base_path, QString()))
+    , _final_path(std::exchange(other._final_path, QString()))
     , _partial_path(std::exchange(other._partial_path, QString()))
     , _policy(other._policy)
 {
@@ -99,6 +100,7 @@ OutputReservation &OutputReservation::operator=(OutputReservation &&other) noexc
 {
     if (this != &other) {
         release();
+        _base_path = std::exchange(other._base_path, QString());
         _final_path = std::exchange(other._final_path, QString());
         _partial_path = std::exchange(other._partial_path, QString());
         _policy = other._policy;
@@ -106,11 +108,17 @@ OutputReservation &OutputReservation::operator=(OutputReservation &&other) noexc
     return *this;
 }
 
-OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy policy)
+OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy policy, const QString &base)
 {
-    const int last = policy == OutputPolicy::KeepExisting ? _MAX_NUMBER : 1;
-    for (int n = 1; n <= last; ++n) {
-        const QString candidate = numbered_output_path(path, n);
+    const QString first = base.isEmpty() ? path : base;
+    const int last = policy == OutputPolicy::KeepExisting ? _MAX_NUMBER : 0;
+    // Candidate 0 is `path` itself; then the numbered forms of the asked-for name.
+    for (int n = 0; n <= last; ++n) {
+        if (n == 1)
+            continue;
+        const QString candidate = n == 0 ? path : numbered_output_path(first, n);
+        if (n > 0 && candidate == path)
+            continue;
         if (policy == OutputPolicy::KeepExisting && _occupied(candidate))
             continue;
         const QString partial = partial_output_path(candidate);
@@ -133,6 +141,7 @@ OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy p
             continue;
         }
         OutputReservation reservation;
+        reservation._base_path = first;
         reservation._final_path = candidate;
         reservation._partial_path = partial;
         reservation._policy = policy;
@@ -155,8 +164,11 @@ void OutputReservation::commit()
         return;
     }
     const QString wanted = _final_path;
+    const QString first = _base_path.isEmpty() ? wanted : _base_path;
     for (int n = 1; n <= _MAX_NUMBER; ++n) {
-        const QString candidate = n == 1 ? wanted : numbered_output_path(wanted, n);
+        const QString candidate = n == 1 ? wanted : numbered_output_path(first, n);
+        if (n > 1 && candidate == wanted)
+            continue;
         // A name another export holds is not free even though nothing carries it yet.
         if (n > 1 && (_occupied(candidate) || _occupied(partial_output_path(candidate))))
             continue;

@@ -25,9 +25,11 @@ public:
     OutputReservation &operator=(const OutputReservation &) = delete;
 
     // Reserves `path`; with KeepExisting, when `path` exists or another export holds it, the
-    // first free "stem_N.ext" after it. Throws UserError when no name can be had (for example
+    // first free "stem_N.ext" counted from `base` (the name the user asked for, of which `path`
+    // may already be a numbered form; empty: `path` itself), so a name taken meanwhile gives
+    // "hasil_3.mp4", not "hasil_2_2.mp4". Throws UserError when no name can be had (for example
     // the folder cannot be written, or with ReplaceExisting another export writes that name).
-    static OutputReservation reserve(const QString &path, OutputPolicy policy);
+    static OutputReservation reserve(const QString &path, OutputPolicy policy, const QString &base = QString());
 
     bool is_held() const { return !_partial_path.isEmpty(); }
     QString final_path() const { return _final_path; }
@@ -42,6 +44,7 @@ public:
     void release();
 
 private:
+    QString _base_path;
     QString _final_path;
     QString _partial_path;
     OutputPolicy _policy = OutputPolicy::KeepExisting;

@@ -403,6 +403,15 @@ private slots:
         QCOMPARE(r.final_path(), c.out_dir + "/b_2.mp4");
         QVERIFY(!QFileInfo::exists(c.out_dir + "/nowhere.mp4"));
 
+        // A name planned as "c_2.mp4" that another export took meanwhile: the next number of the
+        // asked-for name, not a number on the number.
+        write_file(c.out_dir + "/c.mp4", OLD_CONTENT);
+        OutputReservation other = OutputReservation::reserve(c.out_dir + "/c_2.mp4", OutputPolicy::KeepExisting);
+        QCOMPARE(other.final_path(), c.out_dir + "/c_2.mp4");
+        OutputReservation late =
+            OutputReservation::reserve(c.out_dir + "/c_2.mp4", OutputPolicy::KeepExisting, c.out_dir + "/c.mp4");
+        QCOMPARE(late.final_path(), c.out_dir + "/c_3.mp4");
+
         // A folder that cannot be written says so at once.
         const QString error = [&] {
             try {
