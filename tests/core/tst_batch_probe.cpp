@@ -28,6 +28,11 @@ private slots:
                 int seen = peak.load();
                 while (now > seen && !peak.compare_exchange_weak(seen, now)) {
                 }
+                // The first two probes wait for each other (bounded), so a busy machine that
+                // starts the second thread late cannot make the batch look sequential.
+                const int index = path.section('/', -1).section('.', 0, 0).toInt();
+                for (int waited = 0; index < 2 && peak.load() < 2 && waited < 5000; waited += 5)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 // Later files finish first: without the ordering the list would come back reversed.
                 std::this_thread::sleep_for(std::chrono::milliseconds(30 - path.section('/', -1).section('.', 0, 0).toInt()));
                 --running;
