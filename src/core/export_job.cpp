@@ -88,42 +88,32 @@ void ExportJob::_begin()
         _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
         return;
     }
-    const ExportPrepareContext context{
-        [this](const QString &line) { emit log_signal(line); },
-        [this](const QString &line) {
-            emit log_signal(line);
-            emit notice_signal(line);
-        }};
+    const ExportPrepareContext context{[this](const QString &line) { emit log_signal(line); },
+                                       [this](const QString &line) { _notice(line); }};
     try {
         _reservation = OutputReservation::reserve(_plan.output_path, _plan.output_policy, _plan.output_base_path);
         if (_reservation.final_path() != _plan.output_path) {
             _output_path = _reservation.final_path();
-            context.notice(output_name_taken_line(QFileInfo(_output_path).fileName()));
+            _notice(output_name_taken_line(QFileInfo(_output_path).fileName()));
         }
         if (_plan.temp_folder)
             _plan.temp_folder->remember_partial_output(_reservation.partial_path());
         if (_plan.prepare)
             _plan.prepare(_plan, context);
     } catch (const UserError &error) {
-        emit log_signal(QStringLiteral("ERROR: ") + error.text());
-        _end(ExportJobStatus::Failed, error.text());
+        _fail(error.text());
         return;
     } catch (const std::exception &error) {
-        const QString text = QString::fromLocal8Bit(error.what());
-        emit log_signal(QStringLiteral("ERROR: ") + text);
-        _end(ExportJobStatus::Failed, text);
+        _fail(QString::fromLocal8Bit(error.what()));
         return;
     }
     // A cancel may have come from an event loop that the preparation spun.
-    if (_cancel_requested || _status != ExportJobStatus::Running) {
-        if (_status == ExportJobStatus::Running)
-            _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
+    if (_cancel_requested) {
+        _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
         return;
     }
     if (!_runner || _runner->is_running()) {
-        const QString text = QStringLiteral("Export lain masih berjalan.");
-        emit log_signal(QStringLiteral("ERROR: ") + text);
-        _end(ExportJobStatus::Failed, text);
+        _fail(QStringLiteral("Export lain masih berjalan."));
         return;
     }
 
@@ -151,26 +141,32 @@ void ExportJob::_on_runner_finished(bool success, const QString &message)
     // An exit code 0 without a written file is no result (a command that wrote elsewhere).
     const QFileInfo written(_reservation.partial_path());
     if (!written.isFile() || written.size() == 0) {
-        const QString text = QStringLiteral("FFmpeg selesai tanpa menulis file output.");
-        emit log_signal(QStringLiteral("ERROR: ") + text);
-        _end(ExportJobStatus::Failed, text);
+        _fail(QStringLiteral("FFmpeg selesai tanpa menulis file output."));
         return;
     }
     try {
         const QString before = _reservation.final_path();
         _reservation.commit();
         _output_path = _reservation.final_path();
-        if (_output_path != before) {
-            const QString line = output_name_taken_line(QFileInfo(_output_path).fileName());
-            emit log_signal(line);
-            emit notice_signal(line);
-        }
+        if (_output_path != before)
+            _notice(output_name_taken_line(QFileInfo(_output_path).fileName()));
     } catch (const UserError &error) {
-        emit log_signal(QStringLiteral("ERROR: ") + error.text());
-        _end(ExportJobStatus::Failed, error.text());
+        _fail(error.text());
         return;
     }
     _end(ExportJobStatus::Done, _DONE_MESSAGE);
+}
+
+void ExportJob::_notice(const QString &line)
+{
+    emit log_signal(line);
+    emit notice_signal(line);
+}
+
+void ExportJob::_fail(const QString &text)
+{
+    emit log_signal(QStringLiteral("ERROR: ") + text);
+    _end(ExportJobStatus::Failed, text);
 }
 
 void ExportJob::_end(ExportJobStatus status, const QString &message)

@@ -92,6 +92,8 @@ signals:
 private:
     void _begin();
     void _on_runner_finished(bool success, const QString &message);
+    void _notice(const QString &line);      // logged and told
+    void _fail(const QString &text);        // logged as "ERROR: …", then the job ends as failed
     void _end(ExportJobStatus status, const QString &message);
     void _clean_up();
     void _disconnect_runner();

@@ -1,5 +1,6 @@
 #include "core/file_identity.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN

@@ -1,6 +1,5 @@
 #include "ui/file_list_page.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,35 +9,10 @@
 
 #include <algorithm>
 
+#include "ui/page_parts.h"
 #include "ui/vandrel_toolbar.h"
 #include "ui/window_metrics.h"
 
-namespace {
-
-QPushButton *_tool_button(const QString &text, const QString &object_name, int min_width, int h_btn, int max_h,
-                          const QSizePolicy &policy, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(object_name);
-    button->setMinimumWidth(min_width);
-    button->setMinimumHeight(h_btn);
-    button->setMaximumHeight(max_h);
-    button->setSizePolicy(policy);
-    return button;
-}
-
-// The application's font, at least 9 points (Segoe UI 9 without an application object).
-QFont _table_font()
-{
-    QFont font = qApp ? QApplication::font() : QFont(QStringLiteral("Segoe UI"), 9);
-    if (font.pointSize() > 0)
-        font.setPointSize(std::max(9, font.pointSize()));
-    else
-        font.setPointSize(9);
-    return font;
-}
-
-} // namespace
 
 FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
     : QWidget(parent)
@@ -56,14 +30,12 @@ FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
     const int h_btn = vandrel_toolbar_button_height();
     const int max_h = std::min(30, h_btn + 2);
     const QSizePolicy policy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    btn_add = _tool_button(QStringLiteral("Tambah File\u2026"), QStringLiteral("vandrelToolButtonAdd"), 124, h_btn,
-                           max_h, policy, panel);
-    btn_remove = _tool_button(texts.remove_text, QStringLiteral("vandrelToolButtonDanger"), texts.remove_min_width,
-                              h_btn, max_h, policy, panel);
-    btn_clear = _tool_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 118, h_btn,
-                             max_h, policy, panel);
-    btn_shuffle = _tool_button(texts.shuffle_text, QStringLiteral("vandrelToolButtonShuffle"), 118, h_btn, max_h,
-                               policy, panel);
+    btn_add = make_toolbar_button(QStringLiteral("Tambah File\u2026"), QStringLiteral("vandrelToolButtonAdd"), 124, panel);
+    btn_remove = make_toolbar_button(texts.remove_text, QStringLiteral("vandrelToolButtonDanger"),
+                                     texts.remove_min_width, panel);
+    btn_clear = make_toolbar_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 118,
+                                    panel);
+    btn_shuffle = make_toolbar_button(texts.shuffle_text, QStringLiteral("vandrelToolButtonShuffle"), 118, panel);
     const ReorderToolButtons reorder = build_reorder_tool_buttons(panel, h_btn, max_h, policy);
     btn_up = reorder.up;
     btn_down = reorder.down;
@@ -85,7 +57,7 @@ FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
     table = new ReorderableFileTable(this);
     table->setMinimumHeight(vandrel_table_min_height());
     table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QFont font = _table_font();
+    const QFont font = page_table_font();
     table->setFont(font);
     QFont header_font = font;
     header_font.setBold(true);

@@ -28,6 +28,17 @@ bool _is_video(const QString &tipe)
     return tipe == QLatin1String("video");
 }
 
+// The record builders without their optional arguments, so they can be passed along.
+VideoItem build_video_item_default(const QString &ffprobe, const QString &path)
+{
+    return build_video_item(ffprobe, path);
+}
+
+AudioItem build_audio_item_default(const QString &ffprobe, const QString &path)
+{
+    return build_audio_item(ffprobe, path);
+}
+
 template <typename Item>
 QList<QVariantList> _rows_of(const QList<Item> &items)
 {
@@ -75,82 +86,70 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
         tab_log->append_log(message);
 }
 
-void MainWindow::_add_videos()
+namespace {
+
+// The steps every add shares: choose, probe the batch in the background (busy meanwhile),
+// append in the picked order and refresh, or show the error and drop the whole batch.
+template <typename Item, typename Probe, typename Done>
+void _add_files(MainWindow &w, const QString &title, const QString &filter, const QString &busy_noun,
+                const QString &error_title, Probe probe, Done done)
 {
-    const QStringList paths =
-        choose_files(QStringLiteral("Pilih Video"), QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)"));
+    const QStringList paths = w.choose_files(title, filter);
     if (paths.isEmpty())
         return;
-    const QString ffprobe = ffprobe_path;
-    _set_list_busy(true, QStringLiteral("Membaca %1 video\u2026").arg(paths.size()));
-    _probe_thread = run_in_background(
-        this,
-        [paths, ffprobe] {
-            return probe_in_order<VideoItem>(paths,
-                                             [&ffprobe](const QString &path) { return build_video_item(ffprobe, path); });
+    const QString ffprobe = w.ffprobe_path;
+    w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
+    w._probe_thread = run_in_background(
+        &w,
+        [paths, ffprobe, probe] {
+            return probe_in_order<Item>(paths, [&](const QString &path) { return probe(ffprobe, path); });
         },
-        [this](const QList<VideoItem> &items) {
-            _set_list_busy(false);
-            video_items += items;
-            _refresh_video_table();
-            tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
+        [&w, done](const QList<Item> &items) {
+            w._set_list_busy(false);
+            done(items);
         },
-        [this](const QString &error) {
-            _set_list_busy(false);
-            QMessageBox::warning(this, QStringLiteral("Gagal baca video"), error);
+        [&w, error_title](const QString &error) {
+            w._set_list_busy(false);
+            QMessageBox::warning(&w, error_title, error);
         });
+}
+
+} // namespace
+
+void MainWindow::_add_videos()
+{
+    _add_files<VideoItem>(*this, QStringLiteral("Pilih Video"), QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)"),
+                          QStringLiteral("video"), QStringLiteral("Gagal baca video"), &build_video_item_default,
+                          [this](const QList<VideoItem> &items) {
+                              video_items += items;
+                              _refresh_video_table();
+                              tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
+                          });
 }
 
 void MainWindow::_add_audios()
 {
-    const QStringList paths =
-        choose_files(QStringLiteral("Pilih Audio"), QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"));
-    if (paths.isEmpty())
-        return;
-    const QString ffprobe = ffprobe_path;
-    _set_list_busy(true, QStringLiteral("Membaca %1 audio\u2026").arg(paths.size()));
-    _probe_thread = run_in_background(
-        this,
-        [paths, ffprobe] {
-            return probe_in_order<AudioItem>(paths,
-                                             [&ffprobe](const QString &path) { return build_audio_item(ffprobe, path); });
-        },
-        [this](const QList<AudioItem> &items) {
-            _set_list_busy(false);
-            audio_items += items;
-            _refresh_audio_table();
-            tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
-        },
-        [this](const QString &error) {
-            _set_list_busy(false);
-            QMessageBox::warning(this, QStringLiteral("Gagal baca audio"), error);
-        });
+    _add_files<AudioItem>(*this, QStringLiteral("Pilih Audio"), QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"),
+                          QStringLiteral("audio"), QStringLiteral("Gagal baca audio"), &build_audio_item_default,
+                          [this](const QList<AudioItem> &items) {
+                              audio_items += items;
+                              _refresh_audio_table();
+                              tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
+                          });
 }
 
 void MainWindow::_add_backsounds()
 {
-    const QStringList paths = choose_files(QStringLiteral("Pilih File Backsound"),
-                                           QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"));
-    if (paths.isEmpty())
-        return;
-    const QString ffprobe = ffprobe_path;
-    _set_list_busy(true, QStringLiteral("Membaca %1 backsound\u2026").arg(paths.size()));
-    _probe_thread = run_in_background(
-        this,
-        [paths, ffprobe] {
-            return probe_in_order<BacksoundItem>(paths, [&ffprobe](const QString &path) {
-                const AudioItem probed = build_audio_item(ffprobe, path);
-                return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
-            });
+    _add_files<BacksoundItem>(
+        *this, QStringLiteral("Pilih File Backsound"), QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"),
+        QStringLiteral("backsound"), QStringLiteral("Gagal baca backsound"),
+        [](const QString &ffprobe, const QString &path) {
+            const AudioItem probed = build_audio_item(ffprobe, path);
+            return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
         },
         [this](const QList<BacksoundItem> &items) {
-            _set_list_busy(false);
             backsound_items += items;
             _refresh_backsound_table();
-        },
-        [this](const QString &error) {
-            _set_list_busy(false);
-            QMessageBox::warning(this, QStringLiteral("Gagal baca backsound"), error);
         });
 }
 

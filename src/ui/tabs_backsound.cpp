@@ -1,6 +1,5 @@
 #include "ui/tabs_backsound.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -13,30 +12,10 @@
 
 #include <algorithm>
 
+#include "ui/page_parts.h"
 #include "ui/table_preview_cell.h"
 #include "ui/window_metrics.h"
 
-namespace {
-
-QPushButton *_button(const QString &text, const QString &object_name, int min_width, QWidget *parent)
-{
-    const int h_btn = vandrel_toolbar_button_height();
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(object_name);
-    button->setMinimumWidth(min_width);
-    button->setMinimumHeight(h_btn);
-    button->setMaximumHeight(std::min(30, h_btn + 2));
-    button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    return button;
-}
-
-QFont _at_least_9pt(QFont font)
-{
-    font.setPointSize(font.pointSize() > 0 ? std::max(9, font.pointSize()) : 9);
-    return font;
-}
-
-} // namespace
 
 TabBacksound::TabBacksound(QWidget *parent)
     : QWidget(parent)
@@ -51,9 +30,9 @@ TabBacksound::TabBacksound(QWidget *parent)
     panel_layout->setContentsMargins(6, 6, 6, 6);
     panel_layout->setSpacing(6);
 
-    btn_add = _button(QStringLiteral("Tambah Backsound\u2026"), QStringLiteral("vandrelToolButtonAdd"), 148, panel);
-    btn_remove = _button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), 128, panel);
-    btn_clear = _button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 118, panel);
+    btn_add = make_toolbar_button(QStringLiteral("Tambah Backsound\u2026"), QStringLiteral("vandrelToolButtonAdd"), 148, panel);
+    btn_remove = make_toolbar_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), 128, panel);
+    btn_clear = make_toolbar_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 118, panel);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
@@ -103,7 +82,7 @@ TabBacksound::TabBacksound(QWidget *parent)
         {QStringLiteral("No"), QStringLiteral("Nama File"), QStringLiteral("Durasi"), QStringLiteral("Aksi")});
     table->setMinimumHeight(vandrel_table_min_height());
     table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QFont font = _at_least_9pt(qApp ? QApplication::font() : QFont(QStringLiteral("Segoe UI"), 9));
+    const QFont font = page_table_font();
     table->setFont(font);
     QFont header_font = font;
     header_font.setBold(true);

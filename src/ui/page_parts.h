@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+// Pieces the list pages share.
+
+// A toolbar push button: the adaptive toolbar height (at most 30 pixels, or that height + 2),
+// minimum-expanding horizontally, fixed vertically.
+QPushButton *make_toolbar_button(const QString &text, const QString &object_name, int min_width, QWidget *parent);
+
+// The font of a page's table: the application's (Segoe UI 9 without an application object),
+// at least 9 points.
+QFont page_table_font();
