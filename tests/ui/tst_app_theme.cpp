@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,6 +63,20 @@ QStringList tab_face_colours(QTabBar *bar)
     return colours;
 }
 
+// Where two texts part, with a little of each, so a failure names the rule that changed.
+QString first_difference(const QByteArray &actual, const QByteArray &expected)
+{
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    const int from = qMax(0, at - 40);
+    return QStringLiteral("sizes %1 and %2 (expected); first difference at byte %3\nactual:   %4\nexpected: %5")
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(at)
+        .arg(QString::fromUtf8(actual.mid(from, 80)), QString::fromUtf8(expected.mid(from, 80)));
+}
+
 } // namespace
 
 class TestAppTheme : public QObject {
@@ -79,6 +94,29 @@ private slots:
                  APPLICATION_STYLESHEET + COMPACT_UI_STYLESHEET + FIXED_FRAME_UI_STYLESHEET);
         QVERIFY(COMPACT_UI_STYLESHEET.contains(QStringLiteral("font-size: 9pt")));
         QVERIFY(FIXED_FRAME_UI_STYLESHEET.contains(QStringLiteral("QTabWidget#mainTabWidget::pane")));
+    }
+
+    // The files under tests/ui/data/app_theme hold the sheets as the application shipped
+    // them; wherever the text lives, what the application gets must not change by a byte.
+    void sheets_match_recorded_text_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("application") << "application.qss" << APPLICATION_STYLESHEET;
+        QTest::newRow("compact") << "compact.qss" << COMPACT_UI_STYLESHEET;
+        QTest::newRow("fixed frame") << "fixed_frame.qss" << FIXED_FRAME_UI_STYLESHEET;
+        QTest::newRow("joined") << "joined.qss" << joined_application_stylesheet();
+    }
+
+    void sheets_match_recorded_text()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sheet);
+        QFile recorded(QStringLiteral(VANDREL_SOURCE_DIR "/tests/ui/data/app_theme/") + file);
+        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
+        const QByteArray expected = recorded.readAll();
+        const QByteArray actual = sheet.toUtf8();
+        QVERIFY2(actual == expected, qPrintable(first_difference(actual, expected)));
     }
 
     void sheet_names_the_widget_contract_data()
