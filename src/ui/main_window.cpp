@@ -15,6 +15,7 @@
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
 #include "ui/tabs_loop.h"
+#include "ui/file_drop_target.h"
 #include "ui/tabs_video.h"
 
 #include <QAction>
@@ -343,6 +344,19 @@ void MainWindow::_wire_actions()
     connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
     connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
+
+    // Files dragged from a file manager onto a list's page.
+    const QList<QPair<QWidget *, QString>> drop_pages{{tab_video, QStringLiteral("video")},
+                                                     {tab_audio, QStringLiteral("audio")},
+                                                     {tab_backsound, QStringLiteral("backsound")},
+                                                     {tab_loop, QStringLiteral("loop")}};
+    for (const auto &page : drop_pages) {
+        const QString list = page.second;
+        auto *target = new FileDropTarget(
+            page.first, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
+        connect(target, &FileDropTarget::files_dropped, this,
+                [this, list](const QList<QUrl> &urls) { _add_dropped_files(list, urls); });
+    }
 }
 
 // ---------------------------------------------------------------------------------------

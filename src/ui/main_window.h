@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -146,6 +147,11 @@ public slots:
     void _add_audios();
     void _add_backsounds();
     void _add_loop_media();
+    // Files dragged from a file manager onto a list's page ("video", "audio", "backsound",
+    // "loop"): taken as if picked in that list's chooser.
+    QString _drop_filter(const QString &list) const;
+    bool _accepts_dropped_files(const QString &list, const QList<QUrl> &urls) const;
+    void _add_dropped_files(const QString &list, const QList<QUrl> &urls);
     void _remove_selected_video();
     void _remove_selected_audio();
     void _remove_selected_backsound();

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include "core/batch_probe.h"
+#include "core/file_filters.h"
 #include "core/ffprobe_utils.h"
 #include "core/list_ops.h"
 #include "ui/tabs_log.h"
@@ -88,13 +89,20 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
 
 namespace {
 
-// The steps every add shares: choose, probe the batch in the background (busy meanwhile),
-// append in the picked order and refresh, or show the error and drop the whole batch.
+const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
+const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)");
+const QString BACKSOUND_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)");
+const QString LOOP_VIDEO_FILTER =
+    QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)");
+const QString LOOP_AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)");
+
+// The steps every add shares once the files are known (chosen or dropped): probe the batch in
+// the background (busy meanwhile), append in the given order and refresh, or show the error and
+// drop the whole batch.
 template <typename Item, typename Probe, typename Done>
-void _add_files(MainWindow &w, const QString &title, const QString &filter, const QString &busy_noun,
-                const QString &error_title, Probe probe, Done done)
+void _probe_and_add(MainWindow &w, const QStringList &paths, const QString &busy_noun, const QString &error_title,
+                    Probe probe, Done done)
 {
-    const QStringList paths = w.choose_files(title, filter);
     if (paths.isEmpty())
         return;
     const QString ffprobe = w.ffprobe_path;
@@ -114,43 +122,129 @@ void _add_files(MainWindow &w, const QString &title, const QString &filter, cons
         });
 }
 
-} // namespace
-
-void MainWindow::_add_videos()
+void _add_video_paths(MainWindow &w, const QStringList &paths)
 {
-    _add_files<VideoItem>(*this, QStringLiteral("Pilih Video"), QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)"),
-                          QStringLiteral("video"), QStringLiteral("Gagal baca video"), &build_video_item_default,
-                          [this](const QList<VideoItem> &items) {
-                              video_items += items;
-                              _refresh_video_table();
-                              tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
-                          });
+    _probe_and_add<VideoItem>(w, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"),
+                              &build_video_item_default, [&w](const QList<VideoItem> &items) {
+                                  w.video_items += items;
+                                  w._refresh_video_table();
+                                  w.tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
+                              });
 }
 
-void MainWindow::_add_audios()
+void _add_audio_paths(MainWindow &w, const QStringList &paths)
 {
-    _add_files<AudioItem>(*this, QStringLiteral("Pilih Audio"), QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"),
-                          QStringLiteral("audio"), QStringLiteral("Gagal baca audio"), &build_audio_item_default,
-                          [this](const QList<AudioItem> &items) {
-                              audio_items += items;
-                              _refresh_audio_table();
-                              tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
-                          });
+    _probe_and_add<AudioItem>(w, paths, QStringLiteral("audio"), QStringLiteral("Gagal baca audio"),
+                              &build_audio_item_default, [&w](const QList<AudioItem> &items) {
+                                  w.audio_items += items;
+                                  w._refresh_audio_table();
+                                  w.tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
+                              });
 }
 
-void MainWindow::_add_backsounds()
+void _add_backsound_paths(MainWindow &w, const QStringList &paths)
 {
-    _add_files<BacksoundItem>(
-        *this, QStringLiteral("Pilih File Backsound"), QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"),
-        QStringLiteral("backsound"), QStringLiteral("Gagal baca backsound"),
+    _probe_and_add<BacksoundItem>(
+        w, paths, QStringLiteral("backsound"), QStringLiteral("Gagal baca backsound"),
         [](const QString &ffprobe, const QString &path) {
             const AudioItem probed = build_audio_item(ffprobe, path);
             return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
         },
-        [this](const QList<BacksoundItem> &items) {
-            backsound_items += items;
-            _refresh_backsound_table();
+        [&w](const QList<BacksoundItem> &items) {
+            w.backsound_items += items;
+            w._refresh_backsound_table();
         });
+}
+
+// `video_mode` is the mode when the files were chosen: it decides even if the user switches
+// while they are probed.
+void _add_loop_paths(MainWindow &w, const QStringList &paths, bool video_mode)
+{
+    _probe_and_add<LoopMediaItem>(
+        w, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
+        [](const QString &ffprobe, const QString &path) { return build_loop_media_item(ffprobe, path); },
+        [&w, video_mode](const QList<LoopMediaItem> &items) {
+            int skipped = 0;
+            for (const LoopMediaItem &item : items) {
+                if (item.is_audio_only == video_mode)
+                    ++skipped;
+                else
+                    w.loop_items.append(item);
+            }
+            w._refresh_loop_list();
+            if (skipped > 0)
+                QMessageBox::warning(&w, QStringLiteral("File dilewati"),
+                                     QStringLiteral("%1 file tidak sesuai mode Loop saat ini (%2) dan tidak ditambahkan.")
+                                         .arg(skipped)
+                                         .arg(video_mode ? QStringLiteral("hanya video") : QStringLiteral("hanya audio")));
+        });
+}
+
+bool _loop_video_mode(const MainWindow &w)
+{
+    return w.tab_loop->current_loop_mode() == TabLoop::MODE_VIDEO;
+}
+
+} // namespace
+
+void MainWindow::_add_videos()
+{
+    _add_video_paths(*this, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
+}
+
+void MainWindow::_add_audios()
+{
+    _add_audio_paths(*this, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
+}
+
+void MainWindow::_add_backsounds()
+{
+    _add_backsound_paths(*this, choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
+}
+
+void MainWindow::_add_loop_media()
+{
+    const bool video_mode = _loop_video_mode(*this);
+    const QStringList paths =
+        video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
+                   : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
+    _add_loop_paths(*this, paths, video_mode);
+}
+
+QString MainWindow::_drop_filter(const QString &list) const
+{
+    if (list == QLatin1String("video"))
+        return VIDEO_FILTER;
+    if (list == QLatin1String("audio"))
+        return AUDIO_FILTER;
+    if (list == QLatin1String("backsound"))
+        return BACKSOUND_FILTER;
+    return _loop_video_mode(*this) ? LOOP_VIDEO_FILTER : LOOP_AUDIO_FILTER;
+}
+
+bool MainWindow::_accepts_dropped_files(const QString &list, const QList<QUrl> &urls) const
+{
+    // The drop is another way to press the page's add button: refused while that is disabled.
+    if (_list_busy)
+        return false;
+    if (list == QLatin1String("backsound") && !tab_backsound->chk_enabled->isChecked())
+        return false;
+    return !local_files_matching(urls, _drop_filter(list)).isEmpty();
+}
+
+void MainWindow::_add_dropped_files(const QString &list, const QList<QUrl> &urls)
+{
+    if (!_accepts_dropped_files(list, urls))
+        return;
+    const QStringList paths = local_files_matching(urls, _drop_filter(list));
+    if (list == QLatin1String("video"))
+        _add_video_paths(*this, paths);
+    else if (list == QLatin1String("audio"))
+        _add_audio_paths(*this, paths);
+    else if (list == QLatin1String("backsound"))
+        _add_backsound_paths(*this, paths);
+    else
+        _add_loop_paths(*this, paths, _loop_video_mode(*this));
 }
 
 void MainWindow::_remove_selected_backsound()
@@ -236,4 +330,44 @@ void MainWindow::_refresh_video_table()
 void MainWindow::_refresh_audio_table()
 {
     tab_audio->set_rows(_rows_of(audio_items));
+}
+
+void MainWindow::_remove_loop_media()
+{
+    const int row = tab_loop->table->currentRow();
+    if (row < 0 || row >= loop_items.size())
+        return;
+    loop_items.removeAt(row);
+    _refresh_loop_list();
+}
+
+void MainWindow::_clear_loop_media()
+{
+    loop_items.clear();
+    _refresh_loop_list();
+}
+
+void MainWindow::_refresh_loop_list()
+{
+    tab_loop->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
+}
+
+void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
+{
+    const QString mode = tab_loop->current_loop_mode();
+    if (mode == _loop_mode_committed)
+        return;
+    if (!loop_items.isEmpty()) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Ubah mode Loop"),
+            QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di daftar.\n\nLanjut?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            tab_loop->set_loop_mode(_loop_mode_committed);
+            return;
+        }
+        loop_items.clear();
+        _refresh_loop_list();
+    }
+    _loop_mode_committed = mode;
 }

@@ -19,19 +19,12 @@ void MainWindow::_preview_selected(const QString &, int) {}
 void MainWindow::_preview_backsound(int) {}
 void MainWindow::_preview_loop_selected(int) {}
 
-// Item lists.
-void MainWindow::_add_loop_media() {}
-void MainWindow::_remove_loop_media() {}
-void MainWindow::_clear_loop_media() {}
-void MainWindow::_refresh_loop_list() {}
-
 // Join and loop export.
 void MainWindow::_start_export() {}
 void MainWindow::_pick_output_folder() {}
 void MainWindow::_detect_encoder() {}
 void MainWindow::_on_progress(int, const QString &) {}
 void MainWindow::_on_finished(bool, const QString &) {}
-void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *) {}
 
 // Compression.
 void MainWindow::_start_compress(const QString &, const QString &, const QString &, bool) {}

@@ -1,7 +1,9 @@
 #include "ui/page_parts.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -24,4 +26,42 @@ QFont page_table_font()
     QFont font = qApp ? QApplication::font() : QFont(QStringLiteral("Segoe UI"), 9);
     font.setPointSize(font.pointSize() > 0 ? std::max(9, font.pointSize()) : 9);
     return font;
+}
+
+void setup_plain_file_table(QTableWidget *table, int min_height, int row_height, int action_width)
+{
+    table->setObjectName(QStringLiteral("vandrelFileTable"));
+    table->setColumnCount(4);
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("No"), QStringLiteral("Nama File"), QStringLiteral("Durasi"), QStringLiteral("Aksi")});
+    table->setMinimumHeight(min_height);
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    const QFont font = page_table_font();
+    table->setFont(font);
+    QFont header_font = font;
+    header_font.setBold(true);
+    table->horizontalHeader()->setFont(header_font);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    QHeaderView *header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(28);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Fixed);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+    table->setColumnWidth(0, 44);
+    table->setColumnWidth(2, 88);
+    table->setColumnWidth(3, action_width);
+    table->verticalHeader()->setVisible(false);
+    // The header's own floor comes from its font and would round small rows up.
+    table->verticalHeader()->setMinimumSectionSize(1);
+    table->verticalHeader()->setDefaultSectionSize(row_height);
+    table->setAlternatingRowColors(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

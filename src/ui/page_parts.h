@@ -4,6 +4,7 @@
 #include <QString>
 
 class QPushButton;
+class QTableWidget;
 class QWidget;
 
 // Pieces the list pages share.
@@ -15,3 +16,8 @@ QPushButton *make_toolbar_button(const QString &text, const QString &object_name
 // The font of a page's table: the application's (Segoe UI 9 without an application object),
 // at least 9 points.
 QFont page_table_font();
+
+// The plain four-column file table ("No", "Nama File", "Durasi", "Aksi") of the background-music
+// and loop pages: read-only whole-row selection, fixed number/duration/action columns around a
+// stretching name column, alternating rows, per-pixel scrolling.
+void setup_plain_file_table(QTableWidget *table, int min_height, int row_height, int action_width);

@@ -77,37 +77,8 @@ TabBacksound::TabBacksound(QWidget *parent)
     layout->addWidget(panel);
 
     table = new QTableWidget(0, 4, this);
-    table->setObjectName(QStringLiteral("vandrelFileTable"));
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("No"), QStringLiteral("Nama File"), QStringLiteral("Durasi"), QStringLiteral("Aksi")});
-    table->setMinimumHeight(vandrel_table_min_height());
-    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    const QFont font = page_table_font();
-    table->setFont(font);
-    QFont header_font = font;
-    header_font.setBold(true);
-    table->horizontalHeader()->setFont(header_font);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setMinimumSectionSize(28);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Fixed);
-    table->setColumnWidth(0, 44);
-    table->setColumnWidth(2, 88);
-    table->setColumnWidth(3, 88);
-    table->verticalHeader()->setVisible(false);
-    table->verticalHeader()->setDefaultSectionSize(vandrel_table_row_height());
-    table->setAlternatingRowColors(true);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    setup_plain_file_table(table, vandrel_table_min_height(), vandrel_table_row_height(), 88);
     table->setShowGrid(false);
-    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == 3 && row >= 0)
             emit preview_clicked(row);

@@ -1,58 +1,174 @@
 #include "ui/tabs_loop.h"
 
-#include "ui/placeholder_pages.h"
-
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "core/duration_presets.h"
+#include "core/ffprobe_utils.h"
+#include "ui/combo_no_wheel.h"
+#include "ui/page_parts.h"
+#include "ui/table_preview_cell.h"
+#include "ui/window_metrics.h"
+
 const QString TabLoop::MODE_VIDEO = QStringLiteral("video");
 const QString TabLoop::MODE_AUDIO = QStringLiteral("audio");
+const QString TabLoop::TARGET_PRESET = QStringLiteral("preset");
+const QString TabLoop::TARGET_COUNT = QStringLiteral("count");
+const QString TabLoop::TARGET_CUSTOM = QStringLiteral("custom");
+
+namespace {
+
+QHBoxLayout *_option_row(int spacing, bool no_margins)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    if (no_margins)
+        row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
+} // namespace
 
 TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
 {
-    radio_loop_video = new QRadioButton(QStringLiteral("Loop Video"), this);
-    radio_loop_video->setObjectName(QStringLiteral("loopModeRadio"));
-    radio_loop_audio = new QRadioButton(QStringLiteral("Loop Audio"), this);
-    radio_loop_audio->setObjectName(QStringLiteral("loopModeRadio"));
-    radio_loop_video->setChecked(true);
+    const int h_main = loop_primary_control_height();
+    const int h_sub = loop_secondary_control_height();
+    const int h_combo = std::max(h_sub, std::min(30, h_main + 1));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 4, 3, 4);
+    layout->setSpacing(loop_layout_spacing());
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("vandrelToolBarPanel"));
+    auto *panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(6, 6, 6, 6);
+    panel_layout->setSpacing(6);
+
+    // Mode.
+    radio_loop_video = new QRadioButton(QStringLiteral("Loop Video"), panel);
+    radio_loop_audio = new QRadioButton(QStringLiteral("Loop Audio"), panel);
     mode_group = new QButtonGroup(this);
     mode_group->setExclusive(true);
-    mode_group->addButton(radio_loop_video);
-    mode_group->addButton(radio_loop_audio);
+    auto *mode_row = _option_row(10, false);
+    auto *mode_heading = new QLabel(QStringLiteral("Mode:"), panel);
+    mode_heading->setObjectName(QStringLiteral("loopModeHeading"));
+    mode_row->addWidget(mode_heading);
+    for (QRadioButton *radio : {radio_loop_video, radio_loop_audio}) {
+        radio->setObjectName(QStringLiteral("loopModeRadio"));
+        radio->setMinimumHeight(h_main);
+        mode_group->addButton(radio);
+        mode_row->addWidget(radio);
+    }
+    radio_loop_video->setChecked(true);
+    mode_row->addStretch(1);
+    panel_layout->addLayout(mode_row);
+
+    chk_mute_audio = new QCheckBox(QStringLiteral("Mute Audio (hilangkan suara dari video)"), panel);
+    chk_mute_audio->setToolTip(QStringLiteral("Centang untuk menghasilkan video tanpa suara.\n"
+                                              "Berguna jika ingin menambah audio/backsound sendiri setelah export."));
+    auto *mute_row = _option_row(10, true);
+    mute_row->addWidget(chk_mute_audio);
+    mute_row->addStretch(1);
+    panel_layout->addLayout(mute_row);
+
+    // Files.
+    btn_add_video = make_toolbar_button(QString(), QStringLiteral("vandrelToolButtonAdd"), 88, panel);
+    btn_remove = make_toolbar_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), 88, panel);
+    btn_clear = make_toolbar_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 88, panel);
+    auto *button_row = _option_row(6, false);
+    for (QPushButton *button : {btn_add_video, btn_remove, btn_clear})
+        button_row->addWidget(button, 1);
+    panel_layout->addLayout(button_row);
+
+    // Length of the result.
+    auto *target_heading =
+        new QLabel(QStringLiteral("<b>Panjang hasil</b> <span style=\"color:#71717a\">(satu opsi)</span>"), panel);
+    target_heading->setTextFormat(Qt::RichText);
+    panel_layout->addWidget(target_heading);
+
+    radio_target_count = new QRadioButton(QStringLiteral("Jumlah ulang siklus"), panel);
+    radio_target_preset = new QRadioButton(QStringLiteral("Preset durasi"), panel);
+    radio_target_custom = new QRadioButton(QStringLiteral("Durasi kustom (HH:MM:SS)"), panel);
+    target_kind_group = new QButtonGroup(this);
+    target_kind_group->setExclusive(true);
+    for (QRadioButton *radio : {radio_target_preset, radio_target_count, radio_target_custom}) {
+        radio->setObjectName(QStringLiteral("loopTargetRadio"));
+        target_kind_group->addButton(radio);
+    }
+    radio_target_count->setChecked(true);
+
+    spin_cycle_repeat = new QSpinBox(panel);
+    spin_cycle_repeat->setRange(1, 999999);
+    spin_cycle_repeat->setValue(10);
+    spin_cycle_repeat->setMinimumHeight(h_sub);
+    spin_cycle_repeat->setMaximumHeight(28);
+    spin_cycle_repeat->setMaximumWidth(120);
+    auto *count_row = _option_row(8, true);
+    count_row->addWidget(radio_target_count);
+    count_row->addWidget(new QLabel(QStringLiteral("Kali:"), panel));
+    count_row->addWidget(spin_cycle_repeat);
+    count_row->addStretch(1);
+    panel_layout->addLayout(count_row);
+
+    cmb_target = new NoWheelComboBox(panel);
+    for (const DurationPreset &preset : duration_presets())
+        cmb_target->addItem(preset.label, preset.seconds);
+    cmb_target->setMinimumHeight(h_combo);
+    cmb_target->setMaximumHeight(28);
+    auto *preset_row = _option_row(8, true);
+    preset_row->addWidget(radio_target_preset);
+    preset_row->addWidget(new QLabel(QStringLiteral("Preset:"), panel));
+    preset_row->addWidget(cmb_target, 1);
+    panel_layout->addLayout(preset_row);
+
+    edit_custom_duration = new QLineEdit(panel);
+    edit_custom_duration->setPlaceholderText(QStringLiteral("00:45:00"));
+    edit_custom_duration->setMinimumHeight(h_sub);
+    edit_custom_duration->setMaximumHeight(28);
+    auto *custom_row = _option_row(8, true);
+    custom_row->addWidget(radio_target_custom);
+    custom_row->addWidget(edit_custom_duration, 1);
+    panel_layout->addLayout(custom_row);
+
+    auto *hint = new QLabel(
+        QStringLiteral("Ulang: total = kali \u00d7 durasi satu siklus daftar. Kustom: potong pada waktu yang diisi."), panel);
+    hint->setObjectName(QStringLiteral("loopHintLabel"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    panel_layout->addWidget(hint);
+    layout->addWidget(panel);
+
+    // The page's own updates are connected first, so a mode click has updated the page before
+    // the window's confirmation (connected later to the same signal) looks at it.
+    connect(target_kind_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            [this](QAbstractButton *) { _update_target_inputs(); });
     connect(mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             [this](QAbstractButton *) { apply_mode_ui(); });
 
-    btn_add_video = placeholder_button(QString(), QStringLiteral("vandrelToolButtonAdd"), this);
-    btn_remove = placeholder_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), this);
-    btn_clear = placeholder_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), this);
     table = new QTableWidget(0, 4, this);
-    table->setObjectName(QStringLiteral("vandrelFileTable"));
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("No"), QStringLiteral("Nama File"), QStringLiteral("Durasi"), QStringLiteral("Aksi")});
-
-    auto *mode_row = new QHBoxLayout;
-    auto *heading = new QLabel(QStringLiteral("Mode:"), this);
-    heading->setObjectName(QStringLiteral("loopModeHeading"));
-    mode_row->addWidget(heading);
-    mode_row->addWidget(radio_loop_video);
-    mode_row->addWidget(radio_loop_audio);
-    mode_row->addStretch(1);
-    auto *button_row = new QHBoxLayout;
-    button_row->addWidget(btn_add_video);
-    button_row->addWidget(btn_remove);
-    button_row->addWidget(btn_clear);
-    button_row->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(mode_row);
-    layout->addLayout(button_row);
+    setup_plain_file_table(table, loop_table_min_height(), loop_table_row_height(), 100);
+    connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == 3 && row >= 0 && _preview_cb)
+            _preview_cb(row);
+    });
     layout->addWidget(table, 1);
+
     apply_mode_ui();
+    _update_target_inputs();
 }
 
 QString TabLoop::current_loop_mode() const
@@ -71,6 +187,69 @@ void TabLoop::set_loop_mode(const QString &mode)
 
 void TabLoop::apply_mode_ui()
 {
-    btn_add_video->setText(current_loop_mode() == MODE_VIDEO ? QStringLiteral("Tambah File Video\u2026")
-                                                             : QStringLiteral("Tambah File Audio\u2026"));
+    const bool video = current_loop_mode() == MODE_VIDEO;
+    btn_add_video->setText(video ? QStringLiteral("Tambah File Video\u2026") : QStringLiteral("Tambah File Audio\u2026"));
+    chk_mute_audio->setVisible(video);
+}
+
+bool TabLoop::is_mute_audio() const
+{
+    return current_loop_mode() == MODE_VIDEO && chk_mute_audio->isChecked();
+}
+
+QString TabLoop::target_kind() const
+{
+    if (radio_target_count->isChecked())
+        return TARGET_COUNT;
+    if (radio_target_custom->isChecked())
+        return TARGET_CUSTOM;
+    return TARGET_PRESET;
+}
+
+int TabLoop::preset_duration_seconds() const
+{
+    bool ok = false;
+    const int seconds = cmb_target->currentData().toInt(&ok);
+    return ok ? seconds : 1800;
+}
+
+int TabLoop::loop_cycle_repeat_count() const
+{
+    return spin_cycle_repeat->value();
+}
+
+QString TabLoop::custom_duration_text() const
+{
+    return edit_custom_duration->text().trimmed();
+}
+
+void TabLoop::_update_target_inputs()
+{
+    cmb_target->setEnabled(radio_target_preset->isChecked());
+    spin_cycle_repeat->setEnabled(radio_target_count->isChecked());
+    edit_custom_duration->setEnabled(radio_target_custom->isChecked());
+}
+
+void TabLoop::set_items(const QList<LoopMediaItem> &items, std::function<void(int)> on_preview_row)
+{
+    _preview_cb = std::move(on_preview_row);
+    table->setRowCount(0);
+    const int rh = loop_table_row_height();
+    table->verticalHeader()->setDefaultSectionSize(rh);
+    const auto cell = [](const QString &text, Qt::Alignment alignment) {
+        auto *item = new QTableWidgetItem(text);
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        item->setTextAlignment(alignment);
+        return item;
+    };
+    for (int i = 0; i < items.size(); ++i) {
+        const LoopMediaItem &media = items.at(i);
+        table->insertRow(i);
+        table->setRowHeight(i, rh);
+        table->setItem(i, 0, cell(QString::number(i + 1), Qt::AlignCenter));
+        const QString kind = media.is_audio_only ? QStringLiteral("Audio") : QStringLiteral("Video");
+        table->setItem(i, 1, cell(QStringLiteral("[%1] %2").arg(kind, media.name), Qt::AlignLeft | Qt::AlignVCenter));
+        table->setItem(i, 2, cell(format_seconds(media.duration), Qt::AlignCenter));
+        table->setItem(i, 3, make_preview_item());
+    }
 }

@@ -7,6 +7,8 @@
 #include <QSlider>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QMimeData>
+#include <QRadioButton>
 
 #include "core/media_models.h"
 #include "test_media.h"
@@ -296,6 +298,215 @@ private slots:
         QCOMPARE(video.btn_remove->minimumWidth(), 188);
         QVERIFY(video.btn_add_video->maximumHeight() <= 30);
         QCOMPARE(video.table->toolTip(), QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
+    }
+
+    // The loop list takes only files of the mode that was current when they were chosen; the
+    // others are counted in one box.
+    void loop_files_follow_the_mode_they_were_chosen_in()
+    {
+        auto w = make_window();
+        QStringList asked;
+        w->choose_files = [&](const QString &title, const QString &filter) {
+            asked << title << filter;
+            return QStringList{test_media::clip_with_sound(), test_media::mp3_with_cover(), test_media::clip_silent()};
+        };
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_add_loop_media();
+        // Switching while the files are read changes nothing about this batch.
+        w->tab_loop->set_loop_mode(TabLoop::MODE_AUDIO);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
+        QCOMPARE(asked, QStringList({"Pilih Video (Loop Video)",
+                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)"}));
+        QCOMPARE(seen.title, QStringLiteral("File dilewati"));
+        QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya video) dan tidak ditambahkan."));
+        QCOMPARE(names_in(w->tab_loop->table),
+                 QStringList({"1:[Video] clip_sound_320x240.mp4", "2:[Video] clip_silent_320x240.mp4"}));
+        QVERIFY(log_lines(*w).contains(QStringLiteral("Membaca 3 file loop\u2026")));
+
+        w->loop_items.clear();
+        w->_refresh_loop_list();
+        asked.clear();
+        w->choose_files = [&](const QString &title, const QString &filter) {
+            asked << title << filter;
+            return QStringList{test_media::wav(), test_media::clip_with_sound(), test_media::mp3_with_cover()};
+        };
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_add_loop_media();
+        QTRY_VERIFY_WITH_TIMEOUT(seen.count == 2, 30000);
+        QCOMPARE(asked, QStringList({"Pilih Audio (Loop Audio)",
+                                     "Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)"}));
+        QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya audio) dan tidak ditambahkan."));
+        QCOMPARE(names_in(w->tab_loop->table), QStringList({"1:[Audio] tone.wav", "2:[Audio] song_with_cover.mp3"}));
+
+        w->tab_loop->table->setCurrentCell(0, 0);
+        w->tab_loop->btn_remove->click();
+        QCOMPARE(names_in(w->tab_loop->table), QStringList({"1:[Audio] song_with_cover.mp3"}));
+        w->tab_loop->btn_clear->click();
+        QVERIFY(w->loop_items.isEmpty());
+        QCOMPARE(w->tab_loop->table->rowCount(), 0);
+    }
+
+    // A mode change asks before it empties a filled list; No puts the radios back.
+    void changing_the_loop_mode_protects_a_filled_list()
+    {
+        auto w = make_window();
+        TabLoop *page = w->tab_loop;
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+
+        page->radio_loop_audio->click();   // empty list: no question
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_AUDIO);
+        page->radio_loop_video->click();
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+
+        LoopMediaItem clip;
+        clip.path = "/m/a.mp4";
+        clip.name = "a.mp4";
+        clip.duration = 4;
+        w->loop_items = {clip};
+        w->_refresh_loop_list();
+
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::No, &seen);
+        page->radio_loop_audio->click();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Ubah mode Loop"));
+        QCOMPARE(seen.text, QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di "
+                                           "daftar.\n\nLanjut?"));
+        QCOMPARE(seen.default_button, QMessageBox::No);
+        QCOMPARE(page->current_loop_mode(), TabLoop::MODE_VIDEO);
+        QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
+        QCOMPARE(w->loop_items.size(), 1);
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+
+        page->radio_loop_video->click();   // the committed mode again: no question
+        QCOMPARE(seen.count, 1);
+
+        ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
+        page->radio_loop_audio->click();
+        QCOMPARE(seen.count, 2);
+        QVERIFY(w->loop_items.isEmpty());
+        QCOMPARE(page->table->rowCount(), 0);
+        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_AUDIO);
+        QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Audio\u2026"));
+    }
+
+    // Files dragged from a file manager onto a page (over its table, which keeps its own row
+    // drags) go through the page's chooser filter, probing and messages.
+    void dropped_files_are_added_like_chosen_ones_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("video") << "video" << QStringList{"1:clip_sound_320x240.mp4"} << "Ditambah 1 video." << "";
+        QTest::newRow("audio") << "audio" << QStringList{"1:tone.wav", "2:song_with_cover.mp3"} << "Ditambah 2 audio."
+                               << "";
+        QTest::newRow("backsound") << "backsound" << QStringList{"1:tone.wav", "2:song_with_cover.mp3"}
+                                   << "Membaca 2 backsound\u2026" << "";
+        // The loop chooser offers all files, so the mode decides, with its box.
+        QTest::newRow("loop") << "loop" << QStringList{"1:[Video] clip_sound_320x240.mp4"} << "Membaca 4 file loop\u2026"
+                              << "3 file tidak sesuai mode Loop saat ini (hanya video) dan tidak ditambahkan.";
+    }
+
+    void dropped_files_are_added_like_chosen_ones()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, added);
+        QFETCH(QString, logged);
+        QFETCH(QString, box);
+        auto w = make_window();
+        w->resize(900, 700);
+        w->show();
+        QWidget *page = nullptr;
+        QTableWidget *table = nullptr;
+        if (list == "video") {
+            page = w->tab_video;
+            table = w->tab_video->table;
+        } else if (list == "audio") {
+            page = w->tab_audio;
+            table = w->tab_audio->table;
+        } else if (list == "backsound") {
+            page = w->tab_backsound;
+            table = w->tab_backsound->table;
+        } else {
+            page = w->tab_loop;
+            table = w->tab_loop->table;
+        }
+        const QString notes = m_dir.filePath("notes.txt");
+        QFile(notes).open(QIODevice::WriteOnly);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(test_media::clip_with_sound()), QUrl::fromLocalFile(test_media::wav()),
+                      QUrl::fromLocalFile(notes), QUrl::fromLocalFile(test_media::mp3_with_cover()),
+                      QUrl(QStringLiteral("https://example.com/x.mp4"))});
+
+        const QPoint at = table->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        // The window system sends the drop to the widget that took the drag: the page.
+        ui_test::SeenBox seen;
+        if (!box.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        QDropEvent drop(table->mapTo(page, at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(w->_list_busy);
+
+        // A second drag while the first batch is read is refused, as the add button is off.
+        QDragEnterEvent busy_enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &busy_enter);
+        QVERIFY(!busy_enter.isAccepted());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        if (!box.isEmpty()) {
+            QTRY_COMPARE(seen.count, 1);
+            QCOMPARE(seen.text, box);
+        }
+        QCOMPARE(names_in(table), added);
+        QVERIFY2(log_lines(*w).contains(logged), qPrintable(log_lines(*w).join('\n')));
+    }
+
+    // What the page would not take shows a refusal, and the rows' own drags keep working.
+    void drops_the_page_refuses()
+    {
+        auto w = make_window();
+        const QString notes = m_dir.filePath("notes.txt");
+        QFile(notes).open(QIODevice::WriteOnly);
+        QMimeData text_only;
+        text_only.setUrls({QUrl::fromLocalFile(notes), QUrl::fromLocalFile(m_dir.path())});
+        const auto refused = [](QWidget *target, QMimeData *mime) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            return !enter.isAccepted();
+        };
+        QVERIFY(refused(w->tab_video->table->viewport(), &text_only));
+        QMimeData song;
+        song.setUrls({QUrl::fromLocalFile(test_media::wav())});
+        QVERIFY(refused(w->tab_video, &song));
+        QVERIFY(!refused(w->tab_backsound, &song));
+        w->tab_backsound->chk_enabled->setChecked(false);   // its add button is off too
+        QVERIFY(refused(w->tab_backsound, &song));
+
+        w->video_items = named<VideoItem>("ABC");
+        w->_refresh_video_table();
+        QSignalSpy reordered(w->tab_video->table, &ReorderableFileTable::rows_reordered);
+        std::unique_ptr<QMimeData> row(ReorderableFileTable::row_mime_data(0));
+        const QRect last = w->tab_video->table->visualRect(w->tab_video->table->model()->index(2, 1));
+        const QPoint below(last.center().x(), last.bottom() - 2);
+        QWidget *viewport = w->tab_video->table->viewport();
+        QDragEnterEvent enter(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(reordered.count(), 1);
+        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QVERIFY(!w->_list_busy);
     }
 };
 
