@@ -28,6 +28,7 @@
 #endif
 
 #include "app/cli_options.h"
+#include "core/progress_estimate.h"
 #include "core/app_paths.h"
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
@@ -141,16 +142,8 @@ public:
         }
         if (!m_terminal)
             return;
-        // The estimate's clock starts at the first real percent, so start-up time does not skew it.
-        if (percent > 0 && !m_estimate_clock.isValid()) {
-            m_estimate_clock.start();
-            m_estimate_base = percent;
-        }
-        QString left = percent >= 100 ? QStringLiteral("00:00:00") : QStringLiteral("--:--:--");
-        if (m_estimate_clock.isValid() && percent > m_estimate_base && percent < 100) {
-            const double per_percent = m_estimate_clock.elapsed() / 1000.0 / (percent - m_estimate_base);
-            left = clock_text(static_cast<qint64>(std::ceil(per_percent * (100 - percent))));
-        }
+        m_estimate.update(percent, m_elapsed.elapsed());
+        const QString left = m_estimate.text();
         const int width = 30;
         const int filled = std::clamp(percent, 0, 100) * width / 100;
         const QString bar = QString(filled, QLatin1Char('#')) + QString(width - filled, QLatin1Char('.'));
@@ -177,8 +170,7 @@ private:
     bool m_terminal;
     bool m_line_open = false;
     QElapsedTimer m_elapsed;
-    QElapsedTimer m_estimate_clock;
-    int m_estimate_base = 0;
+    TimeLeftEstimate m_estimate;
 };
 
 // ---- running a job ------------------------------------------------------------------------

@@ -2,8 +2,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 TabLog::TabLog(QWidget *parent) : QWidget(parent)
@@ -12,8 +11,9 @@ TabLog::TabLog(QWidget *parent) : QWidget(parent)
     progress = new QProgressBar(this);
     progress->setRange(0, 100);
     progress->setValue(0);
-    log_text = new QTextEdit(this);
+    log_text = new QPlainTextEdit(this);
     log_text->setReadOnly(true);
+    log_text->setMaximumBlockCount(MAX_LOG_LINES);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -25,20 +25,13 @@ TabLog::TabLog(QWidget *parent) : QWidget(parent)
 
 void TabLog::append_log(const QString &text)
 {
-    // Inserted as plain text: FFmpeg output and file names must never be read as markup
-    // (QTextEdit::append guesses rich text from a leading "<").
-    QTextCursor cursor(log_text->document());
-    cursor.movePosition(QTextCursor::End);
-    if (m_has_lines)
-        cursor.insertBlock();
-    cursor.insertText(text);
-    m_has_lines = true;
+    // Plain text always: FFmpeg output and file names must never be read as markup.
+    log_text->appendPlainText(text);
 }
 
 void TabLog::clear_log()
 {
     log_text->clear();
-    m_has_lines = false;
     progress->setValue(0);
     lbl_status->setText(QStringLiteral("Status: Siap"));
 }

@@ -4,7 +4,7 @@
 
 class QLabel;
 class QProgressBar;
-class QTextEdit;
+class QPlainTextEdit;
 
 // The store of every log line, the status text and the last progress value.
 // The window keeps it hidden; the export flow writes `progress` and `lbl_status` directly.
@@ -15,12 +15,12 @@ public:
 
     QLabel *lbl_status = nullptr;
     QProgressBar *progress = nullptr;
-    QTextEdit *log_text = nullptr;
+    // A plain-text view: a long compression writes hundreds of thousands of progress lines,
+    // so only the newest MAX_LOG_LINES are kept and nothing is laid out as rich text.
+    QPlainTextEdit *log_text = nullptr;
+    static constexpr int MAX_LOG_LINES = 20000;
 
 public slots:
     void append_log(const QString &text);
     void clear_log();
-
-private:
-    bool m_has_lines = false;
 };

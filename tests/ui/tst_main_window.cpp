@@ -24,7 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -323,6 +323,18 @@ private slots:
         QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
         log.append_log(QStringLiteral("baru"));
         QCOMPARE(log.log_text->toPlainText(), QStringLiteral("baru"));
+    }
+
+    // A long job's flood of lines keeps only the newest 20,000.
+    void log_page_keeps_the_newest_lines()
+    {
+        TabLog log;
+        for (int i = 1; i <= 20005; ++i)
+            log.append_log(QString::number(i));
+        const QStringList lines = log.log_text->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 20000);
+        QCOMPARE(lines.first(), QStringLiteral("6"));
+        QCOMPARE(lines.last(), QStringLiteral("20005"));
     }
 
     void sub_tab_width_shares_window_width_data()
