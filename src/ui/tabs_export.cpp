@@ -1,38 +1,293 @@
 #include "ui/tabs_export.h"
 
+#include <QButtonGroup>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/command_builder.h"
+#include "core/duration_presets.h"
+#include "core/ffprobe_utils.h"
+#include "core/join_job.h"
+#include "ui/combo_no_wheel.h"
+
+namespace {
+
+struct EncoderPrefItem {
+    const char *text;
+    const char *code;
+};
+
+// The codes are what the encoder resolution understands; the first item must stay "auto",
+// as a stream-copy export falls back to it.
+const EncoderPrefItem ENCODER_PREF_ITEMS[] = {
+    {"Otomatis (NVENC \u2192 QSV \u2192 AMF \u2192 CPU)", "auto"},
+    {"Paksa NVIDIA NVENC (RTX \u2014 butuh driver 570+)", "nvidia"},
+    {"Paksa Intel QuickSync (QSV)", "intel"},
+    {"Paksa AMD AMF", "amd"},
+    {"Paksa CPU saja (libx264)", "cpu"},
+};
+
+const QString SUMMARY_OPEN = QStringLiteral("<p style='margin:0;line-height:1.45;color:#334155;font-size:11px'>");
+const QString SUMMARY_STRONG_OPEN = QStringLiteral("<span style='color:#0f172a;font-weight:700'>");
+
+constexpr int DURATION_SCROLL_MIN_H = 96;
+// Only a panel already on screen gets the taller duration area. The window prepares the panel
+// before it shows the dialog, so on the export road the area keeps DURATION_SCROLL_MIN_H.
+constexpr int DURATION_SCROLL_SHOWN_MIN_H = 112;
+
+QSpinBox *make_time_spin(int maximum, QWidget *parent)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setRange(0, maximum);
+    spin->setMinimumHeight(26);
+    spin->setMinimumWidth(48);
+    spin->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    return spin;
+}
+
+} // namespace
 
 TabExport::TabExport(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tabExportPanel"));
-    output_name = new QLineEdit(QStringLiteral("hasil_vandrel.mp4"), this);
-    output_dir = new QLineEdit(this);
-    btn_pick_output = new QPushButton(QStringLiteral("Folder\u2026"), this);
-    btn_pick_output->setObjectName(QStringLiteral("exportSideButton"));
-    encoder_info = new QLineEdit(QStringLiteral("Belum dideteksi"), this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(6);
+
+    // Form card.
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("exportFormCard"));
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto *form = new QFormLayout(card);
+    form->setContentsMargins(8, 8, 8, 8);
+    form->setVerticalSpacing(5);
+    form->setHorizontalSpacing(10);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFormAlignment(Qt::AlignTop | Qt::AlignLeft);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    output_name = new QLineEdit(QStringLiteral("hasil_vandrel.mp4"), card);
+    output_name->setMinimumHeight(_CTRL_H);
+    output_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    form->addRow(_form_label(QStringLiteral("Nama File Output")), output_name);
+
+    output_dir = new QLineEdit(card);
+    btn_pick_output = new QPushButton(QStringLiteral("Folder\u2026"), card);
+    btn_pick_output->setToolTip(QStringLiteral("Pilih folder output"));
+    form->addRow(_form_label(QStringLiteral("Folder Output")), _side_button_row(output_dir, btn_pick_output));
+
+    mode_proses = new NoWheelComboBox(card);
+    mode_proses->addItems({MODE_FAST, MODE_ENCODE});
+    form->addRow(_form_label(QStringLiteral("Mode Proses")), _combo_row(mode_proses));
+
+    encoder_info = new QLineEdit(QStringLiteral("Belum dideteksi"), card);
     encoder_info->setReadOnly(true);
-    btn_detect_encoder = new QPushButton(QStringLiteral("Deteksi\u2026"), this);
-    btn_detect_encoder->setObjectName(QStringLiteral("exportSideButton"));
-    lbl_encoder_hint = new QLabel(this);
+    btn_detect_encoder = new QPushButton(QStringLiteral("Deteksi\u2026"), card);
+    btn_detect_encoder->setToolTip(QStringLiteral("Deteksi encoder VGA yang tersedia"));
+    form->addRow(_form_label(QStringLiteral("Status Encoder")), _side_button_row(encoder_info, btn_detect_encoder));
+
+    cmb_encoder_pref = new NoWheelComboBox(card);
+    for (const EncoderPrefItem &item : ENCODER_PREF_ITEMS)
+        cmb_encoder_pref->addItem(QString::fromUtf8(item.text), QString::fromLatin1(item.code));
+    form->addRow(_form_label(QStringLiteral("Prioritas encoder")), _combo_row(cmb_encoder_pref));
+
+    lbl_encoder_hint = new QLabel(card);
     lbl_encoder_hint->setTextFormat(Qt::RichText);
     lbl_encoder_hint->setWordWrap(true);
+    // The row spans both columns; the margin lines its text up with the fields.
+    lbl_encoder_hint->setContentsMargins(_LABEL_W + form->horizontalSpacing(), 0, 0, 0);
     lbl_encoder_hint->hide();
-
-    auto *form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Nama File Output"), output_name);
-    auto *dir_row = new QHBoxLayout;
-    dir_row->addWidget(output_dir, 1);
-    dir_row->addWidget(btn_pick_output);
-    form->addRow(QStringLiteral("Folder Output"), dir_row);
-    auto *encoder_row = new QHBoxLayout;
-    encoder_row->addWidget(encoder_info, 1);
-    encoder_row->addWidget(btn_detect_encoder);
-    form->addRow(QStringLiteral("Status Encoder"), encoder_row);
     form->addRow(lbl_encoder_hint);
+
+    quality = new NoWheelComboBox(card);
+    quality->addItems({QUALITY_BALANCED, QUALITY_HIGH, QUALITY_SMALL});
+    form->addRow(_form_label(QStringLiteral("Kualitas Export")), _combo_row(quality));
+
+    root->addWidget(card, 0);
+
+    _sep_before_duration = new QFrame(this);
+    _sep_before_duration->setFrameShape(QFrame::HLine);
+    _sep_before_duration->setFrameShadow(QFrame::Plain);
+    _sep_before_duration->setFixedHeight(1);
+    _sep_before_duration->setStyleSheet(QStringLiteral("background-color: #e4e4e7; border: none; max-height: 1px;"));
+    root->addWidget(_sep_before_duration);
+    root->addSpacing(4);
+
+    // Duration section.
+    _duration_panel = new QFrame;
+    _duration_panel->setObjectName(QStringLiteral("exportDurationPanel"));
+    _duration_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto *dur_layout = new QVBoxLayout(_duration_panel);
+    dur_layout->setSpacing(6);
+    dur_layout->setContentsMargins(10, 8, 10, 8);
+
+    auto *title = new QLabel(QStringLiteral("Durasi hasil output"), _duration_panel);
+    title->setObjectName(QStringLiteral("exportSectionTitle"));
+    dur_layout->addWidget(title);
+
+    lbl_duration_ref = new QLabel(_duration_panel);
+    lbl_duration_ref->setObjectName(QStringLiteral("exportDurationSummary"));
+    lbl_duration_ref->setTextFormat(Qt::RichText);
+    lbl_duration_ref->setWordWrap(true);
+    lbl_duration_ref->setContentsMargins(0, 0, 0, 2);
+    dur_layout->addWidget(lbl_duration_ref);
+    dur_layout->addSpacing(2);
+
+    rb_dur_auto = new QRadioButton(
+        QStringLiteral("Otomatis \u2014 ikuti total durasi audio (tanpa audio: ikuti gabungan video)"), _duration_panel);
+    lbl_auto_hint = new QLabel(
+        QStringLiteral("Dengan mode otomatis, panjang output sama dengan nilai <b>referensi</b> di atas."), _duration_panel);
+    lbl_auto_hint->setObjectName(QStringLiteral("exportDurationHint"));
+    lbl_auto_hint->setTextFormat(Qt::RichText);
+    lbl_auto_hint->setWordWrap(true);
+    rb_dur_manual = new QRadioButton(QStringLiteral("Atur durasi hasil (preset atau custom)"), _duration_panel);
+
+    _manual_wrap = new QWidget(_duration_panel);
+    auto *manual_layout = new QVBoxLayout(_manual_wrap);
+    manual_layout->setContentsMargins(_SUB_INDENT, 4, 8, 4);
+    manual_layout->setSpacing(6);
+
+    rb_manual_preset = new QRadioButton(
+        QStringLiteral("Preset \u2014 pilih durasi (30 menit \u2026 10 jam, tiap 30 menit)"), _manual_wrap);
+    rb_manual_custom = new QRadioButton(QStringLiteral("Custom \u2014 atur sendiri Jam, Menit, dan Detik"), _manual_wrap);
+
+    _preset_row = new QWidget(_manual_wrap);
+    auto *preset_layout = new QHBoxLayout(_preset_row);
+    preset_layout->setContentsMargins(0, 0, 0, 0);
+    preset_layout->setSpacing(6);
+    auto *preset_label = new QLabel(QStringLiteral("Preset:"), _preset_row);
+    preset_label->setMinimumWidth(48);
+    preset_layout->addWidget(preset_label);
+    cmb_preset = new NoWheelComboBox(_preset_row);
+    for (const DurationPreset &preset : duration_presets())
+        cmb_preset->addItem(_preset_label_from_minutes(preset.seconds / 60), preset.seconds);
+    cmb_preset->setMinimumHeight(24);
+    cmb_preset->setMinimumWidth(180);
+    preset_layout->addWidget(cmb_preset, 1);
+
+    _custom_time_row = new QWidget(_manual_wrap);
+    auto *custom_layout = new QHBoxLayout(_custom_time_row);
+    custom_layout->setContentsMargins(0, 0, 0, 0);
+    custom_layout->setSpacing(8);
+    sp_dur_h = make_time_spin(99, _custom_time_row);
+    sp_dur_m = make_time_spin(59, _custom_time_row);
+    sp_dur_s = make_time_spin(59, _custom_time_row);
+    custom_layout->addWidget(new QLabel(QStringLiteral("Jam"), _custom_time_row));
+    custom_layout->addWidget(sp_dur_h);
+    custom_layout->addWidget(new QLabel(QStringLiteral("Menit"), _custom_time_row));
+    custom_layout->addWidget(sp_dur_m);
+    custom_layout->addWidget(new QLabel(QStringLiteral("Detik"), _custom_time_row));
+    custom_layout->addWidget(sp_dur_s);
+    custom_layout->addStretch(1);
+
+    manual_layout->addWidget(rb_manual_preset);
+    manual_layout->addWidget(_preset_row);
+    manual_layout->addWidget(rb_manual_custom);
+    manual_layout->addWidget(_custom_time_row);
+
+    dur_layout->addWidget(rb_dur_auto);
+    dur_layout->addWidget(lbl_auto_hint);
+    dur_layout->addWidget(rb_dur_manual);
+    dur_layout->addWidget(_manual_wrap);
+
+    for (QRadioButton *radio : {rb_dur_auto, rb_dur_manual, rb_manual_preset, rb_manual_custom}) {
+        radio->setObjectName(QStringLiteral("exportDurationRadio"));
+        radio->setMinimumHeight(22);
+    }
+    _group_dur = new QButtonGroup(this);
+    _group_dur->setExclusive(true);
+    _group_dur->addButton(rb_dur_auto);
+    _group_dur->addButton(rb_dur_manual);
+    rb_dur_auto->setChecked(true);
+    _group_manual_kind = new QButtonGroup(this);
+    _group_manual_kind->setExclusive(true);
+    _group_manual_kind->addButton(rb_manual_preset);
+    _group_manual_kind->addButton(rb_manual_custom);
+    rb_manual_preset->setChecked(true);
+
+    // The form keeps its natural height; the scroll area takes what is left of the dialog.
+    _duration_scroll = new QScrollArea(this);
+    _duration_scroll->setObjectName(QStringLiteral("exportDurationScroll"));
+    _duration_scroll->setWidgetResizable(true);
+    _duration_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _duration_scroll->setFrameShape(QFrame::NoFrame);
+    _duration_scroll->setStyleSheet(
+        QStringLiteral("#exportDurationScroll { border: 1px solid #cbd5e1; border-radius: 8px; background: #f8fafc; }"));
+    _duration_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _duration_scroll->setMinimumHeight(DURATION_SCROLL_MIN_H);
+    _duration_scroll->setWidget(_duration_panel);
+    root->addWidget(_duration_scroll, 1);
+
+    connect(rb_dur_auto, &QRadioButton::toggled, this, [this] { _update_duration_mode(); });
+    connect(rb_manual_preset, &QRadioButton::toggled, this, [this] { _update_manual_kind(); });
+    connect(rb_manual_custom, &QRadioButton::toggled, this, [this] { _update_manual_kind(); });
+    connect(mode_proses, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { _update_mode(); });
+    _update_duration_mode();
+    _update_manual_kind();
+    _update_mode();
+}
+
+QString TabExport::_preset_label_from_minutes(int minutes)
+{
+    return duration_preset_label(minutes);
+}
+
+QLabel *TabExport::_form_label(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("exportFormLabel"));
+    label->setFixedWidth(_LABEL_W);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QWidget *TabExport::_side_button_row(QLineEdit *field, QPushButton *button)
+{
+    auto *row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(_COL2_H_GAP);
+    field->setMinimumHeight(_CTRL_H);
+    button->setObjectName(QStringLiteral("exportSideButton"));
+    button->setMinimumHeight(_CTRL_H);
+    button->setFixedWidth(_SIDE_BTN_W);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(field, 1);
+    layout->addWidget(button);
+    return row;
+}
+
+QWidget *TabExport::_combo_row(NoWheelComboBox *combo)
+{
+    // Its own container, so the combo box ends where the line-edit-and-button rows end
+    // instead of stopping at its contents' width.
+    auto *row = new QWidget;
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    combo->setMinimumHeight(_CTRL_H);
+    combo->setMinimumWidth(0);
+    combo->setSizePolicy(QSizePolicy::Expanding, combo->sizePolicy().verticalPolicy());
+    layout->addWidget(combo);
+    return row;
+}
+
+QString TabExport::encoder_preference() const
+{
+    const QString code = cmb_encoder_pref->currentData().toString();
+    return code.isEmpty() ? ENCODER_PREF_AUTO : code;
 }
 
 void TabExport::set_encoder_hints(const QStringList &hints)
@@ -45,4 +300,112 @@ void TabExport::set_encoder_hints(const QStringList &hints)
     lbl_encoder_hint->setText(QStringLiteral("<span style='color:#64748b;font-size:11px'>") +
                               hints.join(QStringLiteral("<br/><br/>")) + QStringLiteral("</span>"));
     lbl_encoder_hint->show();
+}
+
+bool TabExport::is_auto_duration() const
+{
+    return rb_dur_auto->isChecked();
+}
+
+bool TabExport::is_manual_duration() const
+{
+    return rb_dur_manual->isChecked();
+}
+
+int TabExport::get_manual_duration_seconds() const
+{
+    if (rb_manual_custom->isChecked())
+        return sp_dur_h->value() * 3600 + sp_dur_m->value() * 60 + sp_dur_s->value();
+    if (cmb_preset->currentIndex() < 0)
+        return 0;
+    bool ok = false;
+    const int seconds = cmb_preset->currentData().toInt(&ok);
+    return ok ? seconds : 0;
+}
+
+void TabExport::refresh_duration_summary(double dur_audio, double dur_video, int n_audio)
+{
+    QString text;
+    if (n_audio > 0) {
+        text = SUMMARY_OPEN + SUMMARY_STRONG_OPEN + QStringLiteral("Total audio gabungan:</span> ") +
+               format_seconds(dur_audio) + QStringLiteral(" <span style='color:#64748b'>(") +
+               QString::number(n_audio) + QStringLiteral(" file)</span>") +
+               QStringLiteral(" <span style='color:#94a3b8'>\u2014</span> ") + SUMMARY_STRONG_OPEN +
+               QStringLiteral("Total video (urutan):</span> ") + format_seconds(dur_video) + QStringLiteral("</p>");
+    } else {
+        // With no track listed an audio total can only be left over, and the automatic mode
+        // follows the clips, so only their total is shown.
+        text = SUMMARY_OPEN + QStringLiteral("<span style='color:#64748b'>Tidak ada audio.</span> ") +
+               SUMMARY_STRONG_OPEN + QStringLiteral("Total video gabungan:</span> ") + format_seconds(dur_video) +
+               QStringLiteral("</p>");
+    }
+    lbl_duration_ref->setText(text);
+}
+
+void TabExport::set_duration_section_visible(bool visible)
+{
+    _duration_scroll->setVisible(visible);
+    _sep_before_duration->setVisible(visible);
+    // A hidden section must not keep reserving its height in the loop dialog.
+    _duration_scroll->setMinimumHeight(visible ? DURATION_SCROLL_MIN_H : 0);
+    if (!visible) {
+        rb_dur_auto->setChecked(true);
+        _update_duration_mode();
+    }
+}
+
+void TabExport::prepare_for_export_modal(bool is_loop)
+{
+    // Limits left from the previous dialog would otherwise fix the new dialog's size.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (layout()) {
+        layout()->invalidate();
+        layout()->activate();
+    }
+    if (is_loop) {
+        setMinimumSize(440, 220);
+    } else {
+        setMinimumSize(520, 300);
+        if (_duration_scroll->isVisible())
+            _duration_scroll->setMinimumHeight(DURATION_SCROLL_SHOWN_MIN_H);
+    }
+    _duration_scroll->verticalScrollBar()->setValue(0);
+    _duration_panel->updateGeometry();
+    _duration_scroll->updateGeometry();
+    updateGeometry();
+}
+
+void TabExport::reset_after_export_modal()
+{
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    _duration_scroll->setMinimumHeight(_duration_scroll->isVisible() ? DURATION_SCROLL_MIN_H : 0);
+    if (layout())
+        layout()->invalidate();
+}
+
+void TabExport::_update_mode()
+{
+    const bool encode = mode_proses->currentText() == MODE_ENCODE;
+    cmb_encoder_pref->setEnabled(encode);
+    // Stream copy encodes nothing, so a forced encoder left from an earlier choice must not
+    // reach the job.
+    if (!encode)
+        cmb_encoder_pref->setCurrentIndex(0);
+}
+
+void TabExport::_update_duration_mode()
+{
+    lbl_auto_hint->setVisible(is_auto_duration());
+    _manual_wrap->setVisible(is_manual_duration());
+    if (is_manual_duration())
+        _update_manual_kind();
+}
+
+void TabExport::_update_manual_kind()
+{
+    const bool preset = rb_manual_preset->isChecked();
+    _preset_row->setVisible(preset);
+    _custom_time_row->setVisible(!preset);
 }

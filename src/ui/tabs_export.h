@@ -1,24 +1,89 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class QButtonGroup;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class NoWheelComboBox;
 
-// The export settings panel; the window keeps it hidden and lends it to the export dialog.
+// The export settings panel. The window keeps one hidden instance and lends it to each export
+// dialog, so whatever the user set stays for the next export of the run. The panel computes
+// nothing but the manual duration; the window reads its controls.
 class TabExport : public QWidget {
     Q_OBJECT
 public:
     explicit TabExport(QWidget *parent = nullptr);
 
+    // The code the encoder resolution expects: "auto", "nvidia", "intel", "amd" or "cpu".
+    QString encoder_preference() const;
+    // Rich-text hints under the preference; an empty list removes the row from view.
     void set_encoder_hints(const QStringList &hints);
+
+    bool is_auto_duration() const;
+    bool is_manual_duration() const;
+    // Ignores the automatic/manual choice: the caller asks only when manual is chosen.
+    int get_manual_duration_seconds() const;
+    void refresh_duration_summary(double dur_audio, double dur_video, int n_audio);
+    // A loop export has its own target, so hiding the section falls back to automatic.
+    void set_duration_section_visible(bool visible);
+
+    // Called after the panel has moved into the export dialog, before the dialog is shown.
+    void prepare_for_export_modal(bool is_loop);
+    // Called before the panel is lent and again once the dialog has closed.
+    void reset_after_export_modal();
 
     QLineEdit *output_name = nullptr;
     QLineEdit *output_dir = nullptr;
     QPushButton *btn_pick_output = nullptr;
+    NoWheelComboBox *mode_proses = nullptr;
     QLineEdit *encoder_info = nullptr;
     QPushButton *btn_detect_encoder = nullptr;
+    NoWheelComboBox *cmb_encoder_pref = nullptr;
     QLabel *lbl_encoder_hint = nullptr;
+    NoWheelComboBox *quality = nullptr;
+
+    QRadioButton *rb_dur_auto = nullptr;
+    QRadioButton *rb_dur_manual = nullptr;
+    QRadioButton *rb_manual_preset = nullptr;
+    QRadioButton *rb_manual_custom = nullptr;
+    NoWheelComboBox *cmb_preset = nullptr;
+    QSpinBox *sp_dur_h = nullptr;
+    QSpinBox *sp_dur_m = nullptr;
+    QSpinBox *sp_dur_s = nullptr;
+    QLabel *lbl_duration_ref = nullptr;
+    QLabel *lbl_auto_hint = nullptr;
+
+private:
+    static constexpr int _CTRL_H = 24;
+    static constexpr int _LABEL_W = 128;
+    static constexpr int _COL2_H_GAP = 6;
+    static constexpr int _SIDE_BTN_W = 102;
+    static constexpr int _SUB_INDENT = 22;
+
+    static QString _preset_label_from_minutes(int minutes);
+
+    QLabel *_form_label(const QString &text);
+    QWidget *_side_button_row(QLineEdit *field, QPushButton *button);
+    QWidget *_combo_row(NoWheelComboBox *combo);
+
+    void _update_mode();
+    void _update_duration_mode();
+    void _update_manual_kind();
+
+    QFrame *_sep_before_duration = nullptr;
+    QScrollArea *_duration_scroll = nullptr;
+    QFrame *_duration_panel = nullptr;
+    QWidget *_manual_wrap = nullptr;
+    QWidget *_preset_row = nullptr;
+    QWidget *_custom_time_row = nullptr;
+    QButtonGroup *_group_dur = nullptr;
+    QButtonGroup *_group_manual_kind = nullptr;
 };
