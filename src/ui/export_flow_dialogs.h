@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+
+#include <functional>
+
+class ExportJob;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class ConfettiBurstWidget;
+
+// A soft drop shadow under a widget (black at `alpha`, offset downwards by `dy`).
+void _drop_shadow(QWidget *widget, double blur = 18.0, double dy = 6.0, int alpha = 88);
+
+// One animation step of the progress bar, without a widget: where the displayed position and the
+// highlight's phase go from (`smooth`, `shimmer`) towards `target`.
+struct ShimmerStep {
+    double smooth = 0.0;
+    double shimmer = 0.0;
+};
+ShimmerStep shimmer_step(double smooth, double shimmer, int target);
+
+// A progress bar that glides towards its target and paints its own track, fill, moving
+// highlight and percentage.
+class ShimmerProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    static constexpr int TICK_MS = 33;
+
+    explicit ShimmerProgressBar(QWidget *parent = nullptr);
+
+    void set_target(int value);
+    int target() const { return _target; }
+    double smooth() const { return _smooth; }
+    double shimmer() const { return _shimmer; }
+    // One timer tick (public so the steps can be driven without waiting).
+    void advance();
+    // The percentage the bar paints ("42%").
+    QString text() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int _target = 0;
+    double _smooth = 0.0;
+    double _shimmer = 0.0;
+    QTimer *_timer = nullptr;
+};
+
+// The application-modal window while an export job runs. Cancelling goes through the job, so a
+// cancel between two FFmpeg steps or during the preparation is not lost.
+class ExportProgressDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ExportProgressDialog(QWidget *parent = nullptr);
+
+    void set_job(ExportJob *job);
+    void set_progress(int value, const QString &status);
+    // The estimated time left, shown under the status; empty hides the line.
+    void set_time_left(const QString &text);
+
+    QLabel *lbl_status = nullptr;
+    ShimmerProgressBar *bar = nullptr;
+    QLabel *lbl_time_left = nullptr;
+    QPushButton *btn_cancel = nullptr;
+
+public slots:
+    // Escape would hide the dialog while the job goes on and free the window for a second export
+    // on the same runner: it is ignored while the job runs.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool _job_running() const;
+    void _cancel();
+
+    QPointer<ExportJob> _job;
+    bool _closing = false;
+};
+
+// Opens the in-application preview of an export result; false when it could not (the caller then
+// asks the desktop). Tests replace it.
+using ResultPreviewLauncher = std::function<bool(const QString &output_path, const QString &ffplay_path, QWidget *parent)>;
+
+// The small modal window after a successful export: confetti over the top of the parent window,
+// an automatic preview of the result, and a button that shows the output folder.
+class ExportDoneDialog : public QDialog {
+    Q_OBJECT
+public:
+    ExportDoneDialog(const QString &output_path, QWidget *parent = nullptr, const QString &ffplay_path = QString());
+
+    // The launcher every result dialog uses (default: the application's preview).
+    static void set_preview_launcher(ResultPreviewLauncher launcher);
+
+    QString output_path() const { return _output_path; }
+    ConfettiBurstWidget *confetti_overlay() const;
+
+    QPushButton *btn_folder = nullptr;
+    QPushButton *btn_close = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _place_wide_confetti();
+    void _remove_confetti();
+    void _auto_preview();
+    void _open_folder();
+
+    QString _output_path;
+    QString _ffplay_path;
+    bool _auto_play_scheduled = false;
+    QPointer<ConfettiBurstWidget> _confetti_overlay;
+    bool _confetti_placed = false;
+};
+
+// Asks for the output folder and file name of a conversion.
+class OutputPathDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OutputPathDialog(QWidget *parent = nullptr, const QString &title = QStringLiteral("Pengaturan Output"),
+                              const QString &default_dir = QString(),
+                              const QString &default_name = QStringLiteral("output.mp4"),
+                              const QString &hint = QString());
+
+    // Each validates again and throws UserError with the message for the user.
+    QString output_dir() const;
+    QString output_name() const;
+    QString output_path() const;
+
+    QLineEdit *edit_dir = nullptr;
+    QLineEdit *edit_name = nullptr;
+    QPushButton *btn_pick = nullptr;
+    QPushButton *btn_cancel = nullptr;
+    QPushButton *btn_start = nullptr;
+
+    // How the folder is chosen (title, start folder) -> folder or empty; default QFileDialog.
+    std::function<QString(const QString &title, const QString &start)> choose_folder;
+
+private:
+    void _accept_checked();
+};

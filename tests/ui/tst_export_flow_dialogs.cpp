@@ -1,0 +1,612 @@
+#include <QtTest>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/export_job.h"
+#include "core/job_temp_folder.h"
+#include "core/user_error.h"
+#include "test_media.h"
+#include "ui/congrats.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui_helpers.h"
+
+namespace {
+
+// Stands in for the desktop: records every local file or folder it is asked to open.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+struct PreviewCall {
+    QString output_path;
+    QString ffplay_path;
+    QWidget *parent = nullptr;
+};
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 1e-9;
+}
+
+// Ticks until the bar stops moving (a bar that never settles fails the caller's checks).
+void settle(ShimmerProgressBar &bar)
+{
+    for (int i = 0; i < 1000 && !near(bar.smooth(), bar.target() >= 99 ? 100.0 : bar.target()); ++i)
+        bar.advance();
+}
+
+void write_file(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not really a video");
+}
+
+} // namespace
+
+class TestExportFlowDialogs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_case = 0;
+    DesktopRecorder m_desktop;
+    QList<PreviewCall> m_previews;
+    bool m_preview_result = true;
+
+    // A real FFmpeg encode that reads its source in real time, so it is still running when the
+    // test cancels it.
+    std::unique_ptr<ExportJob> long_job()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("job%1").arg(++m_case));
+        QDir().mkpath(dir);
+        ExportPlan plan;
+        plan.output_path = dir + "/hasil.mp4";
+        plan.commands = {{test_media::ffmpeg_path(), "-hide_banner", "-y", "-re", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=10", "-t", "30", plan.output_path}};
+        plan.target_duration = 30.0;
+        plan.temp_folder = JobTempFolder::create(dir + "/temp");
+        return std::make_unique<ExportJob>(plan);
+    }
+
+    QString result_file()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("hasil.mp4"));
+        write_file(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        m_previews.clear();
+        m_desktop.urls.clear();
+        m_preview_result = true;
+        ExportDoneDialog::set_preview_launcher([this](const QString &path, const QString &ffplay, QWidget *parent) {
+            m_previews << PreviewCall{path, ffplay, parent};
+            return m_preview_result;
+        });
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
+    }
+
+    void cleanup()
+    {
+        ExportDoneDialog::set_preview_launcher({});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+    // ---- progress bar ------------------------------------------------------------------------
+
+    // Glides up at least 0.22 a tick, falls at least 0.45, and lands on the target once within
+    // 0.4 of it; a target of 99 climbs at least 1.2 a tick and stops at 100.
+    void shimmer_step_moves_towards_the_target_data()
+    {
+        QTest::addColumn<double>("smooth");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<double>("expected");
+
+        QTest::newRow("rising, far: a fifth of the gap") << 0.0 << 50 << 10.0;
+        QTest::newRow("rising, near: at least 0.22") << 10.0 << 11 << 10.22;
+        QTest::newRow("rising into 0.4 of the target: lands") << 10.5 << 11 << 11.0;
+        QTest::newRow("falling, far: 0.28 of the gap") << 60.0 << 10 << 46.0;
+        QTest::newRow("falling, near: at least 0.45") << 11.0 << 10 << 10.55;
+        QTest::newRow("falling into 0.4 of the target: lands") << 10.8 << 10 << 10.0;
+        QTest::newRow("on the target: stays") << 42.0 << 42 << 42.0;
+        QTest::newRow("target 99, far: 0.45 of the gap") << 50.0 << 99 << 72.05;
+        QTest::newRow("target 99, near: at least 1.2") << 98.5 << 99 << 99.7;
+        QTest::newRow("target 99: never above 100") << 99.5 << 99 << 100.0;
+        QTest::newRow("target 100 reached: stays") << 100.0 << 100 << 100.0;
+    }
+
+    void shimmer_step_moves_towards_the_target()
+    {
+        QFETCH(double, smooth);
+        QFETCH(int, target);
+        QFETCH(double, expected);
+        const ShimmerStep next = shimmer_step(smooth, 0.0, target);
+        QVERIFY2(near(next.smooth, expected), qPrintable(QString::number(next.smooth, 'g', 17)));
+    }
+
+    void shimmer_phase_wraps_data()
+    {
+        QTest::addColumn<double>("shimmer");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("start") << 0.0 << 0.038;
+        QTest::newRow("middle") << 0.5 << 0.538;
+        QTest::newRow("past the end: wraps") << 0.98 << 0.018;
+    }
+
+    void shimmer_phase_wraps()
+    {
+        QFETCH(double, shimmer);
+        QFETCH(double, expected);
+        QVERIFY(near(shimmer_step(10.0, shimmer, 10).shimmer, expected));
+    }
+
+    // The runner holds a running job at 99: the bar shows it full.
+    void target_99_shows_a_full_bar()
+    {
+        ShimmerProgressBar bar;
+        bar.set_target(99);
+        settle(bar);
+        QCOMPARE(bar.value(), 100);
+        QCOMPARE(bar.text(), QStringLiteral("100%"));
+        for (int i = 0; i < 10; ++i)
+            bar.advance();
+        QCOMPARE(bar.smooth(), 100.0);
+        QCOMPARE(bar.text(), QStringLiteral("100%"));
+    }
+
+    // ---- progress dialog ---------------------------------------------------------------------
+
+    void progress_is_clamped_and_the_lines_shown()
+    {
+        ExportProgressDialog dlg;
+        dlg.show();
+        QCOMPARE(dlg.lbl_status->text(), QStringLiteral("Menyiapkan…"));
+        QCOMPARE(dlg.bar->text(), QStringLiteral("0%"));
+
+        dlg.set_progress(150, QStringLiteral("Proses 1/1 … 42%"));
+        QCOMPARE(dlg.bar->target(), 100);
+        QCOMPARE(dlg.lbl_status->text(), QStringLiteral("Proses 1/1 … 42%"));
+        settle(*dlg.bar);
+        QCOMPARE(dlg.bar->value(), 100);
+
+        dlg.set_progress(-5, QStringLiteral("Menyiapkan…"));
+        QCOMPARE(dlg.bar->target(), 0);
+        settle(*dlg.bar);
+        QCOMPARE(dlg.bar->value(), 0);
+        QCOMPARE(dlg.bar->text(), QStringLiteral("0%"));
+
+        QVERIFY(!dlg.lbl_time_left->isVisible());
+        dlg.set_time_left(QStringLiteral("Sisa waktu ± 00:01:20"));
+        QVERIFY(dlg.lbl_time_left->isVisible());
+        QCOMPARE(dlg.lbl_time_left->text(), QStringLiteral("Sisa waktu ± 00:01:20"));
+        dlg.set_time_left(QString());
+        QVERIFY(!dlg.lbl_time_left->isVisible());
+    }
+
+    // Escape must not hide the dialog while the job goes on: the window would accept a second
+    // export on the same runner. Once the job has ended the key closes it as usual.
+    void escape_is_ignored_while_the_job_runs()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        auto job = long_job();
+        QSignalSpy finished(job.get(), &ExportJob::finished_signal);
+        ExportProgressDialog dlg;
+        dlg.set_job(job.get());
+        dlg.show();
+
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(job->status(), ExportJobStatus::Pending);
+
+        job->start();
+        QTRY_VERIFY(job->runner()->is_running());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(job->status(), ExportJobStatus::Running);
+        QVERIFY(job->runner()->is_running());
+
+        job->cancel();
+        QVERIFY(finished.wait(30000));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    }
+
+    // "Batalkan" and the window's close button both end the job as cancelled and hide the
+    // dialog at once, whether FFmpeg already runs or the job has not started.
+    void cancel_and_close_cancel_the_job_data()
+    {
+        QTest::addColumn<bool>("by_button");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("Batalkan during the encode") << true << true;
+        QTest::newRow("close during the encode") << false << true;
+        QTest::newRow("Batalkan before the start") << true << false;
+        QTest::newRow("close before the start") << false << false;
+    }
+
+    void cancel_and_close_cancel_the_job()
+    {
+        QFETCH(bool, by_button);
+        QFETCH(bool, started);
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        auto job = long_job();
+        QSignalSpy finished(job.get(), &ExportJob::finished_signal);
+        ExportProgressDialog dlg;
+        dlg.set_job(job.get());
+        dlg.show();
+        if (started) {
+            job->start();
+            QTRY_VERIFY(job->runner()->is_running());
+        }
+
+        if (by_button)
+            dlg.btn_cancel->click();
+        else
+            dlg.close();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.at(0).at(0).value<ExportJobStatus>(), ExportJobStatus::Cancelled);
+        QCOMPARE(job->status(), ExportJobStatus::Cancelled);
+        QVERIFY(!job->runner()->is_running());
+        QVERIFY(!QFileInfo::exists(job->plan().output_path));
+    }
+
+    // ---- result dialog -----------------------------------------------------------------------
+
+    // The strip lies over the top of the main window's central widget, as wide as that widget
+    // once laid out, else as the window less 48, never under 480; one strip per dialog, gone
+    // when the dialog finishes.
+    void confetti_over_the_main_window_data()
+    {
+        QTest::addColumn<int>("window_width");
+        QTest::addColumn<bool>("window_shown");
+        QTest::addColumn<int>("expected_width");
+        QTest::newRow("wide window") << 1000 << true << 1000;
+        QTest::newRow("small window: 480") << 300 << true << 480;
+        QTest::newRow("window not laid out yet") << 900 << false << 852;
+        QTest::newRow("narrow window not laid out yet: 480") << 400 << false << 480;
+    }
+
+    void confetti_over_the_main_window()
+    {
+        QFETCH(int, window_width);
+        QFETCH(bool, window_shown);
+        QFETCH(int, expected_width);
+
+        QMainWindow window;
+        auto *central = new QWidget(&window);
+        window.setCentralWidget(central);
+        window.resize(window_width, 600);
+        if (window_shown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+
+        ExportDoneDialog dlg(result_file(), &window);
+        dlg.show();
+        QTRY_VERIFY(dlg.confetti_overlay() != nullptr);
+        ConfettiBurstWidget *confetti = dlg.confetti_overlay();
+        QCOMPARE(confetti->parentWidget(), central);
+        QCOMPARE(confetti->geometry(), QRect(0, 0, expected_width, 235));
+        QVERIFY(!confetti->isHidden());
+
+        dlg.hide();
+        dlg.show();
+        QTest::qWait(50);
+        QCOMPARE(dlg.confetti_overlay(), confetti);
+        QCOMPARE(central->findChildren<ConfettiBurstWidget *>().size(), 1);
+
+        dlg.btn_close->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.confetti_overlay(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(central->findChildren<ConfettiBurstWidget *>().isEmpty());
+    }
+
+    void no_confetti_without_a_central_widget()
+    {
+        QWidget plain_parent;
+        plain_parent.resize(800, 600);
+        QMainWindow empty_window;
+        empty_window.resize(800, 600);
+        for (QWidget *parent : {static_cast<QWidget *>(&plain_parent), static_cast<QWidget *>(&empty_window),
+                                static_cast<QWidget *>(nullptr)}) {
+            ExportDoneDialog dlg(result_file(), parent);
+            dlg.show();
+            QTest::qWait(50);
+            QCOMPARE(dlg.confetti_overlay(), nullptr);
+            QVERIFY(plain_parent.findChildren<ConfettiBurstWidget *>().isEmpty());
+            QVERIFY(empty_window.findChildren<ConfettiBurstWidget *>().isEmpty());
+        }
+    }
+
+    // 150 ms after the first show the result is previewed; when the preview cannot open, the
+    // desktop is asked, and when that fails too the user is told.
+    void automatic_preview_data()
+    {
+        QTest::addColumn<bool>("preview_opens");
+        QTest::addColumn<bool>("file_exists");
+        QTest::addColumn<bool>("desktop_works");
+        QTest::addColumn<int>("previews");
+        QTest::addColumn<int>("desktop_opens");
+        QTest::addColumn<QString>("box_text");
+
+        QTest::newRow("the preview opens") << true << true << true << 1 << 0 << QString();
+        QTest::newRow("the desktop opens the file") << false << true << true << 1 << 1 << QString();
+        QTest::newRow("the desktop fails too")
+            << false << true << false << 1 << 0 << QStringLiteral("Tidak bisa membuka file.");
+        QTest::newRow("no output file: nothing") << true << false << true << 0 << 0 << QString();
+    }
+
+    void automatic_preview()
+    {
+        QFETCH(bool, preview_opens);
+        QFETCH(bool, file_exists);
+        QFETCH(bool, desktop_works);
+        QFETCH(int, previews);
+        QFETCH(int, desktop_opens);
+        QFETCH(QString, box_text);
+
+        const QString path = file_exists ? result_file() : m_dir.filePath(QStringLiteral("tidak_ada.mp4"));
+        m_preview_result = preview_opens;
+        if (!desktop_works) {
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "no_such_slot");
+            QTest::ignoreMessage(QtWarningMsg, "QMetaObject::invokeMethod: No such method DesktopRecorder::no_such_slot(QUrl)");
+        }
+        ui_test::SeenBox seen;
+        if (!box_text.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+
+        ExportDoneDialog dlg(path, nullptr, QStringLiteral("/opt/ffmpeg/ffplay"));
+        dlg.show();
+        QVERIFY(m_previews.isEmpty());
+        if (!box_text.isEmpty())
+            QTRY_COMPARE(seen.count, 1);
+        else if (previews > 0 || desktop_opens > 0)
+            QTRY_COMPARE(m_previews.size() + m_desktop.urls.size(), previews + desktop_opens);
+        else
+            QTest::qWait(400);
+
+        QCOMPARE(m_previews.size(), previews);
+        if (previews > 0) {
+            QCOMPARE(m_previews.first().output_path, path);
+            QCOMPARE(m_previews.first().ffplay_path, QStringLiteral("/opt/ffmpeg/ffplay"));
+            QCOMPARE(m_previews.first().parent, &dlg);
+        }
+        QCOMPARE(m_desktop.urls.size(), desktop_opens);
+        if (desktop_opens > 0)
+            QCOMPARE(m_desktop.urls.first(), QUrl::fromLocalFile(path));
+        if (!box_text.isEmpty()) {
+            QCOMPARE(seen.title, QStringLiteral("Buka hasil"));
+            QCOMPARE(seen.text, box_text);
+        }
+        QVERIFY(dlg.isVisible());
+    }
+
+    void the_preview_runs_once_per_dialog()
+    {
+        ExportDoneDialog dlg(result_file());
+        dlg.show();
+        QTRY_COMPARE(m_previews.size(), 1);
+        dlg.hide();
+        dlg.show();
+        QTest::qWait(400);
+        QCOMPARE(m_previews.size(), 1);
+    }
+
+    // A user who closes the dialog at once has moved on: no player pops up afterwards, and a
+    // second show of the same dialog does not bring it back.
+    void closing_within_150_ms_prevents_the_preview()
+    {
+        ExportDoneDialog dlg(result_file());
+        dlg.show();
+        dlg.btn_close->click();
+        QTest::qWait(400);
+        dlg.show();
+        QTest::qWait(400);
+        QVERIFY(m_previews.isEmpty());
+        QVERIFY(m_desktop.urls.isEmpty());
+    }
+
+    void folder_button_data()
+    {
+        QTest::addColumn<QString>("sub_folder");
+        QTest::addColumn<bool>("desktop_works");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("box_text");
+        QTest::newRow("the folder opens") << QString() << true << true << QString();
+        QTest::newRow("missing folder: nothing") << QStringLiteral("hilang") << true << false << QString();
+        QTest::newRow("the desktop fails")
+            << QString() << false << false << QStringLiteral("Tidak bisa membuka folder.");
+    }
+
+    void folder_button()
+    {
+        QFETCH(QString, sub_folder);
+        QFETCH(bool, desktop_works);
+        QFETCH(bool, opened);
+        QFETCH(QString, box_text);
+
+        const QString folder = sub_folder.isEmpty() ? m_dir.path() : m_dir.filePath(sub_folder);
+        if (!desktop_works) {
+            QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "no_such_slot");
+            QTest::ignoreMessage(QtWarningMsg, "QMetaObject::invokeMethod: No such method DesktopRecorder::no_such_slot(QUrl)");
+        }
+        ui_test::SeenBox seen;
+        if (!box_text.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+
+        ExportDoneDialog dlg(folder + "/belum_ada.mp4");
+        dlg.show();
+        dlg.btn_folder->click();
+
+        QCOMPARE(m_desktop.urls, opened ? QList<QUrl>{QUrl::fromLocalFile(m_dir.path())} : QList<QUrl>{});
+        QCOMPARE(seen.count, box_text.isEmpty() ? 0 : 1);
+        if (!box_text.isEmpty()) {
+            QCOMPARE(seen.title, QStringLiteral("Buka folder"));
+            QCOMPARE(seen.text, box_text);
+        }
+        QVERIFY(dlg.isVisible());
+    }
+
+    // ---- output path dialog ------------------------------------------------------------------
+
+    void output_name_rules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no extension") << "video" << "video.mp4" << QString();
+        QTest::newRow("another extension") << "clip.mkv" << "clip.mkv.mp4" << QString();
+        QTest::newRow("upper-case .MP4 kept") << "CLIP.MP4" << "CLIP.MP4" << QString();
+        QTest::newRow("spaces around") << "  hasil akhir.mp4  " << "hasil akhir.mp4" << QString();
+        QTest::newRow("empty") << "" << QString() << "Nama file tidak boleh kosong.";
+        QTest::newRow("only spaces") << "   " << QString() << "Nama file tidak boleh kosong.";
+    }
+
+    void output_name_rules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QFETCH(QString, error);
+
+        OutputPathDialog dlg(nullptr, QStringLiteral("Kompres — Output"), m_dir.path());
+        dlg.edit_name->setText(typed);
+        try {
+            const QString name = dlg.output_name();
+            QVERIFY2(error.isEmpty(), qPrintable(name));
+            QCOMPARE(name, expected);
+            QCOMPARE(dlg.output_path(), m_dir.path() + "/" + expected);
+        } catch (const UserError &e) {
+            QCOMPARE(e.text(), error);
+            QVERIFY_EXCEPTION_THROWN(dlg.output_path(), UserError);
+        }
+    }
+
+    void output_folder_rules_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("existing folder with spaces around") << "folder" << true;
+        QTest::newRow("empty") << "empty" << false;
+        QTest::newRow("missing folder") << "missing" << false;
+        QTest::newRow("a file, not a folder") << "file" << false;
+    }
+
+    void output_folder_rules()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, valid);
+
+        QString typed;
+        if (kind == "folder")
+            typed = "  " + m_dir.path() + "  ";
+        else if (kind == "missing")
+            typed = m_dir.filePath(QStringLiteral("tidak_ada"));
+        else if (kind == "file")
+            typed = result_file();
+        OutputPathDialog dlg;
+        dlg.edit_dir->setText(typed);
+        dlg.edit_name->setText(QStringLiteral("video"));
+        if (valid) {
+            QCOMPARE(dlg.output_dir(), m_dir.path());
+            QCOMPARE(dlg.output_path(), m_dir.path() + "/video.mp4");
+            return;
+        }
+        for (const auto &read : {std::function<QString()>([&] { return dlg.output_dir(); }),
+                                 std::function<QString()>([&] { return dlg.output_path(); })}) {
+            try {
+                read();
+                QFAIL("no error");
+            } catch (const UserError &e) {
+                QCOMPARE(e.text(), QStringLiteral("Folder output tidak valid. Pilih folder yang ada."));
+            }
+        }
+    }
+
+    // "MULAI" checks the folder first, then the name; each failure leaves the dialog open with
+    // what the user typed.
+    void mulai_validates_before_accepting()
+    {
+        const QString missing = m_dir.filePath(QStringLiteral("tidak_ada"));
+        OutputPathDialog dlg(nullptr, QStringLiteral("CONVERT TO CBR — Output"), missing, QString(),
+                             QStringLiteral("Ubah folder dan nama file hasil CBR, lalu klik MULAI."));
+        QCOMPARE(dlg.edit_name->text(), QStringLiteral("output.mp4"));
+        QSignalSpy accepted(&dlg, &QDialog::accepted);
+        dlg.show();
+
+        dlg.edit_name->clear();
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        dlg.btn_start->click();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Validasi"));
+        QCOMPARE(seen.text, QStringLiteral("Folder output tidak valid. Pilih folder yang ada."));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.edit_dir->text(), missing);
+
+        dlg.edit_dir->setText(m_dir.path());
+        dlg.edit_name->setText(QStringLiteral("   "));
+        seen = {};
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        dlg.btn_start->click();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.text, QStringLiteral("Nama file tidak boleh kosong."));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(accepted.count(), 0);
+
+        dlg.edit_name->setText(QStringLiteral("video"));
+        dlg.btn_start->click();
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.output_name(), QStringLiteral("video.mp4"));
+        QCOMPARE(dlg.output_path(), m_dir.path() + "/video.mp4");
+    }
+
+    // "Pilih…" starts at the typed folder (or home) and only a chosen folder replaces the text.
+    void pilih_asks_the_folder_chooser()
+    {
+        OutputPathDialog dlg;
+        QStringList asked;
+        QString answer = QStringLiteral("/media/hasil");
+        dlg.choose_folder = [&](const QString &title, const QString &start) {
+            asked << title + " | " + start;
+            return answer;
+        };
+
+        dlg.btn_pick->click();
+        QCOMPARE(asked, QStringList{"Pilih folder output | " + QDir::homePath()});
+        QCOMPARE(dlg.edit_dir->text(), QStringLiteral("/media/hasil"));
+
+        dlg.edit_dir->setText(QStringLiteral("  /srv/video  "));
+        answer.clear();
+        dlg.btn_pick->click();
+        QCOMPARE(asked.last(), QStringLiteral("Pilih folder output | /srv/video"));
+        QCOMPARE(dlg.edit_dir->text(), QStringLiteral("  /srv/video  "));
+    }
+};
+
+QTEST_MAIN(TestExportFlowDialogs)
+#include "tst_export_flow_dialogs.moc"
