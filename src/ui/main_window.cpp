@@ -105,6 +105,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     choose_files = [this](const QString &title, const QString &filter) {
         return QFileDialog::getOpenFileNames(this, title, QString(), filter);
     };
+    choose_folder = [this](const QString &title) { return QFileDialog::getExistingDirectory(this, title); };
     setWindowTitle(APP_SHORT_NAME);
     apply_window_icon(this);
 
@@ -262,10 +263,8 @@ void MainWindow::_build_bottom_row(QWidget *central)
 
 void MainWindow::_create_runners()
 {
+    // The join/loop runner is driven by one ExportJob per export, which passes its signals on.
     runner = new FFmpegRunner(this);
-    connect(runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
-    connect(runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_progress);
-    connect(runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_finished);
 
     _compress_runner = new FFmpegRunner(this);
     connect(_compress_runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
@@ -505,7 +504,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // Running jobs are left alone on purpose: the user has confirmed leaving.
+    // The user has confirmed leaving: a running export ends without leaving a half-written file.
+    _end_running_exports();
     _stop_preview_player();
     QMainWindow::closeEvent(event);
 }

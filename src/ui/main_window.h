@@ -2,10 +2,13 @@
 
 #include "core/encoder_status.h"
 #include "core/media_models.h"
+#include "core/progress_estimate.h"
 #include "core/tool_locator.h"
 #include "ui/bg_work.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
@@ -18,12 +21,17 @@
 #include <memory>
 
 class QAbstractButton;
+class QDialog;
 class QFrame;
 class QProcess;
 class QPushButton;
 class QScrollArea;
 
+class ExportJob;
 class ExportProgressDialog;
+struct ExportPlan;
+struct JoinSettings;
+struct LoopSettings;
 class FFmpegRunner;
 class TabAudio;
 class TabBacksound;
@@ -104,6 +112,15 @@ public:
     // How files are chosen (title, filter) -> paths in the chooser's order; the default is
     // QFileDialog::getOpenFileNames. Tests answer it without a native dialog.
     std::function<QStringList(const QString &title, const QString &filter)> choose_files;
+    // How a folder is chosen (title) -> folder or empty; the default is
+    // QFileDialog::getExistingDirectory.
+    std::function<QString(const QString &title)> choose_folder;
+    // The join or loop export under way (null when none), its time-left figure, and the export
+    // modal while it is open.
+    QPointer<ExportJob> _export_job;
+    TimeLeftEstimate _export_estimate;
+    QElapsedTimer _export_clock;
+    QPointer<QDialog> _export_dialog;
     BackgroundHandle _probe_thread;
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
@@ -141,6 +158,7 @@ public slots:
     void _show_startup_sawer();
     void _start_update_check();
     void _stop_preview_player();
+    void _start_startup_encoder_detection();
 
     void _set_list_busy(bool busy, const QString &message = QString());
     void _add_videos();
@@ -178,6 +196,27 @@ public slots:
     void _on_finished(bool success, const QString &message);
     void _on_loop_mode_button_clicked(QAbstractButton *button);
 
+public:
+    // The export road (join and loop); the checks and builders throw UserError.
+    JoinSettings _join_settings() const;
+    LoopSettings _loop_settings() const;
+    void _validate_can_start_export();
+    void _validate_before_export();
+    bool _export_running() const;
+    bool _show_export_workspace();
+    void _accept_export_workspace(QDialog *dlg);
+    void _center_dialog_on_parent(QWidget *dlg);
+    void _sync_export_filename_for_loop_tab();
+    ExportPlan _build_commands();
+    ExportPlan _build_loop_export();
+    void _run_export(ExportPlan plan);
+    bool _show_loop_audio_preview_after_export(const QString &out_path);
+    EncoderStatus _ensure_encoder_status();
+    // Ends every export under way at once, leaving no partial output and no temporary files.
+    void _end_running_exports();
+
+public slots:
+
     void _start_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
                          bool keep_resolution);
     void _cancel_compress();
@@ -200,7 +239,6 @@ private:
     void _build_bottom_row(QWidget *central);
     void _create_runners();
     void _wire_actions();
-    void _start_startup_encoder_detection();
 
     ToolSearchRoots m_tool_roots;
 };

@@ -19,12 +19,6 @@ void MainWindow::_preview_selected(const QString &, int) {}
 void MainWindow::_preview_backsound(int) {}
 void MainWindow::_preview_loop_selected(int) {}
 
-// Join and loop export.
-void MainWindow::_start_export() {}
-void MainWindow::_pick_output_folder() {}
-void MainWindow::_detect_encoder() {}
-void MainWindow::_on_progress(int, const QString &) {}
-void MainWindow::_on_finished(bool, const QString &) {}
 
 // Compression.
 void MainWindow::_start_compress(const QString &, const QString &, const QString &, bool) {}

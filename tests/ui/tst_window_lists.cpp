@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QMimeData>
 #include <QRadioButton>

@@ -1,0 +1,463 @@
+// The join and loop exports from the Export button to the result: the checks, the export modal
+// that lends the settings panel to a dialog, the job assembly of the core, the run through an
+// ExportJob (which owns the partial output and the temporary files), progress, and the end.
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "core/encoder_detector.h"
+#include "core/export_job.h"
+#include "core/export_output.h"
+#include "core/ffmpeg_runner.h"
+#include "core/ffprobe_utils.h"
+#include "core/join_job.h"
+#include "core/loop_job.h"
+#include "core/user_error.h"
+#include "ui/app_icon.h"
+#include "ui/branding.h"
+#include "ui/combo_no_wheel.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/tabs_audio.h"
+#include "ui/tabs_backsound.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_log.h"
+#include "ui/tabs_loop.h"
+#include "ui/window_metrics.h"
+
+namespace {
+
+QString _trimmed(const QLineEdit *edit)
+{
+    return edit->text().trimmed();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Settings as the pages hold them
+
+JoinSettings MainWindow::_join_settings() const
+{
+    JoinSettings s;
+    s.output_name = _trimmed(tab_export->output_name);
+    s.output_dir = _trimmed(tab_export->output_dir);
+    s.mode_proses = tab_export->mode_proses->currentText();
+    s.quality = tab_export->quality->currentText();
+    s.encoder_preference = tab_export->encoder_preference();
+    s.audio_order = tab_audio->cmb_order->currentText();
+    s.volume_baru = tab_audio->volume->value();
+    s.backsound_enabled = tab_backsound->is_active();
+    s.backsound_volume = tab_backsound->volume_value();
+    s.auto_duration = tab_export->is_auto_duration();
+    s.manual_duration_seconds = tab_export->get_manual_duration_seconds();
+    return s;
+}
+
+LoopSettings MainWindow::_loop_settings() const
+{
+    LoopSettings s;
+    s.loop_mode = tab_loop->current_loop_mode();
+    s.target_kind = tab_loop->target_kind();
+    s.preset_seconds = tab_loop->preset_duration_seconds();
+    s.repeat_count = tab_loop->loop_cycle_repeat_count();
+    s.custom_text = tab_loop->custom_duration_text();
+    s.mute_audio = tab_loop->is_mute_audio();
+    s.output_name = _trimmed(tab_export->output_name);
+    s.output_dir = _trimmed(tab_export->output_dir);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks
+
+void MainWindow::_validate_can_start_export()
+{
+    if (_export_from_loop_tab)
+        validate_loop_can_start(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+    else
+        validate_join_can_start(ffmpeg_path, ffprobe_path, video_items);
+}
+
+void MainWindow::_validate_before_export()
+{
+    if (_export_from_loop_tab)
+        validate_loop_before_export(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+    else
+        validate_join_before_export(ffmpeg_path, ffprobe_path, video_items, _join_settings());
+}
+
+// ---------------------------------------------------------------------------------------
+// The export road
+
+bool MainWindow::_export_running() const
+{
+    return _export_job && (_export_job->status() == ExportJobStatus::Pending ||
+                           _export_job->status() == ExportJobStatus::Running);
+}
+
+void MainWindow::_start_export()
+{
+    // The progress dialog cannot be hidden while a job runs; this guards the runner anyway.
+    if (_export_running())
+        return;
+    _export_from_loop_tab = _is_loop_tab_active();
+    try {
+        _validate_can_start_export();
+    } catch (const UserError &e) {
+        QMessageBox::critical(this, QStringLiteral("Validasi"), e.text());
+        return;
+    }
+    if (!_show_export_workspace())
+        return;
+
+    ExportPlan plan;
+    try {
+        _validate_before_export();
+        plan = _export_from_loop_tab ? _build_loop_export() : _build_commands();
+    } catch (const UserError &e) {
+        QMessageBox::critical(this, QStringLiteral("Validasi Gagal"), e.text());
+        tab_log->append_log(QStringLiteral("ERROR: ") + e.text());
+        return;
+    }
+    _run_export(std::move(plan));
+}
+
+ExportPlan MainWindow::_build_commands()
+{
+    JoinJobInputs inputs;
+    inputs.ffmpeg_path = ffmpeg_path;
+    inputs.ffprobe_path = ffprobe_path;
+    inputs.videos = video_items;
+    inputs.audios = audio_items;
+    inputs.backsounds = backsound_items;
+    inputs.settings = _join_settings();
+    // Re-encoding consults the detection; without one yet, the CPU default (and a detection
+    // starts in the background for the next export).
+    const bool will_encode =
+        inputs.settings.mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(video_items);
+    if (will_encode)
+        inputs.encoder_status = _ensure_encoder_status();
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    inputs.temp_dir = folder->path();
+
+    const PreparedJoinJob job = prepare_join_job(inputs);
+    if (job.output_name_update)
+        tab_export->output_name->setText(*job.output_name_update);
+    if (job.audios_shuffled) {
+        audio_items = job.audios;
+        _refresh_audio_table();
+    }
+    if (job.encoder.encoder_status_used) {
+        if (encoder_status.isEmpty())
+            encoder_status = job.encoder.status;
+        if (job.encoder.encoder_info_line)
+            tab_export->encoder_info->setText(*job.encoder.encoder_info_line);
+    }
+    tab_export->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
+    for (const QString &line : job.log_lines)
+        tab_log->append_log(line);
+    ExportPlan plan = join_export_plan(job, folder);
+    temp_cleanup = plan.temp_files;
+    return plan;
+}
+
+ExportPlan MainWindow::_build_loop_export()
+{
+    LoopJobInputs inputs;
+    inputs.ffmpeg_path = ffmpeg_path;
+    inputs.ffprobe_path = ffprobe_path;
+    inputs.items = loop_items;
+    inputs.settings = _loop_settings();
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    inputs.temp_dir = folder->path();
+
+    const PreparedLoopJob job = prepare_loop_job(inputs);
+    if (job.output_name_update)
+        tab_export->output_name->setText(*job.output_name_update);
+    for (const QString &line : job.log_lines)
+        tab_log->append_log(line);
+    ExportPlan plan = loop_export_plan(job, folder);
+    temp_cleanup = plan.temp_files;
+    return plan;
+}
+
+void MainWindow::_run_export(ExportPlan plan)
+{
+    _pending_export_path = plan.output_path;
+    auto *job = new ExportJob(std::move(plan), runner, this);
+    _export_job = job;
+    connect(job, &ExportJob::log_signal, tab_log, &TabLog::append_log);
+    connect(job, &ExportJob::progress_signal, this, &MainWindow::_on_progress);
+    connect(job, &ExportJob::finished_signal, this, [this, job](ExportJobStatus status, const QString &message) {
+        // The job may have had to take another free name at the very end.
+        _pending_export_path = job->output_path();
+        job->deleteLater();
+        if (status == ExportJobStatus::Cancelled)
+            _on_finished(false, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        else
+            _on_finished(status == ExportJobStatus::Done, message);
+    });
+
+    _progress_dlg = new ExportProgressDialog(this);
+    _progress_dlg->set_job(job);
+    _progress_dlg->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
+    _progress_dlg->show();
+    _export_estimate = TimeLeftEstimate();
+    _export_clock.start();
+    tab_log->append_log(QStringLiteral("Mulai export..."));
+    job->start();
+}
+
+void MainWindow::_on_progress(int value, const QString &status)
+{
+    tab_log->progress->setValue(std::clamp(value, 0, 100));
+    tab_log->lbl_status->setText(QStringLiteral("Status: ") + status);
+    if (!_progress_dlg)
+        return;
+    _progress_dlg->set_progress(value, status);
+    _export_estimate.update(value, _export_clock.isValid() ? _export_clock.elapsed() : 0);
+    const qint64 left = _export_estimate.seconds_left();
+    _progress_dlg->set_time_left(left > 0 ? QStringLiteral("Perkiraan sisa waktu: ") + _export_estimate.text()
+                                          : QString());
+}
+
+void MainWindow::_on_finished(bool success, const QString &message)
+{
+    if (_progress_dlg) {
+        _progress_dlg->close();
+        _progress_dlg->deleteLater();
+        _progress_dlg = nullptr;
+    }
+    const QString out = _pending_export_path;
+    _pending_export_path.clear();
+    // The export job has already removed its temporary files and, unless it succeeded, its
+    // partial output; the final name was never written before success, so a cancel or a
+    // failure has nothing more to delete here (deleting `out` could only hit a file that was
+    // there before).
+
+    if (!success && message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
+        tab_log->clear_log();
+        return;
+    }
+    if (success) {
+        tab_log->clear_log();
+        if (out.isEmpty()) {
+            QMessageBox::information(this, QStringLiteral("Selesai"), message);
+            return;
+        }
+        if (_show_loop_audio_preview_after_export(out))
+            return;
+        ExportDoneDialog done(out, this, ffplay_path);
+        done.exec();
+        return;
+    }
+    tab_log->append_log(QStringLiteral("ERROR: ") + message);
+    _on_progress(0, QStringLiteral("Error"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Gagal"), QStringLiteral("Export gagal saat FFmpeg berjalan."),
+                    QMessageBox::Ok, this);
+    box.setInformativeText(QStringLiteral(
+        "Buka \u201cShow Details\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba Mode Cepat "
+        "atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
+    box.setDetailedText(message);
+    box.exec();
+}
+
+bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
+{
+    if (!_export_from_loop_tab || tab_loop->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
+        !QFileInfo(out_path).isFile())
+        return false;
+    // The audio preview dialog is not built yet: the result dialog follows.
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The export modal
+
+void MainWindow::_sync_export_filename_for_loop_tab()
+{
+    if (loop_items.isEmpty())
+        return;
+    tab_export->output_name->setText(loop_modal_output_name(tab_export->output_name->text(), loop_items));
+}
+
+bool MainWindow::_show_export_workspace()
+{
+    tab_export->reset_after_export_modal();
+    const double audio_total = total_audio_duration(audio_items);
+    const double video_total = total_video_duration(video_items);
+    _export_from_loop_tab = _is_loop_tab_active();
+    const bool is_loop = _export_from_loop_tab;
+    tab_export->set_duration_section_visible(!is_loop);
+    if (is_loop) {
+        _sync_export_filename_for_loop_tab();
+    } else {
+        tab_export->refresh_duration_summary(audio_total, video_total, audio_items.size());
+        tab_export->output_name->setText(join_modal_output_name(tab_export->output_name->text()));
+    }
+
+    QDialog dlg(this);
+    _export_dialog = &dlg;
+    apply_window_icon(&dlg);
+    dlg.setWindowTitle(app_suffix(is_loop ? QStringLiteral("Export Loop") : QStringLiteral("Export")));
+    const QSize size = is_loop ? clamp_window_to_available(680, 400, 500, 300)
+                               : clamp_window_to_available(720, 520, 540, 460);
+    dlg.setMinimumSize(size);
+    dlg.resize(size);
+
+    auto *layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(8);
+    tab_export->setParent(&dlg);
+    tab_export->show();
+    layout->addWidget(tab_export, 1);
+    tab_export->prepare_for_export_modal(is_loop);
+
+    const QFont button_font(QStringLiteral("Segoe UI"), 11, QFont::Normal);
+    auto *btn_cancel = new QPushButton(QStringLiteral("Batal"), &dlg);
+    btn_cancel->setObjectName(QStringLiteral("dialogCancelButton"));
+    btn_cancel->setMinimumSize(108, 30);
+    auto *btn_go = new QPushButton(QStringLiteral("MULAI"), &dlg);
+    btn_go->setObjectName(QStringLiteral("dialogPrimaryButton"));
+    btn_go->setMinimumSize(120, 30);
+    btn_go->setCursor(Qt::PointingHandCursor);
+    btn_go->setDefault(true);
+    for (QPushButton *button : {btn_cancel, btn_go}) {
+        button->setFont(button_font);
+        button->setMaximumHeight(34);
+    }
+    connect(btn_cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    connect(btn_go, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg); });
+
+    auto *line = new QFrame(&dlg);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background-color: #e4e4e7; border: none; max-height: 1px;"));
+    layout->addWidget(line);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_cancel);
+    buttons->addWidget(btn_go);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    _apply_drop_shadow(btn_go, 24, 8, 100);
+    _apply_drop_shadow(btn_cancel, 18, 6, 85);
+
+    layout->activate();
+    dlg.adjustSize();
+    dlg.resize(dlg.size().expandedTo(size));
+    _center_dialog_on_parent(&dlg);
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+
+    tab_export->set_duration_section_visible(true);
+    tab_export->reset_after_export_modal();
+    layout->removeWidget(tab_export);
+    tab_export->setParent(this);
+    tab_export->hide();
+    _export_dialog = nullptr;
+    return accepted;
+}
+
+void MainWindow::_accept_export_workspace(QDialog *dlg)
+{
+    try {
+        _validate_before_export();
+    } catch (const UserError &e) {
+        QMessageBox::warning(dlg, QStringLiteral("Validasi"), e.text());
+        return;
+    }
+    dlg->accept();
+}
+
+void MainWindow::_center_dialog_on_parent(QWidget *dlg)
+{
+    const QRect frame = frameGeometry();
+    if (frame.isEmpty())
+        return;
+    QRect mine = dlg->frameGeometry();
+    mine.moveCenter(frame.center());
+    dlg->move(mine.topLeft());
+}
+
+void MainWindow::_pick_output_folder()
+{
+    const QString folder = choose_folder(QStringLiteral("Pilih Folder Output"));
+    if (!folder.isEmpty())
+        tab_export->output_dir->setText(folder);
+}
+
+// ---------------------------------------------------------------------------------------
+// Encoder detection
+
+EncoderStatus MainWindow::_ensure_encoder_status()
+{
+    if (!encoder_status.isEmpty())
+        return encoder_status;
+    _start_startup_encoder_detection();
+    return default_encoder_status();
+}
+
+void MainWindow::_detect_encoder()
+{
+    if (_detect_thread.is_running())
+        return;
+    clear_encoder_probe_cache();
+    encoder_status.clear();
+    tab_export->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
+    tab_export->btn_detect_encoder->setEnabled(false);
+    const QString ffmpeg = ffmpeg_path;
+    _detect_thread = run_in_background(
+        this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
+        [this](const QList<EncoderStatus> &result) {
+            tab_export->btn_detect_encoder->setEnabled(true);
+            encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
+            const QString line = format_encoder_status_line(encoder_status);
+            tab_export->encoder_info->setText(line);
+            const QStringList hints = get_encoder_detection_hints();
+            tab_export->set_encoder_hints(hints);
+            for (const QString &part : line.split(QStringLiteral(" | ")))
+                tab_log->append_log(part);
+            for (const QString &hint : hints)
+                tab_log->append_log(hint);
+        },
+        [this](const QString &error) {
+            tab_export->btn_detect_encoder->setEnabled(true);
+            tab_export->encoder_info->setText(QStringLiteral("Deteksi gagal"));
+            QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
+        });
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing while an export runs
+
+void MainWindow::_end_running_exports()
+{
+    // Deleting a job under way kills its FFmpeg child and removes the partial output and the
+    // temporary folder at once, without emitting anything, so no box appears while closing.
+    if (_export_job) {
+        delete _export_job.data();
+        _export_job = nullptr;
+    }
+    if (_progress_dlg) {
+        _progress_dlg->hide();
+        _progress_dlg->deleteLater();
+        _progress_dlg = nullptr;
+    }
+    _pending_export_path.clear();
+}

@@ -1,0 +1,405 @@
+#include <QtTest>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "core/export_job.h"
+#include "core/ffprobe_utils.h"
+#include "core/media_models.h"
+#include "test_media.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/main_window.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_log.h"
+#include "ui/tabs_loop.h"
+#include "ui_helpers.h"
+
+// Join and loop exports through the real window, its modal and its dialogs, with real FFmpeg.
+namespace {
+
+// Runs `action` on the first visible top-level dialog whose title starts with `title`, from the
+// event loop (the dialogs are modal, so the test cannot act on them directly).
+// Returns the polling timer, so a test that expects no such dialog can stop it.
+QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dlg = qobject_cast<QDialog *>(w);
+            if (!dlg || !dlg->isVisible() || !wanted(dlg))
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            if (seen)
+                ++*seen;
+            action(dlg);
+            return;
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+void on_dialog(const QString &title, std::function<void(QDialog *)> action, int *seen = nullptr)
+{
+    on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
+}
+
+QPushButton *button_named(QDialog *dlg, const QString &text)
+{
+    for (QPushButton *b : dlg->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// A recorder for the desktop's "open this" requests.
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestWindowExport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    UrlSink m_urls;
+    QStringList m_previewed;
+
+    std::unique_ptr<MainWindow> make_window(const QString &out_dir)
+    {
+        auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
+        w->temp_dir = m_dir.filePath("temp");
+        QDir().mkpath(w->temp_dir);
+        QDir().mkpath(out_dir);
+        w->tab_export->output_dir->setText(out_dir);
+        return w;
+    }
+
+    static VideoItem video(const QString &path) { return build_video_item(test_media::ffprobe_path(), path); }
+    static LoopMediaItem loop_item(const QString &path)
+    {
+        return build_loop_media_item(test_media::ffprobe_path(), path);
+    }
+
+    // Presses MULAI in the export modal once it shows, after `edit` has set its fields.
+    void press_start_in_modal(std::function<void(MainWindow &)> edit, MainWindow &w)
+    {
+        on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; }, [&w, edit](QDialog *dlg) {
+            if (edit)
+                edit(w);
+            button_named(dlg, QStringLiteral("MULAI"))->click();
+        });
+    }
+
+    // Waits until the export has ended and its result dialog (if any) has been closed.
+    static bool wait_for_end(MainWindow &w, int timeout_ms = 60000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeout_ms) {
+            QTest::qWait(50);
+            if (!w._export_job && !w._progress_dlg)
+                return true;
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not on PATH");
+        QVERIFY(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        ExportDoneDialog::set_preview_launcher([this](const QString &path, const QString &, QWidget *) {
+            m_previewed << path;
+            return true;
+        });
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    // Two clips through the modal: the result dialog, a playable file with both clips, and
+    // nothing left beside it or in the temporary folder.
+    void join_of_two_clips()
+    {
+        const QString out_dir = m_dir.filePath("join");
+        auto w = make_window(out_dir);
+        w->video_items = {video(test_media::clip_with_sound()), video(test_media::clip_with_sound())};
+        w->_refresh_video_table();
+        w->tab_export->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
+
+        QString name_in_modal;
+        press_start_in_modal([&](MainWindow &mw) { name_in_modal = mw.tab_export->output_name->text(); }, *w);
+        int done_seen = 0;
+        QString done_title;
+        on_dialog(QStringLiteral("Export Selesai"),
+                  [&](QDialog *dlg) {
+                      done_title = dlg->windowTitle();
+                      QTest::qWait(300);   // the automatic preview starts 150 ms after the show
+                      button_named(dlg, QStringLiteral("Tutup"))->click();
+                  },
+                  &done_seen);
+        w->_start_export();
+        QVERIFY(wait_for_end(*w));
+        QTRY_COMPARE(done_seen, 1);
+
+        QCOMPARE(name_in_modal, QStringLiteral("gabung.mp4"));
+        const QString out = QDir(out_dir).filePath("gabung.mp4");
+        QCOMPARE(entries(out_dir), QStringList{"gabung.mp4"});
+        QCOMPARE(m_previewed.last(), out);
+        const VideoItem result = video(out);
+        QVERIFY2(qAbs(result.duration - 4.0) < 0.3, qPrintable(QString::number(result.duration)));
+        QVERIFY(result.has_audio);
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        // The log page is cleared after a success.
+        QVERIFY(w->tab_log->log_text->toPlainText().isEmpty());
+        // The panel went back to the window, hidden, with its values.
+        QCOMPARE(w->tab_export->parentWidget(), static_cast<QWidget *>(w.get()));
+        QVERIFY(!w->tab_export->isVisible());
+        QCOMPARE(w->tab_export->output_name->text(), QStringLiteral("gabung.mp4"));
+    }
+
+    void loop_exports_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expected_name");
+        QTest::newRow("video") << "video" << "putar.mp4";
+        QTest::newRow("audio") << "audio" << "putar.wav";
+    }
+
+    // Each loop mode from the Loop tab: the name takes the loop's extension, and the result is
+    // the cycle repeated.
+    void loop_exports()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, expected_name);
+        const QString out_dir = m_dir.filePath("loop_" + mode);
+        auto w = make_window(out_dir);
+        w->show();
+        w->tabs->setCurrentWidget(w->_loop_tab_page);
+        if (mode == "audio") {
+            w->tab_loop->radio_loop_audio->click();
+            w->loop_items = {loop_item(test_media::wav())};
+        } else {
+            w->loop_items = {loop_item(test_media::clip_with_sound())};
+        }
+        w->_refresh_loop_list();
+        w->tab_loop->spin_cycle_repeat->setValue(3);
+        w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
+
+        QString title;
+        on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
+            title = dlg->windowTitle();
+            button_named(dlg, QStringLiteral("MULAI"))->click();
+        });
+        int done_seen = 0;
+        on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done_seen);
+        w->_start_export();
+        QVERIFY(wait_for_end(*w));
+        QTRY_COMPARE(done_seen, 1);
+
+        QCOMPARE(title, QStringLiteral("Export Loop \u2014 Vandrel Pro V4"));
+        QCOMPARE(entries(out_dir), QStringList{expected_name});
+        const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
+        QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        w->hide();
+    }
+
+    // "Batalkan" during a real job: no box, no output, no partial file, no temporary files, and
+    // an existing file of that name untouched.
+    void cancel_during_a_real_job()
+    {
+        const QString out_dir = m_dir.filePath("cancel");
+        auto w = make_window(out_dir);
+        w->show();
+        w->tabs->setCurrentWidget(w->_loop_tab_page);
+        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->_refresh_loop_list();
+        w->tab_loop->radio_target_preset->click();   // 30 minutes: long enough to cancel in
+        w->tab_export->output_name->setText(QStringLiteral("lama.mp4"));
+        {
+            QFile old(QDir(out_dir).filePath("lama.mp4"));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("isi lama");
+        }
+        w->tab_log->append_log(QStringLiteral("baris sebelumnya"));
+
+        press_start_in_modal({}, *w);
+        // Neither a result dialog nor a failure box may follow a cancel.
+        int boxes = 0;
+        QPointer<QTimer> watch = on_dialog(
+            [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
+            [&](QDialog *dlg) { dlg->reject(); }, &boxes);
+        w->_start_export();
+        QVERIFY(w->_export_job);
+        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
+        QVERIFY(!w->_export_job->partial_path().isEmpty());
+        QVERIFY(QFileInfo::exists(w->_export_job->partial_path()));
+        w->_progress_dlg->btn_cancel->click();
+        QVERIFY(wait_for_end(*w));
+
+        QCOMPARE(entries(out_dir), QStringList{"lama.mp4"});
+        QFile old(QDir(out_dir).filePath("lama.mp4"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("isi lama"));
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        QVERIFY(w->tab_log->log_text->toPlainText().isEmpty());
+        QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Siap"));
+        QTest::qWait(300);
+        QCOMPARE(boxes, 0);
+        delete watch.data();
+        w->hide();
+    }
+
+    // A clip that FFmpeg cannot decode (it was replaced after it had been read): the "Gagal" box
+    // with FFmpeg's lines under the details, and the log keeps the error.
+    void a_failing_job_shows_the_details()
+    {
+        const QString out_dir = m_dir.filePath("fail");
+        auto w = make_window(out_dir);
+        const QString broken = m_dir.filePath("rusak.mp4");
+        QFile::remove(broken);
+        QVERIFY(QFile::copy(test_media::clip_with_sound(), broken));
+        w->video_items = {video(broken)};
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        press_start_in_modal({}, *w);
+        QString text, informative, details;
+        int boxes = 0;
+        on_dialog(QStringLiteral("Gagal"),
+                  [&](QDialog *dlg) {
+                      auto *box = qobject_cast<QMessageBox *>(dlg);
+                      QVERIFY(box);
+                      text = box->text();
+                      informative = box->informativeText();
+                      details = box->detailedText();
+                      box->accept();
+                  },
+                  &boxes);
+        w->_start_export();
+        QVERIFY(wait_for_end(*w));
+        QTRY_COMPARE(boxes, 1);
+
+        QCOMPARE(text, QStringLiteral("Export gagal saat FFmpeg berjalan."));
+        QCOMPARE(informative,
+                 QStringLiteral("Buka \u201cShow Details\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error "
+                                "encoder, coba Mode Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
+        QVERIFY2(details.contains("rusak.mp4") || details.contains("Invalid data"), qPrintable(details));
+        QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: "));
+        QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Error"));
+        QCOMPARE(w->tab_log->progress->value(), 0);
+        QCOMPARE(entries(out_dir), QStringList());
+        QCOMPARE(entries(w->temp_dir), QStringList());
+    }
+
+    // The three places a check speaks: before the modal, over the modal (which stays open),
+    // and after the modal.
+    void validation_boxes()
+    {
+        const QString out_dir = m_dir.filePath("checks");
+        auto w = make_window(out_dir);
+
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_start_export();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Validasi"));
+        QCOMPARE(seen.text, QStringLiteral("Minimal harus ada 1 video."));
+
+        // An empty name: MULAI warns over the modal, which stays open until "Batal".
+        w->video_items = {video(test_media::clip_with_sound())};
+        bool still_open = false;
+        on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
+            w->tab_export->output_name->setText(QStringLiteral("  "));
+            ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+            button_named(dlg, QStringLiteral("MULAI"))->click();
+            QTimer::singleShot(300, dlg, [&, dlg] {
+                still_open = dlg->isVisible();
+                button_named(dlg, QStringLiteral("Batal"))->click();
+            });
+        });
+        w->_start_export();
+        QTRY_COMPARE(seen.count, 2);
+        QCOMPARE(seen.title, QStringLiteral("Validasi"));
+        QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
+        QTRY_VERIFY(!w->_export_dialog);
+        QVERIFY(still_open);
+        QVERIFY(!w->_export_job);
+
+        // A custom loop length of zero passes the checks and is refused after the modal.
+        w->show();
+        w->tabs->setCurrentWidget(w->_loop_tab_page);
+        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->tab_loop->radio_target_custom->click();
+        w->tab_loop->edit_custom_duration->setText(QStringLiteral("00:00:00"));
+        w->tab_export->output_name->setText(QStringLiteral("nol.mp4"));
+        press_start_in_modal({}, *w);
+        on_dialog(QStringLiteral("Validasi Gagal"), [&](QDialog *dlg) {
+            seen.text = qobject_cast<QMessageBox *>(dlg)->text();
+            ++seen.count;
+            dlg->accept();
+        });
+        w->_start_export();
+        QTRY_COMPARE(seen.count, 3);
+        QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
+        QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
+        QVERIFY(!w->_export_job);
+        QCOMPARE(entries(out_dir), QStringList());
+        w->hide();
+    }
+
+    // Closing the window (answered Yes) while an export runs ends the job: nothing half-written,
+    // no temporary files.
+    void closing_during_an_export()
+    {
+        const QString out_dir = m_dir.filePath("close");
+        auto w = make_window(out_dir);
+        w->show();
+        w->tabs->setCurrentWidget(w->_loop_tab_page);
+        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->_refresh_loop_list();
+        w->tab_loop->radio_target_preset->click();
+        w->tab_export->output_name->setText(QStringLiteral("tutup.mp4"));
+        press_start_in_modal({}, *w);
+        w->_start_export();
+        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
+        const QString partial = w->_export_job->partial_path();
+        QVERIFY(QFileInfo::exists(partial));
+
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
+        QVERIFY(w->close());
+        QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
+        QVERIFY(!w->_export_job);
+        QVERIFY(!QFileInfo::exists(partial));
+        QCOMPARE(entries(out_dir), QStringList());
+        QCOMPARE(entries(w->temp_dir), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowExport)
+#include "tst_window_export.moc"
