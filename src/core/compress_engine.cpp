@@ -124,3 +124,36 @@ QString format_size(qint64 n)
         return format_fixed(static_cast<double>(n) / 1048576.0, 2) + QStringLiteral(" MB");
     return format_fixed(static_cast<double>(n) / 1073741824.0, 2) + QStringLiteral(" GB");
 }
+
+QString compress_estimate_text(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
+                               int video_width, int video_height)
+{
+    // The estimate never goes below 0.1 MB, so an unknown size would read as a tiny result.
+    if (input_size_bytes <= 0)
+        return QString();
+    const double mb = estimate_output_size_mb(input_size_bytes, profile_key, keep_resolution, video_width,
+                                              video_height);
+    return QStringLiteral("~") + format_fixed(mb, 1) + QStringLiteral(" MB");
+}
+
+int compress_saving_percent(qint64 input_size_bytes, qint64 output_size_bytes)
+{
+    if (input_size_bytes <= 0 || output_size_bytes >= input_size_bytes)
+        return 0;
+    // In whole numbers: through a double ratio, 9 MB out of 10 MB comes to 9.999… and would show 9 %.
+    return static_cast<int>((input_size_bytes - std::max<qint64>(0, output_size_bytes)) * 100 / input_size_bytes);
+}
+
+QString compress_saving_text(qint64 input_size_bytes, qint64 output_size_bytes)
+{
+    const int saving = compress_saving_percent(input_size_bytes, output_size_bytes);
+    if (saving > 0)
+        return QStringLiteral("\U0001F389 Berhasil menghemat %1% ukuran file!").arg(saving);
+    return QStringLiteral("\u2705 Kompres selesai.");
+}
+
+QString format_elapsed(qint64 seconds)
+{
+    const qint64 s = std::max<qint64>(0, seconds);
+    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+}

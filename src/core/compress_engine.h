@@ -57,6 +57,20 @@ double estimate_output_size_mb(qint64 input_size_bytes, const QString &profile_k
 // "512 B", "1.5 KB", "3.25 MB", "1.00 GB".
 QString format_size(qint64 n);
 
+// The estimate as the page shows it, "~40.0 MB"; empty while the input size is unknown (0).
+QString compress_estimate_text(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
+                               int video_width, int video_height);
+
+// Whole percent of the input size saved, never below 0 (an output larger than its input saves
+// nothing); 0 when the input size is unknown.
+int compress_saving_percent(qint64 input_size_bytes, qint64 output_size_bytes);
+
+// The line under the before/after sizes of a finished compression.
+QString compress_saving_text(qint64 input_size_bytes, qint64 output_size_bytes);
+
+// Elapsed time of a running conversion as "MM:SS"; minutes keep counting past an hour ("61:00").
+QString format_elapsed(qint64 seconds);
+
 // Module-private helpers, visible for the tests.
 namespace compress_engine_detail {
 // The downscale filter for a source size and profile; empty when none applies.

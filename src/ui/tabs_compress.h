@@ -1,15 +1,160 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QMap>
+#include <QString>
 #include <QWidget>
 
-// The "📦 Kompres" page; it asks the window to run or cancel a compression.
+#include <functional>
+
+#include "core/compress_engine.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class ConfettiBurstWidget;
+class MediaDropZone;
+class OutputPathDialog;
+
+// One compression profile as a clickable card; the page keeps exactly one active.
+class _ModeCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit _ModeCard(const CompressProfile &profile, QWidget *parent = nullptr);
+
+    QString key() const { return _key; }
+    bool is_active() const { return _active; }
+    void set_active(bool active);
+
+    QLabel *lbl_emoji = nullptr;
+    QLabel *lbl_label = nullptr;
+    QLabel *lbl_estimate = nullptr;  // this profile's result size for the chosen video; empty without one
+    QLabel *lbl_desc = nullptr;
+    QLabel *lbl_spec = nullptr;
+
+signals:
+    void selected(const QString &key);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QString _key;
+    bool _active = false;
+};
+
+// A caption and its value in the info card.
+class _InfoRow : public QWidget {
+    Q_OBJECT
+public:
+    _InfoRow(const QString &label, QWidget *parent = nullptr);
+
+    void set_value(const QString &text);
+    QString value() const;
+
+    QLabel *lbl_label = nullptr;
+    QLabel *lbl_value = nullptr;
+};
+
+// The "📦 Kompres" page: one video, a profile, an estimate of the result, and the progress and
+// result of the compression that the window runs for it. It reads no media itself: the window
+// probes at start and passes the size and length back through set_video_info.
 class TabCompress : public QWidget {
     Q_OBJECT
 public:
     explicit TabCompress(QWidget *parent = nullptr);
 
+    // The window's probe at start read the video (0 for what it could not read).
+    void set_video_info(int width, int height, double duration);
+    void on_compress_started();
+    void on_progress(int percent, const QString &status);
+    // `message` is FFmpegRunner::USER_CANCELLED_MESSAGE after a cancel.
+    void on_compress_finished(bool success, const QString &output_path, const QString &message);
+
+    QString input_path() const { return _input_path; }
+    QString selected_profile() const { return _selected_profile; }
+    bool keep_resolution() const;
+    bool is_running() const { return _compress_running; }
+    QString output_dir() const { return _output_dir; }
+    QString output_path_done() const { return _output_path_done; }
+
+    // How "Mulai Kompres" runs the output dialog: true when accepted. Default: exec().
+    std::function<bool(OutputPathDialog &)> run_output_dialog;
+    // How "Pilih…" chooses the output folder (title, start folder) -> folder or empty.
+    std::function<QString(const QString &title, const QString &start)> choose_folder;
+    // The sound of a successful compression. Default: play_congrats_chime.
+    std::function<void()> play_chime;
+
+    QScrollArea *scroll_area = nullptr;
+    MediaDropZone *drop_zone = nullptr;
+    QLabel *lbl_drop_note = nullptr;  // why a chosen file was not taken; hidden otherwise
+
+    QFrame *info_card = nullptr;
+    _InfoRow *row_name = nullptr;
+    _InfoRow *row_size = nullptr;
+    _InfoRow *row_resolution = nullptr;
+    _InfoRow *row_duration = nullptr;
+    _InfoRow *row_estimate = nullptr;
+
+    QMap<QString, _ModeCard *> mode_cards;  // by profile key
+    QCheckBox *chk_keep_res = nullptr;
+
+    QFrame *output_card = nullptr;
+    QLabel *lbl_output_dir = nullptr;
+    QPushButton *btn_pick_dir = nullptr;
+
+    QFrame *progress_card = nullptr;
+    QLabel *lbl_status = nullptr;
+    QLabel *lbl_elapsed = nullptr;
+    QProgressBar *progress_bar = nullptr;
+    QLabel *lbl_pct = nullptr;
+    QTimer *elapsed_timer = nullptr;
+
+    QFrame *result_card = nullptr;
+    QLabel *lbl_before = nullptr;
+    QLabel *lbl_after = nullptr;
+    QLabel *lbl_saving = nullptr;
+    QPushButton *_btn_folder = nullptr;
+    ConfettiBurstWidget *confetti = nullptr;
+
+    QPushButton *_btn_change = nullptr;
+    QPushButton *_btn_compress = nullptr;
+    QPushButton *_btn_cancel = nullptr;
+
 signals:
     void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
                           bool keep_resolution);
     void request_cancel();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_build_scroll_content();
+    QFrame *_build_size_card(const QString &title, const QString &background, const QString &accent,
+                             QLabel **size_label);
+    void _on_file_selected(const QString &path);
+    void _show_note(const QString &text);
+    void _update_info_card();
+    void _update_estimate();
+    void _select_profile(const QString &key);
+    void _pick_output_dir();
+    void _reset();
+    void _start();
+    void _tick_elapsed();
+    void _open_output_folder();
+
+    QString _input_path;
+    int _video_w = 0;
+    int _video_h = 0;
+    qint64 _input_size = 0;
+    QString _selected_profile = DEFAULT_PROFILE_KEY;
+    bool _compress_running = false;
+    QElapsedTimer _start_time;
+    QString _output_dir;
+    QString _output_path_done;
 };

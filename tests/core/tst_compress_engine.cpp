@@ -225,6 +225,89 @@ private slots:
         QCOMPARE(format_size(n), text);
     }
 
+    // The page's estimate line: one decimal, and nothing while the input size is unknown.
+    void estimate_text_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<QString>("text");
+        const qint64 MiB100 = 100LL * 1048576;
+        QTest::newRow("recommended") << MiB100 << "recommended" << true << 0 << 0 << "~40.0 MB";
+        QTest::newRow("high") << MiB100 << "high" << true << 0 << 0 << "~65.0 MB";
+        QTest::newRow("small") << MiB100 << "small" << true << 0 << 0 << "~22.0 MB";
+        QTest::newRow("4K recommended scaled") << MiB100 << "recommended" << false << 3840 << 2160 << "~28.0 MB";
+        QTest::newRow("4K kept") << MiB100 << "recommended" << true << 3840 << 2160 << "~40.0 MB";
+        QTest::newRow("1080p small -> 720") << MiB100 << "small" << false << 1920 << 1080 << "~12.1 MB";
+        QTest::newRow("size not read yet: no scaling") << MiB100 << "small" << false << 0 << 0 << "~22.0 MB";
+        QTest::newRow("rounded to one decimal") << qint64(3 * 1048576) << "small" << true << 0 << 0 << "~0.7 MB";
+        QTest::newRow("tiny input: the floor") << qint64(100) << "high" << true << 0 << 0 << "~0.1 MB";
+        QTest::newRow("unknown size") << qint64(0) << "high" << true << 0 << 0 << QString();
+    }
+    void estimate_text()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, profile);
+        QFETCH(bool, keep);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(QString, text);
+        QCOMPARE(compress_estimate_text(bytes, profile, keep, w, h), text);
+    }
+
+    void saving_data()
+    {
+        QTest::addColumn<qint64>("in");
+        QTest::addColumn<qint64>("out");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("text");
+        const qint64 MiB = 1048576;
+        QTest::newRow("30 of 100") << 100 * MiB << 30 * MiB << 70
+                                   << QStringLiteral("\U0001F389 Berhasil menghemat 70% ukuran file!");
+        // A ratio through doubles gives 9.999… here.
+        QTest::newRow("9 of 10") << 10 * MiB << 9 * MiB << 10
+                                 << QStringLiteral("\U0001F389 Berhasil menghemat 10% ukuran file!");
+        QTest::newRow("whole part, not rounded") << qint64(1000) << qint64(994) << 0
+                                                 << QStringLiteral("\u2705 Kompres selesai.");
+        QTest::newRow("1.9 % shows 1") << qint64(1000) << qint64(981) << 1
+                                       << QStringLiteral("\U0001F389 Berhasil menghemat 1% ukuran file!");
+        QTest::newRow("same size") << 5 * MiB << 5 * MiB << 0 << QStringLiteral("\u2705 Kompres selesai.");
+        QTest::newRow("output larger") << 5 * MiB << 6 * MiB << 0 << QStringLiteral("\u2705 Kompres selesai.");
+        QTest::newRow("empty output") << 5 * MiB << qint64(0) << 100
+                                      << QStringLiteral("\U0001F389 Berhasil menghemat 100% ukuran file!");
+        QTest::newRow("input size unknown") << qint64(0) << 6 * MiB << 0 << QStringLiteral("\u2705 Kompres selesai.");
+    }
+    void saving()
+    {
+        QFETCH(qint64, in);
+        QFETCH(qint64, out);
+        QFETCH(int, percent);
+        QFETCH(QString, text);
+        QCOMPARE(compress_saving_percent(in, out), percent);
+        QCOMPARE(compress_saving_text(in, out), text);
+    }
+
+    void elapsed_text_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << qint64(0) << "00:00";
+        QTest::newRow("seconds") << qint64(9) << "00:09";
+        QTest::newRow("minute and seconds") << qint64(65) << "01:05";
+        QTest::newRow("last before the hour") << qint64(3599) << "59:59";
+        QTest::newRow("minutes go past 59") << qint64(3660) << "61:00";
+        QTest::newRow("three-digit minutes") << qint64(7509) << "125:09";
+        QTest::newRow("clock went back") << qint64(-3) << "00:00";
+    }
+    void elapsed_text()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(format_elapsed(seconds), text);
+    }
+
     // ---- end to end with the real tools (software encoder) ----
 
     void e2e_each_profile_data()

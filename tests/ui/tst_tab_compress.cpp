@@ -1,0 +1,693 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+#include "core/ffmpeg_runner.h"
+#include "test_media.h"
+#include "ui/congrats.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/media_drop_zone.h"
+#include "ui/tabs_compress.h"
+
+// The compress page on its own: the window's probe and runner are played by the test through
+// set_video_info, on_compress_started, on_progress and on_compress_finished.
+namespace {
+
+const qint64 MiB = 1048576;
+const QString HIGHLIGHT =
+    "QFrame#compressDropZone { background-color: #ede9fe; border: 2px dashed #7c3aed; border-radius: 10px; }";
+const QString NOTE_RUNNING = "\u23F3 Kompres sedang berjalan \u2014 pilih video lain setelah selesai.";
+
+// Stands in for the desktop: records every local file or folder it is asked to open.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// A file of an exact size without writing it (sparse where the file system allows).
+QString sized_file(const QString &path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !f.resize(bytes))
+        return QString();
+    return path;
+}
+
+struct DragResult {
+    bool enter_accepted = false;
+    QString style_while_over;
+};
+
+// What a file manager does: a drag enters the zone with the files, then drops them.
+DragResult drag_and_drop(MediaDropZone *zone, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    DragResult result{enter.isAccepted(), zone->styleSheet()};
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &drop);
+    return result;
+}
+
+void drop_file(TabCompress &page, const QString &path)
+{
+    drag_and_drop(page.drop_zone, {QUrl::fromLocalFile(path)});
+}
+
+QString active_cards(const TabCompress &page)
+{
+    QStringList keys;
+    for (_ModeCard *card : page.mode_cards)
+        if (card->is_active())
+            keys << card->key();
+    return keys.join(',');
+}
+
+struct DialogSeen {
+    QString title;
+    QString dir;
+    QString name;
+    QString hint;
+    int count = 0;
+};
+
+// Answers the output dialog: records its defaults, types `name` and `dir` when given.
+std::function<bool(OutputPathDialog &)> answer_dialog(DialogSeen *seen, const QString &name = QString(),
+                                                      const QString &dir = QString(), bool accept = true)
+{
+    return [=](OutputPathDialog &dialog) {
+        ++seen->count;
+        seen->title = dialog.windowTitle();
+        seen->dir = dialog.edit_dir->text();
+        seen->name = dialog.edit_name->text();
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            if (label->wordWrap())
+                seen->hint = label->text();
+        if (!name.isNull())
+            dialog.edit_name->setText(name);
+        if (!dir.isNull())
+            dialog.edit_dir->setText(dir);
+        return accept;
+    };
+}
+
+} // namespace
+
+class TestTabCompress : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    DesktopRecorder m_desktop;
+    int m_case = 0;
+
+    // A fresh folder per case, so names never meet files of an earlier case.
+    QString case_dir()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("case%1").arg(++m_case));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+    // A page with a 100 MiB source chosen and an output of `out_bytes` beside it.
+    struct Ready {
+        std::unique_ptr<TabCompress> page;
+        QString source;
+        QString output;
+        int chimes = 0;
+    };
+    std::unique_ptr<Ready> ready_page(qint64 out_bytes = 30 * MiB)
+    {
+        auto r = std::make_unique<Ready>();
+        const QString dir = case_dir();
+        r->source = sized_file(dir + "/rekaman.mp4", 100 * MiB);
+        r->output = out_bytes < 0 ? dir + "/out/none.mp4" : sized_file(dir + "/out/rekaman_compressed.mp4", out_bytes);
+        r->page = std::make_unique<TabCompress>();
+        Ready *raw = r.get();
+        r->page->play_chime = [raw] { ++raw->chimes; };
+        r->page->show();
+        drop_file(*r->page, r->source);
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    void init() { m_desktop.urls.clear(); }
+
+    void starts_with_the_drop_zone_only()
+    {
+        TabCompress page;
+        page.show();
+        QCOMPARE(page.drop_zone->objectName(), QStringLiteral("compressDropZone"));
+        QCOMPARE(page.drop_zone->lbl_symbol->text(), QStringLiteral("\U0001F4F9"));
+        QCOMPARE(page.drop_zone->lbl_text->text(),
+                 QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file"));
+        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("MP4, MKV, MOV, AVI, WEBM"));
+        QVERIFY(!page.info_card->isVisible());
+        QVERIFY(!page.progress_card->isVisible());
+        QVERIFY(!page.result_card->isVisible());
+        QVERIFY(!page.confetti->isVisible());
+        QVERIFY(!page.lbl_drop_note->isVisible());
+
+        QCOMPARE(page.mode_cards.keys(), QStringList({"high", "recommended", "small"}));
+        QCOMPARE(page.mode_cards["high"]->lbl_label->text(), QStringLiteral("High Quality"));
+        QCOMPARE(page.mode_cards["high"]->lbl_spec->text(), QStringLiteral("CRF 18 \u00B7 slow \u00B7 audio 192k"));
+        QCOMPARE(page.mode_cards["small"]->lbl_spec->text(), QStringLiteral("CRF 28 \u00B7 veryfast \u00B7 audio 96k"));
+        QCOMPARE(page.mode_cards["recommended"]->lbl_desc->text(), QStringLiteral("Seimbang antara kualitas & ukuran"));
+        QCOMPARE(page.selected_profile(), QStringLiteral("recommended"));
+        QCOMPARE(active_cards(page), QStringLiteral("recommended"));
+        QCOMPARE(page.mode_cards["recommended"]->styleSheet(),
+                 QStringLiteral("QFrame { background-color: #ddd6fe; border: 2px solid #7c3aed; border-radius: 10px; }"));
+        QCOMPARE(page.mode_cards["small"]->styleSheet(),
+                 QStringLiteral("QFrame { background-color: #d1fae5; border: 1.5px solid #d4d4d8; border-radius: 10px; }"));
+        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
+
+        QVERIFY(page.chk_keep_res->isChecked());
+        QCOMPARE(page.chk_keep_res->text(), QStringLiteral("\u2611 Pertahankan resolusi asli (Keep Original Resolution)"));
+        QCOMPARE(page.chk_keep_res->toolTip(), QStringLiteral("Aktif: resolusi tidak diubah.\n"
+                                                              "Nonaktif: video > 1080p diturunkan ke 1080p;\n"
+                                                              "          mode Small Size > 720p diturunkan ke 720p."));
+        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+
+        QCOMPARE(page._btn_compress->text(), QStringLiteral("\U0001F4E6  Mulai Kompres"));
+        QVERIFY(page._btn_compress->isVisible());
+        QVERIFY(!page._btn_compress->isEnabled());
+        QCOMPARE(page._btn_change->text(), QStringLiteral("\U0001F4C2  Ganti Video"));
+        QVERIFY(!page._btn_change->isVisible());
+        QVERIFY(!page._btn_cancel->isVisible());
+        QVERIFY(!page.is_running());
+        QVERIFY(page.input_path().isEmpty());
+    }
+
+    // A file manager's drop: highlighted while over the zone, then taken; a drag without files
+    // is not accepted.
+    void dropped_video_is_taken()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        const QString clip = test_media::clip_with_sound();
+        QVERIFY(!clip.isEmpty());
+        TabCompress page;
+        page.show();
+
+        QMimeData text_only;
+        text_only.setText("hello");
+        QDragEnterEvent text_enter(QPoint(5, 5), Qt::CopyAction, &text_only, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page.drop_zone, &text_enter);
+        QVERIFY(!text_enter.isAccepted());
+        QCOMPARE(page.drop_zone->styleSheet(), QString());
+
+        const DragResult drag = drag_and_drop(page.drop_zone, {QUrl::fromLocalFile(clip)});
+        QVERIFY(drag.enter_accepted);
+        QCOMPARE(drag.style_while_over, HIGHLIGHT);
+        QCOMPARE(page.drop_zone->styleSheet(), QString());
+
+        QCOMPARE(page.input_path(), clip);
+        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  clip_sound_320x240.mp4"));
+        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
+        QVERIFY(page.info_card->isVisible());
+        QCOMPARE(page.row_name->value(), QStringLiteral("clip_sound_320x240.mp4"));
+        // The page reads nothing itself: resolution and length wait for the window's probe.
+        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(page.row_duration->value(), QStringLiteral("\u2014"));
+        QVERIFY(page._btn_compress->isEnabled());
+        QVERIFY(page._btn_change->isVisible());
+        QVERIFY(!page.lbl_drop_note->isVisible());
+    }
+
+    // What the chooser would not offer is refused with a note, and the chosen video stays.
+    void refused_drops_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("note");
+        const QString dir = m_dir.filePath("refused");
+        QDir().mkpath(dir + "/folder.mp4");
+        QTest::newRow("text file") << sized_file(dir + "/catatan.txt", 10)
+                                   << QStringLiteral("\u26A0\uFE0F Bukan file video: catatan.txt");
+        QTest::newRow("folder with a video name") << dir + "/folder.mp4"
+                                                  << QStringLiteral("\u26A0\uFE0F Bukan file video: folder.mp4");
+        QTest::newRow("file gone") << dir + "/hilang.mp4"
+                                   << QStringLiteral("\u26A0\uFE0F File tidak ditemukan: hilang.mp4");
+    }
+    void refused_drops()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, note);
+        TabCompress page;
+        page.show();
+        const QString video = sized_file(case_dir() + "/video.mkv", 2 * MiB);
+        drop_file(page, video);
+
+        drop_file(page, path);
+        QCOMPARE(page.input_path(), video);
+        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  video.mkv"));
+        QCOMPARE(page.row_size->value(), QStringLiteral("2.00 MB"));
+        QVERIFY(page.lbl_drop_note->isVisible());
+        QCOMPARE(page.lbl_drop_note->text(), note);
+
+        // The next good file clears the note.
+        drop_file(page, video);
+        QVERIFY(!page.lbl_drop_note->isVisible());
+    }
+
+    // The page does not read the file: a text file named like a video is taken here, and the
+    // window's probe at start is what rejects it. Upper-case extensions pass, as in the chooser.
+    void files_with_a_video_name_are_taken()
+    {
+        TabCompress page;
+        page.show();
+        drop_file(page, test_media::not_media());
+        QCOMPARE(page.input_path(), test_media::not_media());
+        QCOMPARE(page.row_size->value(), QStringLiteral("20 B"));
+        QVERIFY(!page.lbl_drop_note->isVisible());
+
+        const QString upper = sized_file(case_dir() + "/LIBURAN.MOV", 1536);
+        drop_file(page, upper);
+        QCOMPARE(page.input_path(), upper);
+        QCOMPARE(page.row_size->value(), QStringLiteral("1.5 KB"));
+    }
+
+    void click_opens_the_chooser()
+    {
+        TabCompress page;
+        page.show();
+        const QString video = sized_file(case_dir() + "/pilihan.webm", 100);
+        QStringList asked;
+        QString answer = video;
+        page.drop_zone->choose_file = [&](const QString &title, const QString &filter) {
+            asked << title << filter;
+            return answer;
+        };
+        QTest::mouseClick(page.drop_zone, Qt::RightButton);
+        QVERIFY(asked.isEmpty());
+        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QCOMPARE(asked, QStringList({"Pilih Video",
+                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)"}));
+        QCOMPARE(page.input_path(), video);
+
+        page._btn_change->click();
+        answer.clear();  // the chooser was closed without a file
+        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QVERIFY(page.input_path().isEmpty());
+        QVERIFY(!page._btn_compress->isEnabled());
+    }
+
+    // Estimates for a 100 MiB source: per card and for the chosen mode; the size only counts
+    // once the window has read the video.
+    void estimates_follow_mode_and_resolution()
+    {
+        TabCompress page;
+        page.show();
+        drop_file(page, sized_file(case_dir() + "/besar.mp4", 100 * MiB));
+        QCOMPARE(page.row_size->value(), QStringLiteral("100.00 MB"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QStringLiteral("~65.0 MB"));
+        QCOMPARE(page.mode_cards["recommended"]->lbl_estimate->text(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+
+        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        QCOMPARE(page.selected_profile(), QStringLiteral("high"));
+        QCOMPARE(active_cards(page), QStringLiteral("high"));
+        QCOMPARE(page.mode_cards["high"]->styleSheet(),
+                 QStringLiteral("QFrame { background-color: #bfdbfe; border: 2px solid #1d4ed8; border-radius: 10px; }"));
+        QCOMPARE(page.mode_cards["recommended"]->styleSheet(),
+                 QStringLiteral("QFrame { background-color: #ede9fe; border: 1.5px solid #d4d4d8; border-radius: 10px; }"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~65.0 MB"));
+
+        // Size unknown yet: unticking changes nothing.
+        page.chk_keep_res->setChecked(false);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~65.0 MB"));
+
+        page.set_video_info(3840, 2160, 125.4);
+        QCOMPARE(page.row_resolution->value(), QStringLiteral("3840\u00D72160"));
+        QCOMPARE(page.row_duration->value(), QStringLiteral("00:02:05"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~45.5 MB"));
+        QTest::mouseClick(page.mode_cards["recommended"], Qt::LeftButton);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~28.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~15.4 MB"));
+
+        page.chk_keep_res->setChecked(true);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+
+        // A full-HD source is lowered only by "Small Size", to 720p.
+        page.chk_keep_res->setChecked(false);
+        page.set_video_info(1920, 1080, 60);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~12.1 MB"));
+
+        // The probe found nothing usable.
+        page.set_video_info(0, 0, 0);
+        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(page.row_duration->value(), QStringLiteral("00:00:00"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+
+        // An empty file gives no estimate rather than the 0.1 MB floor.
+        drop_file(page, sized_file(case_dir() + "/kosong.mp4", 0));
+        QCOMPARE(page.row_size->value(), QStringLiteral("0 B"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("\u2014"));
+        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
+    }
+
+    void a_new_file_forgets_the_previous_one()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        page.chk_keep_res->setChecked(false);
+        page.set_video_info(3840, 2160, 30);
+        page.on_compress_started();
+        page.on_compress_finished(true, r->output, QString());
+        QVERIFY(page.result_card->isVisible());
+
+        drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
+        QCOMPARE(page.row_name->value(), QStringLiteral("kedua.mp4"));
+        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(page.row_duration->value(), QStringLiteral("\u2014"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QVERIFY(!page.result_card->isVisible());
+        QVERIFY(!page.progress_card->isVisible());
+        QVERIFY(!page.confetti->isVisible());
+    }
+
+    // What "Mulai Kompres" asks for, from the name typed in the output dialog.
+    void start_requests_the_typed_output_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("suggested name") << QString() << "Klip Liburan_compressed.mp4";
+        QTest::newRow("no extension") << "hasil" << "hasil.mp4";
+        QTest::newRow("other extension") << "hasil.mkv" << "hasil.mkv.mp4";
+        QTest::newRow("forbidden characters") << "ab:c|d?.mp4" << "ab_c_d_.mp4";
+        // Writing onto the source would destroy it while FFmpeg reads it.
+        QTest::newRow("the source itself") << "Klip Liburan.mp4" << "Klip Liburan_compressed_v2.mp4";
+        QTest::newRow("the source, other letter case") << "klip liburan.MP4" << "klip liburan_compressed_v2.mp4";
+        QTest::newRow("a link to the source") << "tautan.mp4" << "tautan_compressed_v2.mp4";
+    }
+    void start_requests_the_typed_output()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, file_name);
+        const QString dir = case_dir();
+        const QString source = sized_file(dir + "/Klip Liburan.mp4", MiB);
+        QVERIFY(QFile::link(source, dir + "/tautan.mp4"));
+
+        TabCompress page;
+        page.show();
+        drop_file(page, source);
+        DialogSeen seen;
+        page.run_output_dialog = answer_dialog(&seen, typed);
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Kompres \u2014 Output"));
+        QCOMPARE(seen.dir, dir);
+        QCOMPARE(seen.name, QStringLiteral("Klip Liburan_compressed.mp4"));
+        QCOMPARE(seen.hint, QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], QVariantList({source, dir + "/" + file_name, "recommended", true}));
+        QCOMPARE(page.output_dir(), dir);
+        QCOMPARE(page.lbl_output_dir->text(), dir);
+    }
+
+    // The profile and the check box travel with the request; the folder picked on the page, or
+    // in the last dialog, is the next dialog's default until another file is chosen.
+    void start_uses_mode_keep_flag_and_folder()
+    {
+        const QString dir = case_dir();
+        const QString source = sized_file(dir + "/a.mp4", MiB);
+        const QString picked = dir + "/dipilih";
+        const QString typed_dir = dir + "/diketik";
+        QDir().mkpath(picked);
+        QDir().mkpath(typed_dir);
+
+        TabCompress page;
+        page.show();
+        drop_file(page, source);
+        QStringList folder_asked;
+        page.choose_folder = [&](const QString &title, const QString &start) {
+            folder_asked << title << start;
+            return picked;
+        };
+        page.btn_pick_dir->click();
+        QCOMPARE(folder_asked, QStringList({"Pilih Folder Output", dir}));
+        QCOMPARE(page.lbl_output_dir->text(), picked);
+
+        QTest::mouseClick(page.mode_cards["small"], Qt::LeftButton);
+        page.chk_keep_res->setChecked(false);
+        DialogSeen seen;
+        page.run_output_dialog = answer_dialog(&seen, QString(), typed_dir);
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+        QCOMPARE(seen.dir, picked);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], QVariantList({source, typed_dir + "/a_compressed.mp4", "small", false}));
+        QCOMPARE(page.lbl_output_dir->text(), typed_dir);
+
+        page.run_output_dialog = answer_dialog(&seen);
+        page._btn_compress->click();
+        QCOMPARE(seen.dir, typed_dir);
+
+        // "Ganti Video" keeps the folder; a new file goes back to the source's folder.
+        page._btn_change->click();
+        QCOMPARE(page.lbl_output_dir->text(), typed_dir);
+        drop_file(page, source);
+        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        page._btn_compress->click();
+        QCOMPARE(seen.dir, dir);
+
+        // A chooser closed without a folder changes nothing.
+        page.choose_folder = [](const QString &, const QString &) { return QString(); };
+        page.btn_pick_dir->click();
+        QCOMPARE(page.lbl_output_dir->text(), dir);
+    }
+
+    void start_stops_quietly_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("typed_dir");
+        QTest::addColumn<QString>("typed_name");
+        QTest::newRow("dialog cancelled") << false << QString() << QString();
+        QTest::newRow("folder gone") << true << m_dir.filePath("tidak-ada") << QString();
+        QTest::newRow("empty name") << true << QString() << "   ";
+    }
+    void start_stops_quietly()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, typed_dir);
+        QFETCH(QString, typed_name);
+        TabCompress page;
+        page.show();
+        drop_file(page, sized_file(case_dir() + "/a.mp4", MiB));
+        DialogSeen seen;
+        page.run_output_dialog = answer_dialog(&seen, typed_name, typed_dir, accept);
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QMessageBox *>(w) || !w->isVisible());
+    }
+
+    void running_shows_progress_and_refuses_new_files()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        page.on_progress(55, "lama");
+        page.on_compress_started();
+        QVERIFY(page.is_running());
+        QVERIFY(page.progress_card->isVisible());
+        QVERIFY(!page.result_card->isVisible());
+        QCOMPARE(page.progress_bar->value(), 0);
+        QCOMPARE(page.lbl_pct->text(), QStringLiteral("0%"));
+        QCOMPARE(page.lbl_status->text(), QStringLiteral("Memulai kompres\u2026"));
+        QCOMPARE(page.lbl_elapsed->text(), QStringLiteral("00:00"));
+        QVERIFY(!page._btn_compress->isVisible());
+        QVERIFY(page._btn_cancel->isVisible());
+        QVERIFY(!page._btn_change->isEnabled());
+
+        page.on_progress(42, QStringLiteral("Tahap 1/1: export\u2026"));
+        QCOMPARE(page.progress_bar->value(), 42);
+        QCOMPARE(page.lbl_pct->text(), QStringLiteral("42%"));
+        QCOMPARE(page.lbl_status->text(), QStringLiteral("Tahap 1/1: export\u2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(page.lbl_elapsed->text(), QStringLiteral("00:01"), 5000);
+
+        QSignalSpy cancel(&page, &TabCompress::request_cancel);
+        page._btn_cancel->click();
+        QCOMPARE(cancel.count(), 1);
+
+        // The result card will compare this run's input with its output: another file waits.
+        drop_file(page, sized_file(case_dir() + "/lain.mp4", MiB));
+        QCOMPARE(page.input_path(), r->source);
+        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  rekaman.mp4"));
+        QVERIFY(page.progress_card->isVisible());
+        QCOMPARE(page.lbl_drop_note->text(), NOTE_RUNNING);
+        QVERIFY(page.lbl_drop_note->isVisible());
+        int chooser_opened = 0;
+        page.drop_zone->choose_file = [&](const QString &, const QString &) {
+            ++chooser_opened;
+            return QString();
+        };
+        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QCOMPARE(chooser_opened, 0);
+
+        page.on_compress_finished(false, QString(), FFmpegRunner::USER_CANCELLED_MESSAGE);
+        QVERIFY(!page.lbl_drop_note->isVisible());
+        QVERIFY(!page.elapsed_timer->isActive());
+        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QCOMPARE(chooser_opened, 1);
+    }
+
+    void finish_outcomes_data()
+    {
+        QTest::addColumn<qint64>("out_bytes");  // -1: no output file
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("saving");    // empty: no result card
+        QTest::addColumn<QString>("after");
+        QTest::newRow("smaller") << 30 * MiB << true << QString() << "\u2705 Selesai!" << 100
+                                 << "\U0001F389 Berhasil menghemat 70% ukuran file!" << "30.00 MB";
+        QTest::newRow("larger") << 120 * MiB << true << QString() << "\u2705 Selesai!" << 100
+                                << "\u2705 Kompres selesai." << "120.00 MB";
+        QTest::newRow("success without a file") << qint64(-1) << true << QString() << "\u274C Gagal \u2014 lihat Log"
+                                                << 37 << QString() << QString();
+        QTest::newRow("cancelled") << qint64(-1) << false << FFmpegRunner::USER_CANCELLED_MESSAGE
+                                   << "\u274C Dibatalkan" << 0 << QString() << QString();
+        QTest::newRow("failed") << qint64(-1) << false << "ffmpeg: Invalid data" << "\u274C Gagal \u2014 lihat Log"
+                                << 37 << QString() << QString();
+    }
+    void finish_outcomes()
+    {
+        QFETCH(qint64, out_bytes);
+        QFETCH(bool, success);
+        QFETCH(QString, message);
+        QFETCH(QString, status);
+        QFETCH(int, bar);
+        QFETCH(QString, saving);
+        QFETCH(QString, after);
+        auto r = ready_page(out_bytes);
+        TabCompress &page = *r->page;
+        page.on_compress_started();
+        page.on_progress(37, "Tahap 1/1: export\u2026");
+        page.on_compress_finished(success, success ? r->output : QString(), message);
+
+        QVERIFY(!page.is_running());
+        QVERIFY(!page.elapsed_timer->isActive());
+        QVERIFY(!page._btn_cancel->isVisible());
+        QVERIFY(page._btn_compress->isVisible());
+        QVERIFY(page._btn_compress->isEnabled());
+        QVERIFY(page._btn_change->isEnabled());
+        QVERIFY(page.progress_card->isVisible());
+        QCOMPARE(page.lbl_status->text(), status);
+        QCOMPARE(page.progress_bar->value(), bar);
+        QCOMPARE(page.lbl_pct->text(), QString::number(bar) + "%");
+
+        const bool done = !saving.isEmpty();
+        QCOMPARE(page.result_card->isVisible(), done);
+        QCOMPARE(page._btn_folder->isVisible(), done);
+        QCOMPARE(page.confetti->isVisible(), done);
+        QCOMPARE(r->chimes, done ? 1 : 0);
+        QCOMPARE(page.output_path_done(), done ? r->output : QString());
+        if (done) {
+            QCOMPARE(page.lbl_saving->text(), saving);
+            QCOMPARE(page.findChild<QLabel *>("resultSize_Sebelum")->text(), QStringLiteral("100.00 MB"));
+            QCOMPARE(page.findChild<QLabel *>("resultSize_Sesudah")->text(), after);
+        }
+    }
+
+    // Each success bursts once more: the strip is disarmed after it was shown.
+    void every_success_bursts_the_confetti()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        for (int run = 1; run <= 2; ++run) {
+            page.on_compress_started();
+            QVERIFY(!page.confetti->isVisible());
+            QTRY_VERIFY(page.confetti->particles().empty());
+            page.on_compress_finished(true, r->output, QString());
+            QVERIFY(page.confetti->isVisible());
+            QVERIFY(!page.confetti->armed());
+            QTRY_VERIFY_WITH_TIMEOUT(!page.confetti->particles().empty(), 2000);
+            QCOMPARE(r->chimes, run);
+        }
+    }
+
+    void check_folder_opens_the_output_folder()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        page.on_compress_started();
+        page.on_compress_finished(true, r->output, QString());
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
+
+        page._btn_folder->click();
+        QCOMPARE(m_desktop.urls, QList<QUrl>({folder}));
+
+        QVERIFY(QFile::remove(r->output));
+        page._btn_folder->click();
+        QCOMPARE(m_desktop.urls, QList<QUrl>({folder, folder}));
+
+        QVERIFY(QDir(QFileInfo(r->output).absolutePath()).removeRecursively());
+        page._btn_folder->click();
+        QCOMPARE(m_desktop.urls.size(), 2);
+    }
+
+    void change_video_returns_to_empty()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        page.on_compress_started();
+        page.on_compress_finished(true, r->output, QString());
+
+        page._btn_change->click();
+        QVERIFY(page.input_path().isEmpty());
+        QVERIFY(page.output_path_done().isEmpty());
+        QVERIFY(!page.info_card->isVisible());
+        QVERIFY(!page.result_card->isVisible());
+        QVERIFY(!page.progress_card->isVisible());
+        QVERIFY(!page.confetti->isVisible());
+        QVERIFY(!page._btn_folder->isVisible());
+        QVERIFY(!page._btn_change->isVisible());
+        QVERIFY(!page._btn_compress->isEnabled());
+        QCOMPARE(page.drop_zone->lbl_text->text(),
+                 QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file"));
+        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("MP4, MKV, MOV, AVI, WEBM"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QString());
+
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        DialogSeen seen;
+        page.run_output_dialog = answer_dialog(&seen);
+        page._btn_compress->click();
+        QCOMPARE(seen.count, 0);
+        QCOMPARE(spy.count(), 0);
+    }
+};
+
+QTEST_MAIN(TestTabCompress)
+#include "tst_tab_compress.moc"
