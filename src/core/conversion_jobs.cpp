@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVector>
 
 #include "core/cbr_engine.h"
 #include "core/command_builder.h"
@@ -57,6 +58,47 @@ std::pair<int, int> resolution_size(const QString &resolution)
 {
     const auto size = parse_resolution(resolution);
     return size ? *size : std::pair<int, int>{0, 0};
+}
+
+QString cbr_suggested_output_name(const QString &source_path, const QString &preset_key, const QDateTime &now)
+{
+    if (source_path.isEmpty())
+        return QString();
+    // Dots that open the name (".mov") do not start an extension: such a name is all stem.
+    const QString file_name = QFileInfo(source_path).fileName();
+    int first_non_dot = 0;
+    while (first_non_dot < file_name.size() && file_name.at(first_non_dot) == QLatin1Char('.'))
+        ++first_non_dot;
+    const int dot = file_name.lastIndexOf(QLatin1Char('.'));
+    const QString source_stem = dot > first_non_dot ? file_name.left(dot) : file_name;
+    // Counted in code points, so a name is never cut inside a surrogate pair.
+    QVector<uint> points = sanitize_windows_filename(source_stem).toUcs4();
+    if (points.size() > 50)
+        points.resize(50);
+
+    QString stem;
+    bool in_run = false;
+    for (const uint cp : qAsConst(points)) {
+        const bool keep = QChar::isLetterOrNumber(cp) || cp == '_' || cp == '.' || cp == '-' || cp == ' ';
+        if (keep) {
+            stem += QString::fromUcs4(&cp, 1);
+        } else if (!in_run) {
+            stem += QLatin1Char('_');
+        }
+        in_run = !keep;
+    }
+    const auto strip = [](QChar c) { return c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char(' '); };
+    int begin = 0;
+    int end = stem.size();
+    while (begin < end && strip(stem.at(begin)))
+        ++begin;
+    while (end > begin && strip(stem.at(end - 1)))
+        --end;
+    stem = stem.mid(begin, end - begin);
+    if (stem.isEmpty())
+        stem = QStringLiteral("video");
+    return stem + QStringLiteral("_CBR_") + preset_key + QLatin1Char('_')
+           + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".mp4");
 }
 
 CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,

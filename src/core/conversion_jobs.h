@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,13 @@ void validate_conversion_source(const VideoItem &source);
 // "{stem}{same_file_suffix}.mp4" in the same folder, stem being the chosen name without its
 // extension.
 QString conversion_output_path(const QString &source, const QString &chosen, const QString &same_file_suffix);
+
+// Default output name of a CBR conversion: "{stem}_CBR_{preset_key}_{yyyyMMdd_HHmmss}.mp4", the
+// stem being the source's name made safe for Windows and cut to 50 characters, every run of
+// characters other than letters, digits, "_", ".", "-" and space turned into one "_", and
+// ".", "_" and spaces stripped from its ends ("video" when nothing is left). Empty without a
+// source. `now` is local time: the stamp keeps successive conversions of one source apart.
+QString cbr_suggested_output_name(const QString &source_path, const QString &preset_key, const QDateTime &now);
 
 // Width and height of a "WxH" resolution text; 0 and 0 when it cannot be read.
 std::pair<int, int> resolution_size(const QString &resolution);

@@ -113,6 +113,48 @@ private slots:
                  QStringList({"[CBR] " + expected.second, QStringLiteral("[CBR] Output: /v/live.mp4")}));
     }
 
+    // The offered name must be a valid Windows file name that still says which source and which
+    // preset it came from, and when.
+    void cbr_suggested_name_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("expected");
+        const QDateTime jan31(QDate(2025, 1, 31), QTime(14, 25, 1));
+        QTest::newRow("forbidden characters") << "/v/My Clip: final?.mov" << "720" << jan31
+                                              << "My Clip_ final_CBR_720_20250131_142501.mp4";
+        QTest::newRow("stamp is zero-padded") << "/v/clip.mp4" << "1080"
+                                              << QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7))
+                                              << "clip_CBR_1080_20250304_050607.mp4";
+        QTest::newRow("inner dots stay, last extension goes") << "/v/clip.final.v2.mkv" << "720" << jan31
+                                                              << "clip.final.v2_CBR_720_20250131_142501.mp4";
+        QTest::newRow("runs of other characters become one underscore")
+            << "/v/a+#=b (1).mp4" << "720" << jan31 << "a_b _1_CBR_720_20250131_142501.mp4";
+        QTest::newRow("ends stripped, hyphens kept") << "/v/  --a+b--  .mp4" << "720" << jan31
+                                                     << "--a_b--_CBR_720_20250131_142501.mp4";
+        QTest::newRow("letters of any script stay") << QString::fromUtf8("/v/Café — déjà vu.mp4") << "720" << jan31
+                                                    << QString::fromUtf8("Café _ déjà vu_CBR_720_20250131_142501.mp4");
+        QTest::newRow("nothing usable left") << "/v/???.mp4" << "720" << jan31 << "video_CBR_720_20250131_142501.mp4";
+        QTest::newRow("leading dot is not an extension") << "/v/.mov" << "720" << jan31
+                                                         << "mov_CBR_720_20250131_142501.mp4";
+        QTest::newRow("cut to 50 characters") << "/v/" + QString(60, 'a') + ".mp4" << "720" << jan31
+                                              << QString(50, 'a') + "_CBR_720_20250131_142501.mp4";
+        // U+1D49C is one letter stored as two UTF-16 units; the cut counts it once.
+        QTest::newRow("cut counts characters, not UTF-16 units")
+            << "/v/" + QString(49, 'a') + QString::fromUtf8("\xF0\x9D\x92\x9C") + "bc.mp4" << "720" << jan31
+            << QString(49, 'a') + QString::fromUtf8("\xF0\x9D\x92\x9C") + "_CBR_720_20250131_142501.mp4";
+        QTest::newRow("no source") << "" << "720" << jan31 << "";
+    }
+    void cbr_suggested_name()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, preset);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, expected);
+        QCOMPARE(cbr_suggested_output_name(source, preset, now), expected);
+    }
+
     void compress_logs_encoder_profile_and_resolution_choice()
     {
         const VideoItem src = source(QStringLiteral("/v/src.mp4"), QStringLiteral("1920x1080"), true);
