@@ -4,6 +4,7 @@
 #include "core/media_models.h"
 #include "core/progress_estimate.h"
 #include "core/tool_locator.h"
+#include "core/update_check.h"
 #include "ui/bg_work.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,6 @@ class TabExport;
 class TabLog;
 class TabLoop;
 class TabVideo;
-struct UpdateInfo;
 
 // Tab bar of the joining workspace: three equal tabs that share the window's width.
 class VandrelSubTabBar : public QTabBar {
@@ -109,6 +109,11 @@ public:
     bool _startup_sawer_done = false;
     std::shared_ptr<UpdateInfo> _pending_update;
     bool _update_prompted = false;
+    // Where the release check asks and how long it waits, and the start-up support dialog's
+    // countdown; tests point the check at a local server and shorten the waits.
+    QString update_catalogue_url = APPS_JSON_URL;
+    int update_timeout_ms = UPDATE_CHECK_TIMEOUT_MS;
+    int startup_sawer_countdown = 10;
     // How files are chosen (title, filter) -> paths in the chooser's order; the default is
     // QFileDialog::getOpenFileNames. Tests answer it without a native dialog.
     std::function<QStringList(const QString &title, const QString &filter)> choose_files;
@@ -157,6 +162,8 @@ public slots:
     void _open_sawer_modal();
     void _show_startup_sawer();
     void _start_update_check();
+    // Shows the pending update once, and never while the start-up support dialog is open.
+    void _try_prompt_update();
     void _stop_preview_player();
     void _start_startup_encoder_detection();
 

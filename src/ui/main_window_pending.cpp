@@ -8,10 +8,6 @@
 
 #include <QAbstractButton>
 
-// Support dialog and update check.
-void MainWindow::_open_sawer_modal() {}
-void MainWindow::_show_startup_sawer() {}
-void MainWindow::_start_update_check() {}
 
 // Previews.
 void MainWindow::_stop_preview_player() {}
