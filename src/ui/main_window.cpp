@@ -146,6 +146,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tab_loop = new TabLoop(this);
     tab_compress = new TabCompress(this);
     tab_cbr = new TabCbr(this);
+    tab_cbr->ffprobe_path = ffprobe_path;
     tab_export = new TabExport(this);
     tab_log = new TabLog(this);
     tab_export->hide();
@@ -263,20 +264,14 @@ void MainWindow::_build_bottom_row(QWidget *central)
 
 void MainWindow::_create_runners()
 {
-    // The join/loop runner is driven by one ExportJob per export, which passes its signals on.
+    // Each runner is driven by one ExportJob per job, which passes the runner's signals on.
     runner = new FFmpegRunner(this);
 
     _compress_runner = new FFmpegRunner(this);
-    connect(_compress_runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
-    connect(_compress_runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_compress_progress);
-    connect(_compress_runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_compress_finished);
     connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
     connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
 
     _cbr_runner = new FFmpegRunner(this);
-    connect(_cbr_runner, &FFmpegRunner::log_signal, tab_log, &TabLog::append_log);
-    connect(_cbr_runner, &FFmpegRunner::progress_signal, this, &MainWindow::_on_cbr_progress);
-    connect(_cbr_runner, &FFmpegRunner::finished_signal, this, &MainWindow::_on_cbr_finished);
     connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
     connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
 }

@@ -126,6 +126,13 @@ public:
     TimeLeftEstimate _export_estimate;
     QElapsedTimer _export_clock;
     QPointer<QDialog> _export_dialog;
+    // The CBR and compression jobs under way (null when none), each on its page's runner.
+    QPointer<ExportJob> _cbr_job;
+    QPointer<ExportJob> _compress_job;
+    BackgroundHandle _cbr_probe_thread;
+    BackgroundHandle _compress_probe_thread;
+    TimeLeftEstimate _cbr_estimate;
+    QElapsedTimer _cbr_clock;
     BackgroundHandle _probe_thread;
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
@@ -210,6 +217,8 @@ public:
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
+    // "cbr" or "compress": whether that page's job is under way.
+    bool _conversion_running(const QString &which) const;
     bool _show_export_workspace();
     void _accept_export_workspace(QDialog *dlg);
     void _center_dialog_on_parent(QWidget *dlg);

@@ -450,14 +450,16 @@ void MainWindow::_end_running_exports()
 {
     // Deleting a job under way kills its FFmpeg child and removes the partial output and the
     // temporary folder at once, without emitting anything, so no box appears while closing.
-    if (_export_job) {
-        delete _export_job.data();
-        _export_job = nullptr;
+    for (QPointer<ExportJob> *job : {&_export_job, &_cbr_job, &_compress_job}) {
+        delete job->data();
+        *job = nullptr;
     }
-    if (_progress_dlg) {
-        _progress_dlg->hide();
-        _progress_dlg->deleteLater();
-        _progress_dlg = nullptr;
+    for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
+        if (*dlg) {
+            (*dlg)->hide();
+            (*dlg)->deleteLater();
+            *dlg = nullptr;
+        }
     }
     _pending_export_path.clear();
 }

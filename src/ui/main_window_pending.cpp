@@ -14,22 +14,3 @@ void MainWindow::_stop_preview_player() {}
 void MainWindow::_preview_selected(const QString &, int) {}
 void MainWindow::_preview_backsound(int) {}
 void MainWindow::_preview_loop_selected(int) {}
-
-
-// Compression.
-void MainWindow::_start_compress(const QString &, const QString &, const QString &, bool) {}
-void MainWindow::_cancel_compress()
-{
-    _compress_runner->stop();
-}
-void MainWindow::_on_compress_progress(int, const QString &) {}
-void MainWindow::_on_compress_finished(bool, const QString &) {}
-
-// CBR.
-void MainWindow::_start_cbr(const QString &, const QString &, const QString &, int, bool) {}
-void MainWindow::_cancel_cbr()
-{
-    _cbr_runner->stop();
-}
-void MainWindow::_on_cbr_progress(int, const QString &) {}
-void MainWindow::_on_cbr_finished(bool, const QString &) {}

@@ -1,0 +1,286 @@
+#include <QtTest>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/export_job.h"
+#include "core/ffprobe_utils.h"
+#include "test_media.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/main_window.h"
+#include "ui/media_drop_zone.h"
+#include "ui/tabs_cbr.h"
+#include "ui/tabs_compress.h"
+#include "ui/tabs_log.h"
+#include "ui_helpers.h"
+
+// The CBR and compression pages through the real window and real FFmpeg: results, cancels that
+// leave an existing output alone, and the one-job-at-a-time rules.
+namespace {
+
+QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dlg = qobject_cast<QDialog *>(w);
+            if (!dlg || !dlg->isVisible() || !wanted(dlg))
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            ++*seen;
+            action(dlg);
+            return;
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+QTimer *on_titled(const QString &title, std::function<void(QDialog *)> action, int *seen)
+{
+    return on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
+}
+
+// Answers a page's output dialog with `dir` and `name`.
+std::function<bool(OutputPathDialog &)> answer_output(const QString &dir, const QString &name)
+{
+    return [dir, name](OutputPathDialog &dlg) {
+        dlg.edit_dir->setText(dir);
+        dlg.edit_name->setText(name);
+        return true;
+    };
+}
+
+void write_file(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// A clip long enough that a job can be cancelled while it runs.
+QString long_clip()
+{
+    return test_media::make(QStringLiteral("long_640x360_40s.mp4"),
+                            {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40", "-f", "lavfi", "-i",
+                             "sine=frequency=330:sample_rate=48000:duration=40", "-ac", "2", "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k", "-shortest"});
+}
+
+class UrlSink : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+class TestWindowConversion : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    UrlSink m_urls;
+
+    std::unique_ptr<MainWindow> make_window()
+    {
+        auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
+        w->temp_dir = m_dir.filePath("temp");
+        QDir().mkpath(w->temp_dir);
+        return w;
+    }
+
+    static void choose_cbr_source(MainWindow &w, const QString &path)
+    {
+        w.tab_cbr->on_file_selected(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tab_cbr->is_reading(), 30000);
+    }
+
+    static void drop_on_compress_page(MainWindow &w, const QString &path)
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        // A drop reaches only the widget that took the drag's entry.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.tab_compress->drop_zone, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.tab_compress->drop_zone, &drop);
+        QVERIFY2(w.tab_compress->input_path() == path, qPrintable(w.tab_compress->lbl_drop_note->text()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not on PATH");
+        QVERIFY(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    // A CBR conversion from the page's button to the result dialog, replacing a file that was
+    // chosen as output only once the new one is complete.
+    void cbr_run_to_the_result()
+    {
+        const QString out_dir = m_dir.filePath("cbr");
+        QDir().mkpath(out_dir);
+        write_file(QDir(out_dir).filePath("siaran.mp4"), "lama");
+        auto w = make_window();
+        choose_cbr_source(*w, test_media::clip_with_sound());
+        w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
+        int done = 0;
+        on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
+        w->tab_cbr->_btn_start->click();
+        QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
+        QTRY_VERIFY(!w->_cbr_job);
+
+        const QString out = QDir(out_dir).filePath("siaran.mp4");
+        QCOMPARE(entries(out_dir), QStringList{"siaran.mp4"});
+        const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
+        QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
+        QCOMPARE(w->tab_cbr->output_path_done(), out);
+        QVERIFY(w->tab_cbr->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
+        const QString log = w->tab_log->log_text->toPlainText();
+        QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        QVERIFY(!w->_cbr_progress_dlg);
+    }
+
+    // Cancel on each page while FFmpeg runs: an existing file chosen as output survives as it
+    // was, and nothing else is left behind.
+    void cancel_keeps_an_existing_output_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("cbr") << "cbr";
+        QTest::newRow("compress") << "compress";
+    }
+
+    void cancel_keeps_an_existing_output()
+    {
+        QFETCH(QString, page);
+        const QString out_dir = m_dir.filePath("cancel_" + page);
+        QDir().mkpath(out_dir);
+        const QString out = QDir(out_dir).filePath("hasil.mp4");
+        write_file(out, "isi lama");
+        auto w = make_window();
+        w->show();
+        QPointer<ExportJob> *job = nullptr;
+        if (page == "cbr") {
+            choose_cbr_source(*w, long_clip());
+            w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
+            w->tab_cbr->_btn_start->click();
+            job = &w->_cbr_job;
+        } else {
+            drop_on_compress_page(*w, long_clip());
+            w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
+            w->tab_compress->_btn_compress->click();
+            job = &w->_compress_job;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(*job && (*job)->status() == ExportJobStatus::Running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists((*job)->partial_path()) &&
+                                     QFileInfo((*job)->partial_path()).size() > 0,
+                                 30000);
+        int boxes = 0;
+        QPointer<QTimer> watch = on_dialog(
+            [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle().contains("Gagal"); },
+            [](QDialog *dlg) { dlg->reject(); }, &boxes);
+        if (page == "cbr")
+            w->_cbr_progress_dlg->btn_cancel->click();
+        else
+            w->tab_compress->_btn_cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!*job, 30000);
+        QTest::qWait(200);
+        delete watch.data();
+
+        QCOMPARE(boxes, 0);
+        QCOMPARE(read_file(out), QByteArray("isi lama"));
+        QCOMPARE(entries(out_dir), QStringList{"hasil.mp4"});
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        const QString log = w->tab_log->log_text->toPlainText();
+        if (page == "cbr") {
+            QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
+            QCOMPARE(w->tab_cbr->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
+        } else {
+            QVERIFY(log.contains(QStringLiteral("[Compress] Dibatalkan oleh pengguna.")));
+            QCOMPARE(w->tab_compress->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
+        }
+        w->hide();
+    }
+
+    // A compression to the result card, and CBR refused while it runs.
+    void compress_run_and_cbr_refused_meanwhile()
+    {
+        const QString out_dir = m_dir.filePath("compress");
+        QDir().mkpath(out_dir);
+        auto w = make_window();
+        w->show();
+        drop_on_compress_page(*w, long_clip());
+        w->tab_compress->play_chime = [] {};
+        w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
+        w->tab_compress->_btn_compress->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->_compress_job && w->_compress_job->status() == ExportJobStatus::Running, 30000);
+
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_start_cbr(test_media::clip_with_sound(), QDir(out_dir).filePath("cbr.mp4"), QStringLiteral("720"), 2, true);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("CBR"));
+        QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
+        QVERIFY(!w->_cbr_job);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_compress_job, 120000);
+        const QString out = QDir(out_dir).filePath("kecil.mp4");
+        QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
+        const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
+        QVERIFY2(qAbs(result.duration - 40.0) < 0.3, qPrintable(QString::number(result.duration)));
+        QVERIFY(!w->tab_compress->result_card->isHidden());
+        QCOMPARE(w->tab_compress->output_path_done(), out);
+        QVERIFY(w->tab_log->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        w->hide();
+    }
+
+    // A source that has vanished, or that gives no picture, is refused with the page's title.
+    void refused_sources()
+    {
+        const QString out_dir = m_dir.filePath("refused");
+        QDir().mkpath(out_dir);
+        auto w = make_window();
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_start_cbr(m_dir.filePath("hilang.mp4"), QDir(out_dir).filePath("a.mp4"), QStringLiteral("720"), 2, true);
+        QCOMPARE(seen.text, QStringLiteral("File input tidak ditemukan."));
+
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_start_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
+                           true);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
+        QCOMPARE(seen.title, QStringLiteral("Compress"));
+        QVERIFY(!w->_compress_job);
+        QVERIFY(w->tab_compress->_btn_compress->isEnabled() || w->tab_compress->input_path().isEmpty());
+        QCOMPARE(entries(out_dir), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowConversion)
+#include "tst_window_conversion.moc"
