@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The previews play through Qt Multimedia's GStreamer back end: -base (playback, conversion),
+# -good (MP4, WAV, MP3, PulseAudio), -libav (H.264, AAC), -x (video on X windows), -alsa (sound
+# without PulseAudio). With no sound device at all GStreamer plays into a silent clock-driven
+# sink, so the playback tests run on a headless machine too.
 PACKAGES=(build-essential cmake qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins
+          gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
+          gstreamer1.0-alsa
           qt5-image-formats-plugins ffmpeg fonts-noto-color-emoji xvfb xauth python3)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -132,6 +132,13 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_MULTIMEDIA_PREFERRED_PLUGINS"))
         qputenv("QT_MULTIMEDIA_PREFERRED_PLUGINS", "windowsmediafoundation");
 #endif
+#ifdef Q_OS_LINUX
+    // No widget here draws with OpenGL (the video preview's frames go through GStreamer's X
+    // sinks or Qt's raster painter), yet the xcb back end loads the whole GL stack at start:
+    // some 50 MB of the first show's peak. A value the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+#endif
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     // Qt reads the rounding policy while it creates the application object, so it is set

@@ -19,6 +19,9 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <exception>
+
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
 #include "core/export_output.h"
@@ -28,6 +31,7 @@
 #include "core/loop_job.h"
 #include "core/user_error.h"
 #include "ui/app_icon.h"
+#include "ui/audio_preview_dialog.h"
 #include "ui/branding.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/export_flow_dialogs.h"
@@ -281,8 +285,16 @@ bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
     if (!_export_from_loop_tab || tab_loop->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
         !QFileInfo(out_path).isFile())
         return false;
-    // The audio preview dialog is not built yet: the result dialog follows.
-    return false;
+    double duration = 0.0;
+    try {
+        duration = build_audio_item(ffprobe_path, out_path).duration;
+    } catch (const std::exception &) {
+        // An unreadable length only makes the seek bar short until the player reports its own.
+    }
+    const QString ffplay = !ffplay_path.isEmpty() && QFileInfo(ffplay_path).isFile() ? ffplay_path : QString();
+    AudioPreviewDialog dlg(out_path, std::max(0.1, duration), this, QStringLiteral("Preview Hasil Loop Audio"), ffplay);
+    dlg.exec();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

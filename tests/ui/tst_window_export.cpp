@@ -14,6 +14,7 @@
 #include "core/ffprobe_utils.h"
 #include "core/media_models.h"
 #include "test_media.h"
+#include "ui/audio_preview_dialog.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/tabs_export.h"
@@ -183,16 +184,19 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("expected_name");
-        QTest::newRow("video") << "video" << "putar.mp4";
-        QTest::newRow("audio") << "audio" << "putar.wav";
+        QTest::addColumn<QString>("result_window");
+        QTest::newRow("video") << "video" << "putar.mp4" << "Export Selesai";
+        QTest::newRow("audio") << "audio" << "putar.wav" << "Preview Hasil Loop Audio \u2014 Vandrel Pro V4";
     }
 
     // Each loop mode from the Loop tab: the name takes the loop's extension, and the result is
-    // the cycle repeated.
+    // the cycle repeated. A video result gets the result dialog; a sound result is played in the
+    // audio preview instead, with no result dialog after it.
     void loop_exports()
     {
         QFETCH(QString, mode);
         QFETCH(QString, expected_name);
+        QFETCH(QString, result_window);
         const QString out_dir = m_dir.filePath("loop_" + mode);
         auto w = make_window(out_dir);
         w->show();
@@ -212,14 +216,31 @@ private slots:
             title = dlg->windowTitle();
             button_named(dlg, QStringLiteral("MULAI"))->click();
         });
+        int result_seen = 0;
+        QString played;
+        on_dialog(result_window,
+                  [&](QDialog *dlg) {
+                      if (auto *preview = qobject_cast<AudioPreviewDialog *>(dlg))
+                          played = preview->media_path();
+                      dlg->accept();
+                  },
+                  &result_seen);
         int done_seen = 0;
-        on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done_seen);
+        QPointer<QTimer> done_watch;
+        if (mode == "audio")
+            done_watch = on_dialog([](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai"; },
+                                   [](QDialog *dlg) { dlg->accept(); }, &done_seen);
         w->_start_export();
         QVERIFY(wait_for_end(*w));
-        QTRY_COMPARE(done_seen, 1);
+        QTRY_COMPARE(result_seen, 1);
+        QTest::qWait(200);
+        QCOMPARE(done_seen, 0);
+        delete done_watch.data();
 
         QCOMPARE(title, QStringLiteral("Export Loop \u2014 Vandrel Pro V4"));
         QCOMPARE(entries(out_dir), QStringList{expected_name});
+        if (mode == "audio")
+            QCOMPARE(played, QDir(out_dir).filePath(expected_name));
         const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
         QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
         QCOMPARE(entries(w->temp_dir), QStringList());

@@ -12,6 +12,7 @@
 
 #include "core/media_models.h"
 #include "test_media.h"
+#include "ui/audio_preview_dialog.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/main_window.h"
 #include "ui/tabs_audio.h"
@@ -264,11 +265,23 @@ private slots:
         page->volume->setValue(0);
         QCOMPARE(page->lbl_volume->text(), QStringLiteral("0%"));
 
+        // The preview cell opens the modal audio preview of that row; closed here as it shows.
+        QString previewed;
+        QTimer close_preview;
+        connect(&close_preview, &QTimer::timeout, [&] {
+            if (auto *dlg = qobject_cast<AudioPreviewDialog *>(QApplication::activeModalWidget())) {
+                previewed = dlg->media_path();
+                dlg->reject();
+            }
+        });
+        close_preview.start(20);
         QSignalSpy preview(page, &TabBacksound::preview_clicked);
         emit page->table->cellClicked(1, 3);
         emit page->table->cellClicked(1, 1);
         QCOMPARE(preview.count(), 1);
         QCOMPARE(preview.first().at(0).toInt(), 1);
+        QCOMPARE(previewed, test_media::wav());
+        close_preview.stop();
 
         page->table->setCurrentCell(0, 0);
         page->btn_remove->click();
