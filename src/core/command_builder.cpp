@@ -17,7 +17,7 @@ namespace {
 
 const QString _DEFAULT_ENCODER = QStringLiteral("libx264");
 
-// A whole decimal number as Python's int() reads it: blanks around it and one
+// A whole decimal number, read leniently: blanks around it and one
 // leading sign allowed, ASCII digits only.
 bool _parse_whole_number(const QString &text, qlonglong *out)
 {
