@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing (Debian 12), builds, then starts the application (`run`)
-# or runs the whole test suite (`test`). Works as root and, through sudo, as a normal user.
+# Installs what is missing (Debian 12), builds, then starts the application (`run`), runs the
+# whole test suite (`test`) or runs it once more built with ASan and UBSan (`sanitize`).
+# Works as root and, through sudo, as a normal user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,14 @@ build() {
   cmake --build build -j"$(nproc)"
 }
 
+# Runs ctest in the current folder, under Xvfb when there is no display.
+run_ctest() {
+  if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$(nproc)"
+  fi
+  exec ctest --output-on-failure -j"$(nproc)"
+}
+
 case "${1:-}" in
   run)
     install_missing; build
@@ -41,12 +50,17 @@ case "${1:-}" in
     cd build
     # Tests drive the real window offscreen; a real X display is provided for
     # anything that asks for one (multimedia back ends).
-    if [ -z "${DISPLAY:-}" ]; then
-      exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j"$(nproc)"
-    fi
-    exec ctest --output-on-failure -j"$(nproc)"
+    run_ctest
+    ;;
+  sanitize)
+    # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+    install_missing
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON -DVANDREL_BENCH=OFF >/dev/null
+    cmake --build build-asan -j"$(nproc)"
+    cd build-asan
+    run_ctest
     ;;
   *)
-    echo "usage: $0 run|test" >&2; exit 2
+    echo "usage: $0 run|test|sanitize" >&2; exit 2
     ;;
 esac

@@ -14,14 +14,6 @@ namespace {
 
 const QChar _ELLIPSIS(0x2026);
 
-// Growth factor and floor of the length guess when the caller does not know the output length.
-constexpr double _ESTIMATE_FACTOR = 1.12;
-constexpr double _MINIMUM_ESTIMATE = 0.25;
-// Most one step may show before it has really ended, so the bar never claims a finished step early.
-constexpr double _LOCAL_CAP_KNOWN = 0.999;
-constexpr double _LOCAL_CAP_UNKNOWN = 0.97;
-constexpr int _RUNNING_CAP = 99;
-
 // Cuts after `limit` characters (code points, so an emoji is never split in half).
 QString _cut_message(const QString &message, int limit)
 {
@@ -77,12 +69,10 @@ void FFmpegRunner::run(const FFmpegJob &commands, double target_duration)
     }
     _index = 0;
     _total_steps = std::max(1, int(_commands.size()));
-    _target_duration = target_duration;
-    _monotonic_percent = 0;
-    _peak_output_seconds = 0.0;
+    _percent.start_job(_total_steps, target_duration);
     _failure_detail.clear();
 
-    emit progress_signal(1, _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.percent(), _status_text() + _ELLIPSIS);
     _start_current_step();
 }
 
@@ -161,10 +151,7 @@ void FFmpegRunner::_start_current_step()
     const FFmpegCommand command = _commands.at(_index);
     emit log_signal(command.join(QLatin1Char(' ')));
 
-    _peak_output_seconds = 0.0;
-    const int step_edge = std::max(1, int(double(_index) / _total_steps * 100.0));
-    _monotonic_percent = std::max(_monotonic_percent, step_edge);
-    emit progress_signal(_monotonic_percent, _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.start_step(_index), _status_text() + _ELLIPSIS);
 
     _message_lines.clear();
     _splitter.reset();
@@ -310,8 +297,8 @@ void FFmpegRunner::_on_step_finished(qint64 exit_code)
         emit finished_signal(false, _cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
         return;
     }
+    _percent.step_done();
     ++_index;
-    _monotonic_percent = std::max(_monotonic_percent, int(double(_index) / _total_steps * 99.0));
     _start_current_step();
 }
 
@@ -323,24 +310,6 @@ void FFmpegRunner::_add_message_line(const QString &line)
     _message_lines.append(line);
 }
 
-int FFmpegRunner::_overall_percent(double seconds)
-{
-    _peak_output_seconds = std::max(_peak_output_seconds, seconds);
-    double local = 0.0;
-    if (_target_duration > 0) {
-        local = std::clamp(seconds / _target_duration, 0.0, _LOCAL_CAP_KNOWN);
-    } else {
-        const double estimate = std::max(_peak_output_seconds * _ESTIMATE_FACTOR, _MINIMUM_ESTIMATE);
-        local = std::clamp(seconds / estimate, 0.0, _LOCAL_CAP_UNKNOWN);
-    }
-    const double overall = (_index + local) / _total_steps * 100.0;
-    int percent = std::min(int(overall), _RUNNING_CAP);
-    const int step_floor = int(double(_index) / _total_steps * 99.0);
-    percent = std::max({percent, step_floor, _monotonic_percent});
-    _monotonic_percent = percent;
-    return percent;
-}
-
 void FFmpegRunner::message_line(const QString &line)
 {
     emit log_signal(line);
@@ -349,5 +318,5 @@ void FFmpegRunner::message_line(const QString &line)
 
 void FFmpegRunner::progress_time(double seconds)
 {
-    emit progress_signal(_overall_percent(seconds), _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.at_output_time(seconds), _status_text() + _ELLIPSIS);
 }

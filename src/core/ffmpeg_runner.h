@@ -2,6 +2,7 @@
 
 #include "core/ffmpeg_job.h"
 #include "core/ffmpeg_stderr.h"
+#include "core/job_percent.h"
 
 #include <QMutex>
 #include <QObject>
@@ -72,7 +73,6 @@ private:
     void _release_child();
     void _add_message_line(const QString &line);
     QString _status_text() const;
-    int _overall_percent(double seconds);
 
     // FFmpegStderrSink
     void message_line(const QString &line) override;
@@ -81,12 +81,10 @@ private:
     FFmpegJob _commands;
     int _index = 0;
     int _total_steps = 1;
-    double _target_duration = 0.0;
     bool _user_cancelled = false;
     bool _job_active = false;        // from run() until finished_signal
     bool _cancel_before_next = false;// cancel() arrived between two steps
-    int _monotonic_percent = 0;
-    double _peak_output_seconds = 0.0;
+    JobPercent _percent;
     QString _failure_detail;
 
     QStringList _message_lines;   // the last FAILURE_TAIL_LINES message lines of the step

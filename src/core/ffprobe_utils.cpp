@@ -221,13 +221,17 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
 
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
-    VideoItem item;
-    item.path = path;
-    item.name = _file_name(path);
-
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
+    return video_item_from_probe(path, probe);
+}
+
+VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
+{
+    VideoItem item;
+    item.path = path;
+    item.name = _file_name(path);
     const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
@@ -255,13 +259,17 @@ VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int
 
 AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
-    AudioItem item;
-    item.path = path;
-    item.name = _file_name(path);
-
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
+    return audio_item_from_probe(path, probe);
+}
+
+AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
+{
+    AudioItem item;
+    item.path = path;
+    item.name = _file_name(path);
     const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
@@ -272,13 +280,17 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
 
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
-    LoopMediaItem item;
-    item.path = path;
-    item.name = _file_name(path);
-
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
+    return loop_media_item_from_probe(path, probe);
+}
+
+LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
+{
+    LoopMediaItem item;
+    item.path = path;
+    item.name = _file_name(path);
     const _Report report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 

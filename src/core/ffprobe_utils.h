@@ -29,3 +29,9 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
                            bool *readable = nullptr);
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path,
                                     int timeout_ms = PROBE_TIMEOUT_MS, bool *readable = nullptr);
+
+// The records built from an ffprobe report already in hand (nothing: the file was unreadable),
+// with the same rules as the builders above, which probe and then call these.
+VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe);
+AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe);
+LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe);
