@@ -26,13 +26,18 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p build-fuzz/findings
-export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
 status=0
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target"
   echo "== $target: ${seconds} s"
   # The first folder receives new inputs; the seeds stay as they are.
+  # Targets that parse JSON through Qt need full stacks for the suppression of Qt's own leak.
+  case "$target" in
+    fuzz_probe_records|fuzz_update_catalogue) export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" ;;
+    *) export ASAN_OPTIONS="detect_leaks=1" ;;
+  esac
   if ! "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
       -rss_limit_mb=2048 -artifact_prefix="build-fuzz/findings/$target-" \
       "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" 2>"build-fuzz/$target.log"; then

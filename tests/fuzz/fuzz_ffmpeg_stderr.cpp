@@ -16,7 +16,8 @@ public:
 
     void message_line(const QString &line) override
     {
-        FUZZ_REQUIRE(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')),
+        // Status fragments before a line feed stay inside its line; the line ends are gone.
+        FUZZ_REQUIRE(!line.contains(QLatin1Char('\n')) && !line.endsWith(QLatin1Char('\r')),
                      "a message line holds a line end");
         FUZZ_REQUIRE(line.size() <= FFmpegStderrSplitter::MAX_PENDING, "a message line exceeds the cap");
         // Bytes that are not UTF-8 are dropped, not turned into replacement characters.

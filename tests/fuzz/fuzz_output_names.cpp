@@ -31,8 +31,15 @@ void check_sanitized(const QString &name)
     for (const QChar c : name)
         FUZZ_REQUIRE(c.unicode() >= 32 && !QStringLiteral("<>:\"/\\|?*").contains(c),
                      "forbidden character in " + name);
-    FUZZ_REQUIRE(!name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' ')),
-                 "trailing dot or blank in \"" + name + "\"");
+    // Windows drops a stem's trailing blanks and dots; the extension (from the last dot that is
+    // not leading) is the caller's and is kept as typed, save its forbidden characters.
+    int first_non_dot = 0;
+    while (first_non_dot < name.size() && name.at(first_non_dot) == QLatin1Char('.'))
+        ++first_non_dot;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 && dot >= first_non_dot ? name.left(dot) : name;
+    FUZZ_REQUIRE(!stem.isEmpty() && !stem.endsWith(QLatin1Char('.')) && !stem.endsWith(QLatin1Char(' ')),
+                 "stem empty or with a trailing dot or blank in \"" + name + "\"");
     FUZZ_REQUIRE(!names_a_device(name), "device name " + name);
 }
 
