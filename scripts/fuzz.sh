@@ -28,24 +28,38 @@ fi
 mkdir -p build-fuzz/findings
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
-status=0
-for target in "${targets[@]}"; do
-  mkdir -p "build-fuzz/corpus/$target"
-  echo "== $target: ${seconds} s"
-  # The first folder receives new inputs; the seeds stay as they are.
+
+run_target() {
+  local target="$1" asan="detect_leaks=1"
   # Targets that parse JSON through Qt need full stacks for the suppression of Qt's own leak.
   case "$target" in
-    fuzz_probe_records|fuzz_update_catalogue) export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0" ;;
-    *) export ASAN_OPTIONS="detect_leaks=1" ;;
+    fuzz_probe_records|fuzz_update_catalogue) asan="detect_leaks=1:fast_unwind_on_malloc=0" ;;
   esac
-  if ! "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-      -rss_limit_mb=2048 -artifact_prefix="build-fuzz/findings/$target-" \
-      "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" 2>"build-fuzz/$target.log"; then
+  mkdir -p "build-fuzz/corpus/$target"
+  # The first folder receives new inputs; the seeds stay as they are.
+  ASAN_OPTIONS="$asan" "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
+    -timeout=10 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/findings/$target-" \
+    "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" >"build-fuzz/$target.log" 2>&1
+}
+
+# One target per core at a time.
+jobs_max="$(nproc)"
+declare -A pid_of
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  echo "== $target: ${seconds} s"
+  run_target "$target" &
+  pid_of[$target]=$!
+done
+
+status=0
+for target in "${targets[@]}"; do
+  if ! wait "${pid_of[$target]}"; then
     echo "fuzz: $target found a problem:" >&2
     tail -40 "build-fuzz/$target.log" >&2
     status=1
   fi
-  grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)" \
-    "build-fuzz/$target.log" | sed 's/^/   /' || true
+  # Runs, coverage (edges, features), corpus size, and executions per second.
+  echo "$target: $(grep -E '^#[0-9]+[[:space:]]+DONE' "build-fuzz/$target.log" | tail -1 | sed -E 's/[[:space:]]+/ /g')"
 done
 exit $status
