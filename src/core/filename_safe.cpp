@@ -66,7 +66,9 @@ bool _is_reserved_device_name(const QString &upper)
         return true;
     if (upper.size() == 4 && (upper.startsWith(QLatin1String("COM")) || upper.startsWith(QLatin1String("LPT")))) {
         const QChar digit = upper.at(3);
-        return digit >= QLatin1Char('1') && digit <= QLatin1Char('9');
+        // Windows also reads the superscripts ¹ ² ³ as the digits of a port ("COM¹" is COM1).
+        return (digit >= QLatin1Char('1') && digit <= QLatin1Char('9')) || digit == QChar(0x00B9)
+            || digit == QChar(0x00B2) || digit == QChar(0x00B3);
     }
     return false;
 }

@@ -66,6 +66,9 @@ private slots:
         QTest::newRow("prn") << "PRN.mp4" << "_PRN.mp4";
         QTest::newRow("COM1") << "COM1.mp4" << "_COM1.mp4";
         QTest::newRow("lpt9") << "lpt9.mp4" << "_lpt9.mp4";
+        QTest::newRow("COM superscript one") << QString::fromUtf8("COM\u00B9.mp4") << QString::fromUtf8("_COM\u00B9.mp4");
+        QTest::newRow("lpt superscript three") << QString::fromUtf8("lpt\u00B3") << QString::fromUtf8("_lpt\u00B3");
+        QTest::newRow("superscript four not reserved") << QString::fromUtf8("COM\u2074.mp4") << QString::fromUtf8("COM\u2074.mp4");
         QTest::newRow("COM0 not reserved") << "COM0.mp4" << "COM0.mp4";
         QTest::newRow("COM10 not reserved") << "COM10.mp4" << "COM10.mp4";
         QTest::newRow("CONSOLE not reserved") << "CONSOLE.mp4" << "CONSOLE.mp4";

@@ -40,7 +40,7 @@ printf '\x3f\x07frame=  10 fps=0.0 q=-1.0 size=0kB time=-00:00:00.04 bitrate=N/A
 # Typed output names.
 i=0
 for name in "hasil" "My Clip: final?.mov" "NUL.take2.mp4" "clip.mp4:x" "..." "  " 'C:\Users\a\b.mp4' \
-            "名前 🎬.mp4" "it's a quote & ñ.mp4" "com1 .txt" "a/b/../c.mkv"; do
+            "名前 🎬.mp4" "it's a quote & ñ.mp4" "com1 .txt" "COM¹.mp4" "a/b/../c.mkv"; do
   printf '%s' "$name" > "$corpus/fuzz_output_names/name_$((i++))"
 done
 
