@@ -1,5 +1,6 @@
 #include "core/ffmpeg_stderr.h"
 
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -148,7 +149,11 @@ bool parse_progress_time(const char *text, int length, double *seconds)
         const char *digits = s.data() + pos + ms_key.size();
         const char *digits_end = _skip_digits(digits, end);
         if (digits_end > digits) {
-            *seconds = _to_double(digits, digits_end) / 1000000.0;
+            const double value = _to_double(digits, digits_end) / 1000000.0;
+            // Hundreds of digits overflow to infinity, which no bar can show.
+            if (!std::isfinite(value))
+                continue;
+            *seconds = value;
             return true;
         }
     }
@@ -169,7 +174,10 @@ bool parse_progress_time(const char *text, int length, double *seconds)
             continue;
         if (sec_end + 1 < end && *sec_end == '.' && _is_digit(sec_end[1]))
             sec_end = _skip_digits(sec_end + 1, end);
-        *seconds = _to_double(h, h_end) * 3600.0 + _to_double(m, m_end) * 60.0 + _to_double(sec, sec_end);
+        const double value = _to_double(h, h_end) * 3600.0 + _to_double(m, m_end) * 60.0 + _to_double(sec, sec_end);
+        if (!std::isfinite(value))
+            continue;
+        *seconds = value;
         return true;
     }
     return false;

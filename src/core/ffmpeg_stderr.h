@@ -9,7 +9,7 @@
 // The output time (seconds) named in one line or fragment, or false when it names none.
 // "out_time_ms=<digits>" (microseconds, as "-progress" writes it) wins over the first
 // "time=H:M:S[.frac]" (the status line's "time=" and the "out_time=" key). A negative time
-// ("time=-00:00:00.04") or "time=N/A" names no time.
+// ("time=-00:00:00.04"), "time=N/A" and a number too long to be finite name no time.
 bool parse_progress_time(const char *text, int length, double *seconds);
 bool parse_progress_time(const QByteArray &text, double *seconds);
 

@@ -135,6 +135,9 @@ private slots:
         QTest::newRow("first matching time= place") << QByteArray("time=N/A time=00:00:04.25") << true << 4.25;
         QTest::newRow("negative") << QByteArray("frame=0 time=-00:00:00.04 bitrate=N/A") << false << 0.0;
         QTest::newRow("N/A") << QByteArray("time=N/A") << false << 0.0;
+        QTest::newRow("seconds too long to be finite") << QByteArray("time=00:00:" + QByteArray(400, '5')) << false << 0.0;
+        QTest::newRow("infinite out_time_ms falls through")
+            << QByteArray("out_time_ms=" + QByteArray(400, '9') + " time=00:00:02.00") << true << 2.0;
         QTest::newRow("out_time_us is not read") << QByteArray("out_time_us=5000000") << false << 0.0;
         QTest::newRow("plain message") << QByteArray("Stream #0:0: Video: h264") << false << 0.0;
         QTest::newRow("cut short") << QByteArray("time=00:00") << false << 0.0;
