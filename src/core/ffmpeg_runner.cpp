@@ -68,8 +68,7 @@ void FFmpegRunner::run(const FFmpegJob &commands, double target_duration)
             _commands.append(command);
     }
     _index = 0;
-    _total_steps = std::max(1, int(_commands.size()));
-    _percent.start_job(_total_steps, target_duration);
+    _percent.start_job(int(_commands.size()), target_duration);
     _failure_detail.clear();
 
     emit progress_signal(_percent.percent(), _status_text() + _ELLIPSIS);
@@ -133,10 +132,11 @@ QProcess *FFmpegRunner::_current_child() const
 QString FFmpegRunner::_status_text() const
 {
     const int step = _index + 1;
-    if (_total_steps == 2)
+    const int total_steps = _percent.total_steps();
+    if (total_steps == 2)
         return step == 1 ? QStringLiteral("Tahap 1/2: menggabungkan siklus")
                          : QStringLiteral("Tahap 2/2: mengulang ke durasi target");
-    return QStringLiteral("Tahap %1/%2: export").arg(step).arg(_total_steps);
+    return QStringLiteral("Tahap %1/%2: export").arg(step).arg(total_steps);
 }
 
 void FFmpegRunner::_start_current_step()
@@ -292,7 +292,7 @@ void FFmpegRunner::_on_step_finished(qint64 exit_code)
             detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");
         const QString head = QStringLiteral("FFmpeg gagal (tahap %1/%2, kode %3).")
                                  .arg(_index + 1)
-                                 .arg(_total_steps)
+                                 .arg(_percent.total_steps())
                                  .arg(exit_code);
         emit finished_signal(false, _cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
         return;

@@ -80,11 +80,10 @@ private:
 
     FFmpegJob _commands;
     int _index = 0;
-    int _total_steps = 1;
     bool _user_cancelled = false;
     bool _job_active = false;        // from run() until finished_signal
     bool _cancel_before_next = false;// cancel() arrived between two steps
-    JobPercent _percent;
+    JobPercent _percent;          // also knows the number of steps
     QString _failure_detail;
 
     QStringList _message_lines;   // the last FAILURE_TAIL_LINES message lines of the step
