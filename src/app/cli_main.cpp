@@ -80,6 +80,25 @@ QJsonArray to_json(const FFmpegJob &job)
     return out;
 }
 
+// A step as a dry run shows it: its text, its command, and what happens when it fails.
+QJsonObject to_json(const JobStep &step)
+{
+    QJsonObject object{{QStringLiteral("status"), step.status_text},
+                       {QStringLiteral("command"), to_json(step.command)},
+                       {QStringLiteral("share"), step.share},
+                       {QStringLiteral("output_seconds"), step.output_seconds}};
+    if (step.on_failure == StepFailure::SkipWithNotice) {
+        object.insert(QStringLiteral("skip_notice"), step.skip_notice.text);
+        if (step.replace_rest_if_skipped) {
+            QJsonArray instead;
+            for (const JobStep &other : step.instead_if_skipped)
+                instead.append(to_json(other));
+            object.insert(QStringLiteral("instead_if_skipped"), instead);
+        }
+    }
+    return object;
+}
+
 // ---- interruption -------------------------------------------------------------------------
 
 // Ctrl-C / SIGTERM / SIGHUP only set a flag and poke a pipe; the event loop does the stopping.
@@ -184,14 +203,15 @@ int run_job(ExportPlan plan, const CliOptions &options)
     ProgressPrinter progress(options.progress_json, terminal);
     ExportJob job(std::move(plan));
     int exit_code = EXIT_DONE;
+    // The planner's log lines come with the job's start; without --verbose only notices show.
 
     QObject::connect(&job, &ExportJob::progress_signal, [&](int percent, const QString &status) {
         progress.update(percent, status);
     });
-    QObject::connect(&job, &ExportJob::notice_signal, [&](const QString &text) {
+    QObject::connect(&job, &ExportJob::notice_signal, [&](const JobNotice &notice) {
         if (!options.verbose) {   // with --verbose the log line says it already
             progress.break_line();
-            print_err(text);
+            print_err(notice.text);
         }
     });
     if (options.verbose) {
@@ -200,11 +220,11 @@ int run_job(ExportPlan plan, const CliOptions &options)
             print_err(text);
         });
     }
-    QObject::connect(&job, &ExportJob::finished_signal, [&](ExportJobStatus status, const QString &message) {
+    QObject::connect(&job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
         progress.break_line();
-        if (status == ExportJobStatus::Done) {
+        if (status == JobStatus::Done) {
             exit_code = EXIT_DONE;
-        } else if (status == ExportJobStatus::Cancelled) {
+        } else if (status == JobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
             print_err(message);
@@ -236,19 +256,11 @@ int run_job(ExportPlan plan, const CliOptions &options)
     QCoreApplication::exec();
     // A Ctrl-C in a terminal reaches FFmpeg too, which may then fail its step before the event
     // loop sees the signal: that is still an interruption (the job has removed its partial file).
-    if (job.status() != ExportJobStatus::Done && g_interrupted)
+    if (job.status() != JobStatus::Done && g_interrupted)
         return EXIT_INTERRUPTED;
     if (exit_code == EXIT_DONE)
         print_out(job.output_path());
     return exit_code;
-}
-
-void print_log_lines(const QStringList &lines, const QStringList &notices, const CliOptions &options)
-{
-    for (const QString &line : lines) {
-        if (options.verbose || notices.contains(line))
-            print_err(line);
-    }
 }
 
 // The repetition lists a loop writes when it starts, so a dry run's commands can be replayed.
@@ -267,34 +279,42 @@ QJsonArray lists_json(const QList<std::optional<LoopConcatList>> &lists)
     return out;
 }
 
-void print_dry_run(const std::optional<FFmpegCommand> &prepare, const ExportPlan &plan,
-                   const QJsonArray &lists = QJsonArray())
+void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray())
 {
-    QJsonArray prepare_json;
-    if (prepare)
-        prepare_json.append(to_json(*prepare));
-    // The commands as they would run: FFmpeg writes the partial file, which becomes `output`
-    // after success.
+    // The steps as they would run: FFmpeg writes the partial file, which becomes `output`
+    // after success and the check.
     const QString partial = partial_output_path(plan.output_path);
-    print_out(json_line({{QStringLiteral("prepare"), prepare_json},
-                         {QStringLiteral("commands"), to_json(commands_writing_partial(plan.commands, plan.output_path, partial))},
+    const JobSteps steps = steps_writing_partial(plan.steps, plan.output_path, partial);
+    QJsonArray steps_json;
+    for (const JobStep &step : steps)
+        steps_json.append(to_json(step));
+    QJsonArray notices;
+    for (const JobNotice &notice : plan.notices)
+        notices.append(notice.text);
+    const ExpectedResult &expected = plan.expected;
+    print_out(json_line({{QStringLiteral("steps"), steps_json},
+                         {QStringLiteral("commands"), to_json(step_commands(steps))},
                          {QStringLiteral("temp_files"), to_json(plan.temp_files)},
                          {QStringLiteral("lists"), lists},
                          {QStringLiteral("temp_dir"), plan.temp_folder ? plan.temp_folder->path() : QString()},
                          {QStringLiteral("target_duration"), plan.target_duration},
+                         {QStringLiteral("notices"), notices},
+                         {QStringLiteral("expected"), QJsonObject{{QStringLiteral("picture"), expected.picture},
+                                                                  {QStringLiteral("picture_seconds"), expected.picture_seconds},
+                                                                  {QStringLiteral("sound"), expected.sound},
+                                                                  {QStringLiteral("sound_seconds"), expected.sound_seconds}}},
+                         {QStringLiteral("sources"), to_json(plan.source_paths)},
                          {QStringLiteral("partial"), partial},
                          {QStringLiteral("output"), plan.output_path}}));
 }
 
-// A job without a preparing step: print its plan, or tell and run it.
-int dry_run_or_run(ExportPlan plan, const QStringList &log_lines, const QStringList &notices,
-                   const CliOptions &options, const QJsonArray &lists = QJsonArray())
+// Prints the plan, or runs it.
+int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray &lists = QJsonArray())
 {
     if (options.dry_run) {
-        print_dry_run(std::nullopt, plan, lists);
+        print_dry_run(plan, lists);
         return EXIT_DONE;
     }
-    print_log_lines(log_lines, notices, options);
     return run_job(std::move(plan), options);
 }
 
@@ -395,21 +415,15 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
 
     // A real run detects the encoders when it will re-encode, as the window's first show does;
     // a dry run runs no FFmpeg and plans with the CPU-only status.
-    const bool will_encode = settings.mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(inputs.videos);
-    if (!options.dry_run && will_encode)
+    if (!options.dry_run && join_reencodes(inputs.videos, settings.mode_proses))
         inputs.encoder_status = detect_encoders(tools.ffmpeg);
 
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedJoinJob job = prepare_join_job(inputs);
-    ExportPlan plan = join_export_plan(job, folder);
+    ExportPlan plan = join_export_plan(job, folder, tools.ffprobe);
     folder.reset();   // the plan holds it now
-    if (options.dry_run) {
-        print_dry_run(job.backsound_prepare, plan);
-        return EXIT_DONE;
-    }
-    print_log_lines(job.log_lines, job.notices, options);
-    return run_job(std::move(plan), options);
+    return dry_run_or_run(std::move(plan), options);
 }
 
 int command_loop(const CliOptions &options, const FFToolPaths &tools)
@@ -434,10 +448,9 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);
-    ExportPlan plan = loop_export_plan(job, folder);
+    ExportPlan plan = loop_export_plan(job, folder, tools.ffprobe);
     folder.reset();
-    return dry_run_or_run(std::move(plan), job.log_lines, job.notices, options,
-                          lists_json({job.concat_list, job.sound_list}));
+    return dry_run_or_run(std::move(plan), options, lists_json({job.concat_list, job.sound_list}));
 }
 
 OutputPolicy conversion_policy(const CliOptions &options)
@@ -454,14 +467,7 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const OutputPolicy policy = conversion_policy(options);
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                     options.cbr_preset, options.keyframe_sec, !options.no_audio, policy);
-    // The preset notice is not a log line: it is said with or without --verbose.
-    for (const QString &notice : job.notices) {
-        if (!job.log_lines.contains(notice))
-            print_err(notice);
-    }
-    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
-                                                 JobTempFolder::create(options.temp_dir), job.requested_output_path),
-                          job.log_lines, job.notices, options);
+    return dry_run_or_run(conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir)), options);
 }
 
 int command_compress(const CliOptions &options, const FFToolPaths &tools)
@@ -475,9 +481,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const OutputPolicy policy = conversion_policy(options);
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
-    return dry_run_or_run(conversion_export_plan(job.command, job.output_path, video.duration, policy,
-                                                 JobTempFolder::create(options.temp_dir), job.requested_output_path),
-                          job.log_lines, job.notices, options);
+    return dry_run_or_run(conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir)), options);
 }
 
 } // namespace

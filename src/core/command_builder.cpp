@@ -369,6 +369,20 @@ bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos)
     return videos.size() > 1;
 }
 
+bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses)
+{
+    return mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos);
+}
+
+FFmpegJob FfmpegCommandResult::commands() const
+{
+    FFmpegJob job;
+    if (audio_join)
+        job << *audio_join;
+    job << main;
+    return job;
+}
+
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
 {
     QStringList inputs;
@@ -380,12 +394,11 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
     }
 
     FfmpegCommandResult result;
-    QStringList audio_join;
     _Sound sound;
     if (options.replace_audio && !options.audios.isEmpty()) {
         sound.joined_audio = QFileInfo(options.audio_list_path).dir().filePath(QStringLiteral("combined_audio.m4a"));
         result.temp_files << sound.joined_audio;
-        audio_join = QStringList{options.ffmpeg_path, "-y", "-fflags", "+genpts", "-f", "concat", "-safe", "0",
+        result.audio_join = FFmpegCommand{options.ffmpeg_path, "-y", "-fflags", "+genpts", "-f", "concat", "-safe", "0",
                                  "-i", options.audio_list_path, "-vn", "-c:a", "aac", "-b:a", "192k",
                                  sound.joined_audio};
     }
@@ -394,14 +407,7 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
     sound.main_volume = format_shortest_decimal(std::clamp(options.volume_baru, 0, 200) / 100.0);
     sound.bg_volume = format_shortest_decimal(std::clamp(options.backsound_volume, 0, 150) / 100.0);
 
-    const bool normalize = options.mode_proses == MODE_ENCODE || options.force_normalize
-                           || videos_unsafe_for_stream_copy(options.videos)
-                           || videos_need_normalize(options.videos);
-    const QStringList main = normalize ? _normalize_command(options, inputs, sound)
-                                       : _concat_demuxer_command(options, sound);
-    if (!audio_join.isEmpty())
-        result.args = audio_join + QStringList{COMMAND_SEPARATOR} + main;
-    else
-        result.args = main;
+    const bool normalize = options.force_normalize || join_reencodes(options.videos, options.mode_proses);
+    result.main = normalize ? _normalize_command(options, inputs, sound) : _concat_demuxer_command(options, sound);
     return result;
 }

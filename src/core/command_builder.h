@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
 #include <QList>
@@ -17,9 +18,6 @@ inline const QString MODE_ENCODE = QStringLiteral("Mode Lambat / Encoder VGA");
 inline const QString QUALITY_SMALL = QStringLiteral("Small Size");
 inline const QString QUALITY_BALANCED = QStringLiteral("Balanced");
 inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
-
-// Separates the audio-joining command from the main command in the flat argument list.
-inline const QString COMMAND_SEPARATOR = QStringLiteral("__NEXT__");
 
 // 32-bit float planar stereo at 44100 Hz: every sound is brought to this before it is joined,
 // mixed or re-levelled, so sources of any rate or channel count combine cleanly.
@@ -48,6 +46,9 @@ QString multi_video_scale_filter(int width, int height, int fps);
 std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
 bool videos_need_normalize(const QList<VideoItem> &videos);
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
+// Whether a join of `videos` in mode `mode_proses` re-encodes the clips: the encoder mode, or
+// clips that cannot be stream-copied together. The one place this is decided.
+bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses);
 
 struct JoinCommandOptions {
     QString ffmpeg_path;
@@ -70,8 +71,11 @@ struct JoinCommandOptions {
 };
 
 struct FfmpegCommandResult {
-    QStringList args;        // one command, or audio join + COMMAND_SEPARATOR + main command
-    QStringList temp_files;  // outputs the caller deletes after the job
+    std::optional<FFmpegCommand> audio_join;  // joins the replacement tracks, before `main`
+    FFmpegCommand main;                       // writes the output
+    QStringList temp_files;                   // outputs the caller deletes after the job
+    // The commands in the order they run.
+    FFmpegJob commands() const;
 };
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);

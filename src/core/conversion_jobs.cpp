@@ -34,7 +34,7 @@ QString conversion_output_path(const QString &source, const QString &chosen, con
 namespace {
 
 // KeepExisting: the first free name, said in the log and as a notice when it changed.
-QString _output_for_policy(const QString &path, OutputPolicy policy, QStringList *log_lines, QStringList *notices)
+QString output_for_policy(const QString &path, OutputPolicy policy, QStringList *log_lines, QList<JobNotice> *notices)
 {
     if (policy == OutputPolicy::ReplaceExisting)
         return path;
@@ -42,9 +42,21 @@ QString _output_for_policy(const QString &path, OutputPolicy policy, QStringList
     if (unique != path) {
         const QString line = output_name_taken_line(QFileInfo(unique).fileName());
         *log_lines << line;
-        *notices << line;
+        *notices << JobNotice{NoticeKind::OutputRenamed, line};
     }
     return unique;
+}
+
+// The converted result holds the source's picture, and its sound when kept, each as long as
+// it is in the source (a picture shorter than the sound stays shorter).
+ExpectedResult expected_conversion(const VideoItem &source, bool keeps_sound)
+{
+    ExpectedResult expected;
+    expected.picture = true;
+    expected.picture_seconds = source.picture_duration > 0.0 ? source.picture_duration : source.duration;
+    expected.sound = keeps_sound && source.has_audio;
+    expected.sound_seconds = expected.sound ? source.sound_duration : 0.0;
+    return expected;
 }
 
 } // namespace
@@ -110,16 +122,19 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
     QString key = preset_key.isEmpty() ? suggested_preset(width, height) : preset_key;
     if (!preset_available(key, width, height)) {
         key = DEFAULT_PRESET_KEY;
-        job.notices << CBR_PRESET_DISABLED_TEXT;
+        job.notices << JobNotice{NoticeKind::SettingChanged, CBR_PRESET_DISABLED_TEXT};
     }
 
     QStringList name_lines;
     job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_out"));
-    job.output_path = _output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
+    job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, label] = build_cbr_command(ffmpeg_path, source.path, job.output_path, key, keyframe_sec,
                                                     keep_audio && source.has_audio);
     job.command = command;
     job.label = label;
+    job.source_path = source.path;
+    job.duration = source.duration;
+    job.expected = expected_conversion(source, keep_audio);
     job.log_lines = name_lines
                     + QStringList{QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
     return job;
@@ -134,11 +149,14 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     job.output_policy = policy;
     QStringList name_lines;
     job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2"));
-    job.output_path = _output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
+    job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, encoder] = build_compress_command(ffmpeg_path, source.path, job.output_path, profile_key,
                                                            keep_resolution, width, height, status, true);
     job.command = command;
     job.encoder = encoder;
+    job.source_path = source.path;
+    job.duration = source.duration;
+    job.expected = expected_conversion(source, true);
     job.log_lines = QStringList{QStringLiteral("[Compress] Encoder: %1 | Profile: %2 | Keep res: %3")
                          .arg(encoder, profile_key, keep_resolution ? QStringLiteral("True") : QStringLiteral("False")),
                      QStringLiteral("[Compress] Output: ") + job.output_path};
@@ -146,16 +164,23 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     return job;
 }
 
-ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder,
-                                  const QString &requested_output_path)
+ExportPlan conversion_export_plan(const ConversionJob &job, const QString &ffprobe_path,
+                                  std::shared_ptr<JobTempFolder> temp_folder)
 {
     ExportPlan plan;
-    plan.output_base_path = requested_output_path;
+    plan.output_base_path = job.requested_output_path;
     plan.temp_folder = std::move(temp_folder);
-    plan.commands = {command};
-    plan.output_path = output_path;
-    plan.target_duration = duration;
-    plan.output_policy = policy;
+    plan.steps = steps_for_commands({job.command});
+    plan.output_path = job.output_path;
+    plan.target_duration = job.duration;
+    plan.output_policy = job.output_policy;
+    plan.log_lines = job.log_lines;
+    // A notice that is also a log line is said once, as a notice.
+    for (const JobNotice &notice : job.notices)
+        plan.log_lines.removeAll(notice.text);
+    plan.notices = job.notices;
+    plan.ffprobe_path = ffprobe_path;
+    plan.expected = job.expected;
+    plan.source_paths = QStringList{job.source_path};
     return plan;
 }

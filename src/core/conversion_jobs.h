@@ -8,6 +8,7 @@
 #include "core/export_job.h"
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
+#include "core/result_check.h"
 
 // The one-command jobs of the CBR and compression pages, as plain values so the window
 // and the command-line tool make the same decisions.
@@ -33,14 +34,21 @@ QString cbr_suggested_output_name(const QString &source_path, const QString &pre
 // Width and height of a "WxH" resolution text; 0 and 0 when it cannot be read.
 std::pair<int, int> resolution_size(const QString &resolution);
 
-struct CbrJob {
+// The one command of a conversion and what its result must hold.
+struct ConversionJob {
     FFmpegCommand command;
+    QString source_path;
     QString output_path;
-    QString label;          // the preset's log label
-    QStringList log_lines;  // "[CBR] {label}", "[CBR] Output: {path}"
-    QStringList notices;    // what the user must know: a preset the source is too small for
+    double duration = 0.0;  // the source's length: the runner's target
+    QStringList log_lines;
+    QList<JobNotice> notices;  // what the user must know: a preset the source is too small for, a new name
     OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
     QString requested_output_path;  // before it was made unique
+    ExpectedResult expected;        // the source's picture, and its sound when kept, at their lengths
+};
+
+struct CbrJob : ConversionJob {
+    QString label;          // the preset's log label; log_lines: "[CBR] {label}", "[CBR] Output: {path}"
 };
 
 // Text of the 1080 preset on a source below 1080p.
@@ -55,14 +63,8 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
                     const QString &preset_key, int keyframe_sec, bool keep_audio,
                     OutputPolicy policy = OutputPolicy::ReplaceExisting);
 
-struct CompressJob {
-    FFmpegCommand command;
-    QString output_path;
-    QString encoder;
-    QStringList log_lines;  // "[Compress] Encoder: … | Profile: … | Keep res: …", "[Compress] Output: …"
-    QStringList notices;
-    OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
-    QString requested_output_path;  // before it was made unique
+struct CompressJob : ConversionJob {
+    QString encoder;  // log_lines: "[Compress] Encoder: … | Profile: … | Keep res: …", "[Compress] Output: …"
 };
 
 // Output naming as in plan_cbr_job.
@@ -70,9 +72,8 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
                               const QString &profile_key, bool keep_resolution, const EncoderStatus &status,
                               OutputPolicy policy = OutputPolicy::ReplaceExisting);
 
-// The one-command export of a conversion; `duration` is the source's length (the runner's
-// target). The job folder holds no file of the command; it records the partial output, so a
-// killed conversion's partial file is removed at a later start.
-ExportPlan conversion_export_plan(const FFmpegCommand &command, const QString &output_path, double duration,
-                                  OutputPolicy policy, std::shared_ptr<JobTempFolder> temp_folder,
-                                  const QString &requested_output_path = QString());
+// The one-step export of a conversion, checked with `ffprobe_path` before it gets its name.
+// The job folder holds no file of the command; it records the partial output, so a killed
+// conversion's partial file is removed at a later start.
+ExportPlan conversion_export_plan(const ConversionJob &job, const QString &ffprobe_path,
+                                  std::shared_ptr<JobTempFolder> temp_folder);

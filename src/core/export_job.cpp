@@ -2,104 +2,124 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <exception>
 
+#include "core/child_process.h"
 #include "core/export_output.h"
-#include "core/ffmpeg_runner.h"
 #include "core/user_error.h"
+#include "core/win_subprocess.h"
 
 namespace {
 
-const QString _DONE_MESSAGE = QStringLiteral("Export selesai");
+const QChar ELLIPSIS(0x2026);
 
 } // namespace
 
-FFmpegJob commands_writing_partial(const FFmpegJob &commands, const QString &output_path, const QString &partial_path)
+JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path, const QString &partial_path)
 {
-    FFmpegJob out = commands;
-    for (FFmpegCommand &command : out) {
-        for (int i = 1; i < command.size(); ++i) {
-            if (command.at(i) == output_path)
-                command[i] = partial_path;
+    JobSteps out = steps;
+    for (JobStep &step : out) {
+        for (int i = 1; i < step.command.size(); ++i) {
+            if (step.command.at(i) == output_path)
+                step.command[i] = partial_path;
         }
+        std::vector<JobStep> instead;
+        for (const JobStep &other : step.instead_if_skipped)
+            instead.push_back(other);
+        const JobSteps replaced = steps_writing_partial(JobSteps(instead.begin(), instead.end()), output_path, partial_path);
+        step.instead_if_skipped.assign(replaced.cbegin(), replaced.cend());
     }
     return out;
 }
 
-ExportJob::ExportJob(ExportPlan plan, FFmpegRunner *runner, QObject *parent)
+ExportJob::ExportJob(ExportPlan plan, QObject *parent)
     : QObject(parent)
     , _plan(std::move(plan))
+    , _runner(std::make_unique<FFmpegRunner>())
     , _output_path(_plan.output_path)
 {
-    qRegisterMetaType<ExportJobStatus>();
-    if (runner) {
-        _runner = runner;
-    } else {
-        _own_runner = std::make_unique<FFmpegRunner>();
-        _runner = _own_runner.get();
-    }
+    qRegisterMetaType<JobStatus>();
+    qRegisterMetaType<JobNotice>();
+    // The runner's 100 only says the steps ended; the job shows it once the result has passed
+    // its check and has its name.
+    connect(_runner.get(), &FFmpegRunner::progress_signal, this, [this](int percent, const QString &status) {
+        if (percent < 100)
+            emit progress_signal(percent, status);
+    });
+    connect(_runner.get(), &FFmpegRunner::log_signal, this, &ExportJob::log_signal);
+    connect(_runner.get(), &FFmpegRunner::notice_signal, this, &ExportJob::_notice);
+    connect(_runner.get(), &FFmpegRunner::finished_signal, this, &ExportJob::_on_runner_finished);
 }
 
 ExportJob::~ExportJob()
 {
-    if (_status != ExportJobStatus::Running)
+    if (_status != JobStatus::Running)
         return;
-    _disconnect_runner();
-    if (_in_runner) {
-        if (_own_runner)
-            _own_runner.reset();   // kills and reaps the child before its file is removed
-        else if (_runner)
-            _runner->stop();
-    }
+    _runner->disconnect(this);
+    _runner.reset();   // kills and reaps the child before its file is removed
+    _stop_check();
     _clean_up();
 }
 
 void ExportJob::start()
 {
-    if (_status != ExportJobStatus::Pending)
+    if (_status != JobStatus::Pending)
         return;
-    _status = ExportJobStatus::Running;
+    _status = JobStatus::Running;
     QMetaObject::invokeMethod(this, &ExportJob::_begin, Qt::QueuedConnection);
 }
 
 void ExportJob::cancel()
 {
-    if (_status == ExportJobStatus::Pending) {
+    if (_status == JobStatus::Pending) {
         _cancel_requested = true;
-        _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
         return;
     }
-    if (_status != ExportJobStatus::Running || _cancel_requested)
+    if (_status != JobStatus::Running || _cancel_requested)
         return;
     _cancel_requested = true;
-    // Before the first step (queued start, preparation) the job checks the flag itself; in the
-    // runner, cancel() also covers the gap between two steps, where stop() would be ignored.
-    if (_in_runner && _runner)
+    if (_in_runner) {
+        // cancel() also covers the gap between two steps, where stop() would be ignored.
         _runner->cancel();
+        return;
+    }
+    if (_check_process) {
+        _stop_check();
+        emit progress_signal(0, FFmpegRunner::CANCELLED_MESSAGE);
+        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
+    }
+    // Before the first step (the queued start) the job checks the flag itself.
 }
 
 void ExportJob::_begin()
 {
-    if (_status != ExportJobStatus::Running)
+    if (_status != JobStatus::Running)
         return;
     if (_cancel_requested) {
-        _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
         return;
     }
-    const ExportPrepareContext context{[this](const QString &line) { emit log_signal(line); },
-                                       [this](const QString &line) { _notice(line); }};
+    for (const QString &line : qAsConst(_plan.log_lines))
+        emit log_signal(line);
+    for (const JobNotice &notice : qAsConst(_plan.notices))
+        _notice(notice);
+    // The sources as they are now are what the steps will read.
+    _sources = source_stamps(_plan.source_paths);
     try {
         _reservation = OutputReservation::reserve(_plan.output_path, _plan.output_policy, _plan.output_base_path);
         if (_reservation.final_path() != _plan.output_path) {
             _output_path = _reservation.final_path();
-            _notice(output_name_taken_line(QFileInfo(_output_path).fileName()));
+            _notice({NoticeKind::OutputRenamed, output_name_taken_line(QFileInfo(_output_path).fileName())});
         }
         if (_plan.temp_folder)
             _plan.temp_folder->remember_partial_output(_reservation.partial_path());
         if (_plan.prepare)
-            _plan.prepare(_plan, context);
+            _plan.prepare();
     } catch (const UserError &error) {
         _fail(error.text());
         return;
@@ -107,35 +127,20 @@ void ExportJob::_begin()
         _fail(QString::fromLocal8Bit(error.what()));
         return;
     }
-    // A cancel may have come from an event loop that the preparation spun.
-    if (_cancel_requested) {
-        _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
-        return;
-    }
-    if (!_runner || _runner->is_running()) {
-        _fail(QStringLiteral("Export lain masih berjalan."));
-        return;
-    }
-
-    FFmpegRunner *runner = _runner;
-    _runner_connections << connect(runner, &FFmpegRunner::progress_signal, this, &ExportJob::progress_signal)
-                        << connect(runner, &FFmpegRunner::log_signal, this, &ExportJob::log_signal)
-                        << connect(runner, &FFmpegRunner::finished_signal, this, &ExportJob::_on_runner_finished);
     _in_runner = true;
-    runner->run(commands_writing_partial(_plan.commands, _plan.output_path, _reservation.partial_path()),
-                _plan.target_duration);
+    _runner->run_steps(steps_writing_partial(_plan.steps, _plan.output_path, _reservation.partial_path()),
+                       _plan.target_duration);
 }
 
-void ExportJob::_on_runner_finished(bool success, const QString &message)
+void ExportJob::_on_runner_finished(JobStatus status, const QString &message)
 {
     _in_runner = false;
-    _disconnect_runner();
-    if (_cancel_requested || message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
-        _end(ExportJobStatus::Cancelled, FFmpegRunner::USER_CANCELLED_MESSAGE);
+    if (_cancel_requested || status == JobStatus::Cancelled) {
+        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
         return;
     }
-    if (!success) {
-        _end(ExportJobStatus::Failed, message);
+    if (status != JobStatus::Done) {
+        _end(JobStatus::Failed, message);
         return;
     }
     // An exit code 0 without a written file is no result (a command that wrote elsewhere).
@@ -144,32 +149,116 @@ void ExportJob::_on_runner_finished(bool success, const QString &message)
         _fail(QStringLiteral("FFmpeg selesai tanpa menulis file output."));
         return;
     }
+    if (const auto changed = changed_source_problem(_sources)) {
+        _fail(*changed);
+        return;
+    }
+    _check_result();
+}
+
+void ExportJob::_check_result()
+{
+    if (_plan.ffprobe_path.isEmpty()) {
+        _commit();
+        return;
+    }
+    emit progress_signal(99, QStringLiteral("Memeriksa hasil") + ELLIPSIS);
+    auto *process = new ChildProcess(this);
+    _check_process = process;
+    apply_process_options(*process, no_window_run_options());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &ExportJob::_on_check_finished);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            _on_check_finished();
+    });
+    _check_timer = new QTimer(this);
+    _check_timer->setSingleShot(true);
+    connect(_check_timer, &QTimer::timeout, this, [this] {
+        _stop_check();
+        _fail(QStringLiteral("Hasil tidak dapat diperiksa: ffprobe tidak selesai."));
+    });
+    _check_timer->start(_plan.check_timeout_ms);
+    process->start(_plan.ffprobe_path, result_probe_arguments(_reservation.partial_path()));
+}
+
+void ExportJob::_on_check_finished()
+{
+    if (!_check_process || _status != JobStatus::Running)
+        return;
+    QProcess *process = _check_process;
+    const bool ran = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
+                     && process->exitCode() == 0;
+    const QByteArray output = ran ? process->readAllStandardOutput() : QByteArray();
+    _stop_check();
+    if (!ran) {
+        _fail(QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
+        return;
+    }
+    const QJsonDocument report = QJsonDocument::fromJson(output);
+    if (!report.isObject()) {
+        _fail(QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
+        return;
+    }
+    if (const auto problem = result_problem(_plan.expected, read_result_streams(report.object()))) {
+        _fail(*problem);
+        return;
+    }
+    // The sources are read to the end by now; one more look covers the time of the check.
+    if (const auto changed = changed_source_problem(_sources)) {
+        _fail(*changed);
+        return;
+    }
+    _commit();
+}
+
+void ExportJob::_commit()
+{
     try {
         const QString before = _reservation.final_path();
         _reservation.commit();
         _output_path = _reservation.final_path();
         if (_output_path != before)
-            _notice(output_name_taken_line(QFileInfo(_output_path).fileName()));
+            _notice({NoticeKind::OutputRenamed, output_name_taken_line(QFileInfo(_output_path).fileName())});
     } catch (const UserError &error) {
         _fail(error.text());
         return;
     }
-    _end(ExportJobStatus::Done, _DONE_MESSAGE);
+    emit progress_signal(100, QStringLiteral("Selesai"));
+    _end(JobStatus::Done, FFmpegRunner::DONE_MESSAGE);
 }
 
-void ExportJob::_notice(const QString &line)
+void ExportJob::_stop_check()
 {
-    emit log_signal(line);
-    emit notice_signal(line);
+    if (_check_timer) {
+        _check_timer->stop();
+        _check_timer->deleteLater();
+        _check_timer = nullptr;
+    }
+    if (_check_process) {
+        QProcess *process = _check_process;
+        _check_process = nullptr;
+        process->disconnect(this);
+        delete process;   // ChildProcess kills and reaps a probe that still runs
+    }
+}
+
+void ExportJob::_notice(const JobNotice &notice)
+{
+    _notices << notice;
+    emit log_signal(notice.text);
+    emit notice_signal(notice);
 }
 
 void ExportJob::_fail(const QString &text)
 {
     emit log_signal(QStringLiteral("ERROR: ") + text);
-    _end(ExportJobStatus::Failed, text);
+    _end(JobStatus::Failed, text);
 }
 
-void ExportJob::_end(ExportJobStatus status, const QString &message)
+void ExportJob::_end(JobStatus status, const QString &message)
 {
     _clean_up();
     _status = status;
@@ -188,11 +277,4 @@ void ExportJob::_clean_up()
         _plan.temp_folder->remove();
         _plan.temp_folder.reset();
     }
-}
-
-void ExportJob::_disconnect_runner()
-{
-    for (const QMetaObject::Connection &connection : qAsConst(_runner_connections))
-        disconnect(connection);
-    _runner_connections.clear();
 }

@@ -1,9 +1,72 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
+#include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // One FFmpeg invocation: the program path first, then its arguments (never through a shell).
 using FFmpegCommand = QStringList;
-// Commands run one after another by FFmpegRunner.
+// Plain commands, as a builder returns them; a job runs them as steps (JobStep).
 using FFmpegJob = QList<FFmpegCommand>;
+
+// How a job ended, or where it stands. Travels as a value from the runner to the export job
+// and on to the window and the command-line tool; no text is ever compared to learn it.
+enum class JobStatus { Pending, Running, Done, Failed, Cancelled };
+
+// What the user must be told because it changes the result, whether or not they read the log.
+enum class NoticeKind {
+    Reencode,        // the clips are re-encoded although stream copy was chosen
+    MusicLeftOut,    // the background music (or part of it) is not in the result
+    OutputRenamed,   // the result has another name than the one asked for
+    SettingChanged,  // a setting the source cannot honour was replaced (a preset, a name)
+};
+
+struct JobNotice {
+    NoticeKind kind = NoticeKind::SettingChanged;
+    QString text;
+};
+
+inline bool operator==(const JobNotice &a, const JobNotice &b)
+{
+    return a.kind == b.kind && a.text == b.text;
+}
+
+// What a failed step means for the job.
+enum class StepFailure {
+    FailJob,         // the job ends as failed with FFmpeg's last lines
+    SkipWithNotice,  // the job goes on; the user is told `skip_notice`
+};
+
+// One step of a job, as the planner that knows what it does describes it.
+struct JobStep {
+    // Shown while the step runs ("Menggabungkan audio"); the runner appends "…".
+    QString status_text;
+    FFmpegCommand command;
+    // The step's part of the whole job's time, relative to the other steps' shares, so the bar
+    // moves evenly through a short expensive step and a long cheap one.
+    double share = 1.0;
+    // The output length this step writes, in seconds (what its progress times run up to);
+    // 0: the job's target length.
+    double output_seconds = 0.0;
+    StepFailure on_failure = StepFailure::FailJob;
+    JobNotice skip_notice;
+    // Only with SkipWithNotice: when the step was skipped, these replace every step after it
+    // (the rest of the job as it must run without this step's output).
+    bool replace_rest_if_skipped = false;
+    std::vector<JobStep> instead_if_skipped;
+};
+using JobSteps = QList<JobStep>;
+
+// The status text of step `index` (0-based) of `total` plain steps: the texts a job of plain
+// commands has always shown ("Tahap 1/2: menggabungkan siklus", "Tahap 2/3: export").
+QString default_step_text(int index, int total);
+// Plain commands as steps with the default texts, equal shares and the job's target length.
+JobSteps steps_for_commands(const FFmpegJob &commands);
+// The commands of the steps, in order (the steps that run when nothing is skipped).
+FFmpegJob step_commands(const JobSteps &steps);
+
+Q_DECLARE_METATYPE(JobStatus)
+Q_DECLARE_METATYPE(JobNotice)

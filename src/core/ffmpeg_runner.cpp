@@ -8,14 +8,15 @@
 
 #include <algorithm>
 
-const QString FFmpegRunner::USER_CANCELLED_MESSAGE = QStringLiteral("__user_cancelled__");
+const QString FFmpegRunner::CANCELLED_MESSAGE = QStringLiteral("Dibatalkan");
+const QString FFmpegRunner::DONE_MESSAGE = QStringLiteral("Export selesai");
 
 namespace {
 
-const QChar _ELLIPSIS(0x2026);
+const QChar ELLIPSIS(0x2026);
 
 // Cuts after `limit` characters (code points, so an emoji is never split in half).
-QString _cut_message(const QString &message, int limit)
+QString cut_message(const QString &message, int limit)
 {
     int units = 0;
     int chars = 0;
@@ -29,7 +30,7 @@ QString _cut_message(const QString &message, int limit)
     }
     if (units >= size)
         return message;
-    return message.left(units) + QLatin1Char('\n') + _ELLIPSIS + QStringLiteral(" (dipotong)");
+    return message.left(units) + QLatin1Char('\n') + ELLIPSIS + QStringLiteral(" (dipotong)");
 }
 
 } // namespace
@@ -41,6 +42,8 @@ FFmpegRunner::FFmpegRunner(QObject *parent)
     // last signals have been handled and outside QProcess's own signal emission, because it may
     // delete that QProcess and start the next one.
     connect(this, &FFmpegRunner::_step_finished, this, &FFmpegRunner::_on_step_finished, Qt::QueuedConnection);
+    qRegisterMetaType<JobStatus>();
+    qRegisterMetaType<JobNotice>();
 }
 
 FFmpegRunner::~FFmpegRunner()
@@ -59,19 +62,32 @@ FFmpegRunner::~FFmpegRunner()
 
 void FFmpegRunner::run(const FFmpegJob &commands, double target_duration)
 {
+    run_steps(steps_for_commands(commands), target_duration);
+}
+
+QList<JobPercent::Step> FFmpegRunner::_weights(const JobSteps &steps)
+{
+    QList<JobPercent::Step> weights;
+    for (const JobStep &step : steps)
+        weights << JobPercent::Step{step.share, step.output_seconds};
+    return weights;
+}
+
+void FFmpegRunner::run_steps(const JobSteps &steps, double target_duration)
+{
     _user_cancelled = false;
     _cancel_before_next = false;
     _job_active = true;
-    _commands.clear();
-    for (const FFmpegCommand &command : commands) {
-        if (!command.isEmpty())
-            _commands.append(command);
+    _steps.clear();
+    for (const JobStep &step : steps) {
+        if (!step.command.isEmpty())
+            _steps.append(step);
     }
     _index = 0;
-    _percent.start_job(int(_commands.size()), target_duration);
+    _percent.start_job(_weights(_steps), target_duration);
     _failure_detail.clear();
 
-    emit progress_signal(_percent.percent(), _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.percent(), _status_text() + ELLIPSIS);
     _start_current_step();
 }
 
@@ -113,12 +129,12 @@ bool FFmpegRunner::is_running() const
     return _child && _child->state() != QProcess::NotRunning;
 }
 
-_RunnerProcessShim FFmpegRunner::process() const
+RunnerProcessView FFmpegRunner::process() const
 {
-    return _RunnerProcessShim(*this);
+    return RunnerProcessView(*this);
 }
 
-QProcess::ProcessState _RunnerProcessShim::state() const
+QProcess::ProcessState RunnerProcessView::state() const
 {
     return _runner->is_running() ? QProcess::Running : QProcess::NotRunning;
 }
@@ -131,27 +147,29 @@ QProcess *FFmpegRunner::_current_child() const
 
 QString FFmpegRunner::_status_text() const
 {
-    const int step = _index + 1;
-    const int total_steps = _percent.total_steps();
-    if (total_steps == 2)
-        return step == 1 ? QStringLiteral("Tahap 1/2: menggabungkan siklus")
-                         : QStringLiteral("Tahap 2/2: mengulang ke durasi target");
-    return QStringLiteral("Tahap %1/%2: export").arg(step).arg(total_steps);
+    if (_index < _steps.size() && !_steps.at(_index).status_text.isEmpty())
+        return _steps.at(_index).status_text;
+    return default_step_text(_index, _percent.total_steps());
+}
+
+void FFmpegRunner::_finish(JobStatus status, const QString &message)
+{
+    _job_active = false;
+    emit finished_signal(status, message);
 }
 
 void FFmpegRunner::_start_current_step()
 {
-    if (_index >= _commands.size()) {
-        _job_active = false;
+    if (_index >= _steps.size()) {
         emit progress_signal(100, QStringLiteral("Selesai"));
-        emit finished_signal(true, QStringLiteral("Export selesai"));
+        _finish(JobStatus::Done, DONE_MESSAGE);
         return;
     }
 
-    const FFmpegCommand command = _commands.at(_index);
+    const FFmpegCommand command = _steps.at(_index).command;
     emit log_signal(command.join(QLatin1Char(' ')));
 
-    emit progress_signal(_percent.start_step(_index), _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.start_step(_index), _status_text() + ELLIPSIS);
 
     _message_lines.clear();
     _splitter.reset();
@@ -280,13 +298,33 @@ void FFmpegRunner::_on_step_finished(qint64 exit_code)
     if (_user_cancelled || _cancel_before_next) {
         _user_cancelled = false;
         _cancel_before_next = false;
-        _job_active = false;
         _failure_detail.clear();
-        emit finished_signal(false, USER_CANCELLED_MESSAGE);
+        _finish(JobStatus::Cancelled, CANCELLED_MESSAGE);
+        return;
+    }
+    if (exit_code != 0 && _steps.at(_index).on_failure == StepFailure::SkipWithNotice) {
+        // The job can do without this step's output: it goes on, and the user learns what the
+        // result lacks. The reason stays in the log.
+        const JobStep skipped = _steps.at(_index);
+        emit log_signal(QStringLiteral("FFmpeg gagal (kode %1); tahap dilewati: %2").arg(exit_code).arg(skipped.status_text));
+        if (!skipped.skip_notice.text.isEmpty()) {
+            emit log_signal(skipped.skip_notice.text);
+            emit notice_signal(skipped.skip_notice);
+        }
+        if (skipped.replace_rest_if_skipped) {
+            _steps = _steps.mid(0, _index + 1);
+            for (const JobStep &step : skipped.instead_if_skipped) {
+                if (!step.command.isEmpty())
+                    _steps.append(step);
+            }
+            _percent.replace_rest(_weights(_steps.mid(_index + 1)));
+        }
+        _percent.step_done();
+        ++_index;
+        _start_current_step();
         return;
     }
     if (exit_code != 0) {
-        _job_active = false;
         QString detail = _failure_detail.trimmed();
         if (detail.isEmpty())
             detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");
@@ -294,7 +332,7 @@ void FFmpegRunner::_on_step_finished(qint64 exit_code)
                                  .arg(_index + 1)
                                  .arg(_percent.total_steps())
                                  .arg(exit_code);
-        emit finished_signal(false, _cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
+        _finish(JobStatus::Failed, cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
         return;
     }
     _percent.step_done();
@@ -318,5 +356,5 @@ void FFmpegRunner::message_line(const QString &line)
 
 void FFmpegRunner::progress_time(double seconds)
 {
-    emit progress_signal(_percent.at_output_time(seconds), _status_text() + _ELLIPSIS);
+    emit progress_signal(_percent.at_output_time(seconds), _status_text() + ELLIPSIS);
 }

@@ -14,9 +14,9 @@ class FFmpegRunner;
 
 // What a progress dialog may ask when it is closed: whether the runner's child is alive. A value
 // rather than the child itself, so the question is safe between steps and after the job.
-class _RunnerProcessShim {
+class RunnerProcessView {
 public:
-    explicit _RunnerProcessShim(const FFmpegRunner &runner) : _runner(&runner) {}
+    explicit RunnerProcessView(const FFmpegRunner &runner) : _runner(&runner) {}
     // QProcess::Running while FFmpegRunner::is_running(), else QProcess::NotRunning.
     QProcess::ProcessState state() const;
 
@@ -24,15 +24,17 @@ private:
     const FFmpegRunner *_runner;
 };
 
-// Runs one job: FFmpeg commands one after another as child processes, turning their progress
+// Runs one job: FFmpeg steps one after another as child processes, turning their progress
 // output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
 // QProcess driven by the same event loop, so every signal is emitted on the runner's thread in
 // stream order, and the step end is handled after the step's last log and progress signals.
 class FFmpegRunner : public QObject, private FFmpegStderrSink {
     Q_OBJECT
 public:
-    // The message of finished_signal after stop(); for comparison only, never shown.
-    static const QString USER_CANCELLED_MESSAGE;
+    // The message of finished_signal after a cancel.
+    static const QString CANCELLED_MESSAGE;
+    // The message of finished_signal after success.
+    static const QString DONE_MESSAGE;
 
     static constexpr int FAILURE_TAIL_LINES = 45;
     static constexpr int FAILURE_MESSAGE_LIMIT = 12000;
@@ -40,9 +42,12 @@ public:
     explicit FFmpegRunner(QObject *parent = nullptr);
     ~FFmpegRunner() override;
 
-    // Starts a job and returns at once. target_duration (seconds) is the expected output length,
-    // 0 or less when unknown. Must not be called while a job of this runner is under way.
+    // Starts a job of plain commands (steps_for_commands) and returns at once. target_duration
+    // (seconds) is the expected output length, 0 or less when unknown. Must not be called while
+    // a job of this runner is under way.
     void run(const FFmpegJob &commands, double target_duration);
+    // Starts a job of steps; steps without a command are dropped.
+    void run_steps(const JobSteps &steps, double target_duration);
     // Kills the running step's child; ignored when no child is alive (also between two steps).
     void stop();
     // Ends the job as cancelled wherever it is: like stop() while a child is alive, and between
@@ -52,12 +57,16 @@ public:
     // True while a child of this runner exists and has not yet been seen to exit.
     bool is_running() const;
     // A view that answers state() from is_running().
-    _RunnerProcessShim process() const;
+    RunnerProcessView process() const;
 
 signals:
     void log_signal(const QString &text);
     void progress_signal(int percent, const QString &status);
-    void finished_signal(bool success, const QString &message);
+    // A step that may be skipped failed: the job goes on without it, and the user is told.
+    void notice_signal(const JobNotice &notice);
+    // Exactly once per job: Done (DONE_MESSAGE), Failed (the reason with FFmpeg's last lines)
+    // or Cancelled (CANCELLED_MESSAGE).
+    void finished_signal(JobStatus status, const QString &message);
     // Internal: a step's child has ended (or could not start); handled queued by the runner itself.
     void _step_finished(qint64 exit_code);
 
@@ -72,13 +81,15 @@ private:
     QProcess *_current_child() const;
     void _release_child();
     void _add_message_line(const QString &line);
+    void _finish(JobStatus status, const QString &message);
     QString _status_text() const;
+    static QList<JobPercent::Step> _weights(const JobSteps &steps);
 
     // FFmpegStderrSink
     void message_line(const QString &line) override;
     void progress_time(double seconds) override;
 
-    FFmpegJob _commands;
+    JobSteps _steps;
     int _index = 0;
     bool _user_cancelled = false;
     bool _job_active = false;        // from run() until finished_signal

@@ -1,4 +1,5 @@
 #include "core/ffprobe_utils.h"
+#include "core/result_check.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -254,6 +255,12 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
         item.video_codec = _codec_name(*video);
     }
     item.has_audio = has_audio;
+    if (probe) {
+        // What each stream lasts on its own: the check of a converted result compares with it.
+        const ResultStreams streams = read_result_streams(*probe);
+        item.picture_duration = streams.picture_seconds;
+        item.sound_duration = streams.sound_seconds;
+    }
     return item;
 }
 

@@ -9,14 +9,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
-
-struct _FileId {
-    quint64 device = 0;
-    quint64 file = 0;
-};
-
-bool _file_id(const QString &path, _FileId *id)
+bool existing_file_id(const QString &path, FileId *id)
 {
     if (path.isEmpty())
         return false;
@@ -44,12 +37,10 @@ bool _file_id(const QString &path, _FileId *id)
 #endif
 }
 
-} // namespace
-
 bool same_existing_file(const QString &a, const QString &b)
 {
-    _FileId first;
-    _FileId second;
-    return _file_id(a, &first) && _file_id(b, &second) && first.device == second.device
+    FileId first;
+    FileId second;
+    return existing_file_id(a, &first) && existing_file_id(b, &second) && first.device == second.device
            && first.file == second.file;
 }

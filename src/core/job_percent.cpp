@@ -6,36 +6,77 @@
 namespace {
 
 // Growth factor and floor of the length guess when the caller does not know the output length.
-constexpr double _ESTIMATE_FACTOR = 1.12;
-constexpr double _MINIMUM_ESTIMATE = 0.25;
+constexpr double ESTIMATE_FACTOR = 1.12;
+constexpr double MINIMUM_ESTIMATE = 0.25;
 // Most one step may show before it has really ended, so the bar never claims a finished step early.
-constexpr double _LOCAL_CAP_KNOWN = 0.999;
-constexpr double _LOCAL_CAP_UNKNOWN = 0.97;
-constexpr int _RUNNING_CAP = 99;
+constexpr double LOCAL_CAP_KNOWN = 0.999;
+constexpr double LOCAL_CAP_UNKNOWN = 0.97;
+constexpr int RUNNING_CAP = 99;
+
+double finite_or_zero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// A share that is not a positive number would stall or reverse the bar; it counts as nothing.
+double usable_share(double share)
+{
+    return std::isfinite(share) && share > 0.0 ? share : 0.0;
+}
 
 } // namespace
 
 void JobPercent::start_job(int total_steps, double target_duration)
 {
-    _total_steps = std::max(1, total_steps);
+    QList<Step> steps;
+    for (int i = 0; i < std::max(1, total_steps); ++i)
+        steps << Step{};
+    start_job(steps, target_duration);
+}
+
+void JobPercent::start_job(const QList<Step> &steps, double target_duration)
+{
+    _steps = steps.isEmpty() ? QList<Step>{Step{}} : steps;
     _index = 0;
-    _target_duration = std::isfinite(target_duration) ? target_duration : 0.0;
+    _target_duration = finite_or_zero(target_duration);
     _peak_output_seconds = 0.0;
     _percent = 1;
 }
 
+void JobPercent::replace_rest(const QList<Step> &rest)
+{
+    _steps = _steps.mid(0, _index + 1) + rest;
+}
+
+double JobPercent::_before(int index) const
+{
+    double sum = 0.0;
+    for (int i = 0; i < index && i < _steps.size(); ++i)
+        sum += usable_share(_steps.at(i).share);
+    return sum;
+}
+
+double JobPercent::_total_share() const
+{
+    return _before(int(_steps.size()));
+}
+
 int JobPercent::start_step(int index)
 {
-    _index = std::clamp(index, 0, _total_steps - 1);
+    _index = std::clamp(index, 0, int(_steps.size()) - 1);
     _peak_output_seconds = 0.0;
-    const int step_edge = std::max(1, int(double(_index) / _total_steps * 100.0));
+    const double total = _total_share();
+    const double before = total > 0.0 ? _before(_index) / total : double(_index) / _steps.size();
+    const int step_edge = std::max(1, int(before * 100.0));
     _percent = std::max(_percent, step_edge);
     return _percent;
 }
 
 void JobPercent::step_done()
 {
-    _percent = std::max(_percent, int(double(_index + 1) / _total_steps * 99.0));
+    const double total = _total_share();
+    const double after = total > 0.0 ? _before(_index + 1) / total : double(_index + 1) / _steps.size();
+    _percent = std::max(_percent, int(after * 99.0));
 }
 
 int JobPercent::at_output_time(double seconds)
@@ -44,16 +85,28 @@ int JobPercent::at_output_time(double seconds)
     if (!std::isfinite(seconds))
         return _percent;
     _peak_output_seconds = std::max(_peak_output_seconds, seconds);
+    const Step &step = _steps.at(_index);
+    const double length = finite_or_zero(step.output_seconds) > 0.0 ? step.output_seconds : _target_duration;
     double local = 0.0;
-    if (_target_duration > 0) {
-        local = std::clamp(seconds / _target_duration, 0.0, _LOCAL_CAP_KNOWN);
+    if (length > 0) {
+        local = std::clamp(seconds / length, 0.0, LOCAL_CAP_KNOWN);
     } else {
-        const double estimate = std::max(_peak_output_seconds * _ESTIMATE_FACTOR, _MINIMUM_ESTIMATE);
-        local = std::clamp(seconds / estimate, 0.0, _LOCAL_CAP_UNKNOWN);
+        const double estimate = std::max(_peak_output_seconds * ESTIMATE_FACTOR, MINIMUM_ESTIMATE);
+        local = std::clamp(seconds / estimate, 0.0, LOCAL_CAP_UNKNOWN);
     }
-    const double overall = (_index + local) / _total_steps * 100.0;
-    int percent = std::min(int(overall), _RUNNING_CAP);
-    const int step_floor = int(double(_index) / _total_steps * 99.0);
+    // Written as (before + share x local) / total so that equal steps give exactly the
+    // arithmetic of (index + local) / steps.
+    double total = _total_share();
+    double before = _before(_index);
+    double share = usable_share(step.share);
+    if (!(total > 0.0)) {
+        total = double(_steps.size());
+        before = double(_index);
+        share = 1.0;
+    }
+    const double overall = (before + share * local) / total * 100.0;
+    const int percent = std::min(int(overall), RUNNING_CAP);
+    const int step_floor = int(before / total * 99.0);
     _percent = std::max({percent, step_floor, _percent});
     return _percent;
 }

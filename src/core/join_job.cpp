@@ -1,9 +1,7 @@
 #include "core/join_job.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -11,39 +9,41 @@
 #include <cmath>
 #include <utility>
 
-#include "core/child_process.h"
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
 #include "core/list_ops.h"
 #include "core/user_error.h"
-#include "core/win_subprocess.h"
+#include "core/number_format.h"
 
 namespace {
 
+// Rough speeds (output seconds per second of work) that weigh the steps of a join against each
+// other, so the bar moves evenly: making sound is cheap, re-encoding the picture is not.
+constexpr double SOUND_STEP_SPEED = 60.0;
+constexpr double ENCODE_STEP_SPEED = 4.0;
+constexpr double COPY_STEP_SPEED = 200.0;
 
-// The tail of FFmpeg's error output; a surrogate pair cut in half at the start is dropped.
-QString _error_tail(const QByteArray &bytes, int chars)
+// The steps that turn the builder's commands into the result: the replacement tracks joined
+// first, then the export.
+JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions &options, double audio_seconds)
 {
-    QString text = QString::fromUtf8(bytes).right(chars);
-    if (!text.isEmpty() && text.at(0).isLowSurrogate())
-        text.remove(0, 1);
-    return text;
-}
-
-QString _seconds_text(int ms)
-{
-    return QString::number(ms / 1000.0);
-}
-
-QStringList _rebuild_temp_files(const PreparedJoinJob &job, const QStringList &builder_temp)
-{
-    QStringList files{job.video_list_path, job.audio_list_path};
-    files << builder_temp;
-    // The music join writes its file even when it fails half-way, so the file is temporary
-    // whether or not the job ends up using it.
-    if (job.backsound_prepare && !files.contains(job.backsound_output_path))
-        files << job.backsound_output_path;
-    return files;
+    JobSteps steps;
+    if (built.audio_join) {
+        JobStep audio;
+        audio.status_text = JOIN_STEP_AUDIO_TEXT;
+        audio.command = *built.audio_join;
+        audio.output_seconds = audio_seconds;
+        audio.share = std::max(audio_seconds, 1.0) / SOUND_STEP_SPEED;
+        steps << audio;
+    }
+    JobStep main;
+    main.status_text = JOIN_STEP_EXPORT_TEXT;
+    main.command = built.main;
+    const double length = std::max(options.target_duration, 1.0);
+    main.share = length / (join_reencodes(options.videos, options.mode_proses) || options.force_normalize
+                               ? ENCODE_STEP_SPEED : COPY_STEP_SPEED);
+    steps << main;
+    return steps;
 }
 
 } // namespace
@@ -175,15 +175,17 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QS
 
 std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpeg_path,
                                                             const QList<BacksoundItem> &backsounds,
-                                                            const QString &out_path)
+                                                            const QString &out_path, double max_seconds)
 {
+    const QStringList limit = max_seconds > 0.0 ? QStringList{QStringLiteral("-t"), format_shortest_decimal(max_seconds)}
+                                                : QStringList();
     if (backsounds.isEmpty())
         return std::nullopt;
     FFmpegCommand cmd{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-fflags"), QStringLiteral("+genpts")};
     if (backsounds.size() == 1) {
         cmd << QStringLiteral("-i") << backsounds.first().path << QStringLiteral("-vn")
             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-            << QStringLiteral("192k") << out_path;
+            << QStringLiteral("192k") << limit << out_path;
         return cmd;
     }
     // Every file goes to float stereo at 44.1 kHz first: the concat filter needs identical
@@ -199,74 +201,8 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
                           + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(backsounds.size());
     cmd << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]")
         << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-        << QStringLiteral("192k") << out_path;
+        << QStringLiteral("192k") << limit << out_path;
     return cmd;
-}
-
-BacksoundJoinResult run_backsound_join(const FFmpegCommand &command, const QString &out_path,
-                                       int timeout_ms)
-{
-    BacksoundJoinResult result;
-    const auto error = [&result](const QString &text) {
-        result.log_lines << QStringLiteral("[Backsound] Error concat: ") + text;
-        return result;
-    };
-    if (command.isEmpty())
-        return error(QStringLiteral("perintah kosong"));
-
-    ChildProcess process;
-    apply_process_options(process, no_window_popen_options());
-    process.setProgram(command.first());
-    process.setArguments(command.mid(1));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-
-    const QDeadlineTimer deadline(timeout_ms);  // a negative limit waits without end
-    const auto remaining = [&deadline] {
-        const qint64 ms = deadline.remainingTime();
-        return ms < 0 ? -1 : int(std::min<qint64>(ms, INT_MAX));
-    };
-    process.start();
-    if (!process.waitForStarted(remaining()))
-        return error(process.errorString());
-    if (!process.waitForFinished(remaining())) {
-        if (process.state() != QProcess::NotRunning) {
-            // A hung join must not leave FFmpeg running (and holding the file) behind the export.
-            process.kill();
-            process.waitForFinished(5000);
-            return error(QStringLiteral("FFmpeg tidak selesai dalam %1 detik; proses dihentikan.")
-                             .arg(_seconds_text(timeout_ms)));
-        }
-        return error(process.errorString());
-    }
-
-    const QByteArray err = process.readAllStandardError();
-    process.readAllStandardOutput();
-    // A crash reports exit code 0 in Qt; only a normal exit with 0 is a success.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.log_lines << QStringLiteral("[Backsound] Gagal menggabungkan: ") + _error_tail(err, 300);
-        return result;
-    }
-    result.path = out_path;
-    result.log_lines << QStringLiteral("[Backsound] File gabungan siap: ") + out_path;
-    return result;
-}
-
-FFmpegJob split_flat_command(const QStringList &flat)
-{
-    FFmpegJob job;
-    FFmpegCommand current;
-    for (const QString &arg : flat) {
-        if (arg == COMMAND_SEPARATOR) {
-            job << current;
-            current.clear();
-        } else {
-            current << arg;
-        }
-    }
-    if (!current.isEmpty() || job.isEmpty())
-        job << current;
-    return job;
 }
 
 PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &output_path,
@@ -298,7 +234,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
                                       settings.encoder_preference, inputs.encoder_status);
     job.log_lines << job.encoder.log_lines;
     if (job.encoder.force_normalize && !job.encoder.log_lines.isEmpty())
-        job.notices << job.encoder.log_lines.first();
+        job.notices << JobNotice{NoticeKind::Reencode, job.encoder.log_lines.first()};
 
     // A music file ffprobe found no sound in would make the whole music join fail: it is
     // left out by name, and the rest of the music still plays.
@@ -318,14 +254,12 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         if (backsounds.isEmpty())
             lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
         job.log_lines << lines;
-        job.notices << lines;
+        for (const QString &line : lines)
+            job.notices << JobNotice{NoticeKind::MusicLeftOut, line};
     }
     const bool music = backsound_active(settings, backsounds);
-    if (music) {
+    if (music)
         job.backsound_output_path = temp.filePath(JOIN_BACKSOUND_NAME);
-        job.backsound_prepare =
-            build_backsound_concat_command(inputs.ffmpeg_path, backsounds, job.backsound_output_path);
-    }
 
     JoinCommandOptions &o = job.builder_options;
     o.ffmpeg_path = inputs.ffmpeg_path;
@@ -348,9 +282,63 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     o.video_paths = job.video_list_entries;
     o.force_normalize = job.encoder.force_normalize;
 
+    const double audio_seconds = total_audio_duration(job.audios);
     const FfmpegCommandResult built = build_ffmpeg_command(o);
-    job.commands = split_flat_command(built.args);
-    job.temp_files = _rebuild_temp_files(job, built.temp_files);
+    job.steps = export_steps(built, o, audio_seconds);
+    job.temp_files = QStringList{job.video_list_path, job.audio_list_path} + built.temp_files;
+    if (music) {
+        // Only as much music as the export lasts; the export loops it when it is shorter.
+        double music_seconds = 0.0;
+        for (const BacksoundItem &item : qAsConst(backsounds))
+            music_seconds += std::max(0.0, item.duration);
+        if (target_duration > 0.0)
+            music_seconds = music_seconds > 0.0 ? std::min(music_seconds, target_duration) : target_duration;
+        JobStep step;
+        step.status_text = JOIN_STEP_MUSIC_TEXT;
+        step.command = *build_backsound_concat_command(inputs.ffmpeg_path, backsounds, job.backsound_output_path,
+                                                       target_duration);
+        step.output_seconds = music_seconds;
+        step.share = std::max(music_seconds, 1.0) / SOUND_STEP_SPEED;
+        // Music that cannot be made leaves the export as it would be without it: the clips'
+        // own sound stays unless tracks replace it.
+        step.on_failure = StepFailure::SkipWithNotice;
+        step.skip_notice = JobNotice{NoticeKind::MusicLeftOut, JOIN_BACKSOUND_LEFT_OUT_LINE};
+        step.replace_rest_if_skipped = true;
+        JoinCommandOptions without = o;
+        without.backsound_path.reset();
+        without.mute_audio_asli = replace_audio;
+        const JobSteps instead = export_steps(build_ffmpeg_command(without), without, audio_seconds);
+        step.instead_if_skipped.assign(instead.cbegin(), instead.cend());
+        job.steps.prepend(step);
+        // The music join writes its file even when it fails half-way.
+        job.temp_files << job.backsound_output_path;
+    }
+
+    // What the result must hold: the picture as long as the repeated clips reach (a clip's
+    // picture may end before its sound), and a sound of the target's length where tracks or
+    // the re-encode make one; a copied clip's own sound only has to be there.
+    double picture_round = 0.0;
+    bool clip_sound = false;
+    for (const VideoItem &item : inputs.videos) {
+        picture_round += item.picture_duration > 0.0 ? std::min(item.picture_duration, item.duration) : item.duration;
+        clip_sound = clip_sound || item.has_audio;
+    }
+    const bool reencode = o.force_normalize || join_reencodes(o.videos, o.mode_proses);
+    job.expected.picture = true;
+    if (target_duration > 0.0)
+        job.expected.picture_seconds = std::min(target_duration, job.repeat * picture_round);
+    if (replace_audio || reencode) {
+        job.expected.sound = true;
+        job.expected.sound_seconds = std::max(0.0, target_duration);
+    } else if (clip_sound) {
+        job.expected.sound = true;
+    }
+    for (const VideoItem &item : inputs.videos)
+        job.source_paths << item.path;
+    for (const AudioItem &item : qAsConst(job.audios))
+        job.source_paths << item.path;
+    for (const BacksoundItem &item : qAsConst(backsounds))
+        job.source_paths << item.path;
     return job;
 }
 
@@ -365,7 +353,10 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
     job.output_name_update = out.output_name_update;
     job.requested_output_path = out.requested_path;
     job.log_lines = out.log_lines + job.log_lines;
-    job.notices = out.log_lines + job.notices;
+    QList<JobNotice> name_notices;
+    for (const QString &line : out.log_lines)
+        name_notices << JobNotice{NoticeKind::SettingChanged, line};
+    job.notices = name_notices + job.notices;
     return job;
 }
 
@@ -375,59 +366,25 @@ void write_join_lists(const PreparedJoinJob &job)
     write_concat_list(job.audio_list_entries, job.audio_list_path);
 }
 
-void run_join_backsound(PreparedJoinJob &job, int timeout_ms)
-{
-    if (!job.backsound_prepare)
-        return;
-    const BacksoundJoinResult r = run_backsound_join(*job.backsound_prepare, job.backsound_output_path, timeout_ms);
-    job.log_lines << r.log_lines;
-    if (r.path)
-        return;
-    job.log_lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
-    job.notices << r.log_lines << JOIN_BACKSOUND_LEFT_OUT_LINE;
-    // The export goes on without background music; the clips' own sound stays muted because
-    // that follows the switch.
-    job.builder_options.backsound_path.reset();
-    const FfmpegCommandResult built = build_ffmpeg_command(job.builder_options);
-    job.commands = split_flat_command(built.args);
-    job.temp_files = _rebuild_temp_files(job, built.temp_files);
-}
-
-void execute_join_preparation(PreparedJoinJob &job, int timeout_ms)
-{
-    write_join_lists(job);
-    run_join_backsound(job, timeout_ms);
-}
-
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            int backsound_timeout_ms)
+                            const QString &ffprobe_path)
 {
     ExportPlan plan;
-    plan.commands = job.commands;
+    plan.steps = job.steps;
     plan.temp_files = job.temp_files;
-    if (job.backsound_prepare && !plan.temp_files.contains(job.backsound_output_path))
-        plan.temp_files << job.backsound_output_path;
     plan.output_path = job.output_path;
     plan.output_base_path = job.requested_output_path;
     plan.target_duration = job.target_duration;
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);
-    plan.prepare = [prepared = job, backsound_timeout_ms](ExportPlan &out, const ExportPrepareContext &context) mutable {
-        const int logged = prepared.log_lines.size();
-        const int noticed = prepared.notices.size();
-        execute_join_preparation(prepared, backsound_timeout_ms);
-        const QStringList notices = prepared.notices.mid(noticed);
-        for (const QString &line : prepared.log_lines.mid(logged)) {
-            if (notices.contains(line))
-                context.notice(line);
-            else
-                context.log(line);
-        }
-        out.commands = prepared.commands;
-        for (const QString &path : qAsConst(prepared.temp_files)) {
-            if (!out.temp_files.contains(path))
-                out.temp_files << path;
-        }
-    };
+    plan.prepare = [job] { write_join_lists(job); };
+    plan.log_lines = job.log_lines;
+    // A notice that is also a log line is said once, as a notice.
+    for (const JobNotice &notice : job.notices)
+        plan.log_lines.removeAll(notice.text);
+    plan.notices = job.notices;
+    plan.ffprobe_path = ffprobe_path;
+    plan.expected = job.expected;
+    plan.source_paths = job.source_paths;
     return plan;
 }

@@ -30,8 +30,10 @@ inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.m4
 inline const QString JOIN_BACKSOUND_LEFT_OUT_LINE =
     QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
 
-// Longest wait for the background-music join, in milliseconds.
-inline constexpr int BACKSOUND_JOIN_TIMEOUT_MS = 180 * 1000;
+// What the user sees while each step of a join runs (the runner appends "…").
+inline const QString JOIN_STEP_AUDIO_TEXT = QStringLiteral("Menggabungkan audio");
+inline const QString JOIN_STEP_MUSIC_TEXT = QStringLiteral("Menyiapkan musik latar");
+inline const QString JOIN_STEP_EXPORT_TEXT = QStringLiteral("Export");
 
 // The settings' values of a join export, as the pages hold them.
 struct JoinSettings {
@@ -108,24 +110,15 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QS
                                         const EncoderStatus &stored_status);
 
 // Command that joins the background music into `out_path`; nothing when `backsounds` is empty.
+// With `max_seconds` above 0 only that much is made: the export loops the music anyway, so
+// music longer than the export is never prepared whole.
 std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpeg_path,
                                                             const QList<BacksoundItem> &backsounds,
-                                                            const QString &out_path);
-
-struct BacksoundJoinResult {
-    std::optional<QString> path;  // the joined file, or nothing (the export goes on without music)
-    QStringList log_lines;        // one "[Backsound] …" line
-};
-// Runs the background-music join, blocking, killed after `timeout_ms`. Never throws.
-BacksoundJoinResult run_backsound_join(const FFmpegCommand &command, const QString &out_path,
-                                       int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
-
-// Splits a builder's flat list at "__NEXT__" into commands (marker dropped).
-FFmpegJob split_flat_command(const QStringList &flat);
+                                                            const QString &out_path, double max_seconds = 0.0);
 
 // A planned join export. Planning runs no process and writes no file.
 struct PreparedJoinJob {
-    FFmpegJob commands;                 // one or two commands
+    JobSteps steps;                     // music (may be skipped), audio join, export
     QStringList temp_files;             // to delete when the export ends
     double target_duration = 0.0;       // the runner's target
     QString output_path;
@@ -138,12 +131,13 @@ struct PreparedJoinJob {
     QList<AudioItem> audios;            // final audio order (shuffled when asked)
     bool audios_shuffled = false;
     JoinEncoderDecision encoder;
-    std::optional<FFmpegCommand> backsound_prepare; // the background-music join to run before the job
-    QString backsound_output_path;      // where that join writes
-    JoinCommandOptions builder_options; // what the builder got (backsound_path assumes the join succeeds)
+    QString backsound_output_path;      // where the music step writes (empty: no music)
+    JoinCommandOptions builder_options; // what the builder got for the export with music
     QStringList log_lines;
-    QStringList notices;                // log lines the user must see even without the log
+    QList<JobNotice> notices;           // what the user must see even without the log
     QString requested_output_path;      // the corrected name before it was made unique
+    ExpectedResult expected;            // what the result must hold
+    QStringList source_paths;           // clips, tracks and music, read until the end
 };
 
 // The job for a known output path and target (no checks, no output-path handling).
@@ -154,14 +148,9 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs);
 
 // Writes the two concat lists. Throws UserError from write_concat_list.
 void write_join_lists(const PreparedJoinJob &job);
-// Runs the planned background-music join; on failure rebuilds the commands without music.
-// Appends its log line; adds the joined file to temp_files when it was made.
-void run_join_backsound(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
-// write_join_lists + run_join_backsound: the job ready for the runner.
-void execute_join_preparation(PreparedJoinJob &job, int timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
 
-// The export of a planned join, in `temp_folder` (the folder `job` was planned in): its
-// preparation (execute_join_preparation) runs when the export starts, its new log lines go to
-// the job's log and its notices to the job's notices.
+// The export of a planned join, in `temp_folder` (the folder `job` was planned in): the lists
+// are written when the export starts, the music is prepared by the export's first step, and
+// the result is read with `ffprobe_path` before it gets its name.
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            int backsound_timeout_ms = BACKSOUND_JOIN_TIMEOUT_MS);
+                            const QString &ffprobe_path);

@@ -15,6 +15,36 @@ bool _is_video_mode(const QString &loop_mode)
     return loop_mode == LOOP_MODE_VIDEO;
 }
 
+// Rough speeds (output seconds per second of work) that weigh a loop's steps: the cycle's
+// picture is encoded once, slowly; the repetition copies the picture and makes the sound.
+constexpr double CYCLE_ENCODE_SPEED = 4.0;
+constexpr double SOUND_SPEED = 60.0;
+constexpr double REPEAT_SPEED = 150.0;
+
+bool _has_sound(const LoopMediaItem &item)
+{
+    return item.is_audio_only || (!item.audio_codec.isEmpty() && item.audio_codec != QLatin1String("-"));
+}
+
+// The loop's commands as steps with the loop's own texts: every step before the last makes
+// the cycle (or its sound), the last repeats it to the target.
+JobSteps _loop_steps(const FFmpegJob &commands, double cycle_seconds, double target_seconds)
+{
+    JobSteps steps = steps_for_commands(commands);
+    for (int i = 0; i < steps.size(); ++i) {
+        JobStep &step = steps[i];
+        if (i + 1 == steps.size()) {
+            step.output_seconds = target_seconds;
+            step.share = std::max(target_seconds, 1.0) / REPEAT_SPEED;
+            continue;
+        }
+        step.output_seconds = cycle_seconds;
+        const bool encodes_picture = step.command.contains(QStringLiteral("libx264"));
+        step.share = std::max(cycle_seconds, 0.1) / (encodes_picture ? CYCLE_ENCODE_SPEED : SOUND_SPEED);
+    }
+    return steps;
+}
+
 } // namespace
 
 double loop_cycle_duration_seconds(const QList<LoopMediaItem> &items)
@@ -133,13 +163,23 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
     const LoopExportPlan plan = build_loop_export_commands(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items,
                                                            target_duration, output_path, inputs.temp_dir,
                                                            job.mute_audio);
-    job.commands = plan.commands;
+    const double cycle_seconds = loop_cycle_duration_seconds(inputs.items);
+    job.steps = _loop_steps(plan.commands, cycle_seconds, target_duration);
     job.temp_files = plan.temp_files;
     job.concat_list = plan.concat_list;
     job.sound_list = plan.sound_list;
-    if (job.commands.size() >= 2)
+    if (job.steps.size() >= 2)
         job.log_lines << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.")
-                             .arg(job.commands.size());
+                             .arg(job.steps.size());
+
+    const bool video = _is_video_mode(inputs.settings.loop_mode);
+    const bool sound = std::any_of(inputs.items.cbegin(), inputs.items.cend(), _has_sound) && !job.mute_audio;
+    job.expected.picture = video;
+    job.expected.picture_seconds = video ? target_duration : 0.0;
+    job.expected.sound = sound;
+    job.expected.sound_seconds = sound ? target_duration : 0.0;
+    for (const LoopMediaItem &item : inputs.items)
+        job.source_paths << item.path;
     return job;
 }
 
@@ -156,14 +196,16 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     job.output_name_update = out.output_name_update;
     job.requested_output_path = out.requested_path;
     job.log_lines = out.log_lines + job.log_lines;
-    job.notices = out.log_lines;
+    for (const QString &line : out.log_lines)
+        job.notices << JobNotice{NoticeKind::SettingChanged, line};
     return job;
 }
 
-ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder)
+ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder,
+                            const QString &ffprobe_path)
 {
     ExportPlan plan;
-    plan.commands = job.commands;
+    plan.steps = job.steps;
     plan.temp_files = job.temp_files;
     plan.output_path = job.output_path;
     plan.output_base_path = job.requested_output_path;
@@ -171,14 +213,20 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
     plan.output_policy = OutputPolicy::KeepExisting;
     plan.temp_folder = std::move(temp_folder);
     if (job.concat_list || job.sound_list) {
-        plan.prepare = [lists = QList<std::optional<LoopConcatList>>{job.concat_list, job.sound_list}](
-                           ExportPlan &, const ExportPrepareContext &) {
+        plan.prepare = [lists = QList<std::optional<LoopConcatList>>{job.concat_list, job.sound_list}] {
             for (const std::optional<LoopConcatList> &list : lists) {
                 if (list)
                     write_loop_concat_list(*list);
             }
         };
     }
+    plan.log_lines = job.log_lines;
+    for (const JobNotice &notice : job.notices)
+        plan.log_lines.removeAll(notice.text);
+    plan.notices = job.notices;
+    plan.ffprobe_path = ffprobe_path;
+    plan.expected = job.expected;
+    plan.source_paths = job.source_paths;
     return plan;
 }
 

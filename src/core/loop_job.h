@@ -63,17 +63,19 @@ void validate_loop_before_export(const QString &ffmpeg_path, const QString &ffpr
 double compute_loop_target_duration(const LoopSettings &settings, const QList<LoopMediaItem> &items);
 
 struct PreparedLoopJob {
-    FFmpegJob commands;
+    JobSteps steps;
     QStringList temp_files;
     double target_duration = 0.0;
     QString output_path;
     std::optional<QString> output_name_update;
     bool mute_audio = false;
     QStringList log_lines;
-    QStringList notices;    // log lines the user must see even without the log
+    QList<JobNotice> notices;  // what the user must see even without the log
     std::optional<LoopConcatList> concat_list;   // written when the export starts
     std::optional<LoopConcatList> sound_list;    // likewise
     QString requested_output_path;               // the corrected name before it was made unique
+    ExpectedResult expected;                     // what the result must hold
+    QStringList source_paths;                    // the listed files, re-read for every cycle
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary
@@ -83,8 +85,10 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
 // Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
 PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);
 
-// The export of a planned loop, in `temp_folder` (the folder `job` was planned in).
-ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder);
+// The export of a planned loop, in `temp_folder` (the folder `job` was planned in); the result
+// is read with `ffprobe_path` before it gets its name.
+ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder,
+                            const QString &ffprobe_path);
 
 // The loop mode a list implies: Loop Audio when every file is audio-only, else Loop Video
 // (so a mixed list is refused by the Loop Video check).

@@ -10,6 +10,8 @@ struct VideoItem {
     QString resolution = QStringLiteral("-");
     QString video_codec = QStringLiteral("-");
     bool has_audio = false;
+    double picture_duration = 0.0;  // the picture stream's own length; 0: unknown
+    double sound_duration = 0.0;    // the first sound stream's own length; 0: unknown
 };
 
 // One replacement audio track of the join.

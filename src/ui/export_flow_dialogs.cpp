@@ -167,10 +167,12 @@ ExportProgressDialog::ExportProgressDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Export Sedang Berjalan"));
     setModal(true);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(480, 200);
+    setFixedWidth(480);
+    setMinimumHeight(200);
     apply_window_icon(this);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     lbl_status = new QLabel(QStringLiteral("Menyiapkan…"), this);
     lbl_status->setAlignment(Qt::AlignCenter);
     layout->addWidget(lbl_status);
@@ -183,6 +185,13 @@ ExportProgressDialog::ExportProgressDialog(QWidget *parent) : QDialog(parent)
 
     bar = new ShimmerProgressBar(this);
     layout->addWidget(bar);
+
+    lbl_notices = new QLabel(this);
+    lbl_notices->setWordWrap(true);
+    lbl_notices->setTextFormat(Qt::PlainText);
+    lbl_notices->setStyleSheet(QStringLiteral("color: #92400e; font-size: 8pt;"));
+    lbl_notices->hide();
+    layout->addWidget(lbl_notices);
 
     btn_cancel = new QPushButton(QStringLiteral("Batalkan"), this);
     _drop_shadow(btn_cancel, 16.0, 5.0, 80);
@@ -211,9 +220,18 @@ void ExportProgressDialog::set_time_left(const QString &text)
     lbl_time_left->setVisible(!text.isEmpty());
 }
 
+void ExportProgressDialog::add_notice(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QString shown = lbl_notices->text();
+    lbl_notices->setText(shown.isEmpty() ? QStringLiteral("\u26A0 ") + text : shown + QStringLiteral("\n\u26A0 ") + text);
+    lbl_notices->show();
+}
+
 bool ExportProgressDialog::_job_running() const
 {
-    return _job && (_job->status() == ExportJobStatus::Pending || _job->status() == ExportJobStatus::Running);
+    return _job && _job->is_active();
 }
 
 void ExportProgressDialog::_cancel()
@@ -248,10 +266,12 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
     setWindowFlags(DIALOG_FLAGS);
     setWindowTitle(QStringLiteral("Export Selesai"));
     setModal(true);
-    setFixedSize(400, 268);
+    setFixedWidth(400);
+    setMinimumHeight(268);
     apply_window_icon(this);
 
     auto *layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(10);
 
@@ -263,6 +283,13 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
     line->setTextFormat(Qt::RichText);
     line->setAlignment(Qt::AlignCenter);
     layout->addWidget(line);
+
+    lbl_notices = new QLabel(this);
+    lbl_notices->setWordWrap(true);
+    lbl_notices->setTextFormat(Qt::PlainText);
+    lbl_notices->setStyleSheet(QStringLiteral("color: #92400e; font-size: 8pt;"));
+    lbl_notices->hide();
+    layout->addWidget(lbl_notices);
 
     btn_folder = new QPushButton(QStringLiteral("Cek Folder Tempatnya"), this);
     _drop_shadow(btn_folder, 18.0, 6.0, 85);
@@ -279,6 +306,15 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
 void ExportDoneDialog::set_preview_launcher(ResultPreviewLauncher launcher)
 {
     preview_launcher() = launcher ? std::move(launcher) : ResultPreviewLauncher(launch_export_result_preview);
+}
+
+void ExportDoneDialog::set_notices(const QStringList &notices)
+{
+    QStringList lines;
+    for (const QString &notice : notices)
+        lines << QStringLiteral("\u26A0 ") + notice;
+    lbl_notices->setText(lines.join(QLatin1Char('\n')));
+    lbl_notices->setVisible(!lines.isEmpty());
 }
 
 ConfettiBurstWidget *ExportDoneDialog::confetti_overlay() const

@@ -64,10 +64,13 @@ public:
     void set_progress(int value, const QString &status);
     // The estimated time left, shown under the status; empty hides the line.
     void set_time_left(const QString &text);
+    // What changes the result (re-encoding, music left out, another name), kept in view.
+    void add_notice(const QString &text);
 
     QLabel *lbl_status = nullptr;
     ShimmerProgressBar *bar = nullptr;
     QLabel *lbl_time_left = nullptr;
+    QLabel *lbl_notices = nullptr;
     QPushButton *btn_cancel = nullptr;
 
 public slots:
@@ -99,12 +102,15 @@ public:
 
     // The launcher every result dialog uses (default: the application's preview).
     static void set_preview_launcher(ResultPreviewLauncher launcher);
+    // What the export told the user on its way (shown under the title; empty hides it).
+    void set_notices(const QStringList &notices);
 
     QString output_path() const { return _output_path; }
     ConfettiBurstWidget *confetti_overlay() const;
 
     QPushButton *btn_folder = nullptr;
     QPushButton *btn_close = nullptr;
+    QLabel *lbl_notices = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

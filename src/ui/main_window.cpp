@@ -4,7 +4,8 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
 #include "core/encoder_detector.h"
-#include "core/ffmpeg_runner.h"
+#include "ui/job_controller.h"
+#include "ui/export_flow_dialogs.h"
 #include "ui/window_metrics.h"
 #include "ui/app_icon.h"
 #include "ui/branding.h"
@@ -180,7 +181,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     const QSize startup = _startup_window_size();
     setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
 
-    _create_runners();
+    _create_job_controller();
     _wire_actions();
 
     tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
@@ -262,16 +263,37 @@ void MainWindow::_build_bottom_row(QWidget *central)
     static_cast<QVBoxLayout *>(central->layout())->addLayout(row);
 }
 
-void MainWindow::_create_runners()
+void MainWindow::_create_job_controller()
 {
-    // Each runner is driven by one ExportJob per job, which passes the runner's signals on.
-    runner = new FFmpegRunner(this);
+    jobs = new JobController(this);
+    connect(jobs, &JobController::log_signal, tab_log, [this](JobKind, const QString &text) { tab_log->append_log(text); });
+    connect(jobs, &JobController::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
+        ExportProgressDialog *dialog = kind == JobKind::Export ? _progress_dlg
+                                       : kind == JobKind::Cbr  ? _cbr_progress_dlg
+                                                               : nullptr;
+        if (dialog)
+            dialog->add_notice(notice.text);
+    });
+    connect(jobs, &JobController::progress_signal, this,
+            [this](JobKind kind, int percent, const QString &status, const QString &time_left) {
+                switch (kind) {
+                case JobKind::Export: _on_progress(percent, status, time_left); break;
+                case JobKind::Cbr: _on_cbr_progress(percent, status, time_left); break;
+                case JobKind::Compress: _on_compress_progress(percent, status); break;
+                }
+            });
+    connect(jobs, &JobController::finished_signal, this,
+            [this](JobKind kind, JobStatus status, const QString &message, const QString &output_path,
+                   const QList<JobNotice> &notices) {
+                switch (kind) {
+                case JobKind::Export: _on_finished(status, message, output_path, notices); break;
+                case JobKind::Cbr: _on_cbr_finished(status, message, output_path, notices); break;
+                case JobKind::Compress: _on_compress_finished(status, message, output_path, notices); break;
+                }
+            });
 
-    _compress_runner = new FFmpegRunner(this);
     connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
     connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
-
-    _cbr_runner = new FFmpegRunner(this);
     connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
     connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder_status.h"
+#include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 #include "core/progress_estimate.h"
 #include "core/tool_locator.h"
@@ -33,7 +34,8 @@ class ExportProgressDialog;
 struct ExportPlan;
 struct JoinSettings;
 struct LoopSettings;
-class FFmpegRunner;
+class JobController;
+enum class JobKind;
 class TabAudio;
 class TabBacksound;
 class TabCbr;
@@ -62,8 +64,8 @@ public:
     explicit VandrelTabWidget(QWidget *parent = nullptr);
 };
 
-// The one top-level window. It owns the item lists, the pages, the three job runners and
-// the tool paths; the pages only show what the window pushes and report clicks.
+// The one top-level window. It owns the item lists, the pages, the job controller and the
+// tool paths; the pages only show what the window pushes and report clicks.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -99,10 +101,8 @@ public:
     QString _loop_mode_committed;
     QString temp_dir;
     EncoderStatus encoder_status; // empty until a detection has delivered
-    QStringList temp_cleanup;
     QProcess *_preview_process = nullptr;
     ExportProgressDialog *_progress_dlg = nullptr;
-    QString _pending_export_path; // empty: no export running
     bool _export_from_loop_tab = false;
     bool _initial_window_placed = false;
     bool _startup_sawer_shown = false;
@@ -120,19 +120,12 @@ public:
     // How a folder is chosen (title) -> folder or empty; the default is
     // QFileDialog::getExistingDirectory.
     std::function<QString(const QString &title)> choose_folder;
-    // The join or loop export under way (null when none), its time-left figure, and the export
-    // modal while it is open.
-    QPointer<ExportJob> _export_job;
-    TimeLeftEstimate _export_estimate;
-    QElapsedTimer _export_clock;
+    // The export modal while it is open.
     QPointer<QDialog> _export_dialog;
-    // The CBR and compression jobs under way (null when none), each on its page's runner.
-    QPointer<ExportJob> _cbr_job;
-    QPointer<ExportJob> _compress_job;
+    // The jobs under way: one export (join or loop), one CBR conversion, one compression.
+    JobController *jobs = nullptr;
     BackgroundHandle _cbr_probe_thread;
     BackgroundHandle _compress_probe_thread;
-    TimeLeftEstimate _cbr_estimate;
-    QElapsedTimer _cbr_clock;
     BackgroundHandle _probe_thread;
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
@@ -154,11 +147,6 @@ public:
     TabExport *tab_export = nullptr;
     TabLog *tab_log = nullptr;
 
-    FFmpegRunner *runner = nullptr;
-    FFmpegRunner *_compress_runner = nullptr;
-    QString _compress_output_path;
-    FFmpegRunner *_cbr_runner = nullptr;
-    QString _cbr_output_path;
     ExportProgressDialog *_cbr_progress_dlg = nullptr;
 
 public slots:
@@ -206,8 +194,9 @@ public slots:
     void _start_export();
     void _pick_output_folder();
     void _detect_encoder();
-    void _on_progress(int value, const QString &status);
-    void _on_finished(bool success, const QString &message);
+    void _on_progress(int value, const QString &status, const QString &time_left);
+    void _on_finished(JobStatus status, const QString &message, const QString &output_path,
+                      const QList<JobNotice> &notices);
     void _on_loop_mode_button_clicked(QAbstractButton *button);
 
 public:
@@ -217,8 +206,8 @@ public:
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
-    // "cbr" or "compress": whether that page's job is under way.
-    bool _conversion_running(const QString &which) const;
+    // Whether that page's job is under way.
+    bool _conversion_running(JobKind kind) const;
     bool _show_export_workspace();
     void _accept_export_workspace(QDialog *dlg);
     void _center_dialog_on_parent(QWidget *dlg);
@@ -237,13 +226,15 @@ public slots:
                          bool keep_resolution);
     void _cancel_compress();
     void _on_compress_progress(int value, const QString &status);
-    void _on_compress_finished(bool success, const QString &message);
+    void _on_compress_finished(JobStatus status, const QString &message, const QString &output_path,
+                               const QList<JobNotice> &notices);
 
     void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                     int keyframe_seconds, bool keep_audio);
     void _cancel_cbr();
-    void _on_cbr_progress(int value, const QString &status);
-    void _on_cbr_finished(bool success, const QString &message);
+    void _on_cbr_progress(int value, const QString &status, const QString &time_left);
+    void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
+                          const QList<JobNotice> &notices);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -253,7 +244,7 @@ private:
     void _build(const ToolSearchRoots &tool_roots);
     void _build_header(QWidget *central);
     void _build_bottom_row(QWidget *central);
-    void _create_runners();
+    void _create_job_controller();
     void _wire_actions();
 
     ToolSearchRoots m_tool_roots;

@@ -35,6 +35,7 @@
 #include "ui/branding.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/job_controller.h"
 #include "ui/tabs_audio.h"
 #include "ui/tabs_backsound.h"
 #include "ui/tabs_export.h"
@@ -109,8 +110,7 @@ void MainWindow::_validate_before_export()
 
 bool MainWindow::_export_running() const
 {
-    return _export_job && (_export_job->status() == ExportJobStatus::Pending ||
-                           _export_job->status() == ExportJobStatus::Running);
+    return jobs->is_running(JobKind::Export);
 }
 
 void MainWindow::_start_export()
@@ -151,9 +151,7 @@ ExportPlan MainWindow::_build_commands()
     inputs.settings = _join_settings();
     // Re-encoding consults the detection; without one yet, the CPU default (and a detection
     // starts in the background for the next export).
-    const bool will_encode =
-        inputs.settings.mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(video_items);
-    if (will_encode)
+    if (join_reencodes(video_items, inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
     inputs.temp_dir = folder->path();
@@ -172,11 +170,7 @@ ExportPlan MainWindow::_build_commands()
             tab_export->encoder_info->setText(*job.encoder.encoder_info_line);
     }
     tab_export->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
-    for (const QString &line : job.log_lines)
-        tab_log->append_log(line);
-    ExportPlan plan = join_export_plan(job, folder);
-    temp_cleanup = plan.temp_files;
-    return plan;
+    return join_export_plan(job, folder, ffprobe_path);
 }
 
 ExportPlan MainWindow::_build_loop_export()
@@ -192,85 +186,70 @@ ExportPlan MainWindow::_build_loop_export()
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
         tab_export->output_name->setText(*job.output_name_update);
-    for (const QString &line : job.log_lines)
-        tab_log->append_log(line);
-    ExportPlan plan = loop_export_plan(job, folder);
-    temp_cleanup = plan.temp_files;
-    return plan;
+    return loop_export_plan(job, folder, ffprobe_path);
 }
 
 void MainWindow::_run_export(ExportPlan plan)
 {
-    _pending_export_path = plan.output_path;
-    auto *job = new ExportJob(std::move(plan), runner, this);
-    _export_job = job;
-    connect(job, &ExportJob::log_signal, tab_log, &TabLog::append_log);
-    connect(job, &ExportJob::progress_signal, this, &MainWindow::_on_progress);
-    connect(job, &ExportJob::finished_signal, this, [this, job](ExportJobStatus status, const QString &message) {
-        // The job may have had to take another free name at the very end.
-        _pending_export_path = job->output_path();
-        job->deleteLater();
-        if (status == ExportJobStatus::Cancelled)
-            _on_finished(false, FFmpegRunner::USER_CANCELLED_MESSAGE);
-        else
-            _on_finished(status == ExportJobStatus::Done, message);
-    });
-
+    tab_log->append_log(QStringLiteral("Mulai export..."));
+    ExportJob *job = jobs->start(JobKind::Export, std::move(plan));
+    if (!job)
+        return;
     _progress_dlg = new ExportProgressDialog(this);
     _progress_dlg->set_job(job);
     _progress_dlg->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
     _progress_dlg->show();
-    _export_estimate = TimeLeftEstimate();
-    _export_clock.start();
-    tab_log->append_log(QStringLiteral("Mulai export..."));
-    job->start();
 }
 
-void MainWindow::_on_progress(int value, const QString &status)
+void MainWindow::_on_progress(int value, const QString &status, const QString &time_left)
 {
     tab_log->progress->setValue(std::clamp(value, 0, 100));
     tab_log->lbl_status->setText(QStringLiteral("Status: ") + status);
     if (!_progress_dlg)
         return;
     _progress_dlg->set_progress(value, status);
-    _export_estimate.update(value, _export_clock.isValid() ? _export_clock.elapsed() : 0);
-    const qint64 left = _export_estimate.seconds_left();
-    _progress_dlg->set_time_left(left > 0 ? QStringLiteral("Perkiraan sisa waktu: ") + _export_estimate.text()
-                                          : QString());
+    _progress_dlg->set_time_left(time_left);
 }
 
-void MainWindow::_on_finished(bool success, const QString &message)
+void MainWindow::_on_finished(JobStatus status, const QString &message, const QString &output_path,
+                              const QList<JobNotice> &notices)
 {
     if (_progress_dlg) {
         _progress_dlg->close();
         _progress_dlg->deleteLater();
         _progress_dlg = nullptr;
     }
-    const QString out = _pending_export_path;
-    _pending_export_path.clear();
     // The export job has already removed its temporary files and, unless it succeeded, its
     // partial output; the final name was never written before success, so a cancel or a
-    // failure has nothing more to delete here (deleting `out` could only hit a file that was
-    // there before).
-
-    if (!success && message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
+    // failure has nothing more to delete here.
+    if (status == JobStatus::Cancelled) {
         tab_log->clear_log();
         return;
     }
-    if (success) {
+    if (status == JobStatus::Done) {
         tab_log->clear_log();
-        if (out.isEmpty()) {
+        if (output_path.isEmpty()) {
             QMessageBox::information(this, QStringLiteral("Selesai"), message);
             return;
         }
-        if (_show_loop_audio_preview_after_export(out))
+        if (_show_loop_audio_preview_after_export(output_path))
             return;
-        ExportDoneDialog done(out, this, ffplay_path);
+        ExportDoneDialog done(output_path, this, ffplay_path);
+        QStringList told;
+        for (const JobNotice &notice : notices)
+            told << notice.text;
+        done.set_notices(told);
         done.exec();
         return;
     }
     tab_log->append_log(QStringLiteral("ERROR: ") + message);
-    _on_progress(0, QStringLiteral("Error"));
+    _on_progress(0, QStringLiteral("Error"), QString());
+    // A failed FFmpeg step carries FFmpeg's tail; any other failure (a result that is not whole,
+    // a source that changed, a name that could not be had) says its reason in one line.
+    if (!message.startsWith(QStringLiteral("FFmpeg gagal"))) {
+        QMessageBox::critical(this, QStringLiteral("Gagal"), message);
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Gagal"), QStringLiteral("Export gagal saat FFmpeg berjalan."),
                     QMessageBox::Ok, this);
     box.setInformativeText(QStringLiteral(
@@ -460,12 +439,9 @@ void MainWindow::_detect_encoder()
 
 void MainWindow::_end_running_exports()
 {
-    // Deleting a job under way kills its FFmpeg child and removes the partial output and the
-    // temporary folder at once, without emitting anything, so no box appears while closing.
-    for (QPointer<ExportJob> *job : {&_export_job, &_cbr_job, &_compress_job}) {
-        delete job->data();
-        *job = nullptr;
-    }
+    // Ends each job under way at once, leaving no partial output and no temporary files, and
+    // without a signal, so no box appears while closing.
+    jobs->end_all();
     for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
         if (*dlg) {
             (*dlg)->hide();
@@ -473,5 +449,4 @@ void MainWindow::_end_running_exports()
             *dlg = nullptr;
         }
     }
-    _pending_export_path.clear();
 }

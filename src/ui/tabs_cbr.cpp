@@ -18,7 +18,6 @@
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
-#include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
 #include "core/filename_safe.h"
 #include "core/user_error.h"
@@ -360,8 +359,9 @@ void TabCbr::_tick_elapsed()
     lbl_elapsed->setText(cbr_elapsed_text(_start_time.secsTo(clock())));
 }
 
-void TabCbr::on_cbr_finished(bool success, const QString &output_path, const QString &message)
+void TabCbr::on_cbr_finished(JobStatus status, const QString &output_path, const QString &message)
 {
+    const bool success = status == JobStatus::Done;
     _running = false;
     _timer->stop();
     _btn_start->show();
@@ -382,7 +382,7 @@ void TabCbr::on_cbr_finished(bool success, const QString &output_path, const QSt
     }
     lbl_status->setText(_FAILED_STATUS);
     // The user asked for the cancel; repeating it below the bar tells nothing new.
-    if (message == FFmpegRunner::USER_CANCELLED_MESSAGE)
+    if (status == JobStatus::Cancelled)
         return;
     result_label->setText(message.isEmpty() ? QStringLiteral("Gagal mengonversi.") : message);
     result_label->show();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ffmpeg_job.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -40,7 +42,7 @@ public:
     // What the window reports.
     void on_cbr_started();
     void on_progress(int percent, const QString &status);
-    void on_cbr_finished(bool success, const QString &output_path, const QString &message);
+    void on_cbr_finished(JobStatus status, const QString &output_path, const QString &message);
 
     // What the controls do, callable directly.
     void on_file_selected(const QString &path);

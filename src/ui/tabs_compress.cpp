@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include "core/conversion_jobs.h"
-#include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
 #include "core/file_filters.h"
 #include "core/filename_safe.h"
@@ -583,8 +582,9 @@ void TabCompress::_tick_elapsed()
     lbl_elapsed->setText(format_elapsed(_start_time.elapsed() / 1000));
 }
 
-void TabCompress::on_compress_finished(bool success, const QString &output_path, const QString &message)
+void TabCompress::on_compress_finished(JobStatus status, const QString &output_path, const QString &)
 {
+    const bool success = status == JobStatus::Done;
     _compress_running = false;
     elapsed_timer->stop();
     _show_note(QString());
@@ -612,7 +612,7 @@ void TabCompress::on_compress_finished(bool success, const QString &output_path,
             QScrollBar *bar = scroll_area->verticalScrollBar();
             bar->setValue(bar->maximum());
         });
-    } else if (message == FFmpegRunner::USER_CANCELLED_MESSAGE) {
+    } else if (status == JobStatus::Cancelled) {
         lbl_status->setText(QStringLiteral("\u274C Dibatalkan"));
         progress_bar->setValue(0);
         lbl_pct->setText(QStringLiteral("0%"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ffmpeg_job.h"
+
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMap>
@@ -72,8 +74,7 @@ public:
     void set_video_info(int width, int height, double duration);
     void on_compress_started();
     void on_progress(int percent, const QString &status);
-    // `message` is FFmpegRunner::USER_CANCELLED_MESSAGE after a cancel.
-    void on_compress_finished(bool success, const QString &output_path, const QString &message);
+    void on_compress_finished(JobStatus status, const QString &output_path, const QString &message);
 
     QString input_path() const { return _input_path; }
     QString selected_profile() const { return _selected_profile; }

@@ -1,0 +1,151 @@
+#include "core/result_check.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ffprobe_utils.h"
+#include "core/file_identity.h"
+
+
+namespace {
+
+// A JSON number as ffprobe writes it (a decimal number in a string); 0 when absent or not a
+// positive finite number.
+double positive_number(const QJsonValue &value)
+{
+    bool ok = value.isDouble();
+    double number = value.toDouble();
+    if (value.isString())
+        number = value.toString().trimmed().toDouble(&ok);
+    return ok && std::isfinite(number) && number > 0.0 ? number : 0.0;
+}
+
+// Raw AAC and MP3 without a header state no length: ffprobe guesses it from the bit rate,
+// which for a variable bit rate is off by more than the tolerance.
+bool length_is_guessed(const QJsonObject &format)
+{
+    const QStringList names = format.value(QStringLiteral("format_name")).toString().split(QLatin1Char(','));
+    return names.contains(QStringLiteral("aac"));
+}
+
+QString stream_word(bool picture)
+{
+    return picture ? QStringLiteral("gambar") : QStringLiteral("suara");
+}
+
+std::optional<QString> length_problem(bool picture, double planned, double found)
+{
+    if (!(planned > 0.0) || !(found > 0.0))
+        return std::nullopt;
+    const double tolerance = result_length_tolerance(planned);
+    if (found < planned - tolerance)
+        return QStringLiteral("Hasil tidak lengkap: %1 berhenti di %2 dari %3")
+            .arg(stream_word(picture), format_seconds(found), format_seconds(planned));
+    if (found > planned + tolerance)
+        return QStringLiteral("Hasil tidak sesuai: %1 sepanjang %2, seharusnya %3")
+            .arg(stream_word(picture), format_seconds(found), format_seconds(planned));
+    return std::nullopt;
+}
+
+} // namespace
+
+double result_length_tolerance(double planned_seconds)
+{
+    return std::max(0.5, 0.01 * planned_seconds);
+}
+
+QStringList result_probe_arguments(const QString &path)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"), QStringLiteral("json"),
+            QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path};
+}
+
+ResultStreams read_result_streams(const QJsonObject &report)
+{
+    ResultStreams found;
+    const QJsonObject format = report.value(QStringLiteral("format")).toObject();
+    const double container = length_is_guessed(format) ? 0.0 : positive_number(format.value(QStringLiteral("duration")));
+    const QJsonArray streams = report.value(QStringLiteral("streams")).toArray();
+    for (const QJsonValue &value : streams) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        const bool cover = stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt() == 1;
+        // A stream without a length of its own (Ogg, Matroska) lasts as long as the container.
+        double seconds = positive_number(stream.value(QStringLiteral("duration")));
+        if (seconds <= 0.0)
+            seconds = container;
+        if (type == QLatin1String("video") && !cover && !found.picture) {
+            found.picture = true;
+            found.picture_seconds = seconds;
+        } else if (type == QLatin1String("audio") && !found.sound) {
+            found.sound = true;
+            found.sound_seconds = seconds;
+        }
+    }
+    return found;
+}
+
+std::optional<QString> result_problem(const ExpectedResult &expected, const ResultStreams &found)
+{
+    if (expected.picture && !found.picture)
+        return QStringLiteral("Hasil tidak lengkap: tidak ada gambar.");
+    if (expected.sound && !found.sound)
+        return QStringLiteral("Hasil tidak lengkap: tidak ada suara.");
+    if (expected.picture) {
+        if (const auto problem = length_problem(true, expected.picture_seconds, found.picture_seconds))
+            return problem;
+    }
+    if (expected.sound) {
+        if (const auto problem = length_problem(false, expected.sound_seconds, found.sound_seconds))
+            return problem;
+    }
+    return std::nullopt;
+}
+
+SourceStamp source_stamp(const QString &path)
+{
+    SourceStamp stamp;
+    stamp.path = path;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return stamp;
+    FileId id;
+    if (!existing_file_id(path, &id))
+        return stamp;
+    stamp.device = id.device;
+    stamp.file = id.file;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified_ms = info.lastModified().toMSecsSinceEpoch();
+    return stamp;
+}
+
+QList<SourceStamp> source_stamps(const QStringList &paths)
+{
+    QList<SourceStamp> stamps;
+    QSet<QString> seen;
+    for (const QString &path : paths) {
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        stamps << source_stamp(path);
+    }
+    return stamps;
+}
+
+std::optional<QString> changed_source_problem(const QList<SourceStamp> &stamps)
+{
+    for (const SourceStamp &before : stamps) {
+        const SourceStamp now = source_stamp(before.path);
+        if (now.exists == before.exists && now.size == before.size && now.modified_ms == before.modified_ms
+            && now.device == before.device && now.file == before.file)
+            continue;
+        const QString name = QFileInfo(before.path).fileName();
+        return QStringLiteral("File sumber berubah saat export: ") + (name.isEmpty() ? before.path : name);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a finished export must hold before it gets its final name. A step can exit 0 over a
+// result that is not whole: a source deleted or replaced while a loop re-reads it ends the
+// picture early or fills it with decode errors, and FFmpeg still reports success.
+struct ExpectedResult {
+    bool picture = false;          // a picture stream (cover images do not count)
+    bool sound = false;            // a sound stream
+    double picture_seconds = 0.0;  // its planned length; 0: only its presence is checked
+    double sound_seconds = 0.0;
+};
+
+// The largest difference between a stream's length and its planned length: half a second, or
+// 1 % of a long result.
+double result_length_tolerance(double planned_seconds);
+
+// What ffprobe found in a result. A length of 0 is unknown (the stream states none and the
+// container's length is only guessed from the bit rate).
+struct ResultStreams {
+    bool picture = false;
+    bool sound = false;
+    double picture_seconds = 0.0;
+    double sound_seconds = 0.0;
+};
+
+// The arguments (after the program) that make ffprobe report `path` as read_result_streams
+// expects it.
+QStringList result_probe_arguments(const QString &path);
+// The streams of ffprobe's JSON report of a result.
+ResultStreams read_result_streams(const QJsonObject &report);
+// The user's text for what the result lacks ("Hasil tidak lengkap: gambar berhenti di 00:23:52
+// dari 01:00:00"), or nothing when it holds what was planned.
+std::optional<QString> result_problem(const ExpectedResult &expected, const ResultStreams &found);
+
+// One source file as it was when the job was planned: the same file (device and file number),
+// the same size and the same modification time, or it has changed.
+struct SourceStamp {
+    QString path;
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modified_ms = 0;
+    quint64 device = 0;
+    quint64 file = 0;
+};
+SourceStamp source_stamp(const QString &path);
+// Stamps of the distinct paths, in order.
+QList<SourceStamp> source_stamps(const QStringList &paths);
+// The user's text for the first source that is no longer the file that was stamped
+// ("File sumber berubah saat export: klip.mp4"), or nothing.
+std::optional<QString> changed_source_problem(const QList<SourceStamp> &stamps);
