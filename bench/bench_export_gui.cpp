@@ -5,16 +5,20 @@
 // holds the job's preparation and the first paint of the progress dialog); VmRSS is read
 // every 100 ms.
 // Goals: longest gap under 50 ms, memory growth under 16 MB.
-// Usage: bench_export_gui [clip_seconds=120] [job=join|compress]
+// Usage: bench_export_gui [clip_seconds=120] [job=join|music|compress]
 //   (offscreen unless QT_QPA_PLATFORM says otherwise)
 // join: the window's join export of the clip twice (two clips are re-encoded), through the
 // export modal and the result dialog. The runner logs FFmpeg's message lines but not its status
 // line, so this job writes about 90 lines whatever its length.
+// music: the same join with a background-music file ten times as long as the clip switched on;
+// the music is prepared by the job's first step (only as long as the export), so the window
+// stays responsive through it.
 // compress: the compression job (plan_compress_job) on the window's compression runner, whose
 // log goes to the log page as the window wires it; its "-progress pipe:2" output adds ten
 // lines every half second of wall time (about 20 a second, whatever the clip), the most a real
 // job writes to the log: filling the page's 20,000 lines takes some 1,000 s of compression.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -44,7 +48,9 @@
 #include "core/ffprobe_utils.h"
 #include "test_media.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/job_controller.h"
 #include "ui/main_window.h"
+#include "ui/tabs_backsound.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
 #include "ui_helpers.h"
@@ -278,11 +284,17 @@ void wait_until(const std::function<bool()> &done)
 // The join export as a user starts it: MULAI in the modal, the progress dialog, the result
 // dialog closed. The measurement ends when the window closes the progress dialog, the first
 // thing it does on the job's finished signal.
-bool run_join(MainWindow &w, const QString &clip, GuiWatch &watch)
+bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch &watch)
 {
     // Two clips cannot be stream-copied safely, so the join re-encodes them.
     w.video_items = {build_video_item(w.ffprobe_path, clip), build_video_item(w.ffprobe_path, clip)};
     w._refresh_video_table();
+    if (!music.isEmpty()) {
+        const AudioItem probed = build_audio_item(w.ffprobe_path, music);
+        w.backsound_items = {BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}};
+        w._refresh_backsound_table();
+        w.tab_backsound->chk_enabled->setChecked(true);
+    }
 
     on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; },
               [](QDialog *dlg) { button_named(dlg, QStringLiteral("MULAI"))->click(); });
@@ -303,7 +315,7 @@ bool run_join(MainWindow &w, const QString &clip, GuiWatch &watch)
     // Returns once the modal is accepted and the job is made; the job itself begins one
     // event-loop turn later, so everything below is connected in time.
     w._start_export();
-    QPointer<ExportJob> job = w._export_job;
+    QPointer<ExportJob> job = w.jobs->job(JobKind::Export);
     if (!job || !w._progress_dlg) {
         std::fprintf(stderr, "the export did not start\n");
         return false;
@@ -318,7 +330,8 @@ bool run_join(MainWindow &w, const QString &clip, GuiWatch &watch)
 
     watch.begin();
     wait_until([&] {
-        return !watch.f.running && !w._export_job && !w._progress_dlg && (result_dialogs > 0 || !failure.isEmpty());
+        return !watch.f.running && !w.jobs->job(JobKind::Export) && !w._progress_dlg
+               && (result_dialogs > 0 || !failure.isEmpty());
     });
     if (watch.f.running || result_dialogs != 1) {
         std::fprintf(stderr, "the export did not succeed%s%s\n", failure.isEmpty() ? "" : ":\n",
@@ -328,35 +341,30 @@ bool run_join(MainWindow &w, const QString &clip, GuiWatch &watch)
     return true;
 }
 
-// The compression job on the window's compression runner: the runner's log reaches the log
-// page through the window's own connection, so the job's log signal is not wired a second time.
+// The compression job through the window's job controller: its log reaches the log page
+// through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
 {
     const VideoItem source = build_video_item(w.ffprobe_path, clip);
     const CompressJob planned = plan_compress_job(w.ffmpeg_path, source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    for (const QString &line : planned.log_lines)
-        w.tab_log->append_log(line);
-    ExportPlan plan = conversion_export_plan(planned.command, planned.output_path, source.duration,
-                                             planned.output_policy, JobTempFolder::create(w.temp_dir),
-                                             planned.requested_output_path);
-    auto *job = new ExportJob(std::move(plan), w._compress_runner, &w);
-    QObject::connect(w._compress_runner, &FFmpegRunner::log_signal, job, [&](const QString &) {
+    ExportPlan plan = conversion_export_plan(planned, w.ffprobe_path, JobTempFolder::create(w.temp_dir));
+    JobStatus status = JobStatus::Pending;
+    QString message;
+    QObject::connect(w.jobs, &JobController::log_signal, &w, [&](JobKind, const QString &) {
         ++watch.f.job_lines;
         watch.f.log_blocks = w.tab_log->log_text->blockCount();
     });
-    ExportJobStatus status = ExportJobStatus::Pending;
-    QString message;
-    QObject::connect(job, &ExportJob::finished_signal, [&](ExportJobStatus s, const QString &m) {
-        watch.end();
-        status = s;
-        message = m;
-    });
+    QObject::connect(w.jobs, &JobController::finished_signal, &w,
+                     [&](JobKind, JobStatus s, const QString &m, const QString &, const QList<JobNotice> &) {
+                         watch.end();
+                         status = s;
+                         message = m;
+                     });
     watch.begin();
-    job->start();
+    w.jobs->start(JobKind::Compress, std::move(plan));
     wait_until([&] { return !watch.f.running; });
-    delete job;
-    if (status != ExportJobStatus::Done) {
+    if (status != JobStatus::Done) {
         std::fprintf(stderr, "the compression did not succeed: %s\n", qPrintable(message));
         return false;
     }
@@ -372,9 +380,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int clip_seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 120;
     const QString kind = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("join");
-    if (kind != QLatin1String("join") && kind != QLatin1String("compress")) {
-        std::fprintf(stderr, "usage: bench_export_gui [clip_seconds=120] [job=join|compress]\n");
+    if (kind != QLatin1String("join") && kind != QLatin1String("music") && kind != QLatin1String("compress")) {
+        std::fprintf(stderr, "usage: bench_export_gui [clip_seconds=120] [job=join|music|compress]\n");
         return 2;
+    }
+    QString music;
+    if (kind == QLatin1String("music")) {
+        const QString d = QString::number(clip_seconds * 10);
+        music = test_media::make(QStringLiteral("bench_gui_music_%1s.mp3").arg(d),
+                                 {"-f", "lavfi", "-i", "sine=frequency=220:sample_rate=44100:duration=" + d, "-ac",
+                                  "2", "-c:a", "libmp3lame", "-b:a", "128k"});
     }
 
     const QString clip = make_clip(clip_seconds);
@@ -412,7 +427,7 @@ int main(int argc, char **argv)
 
     const QString load_before = load_average();
     GuiWatch watch;
-    const bool ok = kind == QLatin1String("join") ? run_join(w, clip, watch) : run_compress(w, clip, out, watch);
+    const bool ok = kind == QLatin1String("compress") ? run_compress(w, clip, out, watch) : run_join(w, clip, music, watch);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     if (!ok)
         return 1;
@@ -421,6 +436,9 @@ int main(int argc, char **argv)
 
     if (kind == QLatin1String("join"))
         std::printf("join export of 2 x %d s 640x360 clips (re-encoded to %.1f s)", clip_seconds, out_seconds);
+    else if (kind == QLatin1String("music"))
+        std::printf("join export of 2 x %d s 640x360 clips with %d s of background music (re-encoded to %.1f s)",
+                    clip_seconds, clip_seconds * 10, out_seconds);
     else
         std::printf("compression of a %d s 640x360 clip (%.1f s out)", clip_seconds, out_seconds);
     std::printf(", load %s before, %s after\n", qPrintable(load_before), qPrintable(load_average()));

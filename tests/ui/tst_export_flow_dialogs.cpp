@@ -72,8 +72,8 @@ class TestExportFlowDialogs : public QObject {
         QDir().mkpath(dir);
         ExportPlan plan;
         plan.output_path = dir + "/hasil.mp4";
-        plan.commands = {{test_media::ffmpeg_path(), "-hide_banner", "-y", "-re", "-f", "lavfi", "-i",
-                          "testsrc=size=160x120:rate=10", "-t", "30", plan.output_path}};
+        plan.steps = steps_for_commands({{test_media::ffmpeg_path(), "-hide_banner", "-y", "-re", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=10", "-t", "30", plan.output_path}});
         plan.target_duration = 30.0;
         plan.temp_folder = JobTempFolder::create(dir + "/temp");
         return std::make_unique<ExportJob>(plan);
@@ -215,13 +215,13 @@ private slots:
 
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(job->status(), ExportJobStatus::Pending);
+        QCOMPARE(job->status(), JobStatus::Pending);
 
         job->start();
         QTRY_VERIFY(job->runner()->is_running());
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        QCOMPARE(job->status(), ExportJobStatus::Running);
+        QCOMPARE(job->status(), JobStatus::Running);
         QVERIFY(job->runner()->is_running());
 
         job->cancel();
@@ -267,8 +267,8 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
 
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-        QCOMPARE(finished.at(0).at(0).value<ExportJobStatus>(), ExportJobStatus::Cancelled);
-        QCOMPARE(job->status(), ExportJobStatus::Cancelled);
+        QCOMPARE(finished.at(0).at(0).value<JobStatus>(), JobStatus::Cancelled);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
         QVERIFY(!job->runner()->is_running());
         QVERIFY(!QFileInfo::exists(job->plan().output_path));
     }

@@ -4,6 +4,7 @@
 #include "core/app_paths.h"
 #include "core/encoder_detector.h"
 #include "ui/window_metrics.h"
+#include "ui/job_controller.h"
 #include "ui/main_window.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
@@ -99,8 +100,8 @@ private slots:
         QVERIFY(QFileInfo(w->temp_dir).isDir());
         QVERIFY(w->encoder_status.isEmpty());
         QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
-        QVERIFY(w->runner && w->_compress_runner && w->_cbr_runner);
-        QVERIFY(w->runner != w->_compress_runner && w->_compress_runner != w->_cbr_runner);
+        QVERIFY(w->jobs);
+        QVERIFY(!w->jobs->job(JobKind::Export) && !w->jobs->job(JobKind::Cbr) && !w->jobs->job(JobKind::Compress));
 
         const QString log = w->tab_log->log_text->toPlainText();
         QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_path + "\nFFprobe terdeteksi: " +

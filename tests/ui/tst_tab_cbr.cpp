@@ -521,7 +521,7 @@ private slots:
         QVERIFY(!page._btn_start->isVisible());
         QVERIFY(!page._btn_start->isEnabled());
 
-        page.on_cbr_finished(false, QString(), FFmpegRunner::USER_CANCELLED_MESSAGE);
+        page.on_cbr_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
         QVERIFY(!page._timer->isActive());
         QVERIFY(page._btn_start->isVisible());
         QVERIFY(page._btn_start->isEnabled());
@@ -549,25 +549,26 @@ private slots:
 
     void the_end_of_a_conversion_data()
     {
-        QTest::addColumn<bool>("success");
+        QTest::addColumn<JobStatus>("outcome");
         QTest::addColumn<bool>("output_exists");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("result");  // empty: no result text shown
         QTest::addColumn<bool>("folder_button");
-        QTest::newRow("success") << true << true << "" << "Selesai" << "✅ CBR siap\n{out}\nUkuran: 2.0 KB" << true;
-        QTest::newRow("cancelled") << false << false << FFmpegRunner::USER_CANCELLED_MESSAGE << "Gagal / dibatalkan"
+        QTest::newRow("success") << JobStatus::Done << true << "" << "Selesai" << "✅ CBR siap\n{out}\nUkuran: 2.0 KB" << true;
+        QTest::newRow("cancelled") << JobStatus::Cancelled << false << FFmpegRunner::CANCELLED_MESSAGE << "Gagal / dibatalkan"
                                    << "" << false;
-        QTest::newRow("ffmpeg failed") << false << false << "Error opening output\nPermission denied"
+        QTest::newRow("ffmpeg failed") << JobStatus::Failed << false << "Error opening output\nPermission denied"
                                        << "Gagal / dibatalkan" << "Error opening output\nPermission denied" << false;
-        QTest::newRow("failed without text") << false << false << "" << "Gagal / dibatalkan" << "Gagal mengonversi."
+        QTest::newRow("failed without text") << JobStatus::Failed << false << "" << "Gagal / dibatalkan" << "Gagal mengonversi."
                                              << false;
-        QTest::newRow("success, but no file") << true << false << "" << "Gagal / dibatalkan" << "Gagal mengonversi."
+        QTest::newRow("success, but no file") << JobStatus::Done << false << "" << "Gagal / dibatalkan" << "Gagal mengonversi."
                                               << false;
     }
     void the_end_of_a_conversion()
     {
-        QFETCH(bool, success);
+        QFETCH(JobStatus, outcome);
+        const bool success = outcome == JobStatus::Done;
         QFETCH(bool, output_exists);
         QFETCH(QString, message);
         QFETCH(QString, status);
@@ -584,7 +585,7 @@ private slots:
         }
         page.on_cbr_started();
         page.on_progress(37, QStringLiteral("Tahap 1/1: export…"));
-        page.on_cbr_finished(success, success ? out : QString(), message);
+        page.on_cbr_finished(outcome, success ? out : QString(), message);
 
         QCOMPARE(page.lbl_status->text(), status);
         QCOMPARE(page.result_label->isVisible(), !result.isEmpty());
@@ -620,7 +621,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         page.on_cbr_started();
-        page.on_cbr_finished(true, out, QString());
+        page.on_cbr_finished(JobStatus::Done, out, QString());
         page._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
         QCOMPARE(m_desktop.urls.last(), QUrl::fromLocalFile(result_dir));

@@ -379,7 +379,7 @@ private slots:
         page.chk_keep_res->setChecked(false);
         page.set_video_info(3840, 2160, 30);
         page.on_compress_started();
-        page.on_compress_finished(true, r->output, QString());
+        page.on_compress_finished(JobStatus::Done, r->output, QString());
         QVERIFY(page.result_card->isVisible());
 
         drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
@@ -555,7 +555,7 @@ private slots:
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 0);
 
-        page.on_compress_finished(false, QString(), FFmpegRunner::USER_CANCELLED_MESSAGE);
+        page.on_compress_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
         QVERIFY(!page.lbl_drop_note->isVisible());
         QVERIFY(!page.elapsed_timer->isActive());
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
@@ -565,27 +565,28 @@ private slots:
     void finish_outcomes_data()
     {
         QTest::addColumn<qint64>("out_bytes");  // -1: no output file
-        QTest::addColumn<bool>("success");
+        QTest::addColumn<JobStatus>("outcome");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("bar");
         QTest::addColumn<QString>("saving");    // empty: no result card
         QTest::addColumn<QString>("after");
-        QTest::newRow("smaller") << 30 * MiB << true << QString() << "\u2705 Selesai!" << 100
+        QTest::newRow("smaller") << 30 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
                                  << "\U0001F389 Berhasil menghemat 70% ukuran file!" << "30.00 MB";
-        QTest::newRow("larger") << 120 * MiB << true << QString() << "\u2705 Selesai!" << 100
+        QTest::newRow("larger") << 120 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
                                 << "\u2705 Kompres selesai." << "120.00 MB";
-        QTest::newRow("success without a file") << qint64(-1) << true << QString() << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal \u2014 lihat Log"
                                                 << 37 << QString() << QString();
-        QTest::newRow("cancelled") << qint64(-1) << false << FFmpegRunner::USER_CANCELLED_MESSAGE
+        QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
                                    << "\u274C Dibatalkan" << 0 << QString() << QString();
-        QTest::newRow("failed") << qint64(-1) << false << "ffmpeg: Invalid data" << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("failed") << qint64(-1) << JobStatus::Failed << "ffmpeg: Invalid data" << "\u274C Gagal \u2014 lihat Log"
                                 << 37 << QString() << QString();
     }
     void finish_outcomes()
     {
         QFETCH(qint64, out_bytes);
-        QFETCH(bool, success);
+        QFETCH(JobStatus, outcome);
+        const bool success = outcome == JobStatus::Done;
         QFETCH(QString, message);
         QFETCH(QString, status);
         QFETCH(int, bar);
@@ -595,7 +596,7 @@ private slots:
         TabCompress &page = *r->page;
         page.on_compress_started();
         page.on_progress(37, "Tahap 1/1: export\u2026");
-        page.on_compress_finished(success, success ? r->output : QString(), message);
+        page.on_compress_finished(outcome, success ? r->output : QString(), message);
 
         QVERIFY(!page.is_running());
         QVERIFY(!page.elapsed_timer->isActive());
@@ -630,7 +631,7 @@ private slots:
             page.on_compress_started();
             QVERIFY(!page.confetti->isVisible());
             QTRY_VERIFY(page.confetti->particles().empty());
-            page.on_compress_finished(true, r->output, QString());
+            page.on_compress_finished(JobStatus::Done, r->output, QString());
             QVERIFY(page.confetti->isVisible());
             QVERIFY(!page.confetti->armed());
             QTRY_VERIFY_WITH_TIMEOUT(!page.confetti->particles().empty(), 2000);
@@ -643,7 +644,7 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_compress_started();
-        page.on_compress_finished(true, r->output, QString());
+        page.on_compress_finished(JobStatus::Done, r->output, QString());
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
 
         page._btn_folder->click();
@@ -663,7 +664,7 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_compress_started();
-        page.on_compress_finished(true, r->output, QString());
+        page.on_compress_finished(JobStatus::Done, r->output, QString());
 
         page._btn_change->click();
         QVERIFY(page.input_path().isEmpty());

@@ -11,6 +11,7 @@
 #include "core/ffprobe_utils.h"
 #include "test_media.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/job_controller.h"
 #include "ui/main_window.h"
 #include "ui/media_drop_zone.h"
 #include "ui/tabs_cbr.h"
@@ -152,7 +153,7 @@ private slots:
         on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->tab_cbr->_btn_start->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
-        QTRY_VERIFY(!w->_cbr_job);
+        QTRY_VERIFY(!w->jobs->job(JobKind::Cbr));
 
         const QString out = QDir(out_dir).filePath("siaran.mp4");
         QCOMPARE(entries(out_dir), QStringList{"siaran.mp4"});
@@ -184,21 +185,20 @@ private slots:
         write_file(out, "isi lama");
         auto w = make_window();
         w->show();
-        QPointer<ExportJob> *job = nullptr;
+        const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
+        const auto job = [&w, kind] { return w->jobs->job(kind); };
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
             w->tab_cbr->_btn_start->click();
-            job = &w->_cbr_job;
         } else {
             drop_on_compress_page(*w, long_clip());
             w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
             w->tab_compress->_btn_compress->click();
-            job = &w->_compress_job;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(*job && (*job)->status() == ExportJobStatus::Running, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists((*job)->partial_path()) &&
-                                     QFileInfo((*job)->partial_path()).size() > 0,
+        QTRY_VERIFY_WITH_TIMEOUT(job() && job()->status() == JobStatus::Running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(job()->partial_path()) &&
+                                     QFileInfo(job()->partial_path()).size() > 0,
                                  30000);
         int boxes = 0;
         QPointer<QTimer> watch = on_dialog(
@@ -208,7 +208,7 @@ private slots:
             w->_cbr_progress_dlg->btn_cancel->click();
         else
             w->tab_compress->_btn_cancel->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!*job, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
         QTest::qWait(200);
         delete watch.data();
 
@@ -238,7 +238,7 @@ private slots:
         w->tab_compress->play_chime = [] {};
         w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
         w->tab_compress->_btn_compress->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w->_compress_job && w->_compress_job->status() == ExportJobStatus::Running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->jobs->job(JobKind::Compress) && w->jobs->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
@@ -246,9 +246,9 @@ private slots:
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
-        QVERIFY(!w->_cbr_job);
+        QVERIFY(!w->jobs->job(JobKind::Cbr));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_compress_job, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->jobs->job(JobKind::Compress), 120000);
         const QString out = QDir(out_dir).filePath("kecil.mp4");
         QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
@@ -276,7 +276,7 @@ private slots:
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Compress"));
-        QVERIFY(!w->_compress_job);
+        QVERIFY(!w->jobs->job(JobKind::Compress));
         QVERIFY(w->tab_compress->_btn_compress->isEnabled() || w->tab_compress->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());
     }

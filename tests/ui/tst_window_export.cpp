@@ -16,6 +16,7 @@
 #include "test_media.h"
 #include "ui/audio_preview_dialog.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/job_controller.h"
 #include "ui/main_window.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
@@ -118,7 +119,7 @@ class TestWindowExport : public QObject {
         t.start();
         while (t.elapsed() < timeout_ms) {
             QTest::qWait(50);
-            if (!w._export_job && !w._progress_dlg)
+            if (!w.jobs->job(JobKind::Export) && !w._progress_dlg)
                 return true;
         }
         return false;
@@ -273,10 +274,10 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
         w->_start_export();
-        QVERIFY(w->_export_job);
+        QVERIFY(w->jobs->job(JobKind::Export));
         QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
-        QVERIFY(!w->_export_job->partial_path().isEmpty());
-        QVERIFY(QFileInfo::exists(w->_export_job->partial_path()));
+        QVERIFY(!w->jobs->job(JobKind::Export)->partial_path().isEmpty());
+        QVERIFY(QFileInfo::exists(w->jobs->job(JobKind::Export)->partial_path()));
         w->_progress_dlg->btn_cancel->click();
         QVERIFY(wait_for_end(*w));
 
@@ -369,7 +370,7 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
         QTRY_VERIFY(!w->_export_dialog);
         QVERIFY(still_open);
-        QVERIFY(!w->_export_job);
+        QVERIFY(!w->jobs->job(JobKind::Export));
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
@@ -388,7 +389,7 @@ private slots:
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(!w->_export_job);
+        QVERIFY(!w->jobs->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();
     }
@@ -408,14 +409,14 @@ private slots:
         press_start_in_modal({}, *w);
         w->_start_export();
         QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
-        const QString partial = w->_export_job->partial_path();
+        const QString partial = w->jobs->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
         QVERIFY(w->close());
         QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
-        QVERIFY(!w->_export_job);
+        QVERIFY(!w->jobs->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->temp_dir), QStringList());
