@@ -6,6 +6,7 @@
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -18,6 +19,7 @@
 #include "ui/export_flow_dialogs.h"
 #include "ui/job_controller.h"
 #include "ui/main_window.h"
+#include "ui/tabs_backsound.h"
 #include "ui/tabs_export.h"
 #include "ui/tabs_log.h"
 #include "ui/tabs_loop.h"
@@ -292,6 +294,86 @@ private slots:
         QCOMPARE(boxes, 0);
         delete watch.data();
         w->hide();
+    }
+
+    // The background music is prepared by a step of the job: the progress dialog names it, and
+    // "Batalkan" ends the export within a second, leaving no file behind.
+    void music_step_is_shown_and_cancelled_at_once()
+    {
+        const QString music = test_media::make(QStringLiteral("window_music_900s.mp3"),
+                                               {"-f", "lavfi", "-i", "sine=frequency=220:duration=900", "-ac", "2",
+                                                "-c:a", "libmp3lame", "-b:a", "64k"});
+        QVERIFY(!music.isEmpty());
+        const QString out_dir = m_dir.filePath("music_cancel");
+        auto w = make_window(out_dir);
+        w->show();
+        w->video_items = {video(test_media::clip_with_sound())};
+        w->_refresh_video_table();
+        const AudioItem probed = build_audio_item(test_media::ffprobe_path(), music);
+        w->backsound_items = {BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}};
+        w->_refresh_backsound_table();
+        w->tab_backsound->chk_enabled->setChecked(true);
+        // A manual length of an hour: the music step makes 15 minutes of sound, long enough to
+        // be caught while it runs.
+        press_start_in_modal(
+            [](MainWindow &mw) {
+                mw.tab_export->rb_dur_manual->click();
+                mw.tab_export->rb_manual_custom->click();
+                mw.tab_export->sp_dur_h->setValue(1);
+            },
+            *w);
+        int boxes = 0;
+        QPointer<QTimer> watch = on_dialog(
+            [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
+            [&](QDialog *dlg) { dlg->reject(); }, &boxes);
+        w->_start_export();
+        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->lbl_status->text()
+                                                           == QStringLiteral("Menyiapkan musik latar\u2026"),
+                                 30000);
+        QVERIFY(w->jobs->job(JobKind::Export)->runner()->is_running());
+        QElapsedTimer clock;
+        clock.start();
+        w->_progress_dlg->btn_cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->jobs->job(JobKind::Export), 1000);
+        qInfo("export ended %lld ms after Batalkan", clock.elapsed());
+        QCOMPARE(entries(out_dir), QStringList());
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        QTest::qWait(300);
+        QCOMPARE(boxes, 0);
+        delete watch.data();
+        w->hide();
+    }
+
+    // What changes the result reaches the user in the window: two clips in "Mode Cepat" are
+    // re-encoded, and both the progress dialog and the result dialog say so.
+    void notices_reach_the_window()
+    {
+        const QString out_dir = m_dir.filePath("notices");
+        auto w = make_window(out_dir);
+        w->video_items = {video(test_media::clip_with_sound()), video(test_media::clip_silent())};
+        w->_refresh_video_table();
+        w->tab_export->output_name->setText(QStringLiteral("dua"));
+        press_start_in_modal({}, *w);
+        QString in_progress;
+        QString in_result;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, [&] {
+            if (w->_progress_dlg && w->_progress_dlg->lbl_notices->isVisible())
+                in_progress = w->_progress_dlg->lbl_notices->text();
+        });
+        sample.start(10);
+        on_dialog(QStringLiteral("Export Selesai"), [&](QDialog *dlg) {
+            auto *done = qobject_cast<ExportDoneDialog *>(dlg);
+            if (done && done->lbl_notices->isVisible())
+                in_result = done->lbl_notices->text();
+            dlg->accept();
+        });
+        w->_start_export();
+        QVERIFY(wait_for_end(*w));
+        const QString said = QStringLiteral(
+            "\u26A0 [Concat] Multi-video (beberapa file digabung) \u2014 normalize otomatis (tanpa ubah Mode Cepat di UI).");
+        QTRY_COMPARE(in_result, said);
+        QCOMPARE(in_progress, said);
     }
 
     // A clip that FFmpeg cannot decode (it was replaced after it had been read): the "Gagal" box
