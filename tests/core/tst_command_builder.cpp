@@ -259,7 +259,9 @@ private slots:
                                    "/media/B.mp4", "-filter_complex", graph, "-map", "[vcat]", "-map", "[acat]",
                                    "-c:a", "aac", "-b:a", "192k", "-c:v", "libx264", "-preset", "veryfast",
                                    "-crf", "22", "-movflags", "+faststart", "-t", "30.5", "/out/hasil.mp4"};
-        QCOMPARE(r.args, expected);
+        QVERIFY(!r.audio_join);
+        QCOMPARE(r.main, expected);
+        QCOMPARE(r.commands(), FFmpegJob{expected});
         QVERIFY(r.temp_files.isEmpty());
     }
 
@@ -274,15 +276,18 @@ private slots:
         o.target_duration = 150;
         const FfmpegCommandResult r = build_ffmpeg_command(o);
         const QString joined = "/tmp/app/temp/combined_audio.m4a";
-        const QStringList expected{
+        const QStringList audio_join{
             "/opt/ff/ffmpeg", "-y", "-fflags", "+genpts", "-f", "concat", "-safe", "0", "-i",
-            "/tmp/app/temp/audio_list.txt", "-vn", "-c:a", "aac", "-b:a", "192k", joined,
-            "__NEXT__",
+            "/tmp/app/temp/audio_list.txt", "-vn", "-c:a", "aac", "-b:a", "192k", joined};
+        const QStringList main{
             "/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/video_list.txt",
             "-stream_loop", "-1", "-i", joined, "-filter_complex", "[1:a]" + NORM + ",volume=1.0[aout]",
             "-map", "0:v:0", "-map", "[aout]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
             "-t", "150.0", "/out/hasil.mp4"};
-        QCOMPARE(r.args, expected);
+        QCOMPARE(r.audio_join.value_or(QStringList()), audio_join);
+        QCOMPARE(r.main, main);
+        // The tracks are joined before the export reads them.
+        QCOMPARE(r.commands(), (FFmpegJob{audio_join, main}));
         QCOMPARE(r.temp_files, QStringList{joined});
     }
 
@@ -311,7 +316,10 @@ private slots:
         o.videos.clear();
         for (int i = 0; i < resolutions.size(); ++i)
             o.videos << video(QStringLiteral("/m/%1.mp4").arg(i), 5, resolutions[i]);
-        const QStringList args = build_ffmpeg_command(o).args;
+        const QStringList args = build_ffmpeg_command(o).main;
+        // The planners weigh and check a join by the same decision the builder takes.
+        if (!force)
+            QCOMPARE(join_reencodes(o.videos, mode), normalise);
         QCOMPARE(args.contains("-filter_complex"), normalise);
         QCOMPARE(args.contains("concat"), !normalise);
         if (!normalise)
@@ -349,7 +357,7 @@ private slots:
         o.mode_proses = MODE_ENCODE;
         o.encoder = encoder;
         o.quality = tier;
-        const QStringList args = build_ffmpeg_command(o).args;
+        const QStringList args = build_ffmpeg_command(o).main;
         const int from = args.indexOf("-c:v");
         const int to = args.indexOf("-movflags");
         QVERIFY(from > 0 && to > from);
@@ -386,7 +394,7 @@ private slots:
         o.backsound_volume = backsound_volume;
         for (const QString &mode : {MODE_FAST, MODE_ENCODE}) {
             o.mode_proses = mode;
-            const QString graph = arg_after(build_ffmpeg_command(o).args, "-filter_complex");
+            const QString graph = arg_after(build_ffmpeg_command(o).main, "-filter_complex");
             QVERIFY2(graph.contains(",volume=" + main + "[amain]"), qPrintable(graph));
             QVERIFY2(graph.contains(",volume=" + bg + "[abs]"), qPrintable(graph));
         }
@@ -442,9 +450,9 @@ private slots:
             o.audios = {audio("/music/1.mp3", 3), audio("/music/2.mp3", 4)};
         if (with_backsound)
             o.backsound_path = QString("/tmp/bs.m4a");
-        QStringList args = build_ffmpeg_command(o).args;
-        if (with_tracks)
-            args = args.mid(args.indexOf("__NEXT__") + 1);
+        const FfmpegCommandResult built = build_ffmpeg_command(o);
+        QCOMPARE(built.audio_join.has_value(), with_tracks);
+        const QStringList args = built.main;
         QCOMPARE(args.mid(4, 4), (QStringList{"-i", "/m/a.mp4", "-i", "/m/b.mp4"}));
         QCOMPARE(args.mid(8, extra_inputs.size()), extra_inputs);
 
@@ -506,9 +514,9 @@ private slots:
             o.audios = {audio("/music/1.mp3", 3)};
         if (with_backsound)
             o.backsound_path = QString("/tmp/bs.m4a");
-        QStringList args = build_ffmpeg_command(o).args;
-        if (with_tracks)
-            args = args.mid(args.indexOf("__NEXT__") + 1);
+        const FfmpegCommandResult built = build_ffmpeg_command(o);
+        QCOMPARE(built.audio_join.has_value(), with_tracks);
+        const QStringList args = built.main;
         QCOMPARE(args.mid(0, 8), (QStringList{"/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i",
                                               "/tmp/app/temp/video_list.txt"}));
         QCOMPARE(args.mid(8, args.size() - 11), expected);
@@ -522,12 +530,14 @@ private slots:
         o.audios = {audio("/music/1.mp3", 3)};
         o.replace_audio = false;  // tracks listed but not replacing: no join command
         FfmpegCommandResult r = build_ffmpeg_command(o);
-        QVERIFY(!r.args.contains("__NEXT__"));
+        QVERIFY(!r.audio_join);
+        QCOMPARE(r.commands().size(), 1);
         QVERIFY(r.temp_files.isEmpty());
         o.audios.clear();
         o.replace_audio = true;
         r = build_ffmpeg_command(o);
-        QVERIFY(!r.args.contains("__NEXT__"));
+        QVERIFY(!r.audio_join);
+        QCOMPARE(r.commands().size(), 1);
         QVERIFY(r.temp_files.isEmpty());
     }
 
@@ -551,7 +561,7 @@ private slots:
         o.output_path = output;
         for (const QString &mode : {MODE_FAST, MODE_ENCODE}) {
             o.mode_proses = mode;
-            const QStringList args = build_ffmpeg_command(o).args;
+            const QStringList args = build_ffmpeg_command(o).main;
             QCOMPARE(args.mid(args.size() - tail.size()), tail);
             QCOMPARE(args.contains("-t"), target > 0);
         }
@@ -566,7 +576,7 @@ private slots:
                     video("media/zero.mp4", 0, "1280x720", true)};
         o.video_paths = QStringList{"c:/media/clip one.mp4", "./media/sub/../ZERO.mp4", "C:/Media/Clip One.MP4",
                                     "/elsewhere/unknown.mp4"};
-        const QStringList args = build_ffmpeg_command(o).args;
+        const QStringList args = build_ffmpeg_command(o).main;
         QCOMPARE(args.mid(4, 8), (QStringList{"-i", "c:/media/clip one.mp4", "-i", "./media/sub/../ZERO.mp4", "-i",
                                               "C:/Media/Clip One.MP4", "-i", "/elsewhere/unknown.mp4"}));
         const QStringList chains = arg_after(args, "-filter_complex").split(';');
@@ -591,7 +601,7 @@ private slots:
         o.mode_proses = MODE_ENCODE;
         o.videos = {video("/m/a.mp4", 2), video("/m/b.mp4", 3)};
         o.video_paths = QStringList{};
-        const QStringList args = build_ffmpeg_command(o).args;
+        const QStringList args = build_ffmpeg_command(o).main;
         QCOMPARE(args.mid(4, 4), (QStringList{"-i", "/m/a.mp4", "-i", "/m/b.mp4"}));
     }
 

@@ -18,11 +18,12 @@ using ProgressEvent = QPair<int, QString>;
 
 // Everything a runner emits, in order.
 struct Event {
-    enum Kind { Log, Progress, Finished } kind;
+    enum Kind { Log, Progress, Notice, Finished } kind;
     int percent = 0;
     QString text;
-    bool success = false;
+    JobStatus status = JobStatus::Pending;
     bool running = false;   // is_running() when the signal arrived
+    NoticeKind notice = NoticeKind::SettingChanged;
 };
 
 class Recorder : public QObject {
@@ -30,15 +31,18 @@ public:
     explicit Recorder(FFmpegRunner &runner) : runner(runner)
     {
         connect(&runner, &FFmpegRunner::log_signal, this, [this](const QString &text) {
-            events.append({Event::Log, 0, text, false, this->runner.is_running()});
+            events.append({Event::Log, 0, text, JobStatus::Pending, this->runner.is_running()});
             if (on_log)
                 on_log(text);
         });
         connect(&runner, &FFmpegRunner::progress_signal, this, [this](int percent, const QString &status) {
-            events.append({Event::Progress, percent, status, false, this->runner.is_running()});
+            events.append({Event::Progress, percent, status, JobStatus::Pending, this->runner.is_running()});
         });
-        connect(&runner, &FFmpegRunner::finished_signal, this, [this](bool success, const QString &message) {
-            events.append({Event::Finished, 0, message, success, this->runner.is_running()});
+        connect(&runner, &FFmpegRunner::notice_signal, this, [this](const JobNotice &notice) {
+            events.append({Event::Notice, 0, notice.text, JobStatus::Pending, this->runner.is_running(), notice.kind});
+        });
+        connect(&runner, &FFmpegRunner::finished_signal, this, [this](JobStatus status, const QString &message) {
+            events.append({Event::Finished, 0, message, status, this->runner.is_running()});
             ++finished_count;
         });
     }
@@ -69,6 +73,15 @@ public:
         for (const Event &e : events)
             if (e.kind == Event::Progress)
                 out << ProgressEvent(e.percent, e.text);
+        return out;
+    }
+
+    QList<JobNotice> notices() const
+    {
+        QList<JobNotice> out;
+        for (const Event &e : events)
+            if (e.kind == Event::Notice)
+                out << JobNotice{e.notice, e.text};
         return out;
     }
 
@@ -106,6 +119,7 @@ bool pid_gone(qint64 pid)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ProgressEvent>)
+Q_DECLARE_METATYPE(StepFailure)
 
 class TestFFmpegRunner : public QObject {
     Q_OBJECT
@@ -213,7 +227,7 @@ private slots:
         QTest::addColumn<double>("target");
         QTest::addColumn<QStringList>("messages");   // log lines after the command line
         QTest::addColumn<QList<int>>("percents");    // every progress percent, start and end included
-        QTest::addColumn<bool>("success");
+        QTest::addColumn<JobStatus>("status");
         QTest::addColumn<QString>("message");
 
         const QString ok = QStringLiteral("Export selesai");
@@ -221,28 +235,28 @@ private slots:
             << "printf 'Input #0, lavfi\\n'\n"
                "printf 'frame=  1 time=00:00:50.00 bitrate=N/A\\r'\n"
                "printf 'frame=  2 time=00:01:40.00 bitrate=N/A\\r'\n"
-            << 100.0 << QStringList{"Input #0, lavfi"} << QList<int>{1, 1, 50, 99, 100} << true << ok;
+            << 100.0 << QStringList{"Input #0, lavfi"} << QList<int>{1, 1, 50, 99, 100} << JobStatus::Done << ok;
         QTest::newRow("fragment before a line feed hides the message")
             << "printf 'time=00:00:10.00\\rNon-monotonous DTS\\n'\n"
-            << 100.0 << QStringList{} << QList<int>{1, 1, 10, 100} << true << ok;
+            << 100.0 << QStringList{} << QList<int>{1, 1, 10, 100} << JobStatus::Done << ok;
         QTest::newRow("message ended by CR is dropped")
             << "printf 'Non-monotonous DTS\\n'\nprintf 'Non-monotonous DTS again\\r'\n"
-            << 100.0 << QStringList{"Non-monotonous DTS"} << QList<int>{1, 1, 100} << true << ok;
+            << 100.0 << QStringList{"Non-monotonous DTS"} << QList<int>{1, 1, 100} << JobStatus::Done << ok;
         QTest::newRow("invalid UTF-8")
             << "printf 'caf\\303\\251 \\377ok\\n'\n"
-            << 0.0 << QStringList{QString::fromUtf8("caf\xc3\xa9 ok")} << QList<int>{1, 1, 100} << true << ok;
+            << 0.0 << QStringList{QString::fromUtf8("caf\xc3\xa9 ok")} << QList<int>{1, 1, 100} << JobStatus::Done << ok;
         QTest::newRow("-progress keys")
             << "printf 'frame=10\\nout_time_us=5000000\\nout_time_ms=5000000\\nout_time=00:00:05.000000\\nprogress=continue\\n'\n"
             << 100.0 << QStringList{"frame=10", "out_time_us=5000000", "progress=continue"}
-            << QList<int>{1, 1, 5, 5, 100} << true << ok;
+            << QList<int>{1, 1, 5, 5, 100} << JobStatus::Done << ok;
         QTest::newRow("unknown length estimate never goes down")
             << "printf 'time=00:00:00.10\\r'\nprintf 'time=00:00:10.00\\r'\nprintf 'time=00:00:05.00\\r'\n"
-            << 0.0 << QStringList{} << QList<int>{1, 1, 40, 89, 89, 100} << true << ok;
+            << 0.0 << QStringList{} << QList<int>{1, 1, 40, 89, 89, 100} << JobStatus::Done << ok;
         QTest::newRow("times that are not times")
             << "printf 'time=-00:00:00.04\\nframe=1 time=N/A\\n'\n"
-            << 10.0 << QStringList{} << QList<int>{1, 1, 100} << true << ok;
+            << 10.0 << QStringList{} << QList<int>{1, 1, 100} << JobStatus::Done << ok;
         QTest::newRow("silent failure")
-            << "exit 1\n" << 0.0 << QStringList{} << QList<int>{1, 1} << false
+            << "exit 1\n" << 0.0 << QStringList{} << QList<int>{1, 1} << JobStatus::Failed
             << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\n(Tidak ada pesan stderr. Periksa tab Log.)");
 
         QStringList hundred;
@@ -250,20 +264,20 @@ private slots:
             hundred << QStringLiteral("line %1").arg(i);
         QTest::newRow("failure keeps the last 45 lines")
             << "i=1\nwhile [ $i -le 100 ]; do printf 'line %d\\n' $i; i=$((i+1)); done\nexit 1\n"
-            << 0.0 << hundred << QList<int>{1, 1} << false
+            << 0.0 << hundred << QList<int>{1, 1} << JobStatus::Failed
             << "FFmpeg gagal (tahap 1/1, kode 1).\n\n" + hundred.mid(55).join('\n');
         QTest::newRow("unended last words")
             << "printf 'Error opening output\\n  last words  '\nexit 3\n"
-            << 0.0 << QStringList{"Error opening output", "last words"} << QList<int>{1, 1} << false
+            << 0.0 << QStringList{"Error opening output", "last words"} << QList<int>{1, 1} << JobStatus::Failed
             << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 3).\n\nError opening output\nlast words");
         QTest::newRow("progress fragments are not in the failure tail")
             << "printf 'real error\\nframe=1 time=00:00:01.00\\r'\nexit 2\n"
-            << 10.0 << QStringList{"real error"} << QList<int>{1, 1, 10} << false
+            << 10.0 << QStringList{"real error"} << QList<int>{1, 1, 10} << JobStatus::Failed
             << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 2).\n\nreal error");
 #ifndef Q_OS_WIN
         QTest::newRow("killed by a signal")
             << "printf 'bye\\n'\nkill -9 $$\n"
-            << 0.0 << QStringList{"bye"} << QList<int>{1, 1} << false
+            << 0.0 << QStringList{"bye"} << QList<int>{1, 1} << JobStatus::Failed
             << QStringLiteral("FFmpeg gagal (tahap 1/1, kode -9).\n\nbye");
 #endif
     }
@@ -273,7 +287,7 @@ private slots:
         QFETCH(double, target);
         QFETCH(QStringList, messages);
         QFETCH(QList<int>, percents);
-        QFETCH(bool, success);
+        QFETCH(JobStatus, status);
         QFETCH(QString, message);
 
         // Like FFmpeg, the fake tool talks on standard error only.
@@ -294,7 +308,7 @@ private slots:
         }
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().kind, Event::Finished);
-        QCOMPARE(rec.last().success, success);
+        QCOMPARE(rec.last().status, status);
         QCOMPARE(rec.last().text, message);
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
@@ -346,7 +360,7 @@ private slots:
         runner.run({{}, {}}, 5);
         QCOMPARE(rec.progress(), (QList<ProgressEvent>{{1, "Tahap 1/1: export" + ELLIPSIS}, {100, "Selesai"}}));
         QCOMPARE(rec.finished_count, 1);
-        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Done);
         QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
         QVERIFY(rec.logs().isEmpty());
     }
@@ -362,7 +376,7 @@ private slots:
         FFmpegRunner runner;
         Recorder rec(runner);
         // A dialog may keep the view for the whole job and ask it at any time, also after the end.
-        const _RunnerProcessShim view = runner.process();
+        const RunnerProcessView view = runner.process();
         QCOMPARE(view.state(), QProcess::NotRunning);
         runner.run({cmd}, 3.0);
         QVERIFY(runner.is_running());
@@ -388,7 +402,7 @@ private slots:
         // The last status line names (nearly) the whole length: the bar ends high but below 100.
         QVERIFY(progress.at(progress.size() - 2).first >= 95);
         QCOMPARE(rec.finished_count, 1);
-        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Done);
         QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
@@ -464,7 +478,7 @@ private slots:
         QCOMPARE(progress.at(progress.size() - 2).first, 99);
         QCOMPARE(progress.last(), ProgressEvent(100, QStringLiteral("Selesai")));
         QCOMPARE(rec.finished_count, 1);
-        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Done);
         QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.2);
     }
 
@@ -501,9 +515,9 @@ private slots:
         QVERIFY(rec.wait_finished());
         QVERIFY(t.elapsed() < 5000);
         QCOMPARE(rec.finished_count, 1);
-        QVERIFY(!rec.last().success);
-        QCOMPARE(rec.last().text, FFmpegRunner::USER_CANCELLED_MESSAGE);
-        QCOMPARE(FFmpegRunner::USER_CANCELLED_MESSAGE, QStringLiteral("__user_cancelled__"));
+        QCOMPARE(rec.last().status, JobStatus::Cancelled);
+        QCOMPARE(rec.last().text, QStringLiteral("Dibatalkan"));
+        QCOMPARE(FFmpegRunner::CANCELLED_MESSAGE, QStringLiteral("Dibatalkan"));
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
         QVERIFY2(pid_gone(pid), "the cancelled child is still there");
@@ -516,7 +530,7 @@ private slots:
         rec.finished_count = 0;
         runner.run({ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", m_dir.filePath("after.wav")})}, 0.2);
         QVERIFY(rec.wait_finished());
-        QVERIFY(rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Done);
     }
 
     void missing_program()
@@ -532,7 +546,7 @@ private slots:
         QCOMPARE(logs.size(), 2);   // the command, then the system's reason
         QVERIFY(!logs.at(1).trimmed().isEmpty());
         QCOMPARE(rec.last().text, "FFmpeg gagal (tahap 1/2, kode -1).\n\n" + logs.at(1).trimmed());
-        QVERIFY(!rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Failed);
         QCOMPARE(rec.finished_count, 1);
         QVERIFY(!QFileInfo::exists(later));
         QVERIFY(!runner.is_running());
@@ -557,7 +571,7 @@ private slots:
                     ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", never})},
                    1.0);
         QVERIFY(rec.wait_finished());
-        QVERIFY(!rec.last().success);
+        QCOMPARE(rec.last().status, JobStatus::Failed);
         const QString message = rec.last().text;
         QVERIFY2(message.startsWith(QStringLiteral("FFmpeg gagal (tahap 2/3, kode %1).\n\n").arg(code)), qPrintable(message));
         // The detail is the tail of FFmpeg's own lines: it names the file and the reason, and ends
@@ -568,6 +582,190 @@ private slots:
         QVERIFY(!QFileInfo::exists(never));
         for (const ProgressEvent &p : rec.progress())
             QVERIFY(p.second.startsWith(QStringLiteral("Tahap 1/3: export")) || p.second.startsWith(QStringLiteral("Tahap 2/3: export")));
+    }
+
+    // ---- steps with their own texts, shares and failure meaning -------------------------------
+
+    // Each step shows its own text, and the bar gives each step its share of the job instead of
+    // an equal part: a long sound step that costs little moves the bar less than a short encode.
+    void steps_bring_their_texts_and_shares()
+    {
+        // Prints the times it is given as FFmpeg's status fragments.
+        const QString tool = test_media::write_script(
+            m_dir.path(), QStringLiteral("timed_tool"), "exec 1>&2\nfor t in \"$@\"; do printf 'time=%s\\r' \"$t\"; done\n");
+        JobStep sound;
+        sound.status_text = QStringLiteral("Menggabungkan audio");
+        sound.command = QStringList{tool, "00:00:05.00", "00:00:10.00", "00:00:20.00"};
+        sound.share = 1;
+        sound.output_seconds = 20;   // measured against its own length, not the job's 2 s
+        JobStep encode;
+        encode.status_text = QStringLiteral("Export");
+        encode.command = QStringList{tool, "00:00:01.00", "00:00:02.00"};
+        encode.share = 8;
+        JobStep unnamed;
+        unnamed.command = QStringList{tool, "00:00:01.00"};
+        unnamed.share = 1;
+        JobStep empty;   // a step without a command is dropped
+        empty.status_text = QStringLiteral("never shown");
+
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run_steps({sound, empty, encode, unnamed}, 2.0);
+        QVERIFY(rec.wait_finished());
+        QCOMPARE(rec.last().status, JobStatus::Done);
+        const QString audio = "Menggabungkan audio" + ELLIPSIS;
+        const QString exp = "Export" + ELLIPSIS;
+        const QString third = "Tahap 3/3: export" + ELLIPSIS;
+        QCOMPARE(rec.progress(), (QList<ProgressEvent>{{1, audio}, {1, audio}, {2, audio}, {5, audio}, {9, audio},
+                                                       {10, exp}, {50, exp}, {89, exp},
+                                                       {90, third}, {95, third},
+                                                       {100, "Selesai"}}));
+        QCOMPARE(rec.logs(), (QStringList{sound.command.join(' '), encode.command.join(' '), unnamed.command.join(' ')}));
+    }
+
+    // A step that may fail without failing the job: the user is told, and the steps meant for
+    // its absence run instead of the rest.
+    void failing_step_meanings_data()
+    {
+        QTest::addColumn<bool>("first_fails");
+        QTest::addColumn<StepFailure>("on_failure");
+        QTest::addColumn<bool>("replace_rest");
+        QTest::addColumn<JobStatus>("status");
+        QTest::addColumn<bool>("notice");
+        QTest::addColumn<QStringList>("written");   // of with.wav, without.wav
+        QTest::newRow("skipped, the rest replaced")
+            << true << StepFailure::SkipWithNotice << true << JobStatus::Done << true << QStringList{"without.wav"};
+        QTest::newRow("skipped, the rest kept")
+            << true << StepFailure::SkipWithNotice << false << JobStatus::Done << true << QStringList{"with.wav"};
+        QTest::newRow("skippable step that works")
+            << false << StepFailure::SkipWithNotice << true << JobStatus::Done << false << QStringList{"with.wav"};
+        QTest::newRow("failure fails the job")
+            << true << StepFailure::FailJob << true << JobStatus::Failed << false << QStringList{};
+    }
+    void failing_step_meanings()
+    {
+        QFETCH(bool, first_fails);
+        QFETCH(StepFailure, on_failure);
+        QFETCH(bool, replace_rest);
+        QFETCH(JobStatus, status);
+        QFETCH(bool, notice);
+        QFETCH(QStringList, written);
+
+        QTemporaryDir dir;
+        const QString music = QDir(dir.path()).filePath("music.m4a");
+        JobStep first;
+        first.status_text = QStringLiteral("Menyiapkan musik latar");
+        // A file ffmpeg cannot read: the real tool's own failure.
+        first.command = first_fails ? ffmpeg_cmd({"-i", test_media::not_media(), "-vn", "-c:a", "aac", music})
+                                    : ffmpeg_cmd({"-f", "lavfi", "-i", "sine", "-t", "0.2", "-c:a", "aac", music});
+        first.on_failure = on_failure;
+        first.skip_notice = {NoticeKind::MusicLeftOut,
+                             QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")};
+        first.replace_rest_if_skipped = replace_rest;
+        JobStep instead;
+        instead.status_text = QStringLiteral("Export tanpa musik");
+        instead.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("without.wav")});
+        first.instead_if_skipped = {instead};
+        JobStep rest;
+        rest.status_text = QStringLiteral("Export");
+        rest.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("with.wav")});
+
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run_steps({first, rest}, 0.2);
+        QVERIFY(rec.wait_finished());
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().status, status);
+        QStringList files = QDir(dir.path()).entryList({"*.wav"}, QDir::Files, QDir::Name);
+        QCOMPARE(files, written);
+        const QString notice_text = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+        if (notice) {
+            QCOMPARE(rec.notices(), (QList<JobNotice>{{NoticeKind::MusicLeftOut, notice_text}}));
+            // The reason stays in the log, before the notice.
+            const QStringList logs = rec.logs();
+            const int skipped = logs.indexOf(QRegularExpression(
+                "^FFmpeg gagal \\(kode [1-9][0-9]*\\); tahap dilewati: Menyiapkan musik latar$"));
+            QVERIFY2(skipped > 0, qPrintable(logs.join('\n')));
+            QCOMPARE(logs.value(skipped + 1), notice_text);
+            QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
+        } else {
+            QVERIFY(rec.notices().isEmpty());
+        }
+        if (status == JobStatus::Failed)
+            QVERIFY2(rec.last().text.startsWith("FFmpeg gagal (tahap 1/2, kode "), qPrintable(rec.last().text));
+        // The bar never goes back, also where the rest of the job was replaced.
+        int last = 0;
+        for (const ProgressEvent &p : rec.progress()) {
+            QVERIFY2(p.first >= last, "the bar went back");
+            last = p.first;
+        }
+        if (written == QStringList{"without.wav"})
+            QVERIFY(rec.progress().contains(ProgressEvent(50, "Export tanpa musik" + ELLIPSIS)));
+    }
+
+    // A cancel wins over everything the job would do next: a later step, a skip and its
+    // replacement steps.
+    void cancel_ends_the_job_wherever_it_is_data()
+    {
+        QTest::addColumn<bool>("in_gap");
+        QTest::newRow("between two steps") << true;
+        QTest::newRow("during a skippable step") << false;
+    }
+    void cancel_ends_the_job_wherever_it_is()
+    {
+        QFETCH(bool, in_gap);
+        QTemporaryDir dir;
+        JobStep first;
+        first.status_text = QStringLiteral("Menyiapkan musik latar");
+        first.command = in_gap ? ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("first.wav")})
+                               : ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "sine=duration=60", "-c:a", "aac",
+                                             QDir(dir.path()).filePath("music.m4a")});
+        first.on_failure = StepFailure::SkipWithNotice;
+        first.skip_notice = {NoticeKind::MusicLeftOut, QStringLiteral("left out")};
+        first.replace_rest_if_skipped = true;
+        JobStep instead;
+        instead.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("instead.wav")});
+        first.instead_if_skipped = {instead};
+        JobStep second;
+        second.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("second.wav")});
+
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        bool cancelled = false;
+        if (in_gap) {
+            // The step end is queued: a slot run directly at the step's end lands in the gap,
+            // where no child is alive.
+            connect(&runner, &FFmpegRunner::_step_finished, this, [&] {
+                if (cancelled)
+                    return;
+                cancelled = true;
+                QVERIFY(!runner.is_running());
+                runner.cancel();
+            }, Qt::DirectConnection);
+        }
+        runner.run_steps({first, second}, 1.0);
+        if (!in_gap) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QDir(dir.path()).filePath("music.m4a")).size() > 0, 10000);
+            QVERIFY(runner.is_running());
+            runner.cancel();
+            cancelled = true;
+        }
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(rec.wait_finished());
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY(cancelled);
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().status, JobStatus::Cancelled);
+        QCOMPARE(rec.last().text, QStringLiteral("Dibatalkan"));
+        QVERIFY(rec.progress().contains(ProgressEvent(0, QStringLiteral("Dibatalkan"))));
+        QVERIFY(rec.notices().isEmpty());
+        QCOMPARE(rec.logs().first(), first.command.join(' '));
+        QVERIFY(!rec.logs().contains(second.command.join(' ')));
+        QVERIFY(!rec.logs().contains(instead.command.join(' ')));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath("second.wav")));
+        QVERIFY(!QFileInfo::exists(QDir(dir.path()).filePath("instead.wav")));
+        QVERIFY(!runner.is_running());
     }
 
 private:

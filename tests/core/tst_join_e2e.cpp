@@ -7,15 +7,8 @@
 
 namespace {
 
-bool run_job(const QStringList &flat, QString *error)
+bool run_job(const FFmpegJob &commands, QString *error)
 {
-    QList<QStringList> commands{{}};
-    for (const QString &arg : flat) {
-        if (arg == QLatin1String("__NEXT__"))
-            commands.append(QStringList{});
-        else
-            commands.last().append(arg);
-    }
     for (const QStringList &command : commands) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -103,9 +96,10 @@ private slots:
         o.force_normalize = true;
 
         const FfmpegCommandResult r = build_ffmpeg_command(o);
-        QCOMPARE(r.args.count("__NEXT__"), 1);
+        QVERIFY(r.audio_join);
+        QCOMPARE(r.commands().size(), 2);
         QString error;
-        QVERIFY2(run_job(r.args, &error), qPrintable(error));
+        QVERIFY2(run_job(r.commands(), &error), qPrintable(error));
         QCOMPARE(r.temp_files, QStringList{dir.filePath("combined_audio.m4a")});
         QVERIFY(QFileInfo(r.temp_files.first()).size() > 0);
 
@@ -168,10 +162,11 @@ private slots:
         o.video_paths = paths;
 
         const FfmpegCommandResult r = build_ffmpeg_command(o);
-        QVERIFY(!r.args.contains("-filter_complex") || with_track);
-        QVERIFY(!r.args.contains("libx264"));
+        QCOMPARE(r.audio_join.has_value(), with_track);
+        QVERIFY(!r.main.contains("-filter_complex") || with_track);
+        QVERIFY(!r.main.contains("libx264"));
         QString error;
-        QVERIFY2(run_job(r.args, &error), qPrintable(error));
+        QVERIFY2(run_job(r.commands(), &error), qPrintable(error));
 
         const QJsonObject probe = test_media::probe_json(o.output_path);
         QVERIFY(!probe.isEmpty());
