@@ -3,7 +3,9 @@
 #include "core/export_job.h"
 #include "core/ffmpeg_runner.h"
 #include "core/filename_safe.h"
+#include "core/ffprobe_utils.h"
 #include "core/job_temp_folder.h"
+#include "core/loop_job.h"
 #include "core/output_reservation.h"
 #include "core/user_error.h"
 #include "test_media.h"
@@ -47,12 +49,39 @@ FFmpegCommand encode_command(const QString &out, double seconds, bool realtime =
 }
 
 struct Outcome {
-    ExportJobStatus status = ExportJobStatus::Pending;
+    JobStatus status = JobStatus::Pending;
     QString message;
     QStringList logs;
     QStringList notices;
+    QList<NoticeKind> notice_kinds;
+    QList<QPair<int, QString>> progress;
     int finished = 0;
 };
+
+const QString CHECKING = QStringLiteral("Memeriksa hasil") + QChar(0x2026);
+
+// The first command line of a log that runs `program`.
+int first_command_at(const QStringList &logs, const QString &program)
+{
+    for (int i = 0; i < logs.size(); ++i)
+        if (logs.at(i).startsWith(program + ' '))
+            return i;
+    return -1;
+}
+
+qint64 read_pid(const QString &path)
+{
+    return read_all(path).trimmed().toLongLong();
+}
+
+bool process_gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
 
 // Runs the event loop until the job ends (or `ms` pass), recording what it said.
 class Watch : public QObject {
@@ -60,8 +89,14 @@ public:
     explicit Watch(ExportJob &job) : job(job)
     {
         connect(&job, &ExportJob::log_signal, this, [this](const QString &t) { outcome.logs << t; });
-        connect(&job, &ExportJob::notice_signal, this, [this](const QString &t) { outcome.notices << t; });
-        connect(&job, &ExportJob::finished_signal, this, [this](ExportJobStatus s, const QString &m) {
+        connect(&job, &ExportJob::notice_signal, this, [this](const JobNotice &n) {
+            outcome.notices << n.text;
+            outcome.notice_kinds << n.kind;
+        });
+        connect(&job, &ExportJob::progress_signal, this, [this](int percent, const QString &status) {
+            outcome.progress << qMakePair(percent, status);
+        });
+        connect(&job, &ExportJob::finished_signal, this, [this](JobStatus s, const QString &m) {
             outcome.status = s;
             outcome.message = m;
             ++outcome.finished;
@@ -111,7 +146,7 @@ class TestExportJob : public QObject {
     ExportPlan plan_for(const Case &c, const FFmpegJob &commands, const QString &output, OutputPolicy policy)
     {
         ExportPlan plan;
-        plan.commands = commands;
+        plan.steps = steps_for_commands(commands);
         plan.output_path = output;
         plan.output_policy = policy;
         plan.temp_folder = JobTempFolder::create(c.temp_root);
@@ -159,13 +194,22 @@ private slots:
         const QString out = c.out_dir + "/hasil.mp4";
         if (existing)
             write_file(out, OLD_CONTENT);
-        ExportJob job(plan_for(c, {encode_command(out, 1)}, out, policy));
+        ExportPlan plan = plan_for(c, {encode_command(out, 1)}, out, policy);
+        // The complete result passes its check before it gets its name.
+        plan.ffprobe_path = test_media::ffprobe_path();
+        plan.expected.picture = true;
+        plan.expected.picture_seconds = 1.0;
+        ExportJob job(std::move(plan));
         Watch w(job);
         job.start();
-        QCOMPARE(job.status(), ExportJobStatus::Running);
+        QCOMPARE(job.status(), JobStatus::Running);
+        QVERIFY(job.is_active());
         QVERIFY(w.wait());
-        QCOMPARE(w.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QVERIFY(!job.is_active());
         QCOMPARE(w.outcome.message, QStringLiteral("Export selesai"));
+        QCOMPARE(w.outcome.progress.mid(w.outcome.progress.size() - 2),
+                 (QList<QPair<int, QString>>{{99, CHECKING}, {100, QStringLiteral("Selesai")}}));
         QCOMPARE(job.output_path(), c.out_dir + "/" + expected_name);
         QVERIFY(qAbs(test_media::probe_duration(job.output_path()) - 1.0) < 0.1);
         // FFmpeg was pointed at the partial file, never at the final name.
@@ -177,6 +221,7 @@ private slots:
             QCOMPARE(read_all(out), OLD_CONTENT);
             QCOMPARE(w.outcome.notices,
                      QStringList{"Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."});
+            QCOMPARE(w.outcome.notice_kinds, QList<NoticeKind>{NoticeKind::OutputRenamed});
             verify_nothing_left(c, {"hasil.mp4", "hasil_2.mp4"});
         } else {
             QVERIFY(read_all(out) != OLD_CONTENT);
@@ -194,8 +239,8 @@ private slots:
         QTest::addColumn<bool>("existing");
         QTest::addColumn<int>("expected_status");
 
-        const int failed = int(ExportJobStatus::Failed);
-        const int cancelled = int(ExportJobStatus::Cancelled);
+        const int failed = int(JobStatus::Failed);
+        const int cancelled = int(JobStatus::Cancelled);
         for (const bool existing : {false, true}) {
             for (const OutputPolicy policy : {OutputPolicy::KeepExisting, OutputPolicy::ReplaceExisting}) {
                 const QString tag = QStringLiteral(", %1, %2")
@@ -266,8 +311,8 @@ private slots:
         QVERIFY(w.wait());
         QCOMPARE(int(w.outcome.status), expected_status);
         QCOMPARE(w.outcome.finished, 1);
-        if (expected_status == int(ExportJobStatus::Cancelled))
-            QCOMPARE(w.outcome.message, FFmpegRunner::USER_CANCELLED_MESSAGE);
+        if (expected_status == int(JobStatus::Cancelled))
+            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
         if (how == "fake-full")
             QVERIFY2(w.outcome.message.contains("No space left on device"), qPrintable(w.outcome.message));
         if (how == "no-output")
@@ -283,38 +328,263 @@ private slots:
 
     // ---- cancel is never lost ----------------------------------------------------------------
 
-    // stop() between two steps is ignored (the job goes on); cancel() ends it there, and the
-    // next step never starts.
+    // A cancel between two steps, where no child is alive to be killed, ends the job there,
+    // and the next step never starts.
     void cancel_between_two_steps_ends_the_job()
     {
         const Case c = new_case();
         const QString step1 = c.out_dir + "/step1.mp4";
         const QString out = c.out_dir + "/hasil.mp4";
-        FFmpegRunner runner;
         ExportJob job(plan_for(c, {encode_command(step1, 0.2), encode_command(out, 1)}, out,
-                               OutputPolicy::KeepExisting),
-                      &runner);
+                               OutputPolicy::KeepExisting));
+        const FFmpegRunner *runner = job.runner();
         // The runner's step end is queued: a slot run directly at the step's end lands exactly in
         // the gap, where no child is alive.
         bool in_gap = false;
-        connect(&runner, &FFmpegRunner::_step_finished, this, [&] {
+        connect(runner, &FFmpegRunner::_step_finished, this, [&] {
             if (in_gap)
                 return;
             in_gap = true;
-            QVERIFY(!runner.is_running());
-            runner.stop();   // ignored here, as documented
+            QVERIFY(!runner->is_running());
             job.cancel();
         }, Qt::DirectConnection);
         Watch w(job);
         job.start();
         QVERIFY(w.wait());
         QVERIFY(in_gap);
-        QCOMPARE(w.outcome.status, ExportJobStatus::Cancelled);
+        QCOMPARE(w.outcome.status, JobStatus::Cancelled);
+        QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
         for (const QString &line : w.outcome.logs)
             QVERIFY2(!line.contains("hasil.part.mp4"), "the second step started after the cancel");
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!QFileInfo::exists(partial_output_path(out)));
-        QVERIFY(!runner.is_running());
+        QVERIFY(!runner->is_running());
+    }
+
+
+    // ---- the result is checked before it gets its name ----------------------------------------
+
+    void incomplete_results_are_refused_data()
+    {
+        QTest::addColumn<QString>("made");        // what the command writes
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<double>("picture_seconds");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<double>("sound_seconds");
+        QTest::addColumn<QString>("message");     // empty: accepted
+        QTest::newRow("picture stops early")
+            << "picture 2 s" << true << 10.0 << false << 0.0
+            << "Hasil tidak lengkap: gambar berhenti di 00:00:02 dari 00:00:10";
+        QTest::newRow("no sound") << "picture 2 s" << true << 2.0 << true << 2.0
+                                  << "Hasil tidak lengkap: tidak ada suara.";
+        QTest::newRow("no picture") << "sound 2 s" << true << 0.0 << true << 0.0
+                                    << "Hasil tidak lengkap: tidak ada gambar.";
+        QTest::newRow("sound stops early") << "picture and sound 2 s" << true << 2.0 << true << 5.0
+                                           << "Hasil tidak lengkap: suara berhenti di 00:00:02 dari 00:00:05";
+        QTest::newRow("longer than planned") << "picture 2 s" << true << 1.0 << false << 0.0
+                                             << "Hasil tidak sesuai: gambar sepanjang 00:00:02, seharusnya 00:00:01";
+        QTest::newRow("what ffprobe cannot read") << "text" << true << 0.0 << false << 0.0
+                                                  << "Hasil tidak dapat dibaca oleh ffprobe: hasil.mp4";
+        QTest::newRow("within half a second") << "picture and sound 2 s" << true << 2.4 << true << 1.6 << "";
+        QTest::newRow("presence only") << "picture and sound 2 s" << true << 0.0 << true << 0.0 << "";
+    }
+    void incomplete_results_are_refused()
+    {
+        QFETCH(QString, made);
+        QFETCH(bool, picture);
+        QFETCH(double, picture_seconds);
+        QFETCH(bool, sound);
+        QFETCH(double, sound_seconds);
+        QFETCH(QString, message);
+
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        FFmpegCommand command{test_media::ffmpeg_path(), "-y", "-hide_banner"};
+        if (made == "text") {
+            // Exit 0 over a file that is no media at all.
+            command = QStringList{test_media::write_script(m_root.path(), "fake_text_" + QString::number(m_case),
+                                                           "for last; do :; done\necho 'not a video' > \"$last\"\n"),
+                                  out};
+        } else {
+            if (made.contains("picture"))
+                command << "-f" << "lavfi" << "-i" << "testsrc2=size=160x120:rate=25:duration=2";
+            if (made.contains("sound"))
+                command << "-f" << "lavfi" << "-i" << "sine=duration=2";
+            command << "-c:v" << "libx264" << "-preset" << "ultrafast" << "-pix_fmt" << "yuv420p" << "-c:a" << "aac" << out;
+        }
+        ExportPlan plan = plan_for(c, {command}, out, OutputPolicy::KeepExisting);
+        plan.ffprobe_path = test_media::ffprobe_path();
+        plan.expected = {picture, sound, picture_seconds, sound_seconds};
+        ExportJob job(std::move(plan));
+        const QString folder = job.plan().temp_folder->path();
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        QVERIFY(w.outcome.progress.contains(qMakePair(99, CHECKING)));
+        if (message.isEmpty()) {
+            QCOMPARE(w.outcome.status, JobStatus::Done);
+            verify_nothing_left(c, {"hasil.mp4"});
+            return;
+        }
+        QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.message, message);
+        QVERIFY(w.outcome.logs.contains("ERROR: " + message));
+        QVERIFY(!w.outcome.progress.contains(qMakePair(100, QStringLiteral("Selesai"))));
+        QVERIFY(!QFileInfo::exists(folder));
+        verify_nothing_left(c, {});
+    }
+
+    // A step exits 0 over a result that is not whole when a source it re-reads is deleted or
+    // replaced: a real loop of a real clip, slowed to the speed of playback so the source can
+    // change while it runs.
+    void a_source_that_changes_during_the_job_fails_it_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("replaced by a copy of itself") << "replace";
+        QTest::newRow("rewritten in place, same size") << "rewrite";
+        QTest::newRow("left alone") << "none";
+    }
+    void a_source_that_changes_during_the_job_fails_it()
+    {
+        QFETCH(QString, change);
+        const Case c = new_case();
+        const QString source = c.out_dir + "/klip.mp4";
+        QVERIFY(QFile::copy(test_media::clip_with_sound(), source));
+        const QString out = c.out_dir + "/hasil.mp4";
+
+        auto folder = JobTempFolder::create(c.temp_root);
+        LoopJobInputs in;
+        in.ffmpeg_path = test_media::ffmpeg_path();
+        in.ffprobe_path = test_media::ffprobe_path();
+        in.temp_dir = folder->path();
+        in.items = {build_loop_media_item(in.ffprobe_path, source)};
+        in.settings.loop_mode = LOOP_MODE_VIDEO;
+        in.settings.target_kind = LOOP_TARGET_COUNT;
+        in.settings.repeat_count = 3;
+        const PreparedLoopJob loop = plan_loop_commands(in, out, 6.0);
+        ExportPlan plan = loop_export_plan(loop, folder, in.ffprobe_path);
+        folder.reset();
+        QCOMPARE(plan.source_paths, QStringList{source});
+        // The repetition reads its list at twice the speed of playback: about three seconds.
+        plan.steps.last().command.insert(1, QStringLiteral("-readrate"));
+        plan.steps.last().command.insert(2, QStringLiteral("2"));
+
+        ExportJob job(std::move(plan));
+        const QString temp = job.plan().temp_folder->path();
+        Watch w(job);
+        job.start();
+        QVERIFY(Watch::until([&] {
+            return !w.outcome.logs.filter(" -readrate 2 ").isEmpty() && QFileInfo(job.partial_path()).size() > 0;
+        }));
+        QVERIFY(job.is_active());
+        if (change == "delete") {
+            QVERIFY(QFile::remove(source));
+        } else if (change == "replace") {
+            // Another file under the name, same bytes and time: only its identity differs.
+            const QDateTime modified = QFileInfo(source).lastModified();
+            QVERIFY(QFile::copy(test_media::clip_with_sound(), source + ".new"));
+            QFile copy(source + ".new");
+            QVERIFY(copy.open(QIODevice::ReadWrite));
+            QVERIFY(copy.setFileTime(modified, QFileDevice::FileModificationTime));
+            copy.close();
+            QCOMPARE(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()), 0);
+        } else if (change == "rewrite") {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 1));
+            file.write("x");
+            file.flush();
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+            file.close();
+        }
+        QVERIFY(w.wait());
+        if (change == "none") {
+            QCOMPARE(w.outcome.status, JobStatus::Done);
+            QVERIFY(qAbs(test_media::probe_duration(out) - 6.0) < 0.3);
+            return;
+        }
+        QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.message, QStringLiteral("File sumber berubah saat export: klip.mp4"));
+        QVERIFY(!QFileInfo::exists(out));
+        QVERIFY(!QFileInfo::exists(partial_output_path(out)));
+        QVERIFY(!QFileInfo::exists(temp));
+    }
+
+    // The check waits for ffprobe without blocking: a cancel stops it at once, and a probe that
+    // never ends fails the job after its time.
+    void a_check_that_does_not_end_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled during the check") << true;
+        QTest::newRow("ffprobe hangs") << false;
+    }
+    void a_check_that_does_not_end()
+    {
+        QFETCH(bool, cancel);
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        const QString pid_file = c.out_dir + "/../probe.pid";
+        // Only a stand-in can hang: the real ffprobe reads a small file at once.
+        const QString probe = test_media::write_script(
+            c.out_dir + "/..", "hanging_ffprobe", QStringLiteral("echo $$ > '%1'\nexec sleep 60\n").arg(pid_file));
+        ExportPlan plan = plan_for(c, {encode_command(out, 1)}, out, OutputPolicy::KeepExisting);
+        plan.ffprobe_path = probe;
+        plan.expected.picture = true;
+        if (!cancel)
+            plan.check_timeout_ms = 500;
+        ExportJob job(std::move(plan));
+        const QString temp = job.plan().temp_folder->path();
+        Watch w(job);
+        job.start();
+        QVERIFY(Watch::until([&] { return w.outcome.progress.contains(qMakePair(99, CHECKING)) && read_pid(pid_file) > 0; }));
+        const qint64 pid = read_pid(pid_file);
+        QElapsedTimer t;
+        t.start();
+        if (cancel)
+            job.cancel();
+        QVERIFY(w.wait());
+        QVERIFY(t.elapsed() < 5000);
+        if (cancel) {
+            QCOMPARE(w.outcome.status, JobStatus::Cancelled);
+            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
+        } else {
+            QCOMPARE(w.outcome.status, JobStatus::Failed);
+            QCOMPARE(w.outcome.message, QStringLiteral("Hasil tidak dapat diperiksa: ffprobe tidak selesai."));
+        }
+        QVERIFY2(Watch::until([&] { return process_gone(pid); }, 5000), "the probe outlived the check");
+        QVERIFY(!QFileInfo::exists(temp));
+        verify_nothing_left(c, {});
+    }
+
+    // What the planner decided for the user is told when the job begins, before any step runs,
+    // together with what the job itself has to tell.
+    void notices_are_told_when_the_job_begins()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        write_file(out, OLD_CONTENT);
+        ExportPlan plan = plan_for(c, {encode_command(out, 0.5)}, out, OutputPolicy::KeepExisting);
+        plan.log_lines = QStringList{"[Plan] a line for the log only"};
+        plan.notices = {{NoticeKind::Reencode, "Klip di-encode ulang."}, {NoticeKind::SettingChanged, "Preset diganti."}};
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        QVERIFY(job.notices().isEmpty());
+        job.start();
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        const QStringList texts{"Klip di-encode ulang.", "Preset diganti.",
+                                "Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."};
+        QCOMPARE(w.outcome.notices, texts);
+        QCOMPARE(w.outcome.notice_kinds,
+                 (QList<NoticeKind>{NoticeKind::Reencode, NoticeKind::SettingChanged, NoticeKind::OutputRenamed}));
+        QCOMPARE(job.notices().size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(job.notices().at(i).text, texts.at(i));
+        // Logged too, once each, before the first command.
+        const int command_at = first_command_at(w.outcome.logs, test_media::ffmpeg_path());
+        QVERIFY(command_at > 0);
+        QCOMPARE(w.outcome.logs.mid(0, command_at), QStringList{"[Plan] a line for the log only"} + texts);
     }
 
     // ---- the name is held from the reservation on ---------------------------------------------
@@ -332,8 +602,8 @@ private slots:
         second.start();
         QVERIFY(w2.wait());
         QVERIFY(w1.wait());
-        QCOMPARE(w1.outcome.status, ExportJobStatus::Done);
-        QCOMPARE(w2.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w1.outcome.status, JobStatus::Done);
+        QCOMPARE(w2.outcome.status, JobStatus::Done);
         QCOMPARE(first.output_path(), out);
         QCOMPARE(second.output_path(), c.out_dir + "/hasil_2.mp4");
         QVERIFY(qAbs(test_media::probe_duration(first.output_path()) - 2.0) < 0.1);
@@ -353,11 +623,11 @@ private slots:
         QVERIFY(Watch::until([&] { return !first.partial_path().isEmpty(); }));
         second.start();
         QVERIFY(w2.wait());
-        QCOMPARE(w2.outcome.status, ExportJobStatus::Failed);
+        QCOMPARE(w2.outcome.status, JobStatus::Failed);
         QCOMPARE(w2.outcome.message, "File output sedang ditulis oleh export lain: " + QDir::toNativeSeparators(out));
         QVERIFY(QFileInfo::exists(first.partial_path()));   // the refusal took nothing of the first job
         QVERIFY(w1.wait());
-        QCOMPARE(w1.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w1.outcome.status, JobStatus::Done);
         verify_nothing_left(c, {"hasil.mp4"});
     }
 
@@ -372,7 +642,7 @@ private slots:
         QVERIFY(Watch::until([&] { return !job.partial_path().isEmpty(); }));
         write_file(out, OLD_CONTENT);
         QVERIFY(w.wait());
-        QCOMPARE(w.outcome.status, ExportJobStatus::Done);
+        QCOMPARE(w.outcome.status, JobStatus::Done);
         QCOMPARE(read_all(out), OLD_CONTENT);
         QCOMPARE(job.output_path(), c.out_dir + "/hasil_2.mp4");
         QCOMPARE(w.outcome.notices.last(),
