@@ -68,9 +68,9 @@ qint64 _peak_rss_kb()
 }
 
 // Hidden hooks for the start-up benchmark and the screenshot script; nothing else sets them.
-class _FirstShowHook : public QObject {
+class FirstShowHook : public QObject {
 public:
-    explicit _FirstShowHook(QWidget *window) : QObject(window), m_window(window)
+    explicit FirstShowHook(QWidget *window) : QObject(window), m_window(window)
     {
         window->installEventFilter(this);
     }
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(build_application_icon());
 
     MainWindow window;
-    new _FirstShowHook(&window);
+    new FirstShowHook(&window);
     window.show();
     return app.exec();
 }

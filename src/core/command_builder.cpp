@@ -15,7 +15,7 @@
 namespace {
 
 
-const QString _DEFAULT_ENCODER = QStringLiteral("libx264");
+const QString DEFAULT_ENCODER = QStringLiteral("libx264");
 
 // A whole decimal number, read leniently: blanks around it and one
 // leading sign allowed, ASCII digits only.
@@ -105,16 +105,16 @@ QString _mix_chain(const QString &main_label, const QString &main_volume, int bg
            + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
 }
 
-struct _Sound {
+struct SoundInputs {
     QString joined_audio;               // empty: no joined replacement audio
     QString backsound;                  // empty: no background music
     QString main_volume;
     QString bg_volume;
 };
 
-QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &inputs, const _Sound &s)
+QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &inputs, const SoundInputs &s)
 {
-    const QString encoder = o.encoder.isEmpty() ? _DEFAULT_ENCODER : o.encoder;
+    const QString encoder = o.encoder.isEmpty() ? DEFAULT_ENCODER : o.encoder;
     const ScaleSpec size = quality_scale_spec(o.quality);
     const QString canvas = multi_video_scale_filter(size.width, size.height, size.fps);
     const int n = int(inputs.size());
@@ -215,7 +215,7 @@ bool _none_has_sound(const QList<VideoItem> &videos)
            && std::none_of(videos.cbegin(), videos.cend(), [](const VideoItem &item) { return item.has_audio; });
 }
 
-QStringList _concat_demuxer_command(const JoinCommandOptions &o, const _Sound &s)
+QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInputs &s)
 {
     QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
     const bool joined = !s.joined_audio.isEmpty();
@@ -394,7 +394,7 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
     }
 
     FfmpegCommandResult result;
-    _Sound sound;
+    SoundInputs sound;
     if (options.replace_audio && !options.audios.isEmpty()) {
         sound.joined_audio = QFileInfo(options.audio_list_path).dir().filePath(QStringLiteral("combined_audio.m4a"));
         result.temp_files << sound.joined_audio;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString _MP4 = QStringLiteral(".mp4");
+const QString MP4_SUFFIX = QStringLiteral(".mp4");
 
 // Last component of a name typed on Windows: both slashes separate folders and a
 // leading "X:" drive prefix is not part of the file name.
@@ -28,7 +28,7 @@ QString _final_component(QString name)
 
 bool _ends_with_mp4(const QString &name)
 {
-    return name.endsWith(_MP4, Qt::CaseInsensitive);
+    return name.endsWith(MP4_SUFFIX, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ QString join_modal_output_name(const QString &text)
     QString stem = output_name_stem(trimmed);
     if (trimmed.isEmpty() || stem.isEmpty())
         stem = DEFAULT_OUTPUT_STEM;
-    return stem + _MP4;
+    return stem + MP4_SUFFIX;
 }
 
 void validate_export_tools(const QString &ffmpeg_path, const QString &ffprobe_path)
@@ -121,7 +121,7 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
     if (forced_extension)
         name = stem + *forced_extension;
     else if (!_ends_with_mp4(name))
-        name = stem + _MP4;
+        name = stem + MP4_SUFFIX;
     else
         name = _final_component(name);
 

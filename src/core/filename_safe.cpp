@@ -5,10 +5,10 @@
 
 namespace {
 
-const QString _DEFAULT_NAME = QStringLiteral("hasil_vandrel.mp4");
-const QString _DEFAULT_STEM = QStringLiteral("hasil_vandrel");
+const QString DEFAULT_NAME = QStringLiteral("hasil_vandrel.mp4");
+const QString DEFAULT_STEM = QStringLiteral("hasil_vandrel");
 
-struct _NameParts {
+struct NameParts {
     QString folder;     // everything before the final component, unchanged
     QString stem;
     QString extension;  // from the last dot on, or empty
@@ -21,7 +21,7 @@ bool _is_forbidden_char(QChar c)
 }
 
 // Only the final component counts: a drive prefix ("C:") and every folder are dropped.
-_NameParts _split_name(const QString &text)
+NameParts _split_name(const QString &text)
 {
     int start = 0;
     if (text.size() >= 2 && text.at(1) == QLatin1Char(':'))
@@ -30,7 +30,7 @@ _NameParts _split_name(const QString &text)
     if (last_sep + 1 > start)
         start = last_sep + 1;
 
-    _NameParts parts;
+    NameParts parts;
     parts.folder = text.left(start);
     const QString name = text.mid(start);
 
@@ -88,17 +88,17 @@ bool _stem_names_a_device(const QString &stem)
 QString sanitize_windows_filename(const QString &filename)
 {
     if (filename.trimmed().isEmpty())
-        return _DEFAULT_NAME;
+        return DEFAULT_NAME;
 
-    const _NameParts parts = _split_name(filename);
-    QString stem = parts.stem.isEmpty() ? _DEFAULT_STEM : parts.stem;
+    const NameParts parts = _split_name(filename);
+    QString stem = parts.stem.isEmpty() ? DEFAULT_STEM : parts.stem;
 
     stem = _replace_forbidden(stem);
     // Windows silently drops trailing blanks and dots, so the file would get another name.
     while (!stem.isEmpty() && (stem.endsWith(QLatin1Char(' ')) || stem.endsWith(QLatin1Char('.'))))
         stem.chop(1);
     if (stem.isEmpty())
-        stem = _DEFAULT_STEM;
+        stem = DEFAULT_STEM;
 
     if (_stem_names_a_device(stem))
         stem.prepend(QLatin1Char('_'));
@@ -117,7 +117,7 @@ static bool _something_exists(const QString &path)
 
 QString partial_output_path(const QString &path)
 {
-    const _NameParts parts = _split_name(path);
+    const NameParts parts = _split_name(path);
     return parts.folder + parts.stem + QStringLiteral(".part") + parts.extension;
 }
 
@@ -125,7 +125,7 @@ QString numbered_output_path(const QString &path, int n)
 {
     if (n <= 1)
         return path;
-    const _NameParts parts = _split_name(path);
+    const NameParts parts = _split_name(path);
     return parts.folder + parts.stem + QLatin1Char('_') + QString::number(n) + parts.extension;
 }
 
@@ -144,7 +144,7 @@ QString unique_output_path(const QString &path)
         if (!_name_taken(candidate))
             return candidate;
     }
-    const _NameParts parts = _split_name(path);
+    const NameParts parts = _split_name(path);
     return parts.folder + parts.stem + QLatin1Char('_')
         + QString::number(QCoreApplication::applicationPid()) + parts.extension;
 }

@@ -12,14 +12,14 @@
 
 namespace {
 
-const QString _PREFIX = QStringLiteral("job-");
-const QString _LOCK_SUFFIX = QStringLiteral(".lock");
-const QString _PARTIAL_RECORD = QStringLiteral("partial_output.txt");
-const QString _PARTIAL_MARK = QStringLiteral(".part.");
+const QString PREFIX = QStringLiteral("job-");
+const QString LOCK_SUFFIX = QStringLiteral(".lock");
+const QString PARTIAL_RECORD = QStringLiteral("partial_output.txt");
+const QString PARTIAL_MARK = QStringLiteral(".part.");
 
 QString _lock_path_for(const QString &folder)
 {
-    return folder + _LOCK_SUFFIX;
+    return folder + LOCK_SUFFIX;
 }
 
 // A lock file is only ever judged by whether its process lives: a job may run for hours, so
@@ -33,13 +33,13 @@ std::unique_ptr<QLockFile> _lock_for(const QString &folder)
 
 void _remove_recorded_partial(const QString &folder)
 {
-    QFile record(QDir(folder).filePath(_PARTIAL_RECORD));
+    QFile record(QDir(folder).filePath(PARTIAL_RECORD));
     if (!record.open(QIODevice::ReadOnly))
         return;
     const QString partial = QString::fromUtf8(record.readAll()).trimmed();
     const QFileInfo info(partial);
     // Only what this program names a partial file, and only a plain file.
-    if (!partial.isEmpty() && info.isAbsolute() && info.fileName().contains(_PARTIAL_MARK) && info.isFile()
+    if (!partial.isEmpty() && info.isAbsolute() && info.fileName().contains(PARTIAL_MARK) && info.isFile()
         && !info.isSymLink())
         QFile::remove(partial);
 }
@@ -58,7 +58,7 @@ std::shared_ptr<JobTempFolder> JobTempFolder::create(const QString &temp_root)
     static QAtomicInt counter;
     const QDir root(temp_root);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = _PREFIX
+        const QString name = PREFIX
                              + QStringLiteral("%1-%2-%3")
                                    .arg(QCoreApplication::applicationPid())
                                    .arg(counter.fetchAndAddRelaxed(1))
@@ -88,7 +88,7 @@ JobTempFolder::~JobTempFolder()
 
 void JobTempFolder::remember_partial_output(const QString &partial_path)
 {
-    QFile record(QDir(_path).filePath(_PARTIAL_RECORD));
+    QFile record(QDir(_path).filePath(PARTIAL_RECORD));
     if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
         record.write(QFileInfo(partial_path).absoluteFilePath().toUtf8());
 }
@@ -104,7 +104,7 @@ int remove_abandoned_job_folders(const QString &temp_root)
     int removed = 0;
     const QDir root(temp_root);
     const QStringList folders =
-        root.entryList({_PREFIX + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        root.entryList({PREFIX + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : folders) {
         const QString folder = QDir::cleanPath(root.absoluteFilePath(name));
         std::unique_ptr<QLockFile> lock = _lock_for(folder);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int _MAX_NUMBER = 9999;
+constexpr int MAX_NUMBER = 9999;
 
 bool _occupied(const QString &path)
 {
@@ -28,40 +28,40 @@ bool _occupied(const QString &path)
     return info.exists() || info.isSymLink();  // a dangling link still holds the name
 }
 
-enum class _Rename { Done, TargetExists, Failed };
+enum class Rename { Done, TargetExists, Failed };
 
 // Moves `from` onto `to` unless something already has that name; the check and the move are
 // one step where the system offers it, so a file that appears meanwhile is never replaced.
-_Rename _rename_no_replace(const QString &from, const QString &to)
+Rename _rename_no_replace(const QString &from, const QString &to)
 {
 #ifdef Q_OS_WIN
     if (MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
                     reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()), MOVEFILE_WRITE_THROUGH))
-        return _Rename::Done;
+        return Rename::Done;
     const DWORD error = GetLastError();
-    return (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? _Rename::TargetExists : _Rename::Failed;
+    return (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? Rename::TargetExists : Rename::Failed;
 #else
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
 #ifdef Q_OS_LINUX
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return _Rename::Done;
+        return Rename::Done;
     if (errno == EEXIST)
-        return _Rename::TargetExists;
+        return Rename::TargetExists;
     if (errno != EINVAL && errno != ENOSYS)
-        return _Rename::Failed;
+        return Rename::Failed;
 #endif
     // A hard link cannot replace anything either.
     if (::link(source.constData(), target.constData()) == 0) {
         ::unlink(source.constData());
-        return _Rename::Done;
+        return Rename::Done;
     }
     if (errno == EEXIST)
-        return _Rename::TargetExists;
+        return Rename::TargetExists;
     // No hard links on this file system (FAT, some shares): a plain move after a last look.
     if (_occupied(to))
-        return _Rename::TargetExists;
-    return ::rename(source.constData(), target.constData()) == 0 ? _Rename::Done : _Rename::Failed;
+        return Rename::TargetExists;
+    return ::rename(source.constData(), target.constData()) == 0 ? Rename::Done : Rename::Failed;
 #endif
 }
 
@@ -111,7 +111,7 @@ OutputReservation &OutputReservation::operator=(OutputReservation &&other) noexc
 OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy policy, const QString &base)
 {
     const QString first = base.isEmpty() ? path : base;
-    const int last = policy == OutputPolicy::KeepExisting ? _MAX_NUMBER : 0;
+    const int last = policy == OutputPolicy::KeepExisting ? MAX_NUMBER : 0;
     // Candidate 0 is `path` itself; then the numbered forms of the asked-for name.
     for (int n = 0; n <= last; ++n) {
         if (n == 1)
@@ -165,7 +165,7 @@ void OutputReservation::commit()
     }
     const QString wanted = _final_path;
     const QString first = _base_path.isEmpty() ? wanted : _base_path;
-    for (int n = 1; n <= _MAX_NUMBER; ++n) {
+    for (int n = 1; n <= MAX_NUMBER; ++n) {
         const QString candidate = n == 1 ? wanted : numbered_output_path(first, n);
         if (n > 1 && candidate == wanted)
             continue;
@@ -173,13 +173,13 @@ void OutputReservation::commit()
         if (n > 1 && (_occupied(candidate) || _occupied(partial_output_path(candidate))))
             continue;
         switch (_rename_no_replace(partial, candidate)) {
-        case _Rename::Done:
+        case Rename::Done:
             _final_path = candidate;
             _partial_path.clear();
             return;
-        case _Rename::TargetExists:
+        case Rename::TargetExists:
             continue;
-        case _Rename::Failed:
+        case Rename::Failed:
             release();
             throw UserError(QStringLiteral("Gagal menyimpan file output: %1").arg(_shown(candidate)));
         }

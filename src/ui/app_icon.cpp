@@ -118,9 +118,9 @@ QIcon _load_or_draw_application_icon(const QString &ico_path)
 QIcon build_application_icon()
 {
     auto &cache = _icon_cache();
-    if (cache.first == _ICON_CACHE_REV && !cache.second.isNull())
+    if (cache.first == ICON_CACHE_REV && !cache.second.isNull())
         return cache.second;
-    cache = {_ICON_CACHE_REV, _load_or_draw_application_icon(_resolved_app_ico_path())};
+    cache = {ICON_CACHE_REV, _load_or_draw_application_icon(_resolved_app_ico_path())};
     return cache.second;
 }
 

@@ -8,7 +8,7 @@
 class QWidget;
 
 // A cached icon of another revision is rebuilt (raise it when the drawing changes).
-constexpr int _ICON_CACHE_REV = 4;
+constexpr int ICON_CACHE_REV = 4;
 
 // The shared application icon: `assets/app.ico` when present and readable, else the
 // drawn icon in all its sizes. Built once per run on the GUI thread.

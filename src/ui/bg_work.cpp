@@ -9,13 +9,13 @@
 
 namespace bg_detail {
 
-_UiBridge::_UiBridge(QObject *parent, std::shared_ptr<BridgeLink> link) : QObject(parent), m_link(std::move(link))
+UiBridge::UiBridge(QObject *parent, std::shared_ptr<BridgeLink> link) : QObject(parent), m_link(std::move(link))
 {
     QMutexLocker locker(&m_link->lock);
     m_link->bridge = this;
 }
 
-_UiBridge::~_UiBridge()
+UiBridge::~UiBridge()
 {
     QMutexLocker locker(&m_link->lock);
     m_link->bridge = nullptr;

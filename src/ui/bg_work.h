@@ -38,11 +38,11 @@ struct BridgeLink {
 
 // Lives in the GUI thread as a child of the caller's parent; results are posted to it
 // and therefore run on the GUI thread, and die with the parent.
-class _UiBridge : public QObject {
+class UiBridge : public QObject {
     Q_OBJECT
 public:
-    _UiBridge(QObject *parent, std::shared_ptr<BridgeLink> link);
-    ~_UiBridge() override;
+    UiBridge(QObject *parent, std::shared_ptr<BridgeLink> link);
+    ~UiBridge() override;
 
 private:
     std::shared_ptr<BridgeLink> m_link;
@@ -70,7 +70,7 @@ BackgroundHandle run_in_background(QObject *parent, Job job, OnDone on_done,
 {
     using Result = std::decay_t<std::invoke_result_t<Job &>>;
     auto link = std::make_shared<bg_detail::BridgeLink>();
-    auto *bridge = new bg_detail::_UiBridge(parent, link);
+    auto *bridge = new bg_detail::UiBridge(parent, link);
     Q_UNUSED(bridge);
     auto running = std::make_shared<std::atomic_bool>(true);
 

@@ -25,7 +25,7 @@ void play_congrats_chime()
     // Beep blocks for each note's length, so the melody must never run on the GUI thread.
     try {
         std::thread([] {
-            for (const ChimeNote &note : _CONGRATS_MELODY_MS) {
+            for (const ChimeNote &note : CONGRATS_MELODY_MS) {
                 if (!Beep(DWORD(note.frequency_hz), DWORD(note.duration_ms)))
                     return;
             }

@@ -15,7 +15,7 @@ struct ChimeNote {
 };
 
 // The rising six-note melody after a successful export (570 ms in all).
-inline constexpr std::array<ChimeNote, 6> _CONGRATS_MELODY_MS{{
+inline constexpr std::array<ChimeNote, 6> CONGRATS_MELODY_MS{{
     {784, 70},
     {988, 70},
     {1175, 70},

@@ -13,7 +13,7 @@
 const QString ReorderableFileTable::ROW_MIME_TYPE = QStringLiteral("application/x-vandrel-row");
 
 namespace {
-const QColor _INDICATOR_COLOR(QStringLiteral("#7c3aed"));
+const QColor INDICATOR_COLOR(QStringLiteral("#7c3aed"));
 } // namespace
 
 ReorderableFileTable::ReorderableFileTable(QWidget *parent)
@@ -190,6 +190,6 @@ void ReorderableFileTable::paintEvent(QPaintEvent *event)
     }
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(_INDICATOR_COLOR, 2));
+    painter.setPen(QPen(INDICATOR_COLOR, 2));
     painter.drawLine(QPoint(4, y), QPoint(viewport()->width() - 4, y));
 }

@@ -5,7 +5,7 @@
 #include <QTableWidgetItem>
 
 namespace {
-const QColor _PREVIEW_FG(QStringLiteral("#2563eb"));
+const QColor PREVIEW_FG(QStringLiteral("#2563eb"));
 } // namespace
 
 QTableWidgetItem *make_preview_item()
@@ -13,7 +13,7 @@ QTableWidgetItem *make_preview_item()
     auto *item = new QTableWidgetItem(PREVIEW_LABEL);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
     item->setTextAlignment(Qt::AlignCenter);
-    item->setForeground(_PREVIEW_FG);
+    item->setForeground(PREVIEW_FG);
     item->setToolTip(QStringLiteral("Klik untuk preview"));
     QFont font = item->font();
     font.setBold(true);

@@ -27,8 +27,8 @@
 
 namespace {
 
-const QString _DROP_TEXT = QStringLiteral("Drag & drop video, atau klik untuk pilih file");
-const QString _FAILED_STATUS = QStringLiteral("Gagal / dibatalkan");
+const QString DROP_TEXT = QStringLiteral("Drag & drop video, atau klik untuk pilih file");
+const QString FAILED_STATUS = QStringLiteral("Gagal / dibatalkan");
 
 QLabel *_label(const QString &text, const QString &object_name, QWidget *parent)
 {
@@ -78,7 +78,7 @@ TabCbr::TabCbr(QWidget *parent)
     MediaDropZoneLook look;
     look.object_name = QStringLiteral("cbrDropZone");
     look.symbol = QStringLiteral("🎞️");
-    look.text = _DROP_TEXT;
+    look.text = DROP_TEXT;
     look.text_object_name = QStringLiteral("cbrDropText");
     look.hint = QStringLiteral("VBR → CBR · MP4 / MKV / MOV / AVI / WEBM");
     look.hint_object_name = QStringLiteral("cbrDropHint");
@@ -380,7 +380,7 @@ void TabCbr::on_cbr_finished(JobStatus status, const QString &output_path, const
         _btn_folder->show();
         return;
     }
-    lbl_status->setText(_FAILED_STATUS);
+    lbl_status->setText(FAILED_STATUS);
     // The user asked for the cancel; repeating it below the bar tells nothing new.
     if (status == JobStatus::Cancelled)
         return;
@@ -407,7 +407,7 @@ void TabCbr::reset_file()
     _input_path.clear();
     _suggested_name.clear();
     info_label->hide();
-    drop_zone->lbl_text->setText(_DROP_TEXT);
+    drop_zone->lbl_text->setText(DROP_TEXT);
     _btn_change->hide();
     result_label->hide();
     _btn_folder->hide();

@@ -59,7 +59,7 @@ const QString PLAIN_LABEL = QStringLiteral("background: transparent; border: non
 
 // ---- mode card ---------------------------------------------------------------------------------
 
-_ModeCard::_ModeCard(const CompressProfile &profile, QWidget *parent) : QFrame(parent), _key(profile.key)
+ModeCard::ModeCard(const CompressProfile &profile, QWidget *parent) : QFrame(parent), _key(profile.key)
 {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(82);
@@ -103,7 +103,7 @@ _ModeCard::_ModeCard(const CompressProfile &profile, QWidget *parent) : QFrame(p
     set_active(false);
 }
 
-void _ModeCard::set_active(bool active)
+void ModeCard::set_active(bool active)
 {
     _active = active;
     const CardColours c = card_colours(_key);
@@ -116,7 +116,7 @@ void _ModeCard::set_active(bool active)
                 .arg(c.bg_idle));
 }
 
-void _ModeCard::mousePressEvent(QMouseEvent *event)
+void ModeCard::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         emit selected(_key);
@@ -125,7 +125,7 @@ void _ModeCard::mousePressEvent(QMouseEvent *event)
 
 // ---- info row ----------------------------------------------------------------------------------
 
-_InfoRow::_InfoRow(const QString &label, QWidget *parent) : QWidget(parent)
+InfoRow::InfoRow(const QString &label, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,12 +140,12 @@ _InfoRow::_InfoRow(const QString &label, QWidget *parent) : QWidget(parent)
     layout->addWidget(lbl_value, 1);
 }
 
-void _InfoRow::set_value(const QString &text)
+void InfoRow::set_value(const QString &text)
 {
     lbl_value->setText(text);
 }
 
-QString _InfoRow::value() const
+QString InfoRow::value() const
 {
     return lbl_value->text();
 }
@@ -197,8 +197,8 @@ TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
     connect(drop_zone, &MediaDropZone::file_dropped, this, &TabCompress::_on_file_selected);
     // A click during a run would open a chooser whose answer is refused anyway.
     drop_zone->installEventFilter(this);
-    for (_ModeCard *card : mode_cards)
-        connect(card, &_ModeCard::selected, this, &TabCompress::_select_profile);
+    for (ModeCard *card : mode_cards)
+        connect(card, &ModeCard::selected, this, &TabCompress::_select_profile);
     connect(chk_keep_res, &QCheckBox::toggled, this, [this] { _update_estimate(); });
     connect(btn_pick_dir, &QPushButton::clicked, this, &TabCompress::_pick_output_dir);
     connect(_btn_folder, &QPushButton::clicked, this, &TabCompress::_open_output_folder);
@@ -245,12 +245,12 @@ QWidget *TabCompress::_build_scroll_content()
     auto *info_title = new QLabel(QStringLiteral("Info Video"), info_card);
     info_title->setObjectName(QStringLiteral("compressSectionTitle"));
     info_layout->addWidget(info_title);
-    row_name = new _InfoRow(QStringLiteral("Nama file"), info_card);
-    row_size = new _InfoRow(QStringLiteral("Ukuran asli"), info_card);
-    row_resolution = new _InfoRow(QStringLiteral("Resolusi"), info_card);
-    row_duration = new _InfoRow(QStringLiteral("Durasi"), info_card);
-    row_estimate = new _InfoRow(QStringLiteral("Estimasi hasil"), info_card);
-    for (_InfoRow *row : {row_name, row_size, row_resolution, row_duration, row_estimate})
+    row_name = new InfoRow(QStringLiteral("Nama file"), info_card);
+    row_size = new InfoRow(QStringLiteral("Ukuran asli"), info_card);
+    row_resolution = new InfoRow(QStringLiteral("Resolusi"), info_card);
+    row_duration = new InfoRow(QStringLiteral("Durasi"), info_card);
+    row_estimate = new InfoRow(QStringLiteral("Estimasi hasil"), info_card);
+    for (InfoRow *row : {row_name, row_size, row_resolution, row_duration, row_estimate})
         info_layout->addWidget(row);
     info_card->hide();
     layout->addWidget(info_card);
@@ -261,7 +261,7 @@ QWidget *TabCompress::_build_scroll_content()
     auto *cards = new QHBoxLayout;
     cards->setSpacing(8);
     for (const CompressProfile &profile : PROFILES) {
-        auto *card = new _ModeCard(profile, content);
+        auto *card = new ModeCard(profile, content);
         mode_cards.insert(profile.key, card);
         cards->addWidget(card, 1);
     }
@@ -469,7 +469,7 @@ void TabCompress::set_video_info(int width, int height, double duration)
 void TabCompress::_update_estimate()
 {
     const bool keep = chk_keep_res->isChecked();
-    for (_ModeCard *card : mode_cards)
+    for (ModeCard *card : mode_cards)
         card->lbl_estimate->setText(compress_estimate_text(_input_size, card->key(), keep, _video_w, _video_h));
     const QString text = compress_estimate_text(_input_size, _selected_profile, keep, _video_w, _video_h);
     row_estimate->set_value(text.isEmpty() ? NO_VALUE : text);
@@ -478,7 +478,7 @@ void TabCompress::_update_estimate()
 void TabCompress::_select_profile(const QString &key)
 {
     _selected_profile = key;
-    for (_ModeCard *card : mode_cards)
+    for (ModeCard *card : mode_cards)
         card->set_active(card->key() == key);
     _update_estimate();
 }

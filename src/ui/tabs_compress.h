@@ -23,10 +23,10 @@ class MediaDropZone;
 class OutputPathDialog;
 
 // One compression profile as a clickable card; the page keeps exactly one active.
-class _ModeCard : public QFrame {
+class ModeCard : public QFrame {
     Q_OBJECT
 public:
-    explicit _ModeCard(const CompressProfile &profile, QWidget *parent = nullptr);
+    explicit ModeCard(const CompressProfile &profile, QWidget *parent = nullptr);
 
     QString key() const { return _key; }
     bool is_active() const { return _active; }
@@ -50,10 +50,10 @@ private:
 };
 
 // A caption and its value in the info card.
-class _InfoRow : public QWidget {
+class InfoRow : public QWidget {
     Q_OBJECT
 public:
-    _InfoRow(const QString &label, QWidget *parent = nullptr);
+    InfoRow(const QString &label, QWidget *parent = nullptr);
 
     void set_value(const QString &text);
     QString value() const;
@@ -95,13 +95,13 @@ public:
     QLabel *lbl_drop_note = nullptr;  // why a chosen file was not taken; hidden otherwise
 
     QFrame *info_card = nullptr;
-    _InfoRow *row_name = nullptr;
-    _InfoRow *row_size = nullptr;
-    _InfoRow *row_resolution = nullptr;
-    _InfoRow *row_duration = nullptr;
-    _InfoRow *row_estimate = nullptr;
+    InfoRow *row_name = nullptr;
+    InfoRow *row_size = nullptr;
+    InfoRow *row_resolution = nullptr;
+    InfoRow *row_duration = nullptr;
+    InfoRow *row_estimate = nullptr;
 
-    QMap<QString, _ModeCard *> mode_cards;  // by profile key
+    QMap<QString, ModeCard *> mode_cards;  // by profile key
     QCheckBox *chk_keep_res = nullptr;
 
     QFrame *output_card = nullptr;

@@ -77,7 +77,7 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     output_name = new QLineEdit(QStringLiteral("hasil_vandrel.mp4"), card);
-    output_name->setMinimumHeight(_CTRL_H);
+    output_name->setMinimumHeight(CTRL_H);
     output_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form->addRow(_form_label(QStringLiteral("Nama File Output")), output_name);
 
@@ -105,7 +105,7 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     lbl_encoder_hint->setTextFormat(Qt::RichText);
     lbl_encoder_hint->setWordWrap(true);
     // The row spans both columns; the margin lines its text up with the fields.
-    lbl_encoder_hint->setContentsMargins(_LABEL_W + form->horizontalSpacing(), 0, 0, 0);
+    lbl_encoder_hint->setContentsMargins(LABEL_W + form->horizontalSpacing(), 0, 0, 0);
     lbl_encoder_hint->hide();
     form->addRow(lbl_encoder_hint);
 
@@ -154,7 +154,7 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
 
     _manual_wrap = new QWidget(_duration_panel);
     auto *manual_layout = new QVBoxLayout(_manual_wrap);
-    manual_layout->setContentsMargins(_SUB_INDENT, 4, 8, 4);
+    manual_layout->setContentsMargins(SUB_INDENT, 4, 8, 4);
     manual_layout->setSpacing(6);
 
     rb_manual_preset = new QRadioButton(
@@ -246,7 +246,7 @@ QLabel *TabExport::_form_label(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setObjectName(QStringLiteral("exportFormLabel"));
-    label->setFixedWidth(_LABEL_W);
+    label->setFixedWidth(LABEL_W);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -257,11 +257,11 @@ QWidget *TabExport::_side_button_row(QLineEdit *field, QPushButton *button)
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(_COL2_H_GAP);
-    field->setMinimumHeight(_CTRL_H);
+    layout->setSpacing(COL2_H_GAP);
+    field->setMinimumHeight(CTRL_H);
     button->setObjectName(QStringLiteral("exportSideButton"));
-    button->setMinimumHeight(_CTRL_H);
-    button->setFixedWidth(_SIDE_BTN_W);
+    button->setMinimumHeight(CTRL_H);
+    button->setFixedWidth(SIDE_BTN_W);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(field, 1);
     layout->addWidget(button);
@@ -277,7 +277,7 @@ QWidget *TabExport::_combo_row(NoWheelComboBox *combo)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    combo->setMinimumHeight(_CTRL_H);
+    combo->setMinimumHeight(CTRL_H);
     combo->setMinimumWidth(0);
     combo->setSizePolicy(QSizePolicy::Expanding, combo->sizePolicy().verticalPolicy());
     layout->addWidget(combo);

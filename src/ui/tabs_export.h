@@ -62,11 +62,11 @@ public:
     QLabel *lbl_auto_hint = nullptr;
 
 private:
-    static constexpr int _CTRL_H = 24;
-    static constexpr int _LABEL_W = 128;
-    static constexpr int _COL2_H_GAP = 6;
-    static constexpr int _SIDE_BTN_W = 102;
-    static constexpr int _SUB_INDENT = 22;
+    static constexpr int CTRL_H = 24;
+    static constexpr int LABEL_W = 128;
+    static constexpr int COL2_H_GAP = 6;
+    static constexpr int SIDE_BTN_W = 102;
+    static constexpr int SUB_INDENT = 22;
 
     static QString _preset_label_from_minutes(int minutes);
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-struct _FontExtent {
+struct FontExtent {
     int height;
     int line_spacing;
 };
 
-_FontExtent _application_font_extent()
+FontExtent _application_font_extent()
 {
     // Fonts cannot be measured before the application object exists; these are the
     // extents of "Segoe UI" at 12 pt on a 96 dpi screen (16 px em).

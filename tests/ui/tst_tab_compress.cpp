@@ -76,7 +76,7 @@ void drop_file(TabCompress &page, const QString &path)
 QString active_cards(const TabCompress &page)
 {
     QStringList keys;
-    for (_ModeCard *card : page.mode_cards)
+    for (ModeCard *card : page.mode_cards)
         if (card->is_active())
             keys << card->key();
     return keys.join(',');
