@@ -1,5 +1,6 @@
 // FFmpeg's standard error through the line splitter, its times through the job percentage.
-// Input: two control bytes (piece size, steps and target length), then the stream.
+// Input: two control bytes (piece size and share pattern; steps, target length, step changes,
+// weighted steps, replaced rest), then the stream.
 
 #include "core/ffmpeg_stderr.h"
 #include "core/job_percent.h"
@@ -35,6 +36,23 @@ public:
     }
 };
 
+// Step weights as planners give them, and as they must never break the bar: shares and lengths
+// that are zero, negative, not a number or infinite.
+const JobPercent::Step PATTERNS[4][4] = {
+    {{1.0, 20.0}, {9.0, 0.0}, {0.5, 3.0}, {3.0, 0.0}},
+    {{0.0, 0.0}, {1.0, -1.0}, {NAN, 5.0}, {2.0, NAN}},
+    {{1e-9, 1e300}, {1e9, 0.001}, {1.0, INFINITY}, {-4.0, 0.0}},
+    {{INFINITY, 1.0}, {0.02, 0.0}, {60.0, 60.0}, {1.0, 0.0}},
+};
+
+QList<JobPercent::Step> pattern_steps(int pattern, int first, int count)
+{
+    QList<JobPercent::Step> steps;
+    for (int i = 0; i < count; ++i)
+        steps << PATTERNS[pattern & 3][(first + i) & 3];
+    return steps;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -46,11 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const double targets[] = {0.0, -1.0, NAN, 0.001, 1.0, 30.0, 3600.0, 1e300};
     const double target = targets[(data[1] >> 2) & 7];
     const bool step_on_piece_end = data[1] & 0x20;
+    const bool weighted = data[1] & 0x40;
+    const bool replace_rest = data[1] & 0x80;
+    const int pattern = data[0] >> 6;
     const QByteArray stream(reinterpret_cast<const char *>(data + 2), int(size - 2));
 
     CheckingSink sink;
     sink.stream_has_replacement_char = stream.contains("\xEF\xBF\xBD");
-    sink.percent.start_job(steps, target);
+    if (weighted)
+        sink.percent.start_job(pattern_steps(pattern, 0, steps), target);
+    else
+        sink.percent.start_job(steps, target);
     int step = 0;
     sink.percent.start_step(step);
 
@@ -58,8 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int at = 0; at < stream.size(); at += piece) {
         splitter.feed(stream.constData() + at, qMin(piece, stream.size() - at), sink);
         FUZZ_REQUIRE(splitter.pending_size() <= FFmpegStderrSplitter::MAX_PENDING, "pending bytes exceed the cap");
-        if (step_on_piece_end && step + 1 < steps) {
+        if (step_on_piece_end && step + 1 < sink.percent.total_steps()) {
             const int before = sink.percent.percent();
+            if (replace_rest) {
+                // A skipped step: the rest of the job is replaced by other steps.
+                sink.percent.replace_rest(pattern_steps(pattern + 1, step, steps - step - 1));
+                FUZZ_REQUIRE(sink.percent.percent() == before, "replacing the rest moved the bar");
+                if (step + 1 >= sink.percent.total_steps())
+                    continue;
+            }
             sink.percent.step_done();
             sink.percent.start_step(++step);
             FUZZ_REQUIRE(sink.percent.percent() >= before && sink.percent.percent() <= 99,

@@ -34,6 +34,11 @@ ff -i "$work/clip.mp4" -c:v libx264 -preset ultrafast -c:a aac -progress pipe:2 
   | seed_stderr '\x1e\x18' encode_progress
 ff -i "$work/clip.mp4" -c copy "$work/copy.mp4" 2>&1 | seed_stderr '\x00\x25' copy_status
 ff -i "$work/truncated.mp4" -c copy "$work/bad.mp4" 2>&1 | seed_stderr '\x07\x00' failure || true
+# The same encode through weighted steps (share patterns 0 and 2), the second with its rest replaced.
+ff -i "$work/clip.mp4" -c:v libx264 -preset ultrafast -c:a aac -progress pipe:2 -stats "$work/out.mp4" 2>&1 \
+  | seed_stderr '\x1e\x7b' weighted_steps
+ff -i "$work/clip.mp4" -c:v libx264 -preset ultrafast -c:a aac -progress pipe:2 -stats "$work/out.mp4" 2>&1 \
+  | seed_stderr '\x9e\xe3' weighted_rest_replaced
 printf '\x3f\x07frame=  10 fps=0.0 q=-1.0 size=0kB time=-00:00:00.04 bitrate=N/A\rtime=N/A\rout_time_ms=1500000\n' \
   > "$corpus/fuzz_ffmpeg_stderr/negative_and_na"
 
