@@ -67,7 +67,9 @@ int JobPercent::start_step(int index)
     _peak_output_seconds = 0.0;
     const double total = _total_share();
     const double before = total > 0.0 ? _before(_index) / total : double(_index) / _steps.size();
-    const int step_edge = std::max(1, int(before * 100.0));
+    // A step after every weighed one (a share of 0) starts at the end of the bar, but the bar
+    // never shows 100 before the job has ended.
+    const int step_edge = std::clamp(int(before * 100.0), 1, RUNNING_CAP);
     _percent = std::max(_percent, step_edge);
     return _percent;
 }

@@ -68,14 +68,15 @@ ResultStreams read_result_streams(const QJsonObject &report)
 {
     ResultStreams found;
     const QJsonObject format = report.value(QStringLiteral("format")).toObject();
-    const double container = length_is_guessed(format) ? 0.0 : positive_number(format.value(QStringLiteral("duration")));
+    const bool guessed = length_is_guessed(format);
+    const double container = guessed ? 0.0 : positive_number(format.value(QStringLiteral("duration")));
     const QJsonArray streams = report.value(QStringLiteral("streams")).toArray();
     for (const QJsonValue &value : streams) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();
         const bool cover = stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("attached_pic")).toInt() == 1;
         // A stream without a length of its own (Ogg, Matroska) lasts as long as the container.
-        double seconds = positive_number(stream.value(QStringLiteral("duration")));
+        double seconds = guessed ? 0.0 : positive_number(stream.value(QStringLiteral("duration")));
         if (seconds <= 0.0)
             seconds = container;
         if (type == QLatin1String("video") && !cover && !found.picture) {
