@@ -304,44 +304,44 @@ void MainWindow::_wire_actions()
     using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
 
     // Video list. One callable per direction, shared by the button and its menu action.
-    const auto video_up = [this] { _move_item(QStringLiteral("video"), -1); };
-    const auto video_down = [this] { _move_item(QStringLiteral("video"), 1); };
+    const auto video_up = [this] { _move_item(ListKind::Video, -1); };
+    const auto video_down = [this] { _move_item(ListKind::Video, 1); };
     connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
     connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
-    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("video")); });
+    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
     connect(tab_video->btn_up, &QToolButton::clicked, this, video_up);
     connect(tab_video->act_up_one, &QAction::triggered, this, video_up);
     connect(tab_video->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("top")); });
+            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Top); });
     connect(tab_video->btn_down, &QToolButton::clicked, this, video_down);
     connect(tab_video->act_down_one, &QAction::triggered, this, video_down);
     connect(tab_video->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("bottom")); });
-    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("video")); });
+            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Bottom); });
+    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
     connect(tab_video->table, &VideoTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("video"), from_row, to_row); });
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
     connect(tab_video->table, &VideoTable::preview_clicked, this,
-            [this](int row) { _preview_selected(QStringLiteral("video"), row); });
+            [this](int row) { _preview_selected(ListKind::Video, row); });
 
     // Audio list.
-    const auto audio_up = [this] { _move_item(QStringLiteral("audio"), -1); };
-    const auto audio_down = [this] { _move_item(QStringLiteral("audio"), 1); };
+    const auto audio_up = [this] { _move_item(ListKind::Audio, -1); };
+    const auto audio_down = [this] { _move_item(ListKind::Audio, 1); };
     connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
     connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
-    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("audio")); });
+    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
     connect(tab_audio->btn_up, &QToolButton::clicked, this, audio_up);
     connect(tab_audio->act_up_one, &QAction::triggered, this, audio_up);
     connect(tab_audio->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("top")); });
+            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Top); });
     connect(tab_audio->btn_down, &QToolButton::clicked, this, audio_down);
     connect(tab_audio->act_down_one, &QAction::triggered, this, audio_down);
     connect(tab_audio->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("bottom")); });
-    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("audio")); });
+            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Bottom); });
+    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
     connect(tab_audio->table, &AudioTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("audio"), from_row, to_row); });
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
     connect(tab_audio->table, &AudioTable::preview_clicked, this,
-            [this](int row) { _preview_selected(QStringLiteral("audio"), row); });
+            [this](int row) { _preview_selected(ListKind::Audio, row); });
 
     // Background music.
     connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
@@ -362,12 +362,12 @@ void MainWindow::_wire_actions()
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
 
     // Files dragged from a file manager onto a list's page.
-    const QList<QPair<QWidget *, QString>> drop_pages{{tab_video, QStringLiteral("video")},
-                                                     {tab_audio, QStringLiteral("audio")},
-                                                     {tab_backsound, QStringLiteral("backsound")},
-                                                     {tab_loop, QStringLiteral("loop")}};
+    const QList<QPair<QWidget *, ListKind>> drop_pages{{tab_video, ListKind::Video},
+                                                       {tab_audio, ListKind::Audio},
+                                                       {tab_backsound, ListKind::Backsound},
+                                                       {tab_loop, ListKind::Loop}};
     for (const auto &page : drop_pages) {
-        const QString list = page.second;
+        const ListKind list = page.second;
         auto *target = new FileDropTarget(
             page.first, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
         connect(target, &FileDropTarget::files_dropped, this,

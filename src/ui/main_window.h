@@ -2,6 +2,7 @@
 
 #include "core/encoder_status.h"
 #include "core/ffmpeg_job.h"
+#include "core/list_ops.h"
 #include "core/media_models.h"
 #include "core/progress_estimate.h"
 #include "core/tool_locator.h"
@@ -169,25 +170,26 @@ public slots:
     void _add_loop_media();
     // Files dragged from a file manager onto a list's page ("video", "audio", "backsound",
     // "loop"): taken as if picked in that list's chooser.
-    QString _drop_filter(const QString &list) const;
-    bool _accepts_dropped_files(const QString &list, const QList<QUrl> &urls) const;
-    void _add_dropped_files(const QString &list, const QList<QUrl> &urls);
+    QString _drop_filter(ListKind list) const;
+    bool _accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const;
+    void _add_dropped_files(ListKind list, const QList<QUrl> &urls);
     void _remove_selected_video();
     void _remove_selected_audio();
     void _remove_selected_backsound();
     void _remove_loop_media();
-    void _clear_items(const QString &tipe);
+    // The video and audio lists share these; any other kind is ignored.
+    void _clear_items(ListKind tipe);
     void _clear_backsounds();
     void _clear_loop_media();
-    void _move_item(const QString &tipe, int step);
-    void _move_item_to_boundary(const QString &tipe, const QString &boundary);
-    void _reorder_items_by_drag(const QString &tipe, int from_row, int to_row);
-    void _shuffle_items(const QString &tipe);
+    void _move_item(ListKind tipe, int step);
+    void _move_item_to_boundary(ListKind tipe, ListEnd boundary);
+    void _reorder_items_by_drag(ListKind tipe, int from_row, int to_row);
+    void _shuffle_items(ListKind tipe);
     void _refresh_video_table();
     void _refresh_audio_table();
     void _refresh_backsound_table();
     void _refresh_loop_list();
-    void _preview_selected(const QString &tipe, int row);
+    void _preview_selected(ListKind tipe, int row);
     void _preview_backsound(int row);
     void _preview_loop_selected(int row = -1);
 
