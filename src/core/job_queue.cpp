@@ -165,6 +165,21 @@ void JobQueue::cancel_all()
         _maybe_end_run();
 }
 
+void JobQueue::abandon()
+{
+    delete _job.data();
+    _job = nullptr;
+    _running_id = 0;
+    _in_run = false;
+    _run_done = _run_failed = _run_cancelled = 0;
+    for (Entry &entry : _entries) {
+        if (entry.status == JobStatus::Pending || entry.status == JobStatus::Running)
+            entry.status = JobStatus::Cancelled;
+    }
+    if (!_entries.isEmpty())
+        emit dataChanged(index(0, 0), index(int(_entries.size()) - 1, ColumnCount - 1));
+}
+
 void JobQueue::poke()
 {
     if (_job)

@@ -68,6 +68,9 @@ public:
     void cancel_all();
     // Starts the next waiting entry if nothing runs and the gate allows it.
     void poke();
+    // Ends everything at once without a signal (the window is closing): the running job is
+    // killed and leaves no file; the waiting entries are marked cancelled.
+    void abandon();
 
     const QList<Entry> &entries() const { return _entries; }
     const Entry *entry(int id) const;

@@ -4,7 +4,9 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
 #include "core/encoder_detector.h"
+#include "core/job_queue.h"
 #include "ui/job_controller.h"
+#include "ui/tabs_queue.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/window_metrics.h"
 #include "ui/app_icon.h"
@@ -22,6 +24,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -172,6 +176,9 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
     tabs->addTab(tab_compress, QStringLiteral("📦 Kompres"));
     tabs->addTab(tab_cbr, QStringLiteral("CONVERT TO CBR"));
+    queue = new JobQueue(this);
+    tab_queue = new TabQueue(queue);
+    tabs->addTab(tab_queue, QStringLiteral("Antrian"));
     root->addWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
 
@@ -292,7 +299,19 @@ void MainWindow::_create_job_controller()
                 }
             });
 
+    // The queue runs when no direct job does, and looks again whenever one ends.
+    jobs->set_queue(queue);
+    queue->set_start_gate([this](QueuePage) { return !jobs->any_running(); });
+    connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
+    connect(queue, &JobQueue::log_signal, tab_log, &TabLog::append_log);
+    connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
+    connect(tab_queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+
     connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
+    connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);
+    connect(tab_cbr, &TabCbr::queue_cbr, this, &MainWindow::_queue_cbr);
     connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
     connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
     connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
@@ -438,7 +457,7 @@ bool MainWindow::_is_cbr_tab_active() const
 
 void MainWindow::_on_main_tab_changed()
 {
-    if (_is_compress_tab_active() || _is_cbr_tab_active()) {
+    if (_is_compress_tab_active() || _is_cbr_tab_active() || (tabs && tabs->currentWidget() == tab_queue)) {
         btn_start->hide();
         return;
     }
@@ -513,9 +532,17 @@ void MainWindow::_start_startup_encoder_detection()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"),
-                                              QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME +
-                                                  QStringLiteral("?"),
+    // One question: with exports under way or waiting it names how many end with the window.
+    const int direct = (jobs->is_running(JobKind::Export) ? 1 : 0) + (jobs->is_running(JobKind::Cbr) ? 1 : 0)
+                       + (jobs->is_running(JobKind::Compress) ? 1 : 0);
+    const int open_jobs = direct + queue->pending_count();
+    const QString question =
+        open_jobs > 0 ? QStringLiteral("Masih ada %1 export yang berjalan atau menunggu di antrian. Tutup %2 dan "
+                                       "batalkan semuanya?")
+                            .arg(open_jobs)
+                            .arg(APP_SHORT_NAME)
+                      : QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME + QStringLiteral("?");
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"), question,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         event->ignore();

@@ -36,6 +36,8 @@ struct ExportPlan;
 struct JoinSettings;
 struct LoopSettings;
 class JobController;
+class JobQueue;
+class TabQueue;
 enum class JobKind;
 class TabAudio;
 class TabBacksound;
@@ -125,6 +127,9 @@ public:
     QPointer<QDialog> _export_dialog;
     // The jobs under way: one export (join or loop), one CBR conversion, one compression.
     JobController *jobs = nullptr;
+    // Exports lined up to run one after another, and its page.
+    JobQueue *queue = nullptr;
+    TabQueue *tab_queue = nullptr;
     BackgroundHandle _cbr_probe_thread;
     BackgroundHandle _compress_probe_thread;
     BackgroundHandle _probe_thread;
@@ -210,8 +215,14 @@ public:
     bool _export_running() const;
     // Whether that page's job is under way.
     bool _conversion_running(JobKind kind) const;
-    bool _show_export_workspace();
-    void _accept_export_workspace(QDialog *dlg);
+    // How the export modal was closed.
+    enum class ModalChoice { Cancelled, Start, Queue };
+    ModalChoice _show_export_workspace();
+    // Queues the export the modal's settings describe, as values taken now.
+    void _queue_export();
+    // The queue's run is over: one summary instead of a result dialog per job.
+    void _on_queue_finished(int done, int failed, int cancelled);
+    void _accept_export_workspace(QDialog *dlg, int result = 1);  // 1: QDialog::Accepted
     void _center_dialog_on_parent(QWidget *dlg);
     void _sync_export_filename_for_loop_tab();
     ExportPlan _build_commands();
@@ -234,6 +245,11 @@ public slots:
     void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                     int keyframe_seconds, bool keep_audio);
     void _cancel_cbr();
+    // The conversions queued instead of run: the source is read now, the job planned at its turn.
+    void _queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                    int keyframe_seconds, bool keep_audio);
+    void _queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                         bool keep_resolution);
     void _on_cbr_progress(int value, const QString &status, const QString &time_left);
     void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
                           const QList<JobNotice> &notices);
