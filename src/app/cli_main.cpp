@@ -312,6 +312,13 @@ void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray(
 int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray &lists = QJsonArray())
 {
     if (options.dry_run) {
+        // What a run would say before its first step, said by the dry run too.
+        if (options.verbose) {
+            for (const QString &line : qAsConst(plan.log_lines))
+                print_err(line);
+        }
+        for (const JobNotice &notice : qAsConst(plan.notices))
+            print_err(notice.text);
         print_dry_run(plan, lists);
         return EXIT_DONE;
     }
