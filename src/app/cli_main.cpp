@@ -252,17 +252,26 @@ void print_log_lines(const QStringList &lines, const QStringList &notices, const
 }
 
 // The repetition lists a loop writes when it starts, so a dry run's commands can be replayed.
+QJsonObject list_json(const LoopConcatList &list)
+{
+    QJsonArray companions;
+    for (const LoopConcatList &companion : list.companions)
+        companions.append(list_json(companion));
+    return {{QStringLiteral("path"), list.path},
+            {QStringLiteral("entries"), QJsonArray::fromStringList(list.entries)},
+            {QStringLiteral("count"), list.count},
+            {QStringLiteral("pass_us"), QStringLiteral("%1/%2").arg(list.pass_us_num).arg(list.pass_us_den)},
+            {QStringLiteral("keep_start"), list.keep_start},
+            {QStringLiteral("plain"), list.plain},
+            {QStringLiteral("companions"), companions}};
+}
+
 QJsonArray lists_json(const QList<std::optional<LoopConcatList>> &lists)
 {
     QJsonArray out;
     for (const std::optional<LoopConcatList> &list : lists) {
-        if (!list)
-            continue;
-        out.append(QJsonObject{{QStringLiteral("path"), list->path},
-                               {QStringLiteral("entry"), list->entry},
-                               {QStringLiteral("count"), list->count},
-                               {QStringLiteral("duration"), list->duration_text},
-                               {QStringLiteral("plain"), list->plain}});
+        if (list)
+            out.append(list_json(*list));
     }
     return out;
 }
