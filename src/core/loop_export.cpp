@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "core/command_builder.h"
+#include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
 #include "core/user_error.h"
@@ -818,4 +819,27 @@ QString suggested_loop_output_extension(const QList<LoopMediaItem> &items)
             return QStringLiteral(".mp4");
     const QString ext = _lower_suffix(items.first().path);
     return AUDIO_OUT_EXTS.contains(ext) ? ext : QStringLiteral(".m4a");
+}
+
+QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QString &output_name)
+{
+    const QString trimmed = output_name.trimmed();
+    const QString last = trimmed.mid(std::max(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString asked = last.mid(output_name_stem(last).size()).toLower();
+    const QString suggested = suggested_loop_output_extension(items);
+    if (asked.isEmpty() || asked == QLatin1String("."))
+        return suggested;
+    if (suggested == QLatin1String(".mp4") && std::any_of(items.cbegin(), items.cend(), [](const LoopMediaItem &it) {
+            return !it.is_audio_only;
+        })) {
+        if (asked == QLatin1String(".mp4"))
+            return asked;
+        throw UserError(QStringLiteral("Loop video hanya bisa disimpan sebagai .mp4, bukan %1. "
+                                       "Ganti ekstensi file output.")
+                            .arg(asked));
+    }
+    if (AUDIO_OUT_EXTS.contains(asked) || asked == QLatin1String(".mp4"))
+        return asked;
+    throw UserError(QStringLiteral("Loop audio tidak bisa disimpan sebagai %1. Pilih salah satu: %2.")
+                        .arg(asked, AUDIO_OUT_EXTS.join(QStringLiteral(", "))));
 }

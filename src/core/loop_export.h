@@ -70,6 +70,12 @@ void write_loop_concat_list(const LoopConcatList &list);
 // loop may keep it, else ".m4a".
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items);
 
+// The extension of a loop's output when the asked name's own extension holds (the command
+// line's -o): that extension when the loop can write it, else the suggested one when the name
+// has none. A video loop writes only ".mp4"; an audio loop any of AUDIO_OUT_EXTS or ".mp4".
+// Throws UserError naming the format the loop cannot write.
+QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QString &output_name);
+
 // Module-private helpers, visible for the tests.
 namespace loop_export_detail {
 // The "-t" text: six decimals, trailing zeros and a trailing point removed (3600 -> "3600").
