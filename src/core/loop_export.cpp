@@ -306,8 +306,8 @@ QStringList _part_encode(const _SoundCycle &c, const _SoundPart &part, int input
 }
 
 // Encodes the sound once and lists it for the repetition, which copies it: a block of whole
-// passes and whole AAC frames repeated when the target holds at least two of them, else the
-// whole target. Every frame of a loop whose block is longer than the target has a phase of the
+// passes and whole AAC frames, repeated, when it is shorter than the target, else the whole
+// target. Every frame of a loop whose block is longer than the target has a phase of the
 // cycle of its own, so no shorter exact encode exists.
 struct _SoundPlan {
     FFmpegCommand encode;
@@ -322,7 +322,9 @@ _SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, cons
     const qint64 target = qint64(std::ceil(target_sec * LOOP_SOUND_RATE));
     qint64 frames = 0;
     qint64 repeats = 1;
-    if (2 * block <= target) {
+    // A block pays when it is clearly shorter than the target; it is made longer while the
+    // target still holds it twice, for a shorter list.
+    if (10 * block <= 9 * target) {
         const qint64 times = std::max<qint64>(1, std::min(MIN_BLOCK_SAMPLES / block, target / (2 * block)));
         frames = times * block / AAC_FRAME;
         repeats = (target + 2 * AAC_FRAME + frames * AAC_FRAME - 1) / (frames * AAC_FRAME);
