@@ -827,7 +827,8 @@ QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QSt
 {
     const QString trimmed = output_name.trimmed();
     const QString last = trimmed.mid(std::max(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\'))) + 1);
-    const QString asked = last.mid(output_name_stem(last).size()).toLower();
+    const QString spelled = last.mid(output_name_stem(last).size());
+    const QString asked = spelled.toLower();
     const QString suggested = suggested_loop_output_extension(items);
     if (asked.isEmpty() || asked == QLatin1String("."))
         return suggested;
@@ -835,13 +836,13 @@ QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QSt
             return !it.is_audio_only;
         })) {
         if (asked == QLatin1String(".mp4"))
-            return asked;
+            return spelled;
         throw UserError(QStringLiteral("Loop video hanya bisa disimpan sebagai .mp4, bukan %1. "
                                        "Ganti ekstensi file output.")
                             .arg(asked));
     }
     if (AUDIO_OUT_EXTS.contains(asked) || asked == QLatin1String(".mp4"))
-        return asked;
+        return spelled;
     throw UserError(QStringLiteral("Loop audio tidak bisa disimpan sebagai %1. Pilih salah satu: %2.")
                         .arg(asked, AUDIO_OUT_EXTS.join(QStringLiteral(", "))));
 }

@@ -71,8 +71,8 @@ void write_loop_concat_list(const LoopConcatList &list);
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items);
 
 // The extension of a loop's output when the asked name's own extension holds (the command
-// line's -o): that extension when the loop can write it, else the suggested one when the name
-// has none. A video loop writes only ".mp4"; an audio loop any of AUDIO_OUT_EXTS or ".mp4".
+// line's -o): that extension as it is spelled when the loop can write it, else the suggested
+// one when the name has none. A video loop writes only ".mp4"; an audio loop any of AUDIO_OUT_EXTS or ".mp4".
 // Throws UserError naming the format the loop cannot write.
 QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QString &output_name);
 

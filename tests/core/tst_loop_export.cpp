@@ -859,13 +859,13 @@ private slots:
         for (const char *ext : {".wav", ".mp3", ".ogg", ".flac", ".opus", ".m4a", ".aac", ".mp4"})
             QTest::newRow(qPrintable(QStringLiteral("mp3 song to %1").arg(ext))) << song << QStringLiteral("x") + ext << ext
                                                                                   << QString();
-        QTest::newRow("upper case") << song << "hasil.WAV" << ".wav" << QString();
+        QTest::newRow("upper case") << song << "hasil.WAV" << ".WAV" << QString();
         QTest::newRow("no extension: the suggested one") << song << "hasil" << ".mp3" << QString();
         QTest::newRow("folder parts ignored") << song << "a.b/hasil" << ".mp3" << QString();
         QTest::newRow("unknown audio format") << song << "x.xyz" << QString()
                                               << "Loop audio tidak bisa disimpan sebagai .xyz. Pilih salah satu: .aac, "
                                                  ".m4a, .mp3, .ogg, .wav, .flac, .opus.";
-        QTest::newRow("video to mp4") << clips << "x.MP4" << ".mp4" << QString();
+        QTest::newRow("video to mp4") << clips << "x.MP4" << ".MP4" << QString();
         QTest::newRow("video without extension") << clips << "x" << ".mp4" << QString();
         QTest::newRow("video asked as mp3") << clips << "x.mp3" << QString()
                                             << "Loop video hanya bisa disimpan sebagai .mp4, bukan .mp3. Ganti ekstensi "
