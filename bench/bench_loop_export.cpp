@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/resource.h>
+
 #include "core/ffprobe_utils.h"
 #include "core/loop_export.h"
 #include "test_media.h"
@@ -71,8 +73,17 @@ void write_lists(const LoopExportPlan &plan)
         write_loop_concat_list(*plan.sound_list);
 }
 
+// CPU seconds of the finished child processes so far (a busy machine stretches wall time, not this).
+double children_cpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
 bool report(const QString &title, const LoopExportPlan &plan, const QString &out, double target)
 {
+    const double cpu_before = children_cpu();
     QElapsedTimer t;
     t.start();
     write_lists(plan);
@@ -86,10 +97,11 @@ bool report(const QString &title, const LoopExportPlan &plan, const QString &out
         total += s;
         detail += QStringLiteral(" %1").arg(s, 0, 'f', 2);
     }
+    const double cpu = children_cpu() - cpu_before;
     const double length = test_media::probe_duration(out);
-    std::printf("%-46s target %6.0f s  out %7.1f s  %7.1f MiB  wall %6.2f s (steps%s)  %5.0fx\n",
+    std::printf("%-44s target %5.0f s  out %7.1f s  %6.1f MiB  wall %6.2f s (steps%s)  %5.0fx  cpu %6.2f s\n",
                 qPrintable(title), target, length, QFileInfo(out).size() / 1048576.0, total, qPrintable(detail),
-                length / total);
+                length / total, cpu);
     std::fflush(stdout);
     return true;
 }
