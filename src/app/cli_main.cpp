@@ -264,17 +264,26 @@ int run_job(ExportPlan plan, const CliOptions &options)
 }
 
 // The repetition lists a loop writes when it starts, so a dry run's commands can be replayed.
+QJsonObject list_json(const LoopConcatList &list)
+{
+    QJsonArray companions;
+    for (const LoopConcatList &companion : list.companions)
+        companions.append(list_json(companion));
+    return {{QStringLiteral("path"), list.path},
+            {QStringLiteral("entries"), QJsonArray::fromStringList(list.entries)},
+            {QStringLiteral("count"), list.count},
+            {QStringLiteral("pass_us"), QStringLiteral("%1/%2").arg(list.pass_us_num).arg(list.pass_us_den)},
+            {QStringLiteral("keep_start"), list.keep_start},
+            {QStringLiteral("plain"), list.plain},
+            {QStringLiteral("companions"), companions}};
+}
+
 QJsonArray lists_json(const QList<std::optional<LoopConcatList>> &lists)
 {
     QJsonArray out;
     for (const std::optional<LoopConcatList> &list : lists) {
-        if (!list)
-            continue;
-        out.append(QJsonObject{{QStringLiteral("path"), list->path},
-                               {QStringLiteral("entry"), list->entry},
-                               {QStringLiteral("count"), list->count},
-                               {QStringLiteral("duration"), list->duration_text},
-                               {QStringLiteral("plain"), list->plain}});
+        if (list)
+            out.append(list_json(*list));
     }
     return out;
 }
@@ -449,9 +458,13 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     settings.mute_audio = options.mute && settings.loop_mode == LOOP_MODE_VIDEO;
     settings.output_name = output_name(options.output);
     settings.output_dir = output_folder(options.output);
+    settings.keep_output_extension = true;
 
     validate_loop_can_start(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
     validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
+    // A count of repeats is a length only once the cycle is known.
+    if (compute_loop_target_duration(settings, inputs.items) > LOOP_MAX_TARGET_SECONDS)
+        throw UserError(loop_target_too_long_text());
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);

@@ -123,6 +123,8 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
         } else {
             set_loop_target(LOOP_TARGET_CUSTOM);
             o.loop_duration_text = value.trimmed();
+            if (parse_hhmmss(o.loop_duration_text) > LOOP_MAX_TARGET_SECONDS)
+                fail(loop_target_too_long_text());
         }
     }
     else if (option == QLatin1String("--repeat")) {
@@ -134,7 +136,7 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
             o.cbr_preset = choice(option, value, {{"720", "720"}, {"1080", "1080"}});
         } else {
             set_loop_target(LOOP_TARGET_PRESET);
-            o.loop_preset_minutes = int_in_range(option, value, 1, 100000);
+            o.loop_preset_minutes = int_in_range(option, value, 1, LOOP_MAX_TARGET_SECONDS / 60);
         }
     }
     else if (option == QLatin1String("--keyframe")) o.keyframe_sec = int_in_range(option, value, 1, 4);
@@ -155,6 +157,11 @@ void apply_flag(CliOptions &o, const QString &option)
 }
 
 } // namespace
+
+QString loop_target_too_long_text()
+{
+    return QStringLiteral("Durasi target loop paling lama 99:59:59.");
+}
 
 CliOptions parse_cli_options(const QStringList &arguments)
 {

@@ -52,6 +52,10 @@ struct CliOptions {
     bool overwrite = false;
 };
 
+// The longest loop the window offers (99:59:59); the command line refuses a longer one.
+inline constexpr int LOOP_MAX_TARGET_SECONDS = 359999;
+QString loop_target_too_long_text();
+
 // Throws UserError with an Indonesian message for bad usage.
 CliOptions parse_cli_options(const QStringList &arguments);
 // The whole help, or only `command`'s part of it.

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -169,6 +170,88 @@ bool _is_cover_art(const QJsonObject &stream)
     return picture_codec && _int_field(stream, QStringLiteral("width")) <= 2048;
 }
 
+// A whole number from ffprobe's JSON (a number, or a decimal integer in a string).
+std::optional<qint64> _whole_number(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
+            return qint64(d);
+        return std::nullopt;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+// Matroska's per-stream "DURATION" tag, "HH:MM:SS.fffffffff": the stream's end time in seconds.
+std::optional<double> _duration_tag(const QJsonObject &stream)
+{
+    const QJsonObject tags = stream.value(QStringLiteral("tags")).toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        if (it.key().compare(QLatin1String("DURATION"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList parts = it.value().toString().trimmed().split(QLatin1Char(':'));
+        if (parts.size() != 3)
+            return std::nullopt;
+        bool ok_h = false, ok_m = false, ok_s = false;
+        const double seconds = parts[0].toDouble(&ok_h) * 3600 + parts[1].toDouble(&ok_m) * 60
+                               + parts[2].toDouble(&ok_s);
+        if (ok_h && ok_m && ok_s && std::isfinite(seconds) && seconds > 0)
+            return seconds;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The picture's own length in its stream's time base: the stream's length where the container
+// keeps one (MP4, MOV), else the end of its last packet (listed by probe_loop_media), else
+// Matroska's "DURATION" tag; each less the stream's start.
+void _fill_picture_length(LoopMediaItem &item, const QJsonObject &video, const QJsonArray &packets)
+{
+    const QStringList base = video.value(QStringLiteral("time_base")).toString().split(QLatin1Char('/'));
+    bool ok_num = false, ok_den = false;
+    const int num = base.value(0).toInt(&ok_num);
+    const int den = base.value(1).toInt(&ok_den);
+    if (base.size() != 2 || !ok_num || !ok_den || num <= 0 || den <= 0)
+        return;
+    const qint64 start = _whole_number(video.value(QStringLiteral("start_pts"))).value_or(0);
+    qint64 ticks = _whole_number(video.value(QStringLiteral("duration_ts"))).value_or(0);
+    if (ticks <= 0) {
+        const std::optional<qint64> index = _whole_number(video.value(QStringLiteral("index")));
+        // A packet without a duration lasts one frame of the stream's rate.
+        const QStringList rate = video.value(QStringLiteral("avg_frame_rate")).toString().split(QLatin1Char('/'));
+        const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
+        const qint64 frame = fps > 0 ? qint64(std::llround(den / (fps * num))) : 0;
+        qint64 end = std::numeric_limits<qint64>::min();
+        for (const QJsonValue &v : packets) {
+            const QJsonObject packet = v.toObject();
+            if (!index || _whole_number(packet.value(QStringLiteral("stream_index"))) != index)
+                continue;
+            const std::optional<qint64> pts = _whole_number(packet.value(QStringLiteral("pts")));
+            if (!pts)
+                continue;
+            const qint64 duration = _whole_number(packet.value(QStringLiteral("duration"))).value_or(0);
+            end = std::max(end, *pts + (duration > 0 ? duration : frame));
+        }
+        if (end != std::numeric_limits<qint64>::min())
+            ticks = end - start;
+    }
+    if (ticks <= 0) {
+        if (const std::optional<double> tag = _duration_tag(video))
+            ticks = qint64(std::llround(*tag * den / num)) - start;
+    }
+    if (ticks <= 0 || double(ticks) * num / den > 1.0e9)
+        return;
+    item.picture_ticks = ticks;
+    item.picture_time_base_num = num;
+    item.picture_time_base_den = den;
+}
+
 } // namespace
 
 QString format_seconds(double seconds)
@@ -187,7 +270,9 @@ QString format_seconds(double seconds)
         .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+namespace {
+
+std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStringList &arguments, int timeout_ms)
 {
     if (ffprobe_path.isEmpty() || !QFileInfo(ffprobe_path).isFile())
         return std::nullopt;
@@ -198,10 +283,7 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;  // the time limit covers starting as well as running
     clock.start();
-    process.start(ffprobe_path,
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                   QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                   media_path});
+    process.start(ffprobe_path, arguments);
     if (!process.waitForStarted(timeout_ms))
         return std::nullopt;
     const int remaining_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
@@ -218,6 +300,29 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+const QStringList _PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("error"),
+                                 QStringLiteral("-print_format"), QStringLiteral("json"),
+                                 QStringLiteral("-show_format"),  QStringLiteral("-show_streams")};
+
+} // namespace
+
+std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+{
+    return _run_ffprobe(ffprobe_path, _PROBE_ARGS + QStringList{media_path}, timeout_ms);
+}
+
+std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+{
+    // A seek far past the end lands on the last key frame, so only the last group of pictures
+    // is listed (an MP4 seeks through its index; a Matroska file through its cues).
+    return _run_ffprobe(ffprobe_path,
+                        _PROBE_ARGS
+                            + QStringList{QStringLiteral("-show_entries"),
+                                          QStringLiteral("packet=stream_index,pts,duration"),
+                                          QStringLiteral("-read_intervals"), QStringLiteral("99999999"), media_path},
+                        timeout_ms);
 }
 
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
@@ -287,7 +392,7 @@ AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonOb
 
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
-    const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
+    const std::optional<QJsonObject> probe = probe_loop_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
     return loop_media_item_from_probe(path, probe);
@@ -325,6 +430,10 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
 
     if (video) {
         item.is_audio_only = false;
+        _fill_picture_length(item, *video, probe ? probe->value(QStringLiteral("packets")).toArray() : QJsonArray());
+        // A file that states no length at all (a live recording) still has its picture's.
+        if (item.duration <= 0 && item.picture_ticks > 0)
+            item.duration = double(item.picture_ticks) * item.picture_time_base_num / item.picture_time_base_den;
         std::tie(item.width, item.height) = _display_size(*video);
         item.video_codec = _codec_name(*video);
     } else {

@@ -189,7 +189,8 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     validate_loop_before_export(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items, s);
     std::optional<QString> ext;
     if (!inputs.items.isEmpty())
-        ext = suggested_loop_output_extension(inputs.items);
+        ext = s.keep_output_extension ? asked_loop_output_extension(inputs.items, s.output_name)
+                                      : suggested_loop_output_extension(inputs.items);
     const ResolvedOutputPath out = resolve_output_path(s.output_name, s.output_dir, ext);
     const double target = compute_loop_target_duration(s, inputs.items);
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);

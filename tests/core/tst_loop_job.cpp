@@ -245,11 +245,13 @@ private slots:
         QTest::addColumn<int>("files");
         QTest::addColumn<bool>("muted");
         QTest::addColumn<int>("commands");
-        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true << 2;
-        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false << 2;
+        // An hour holds a hundred passes and more: they are first copied into a block of passes.
+        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true << 3;
+        // The cycle's sound is encoded once before the repetition copies it.
+        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false << 4;
         // The clip's sound is first cut into its exact cycle; a muted clip needs no such step.
-        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false << 2;
-        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 1;
+        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false << 4;
+        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 2;
         QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false << 2;
     }
 
