@@ -88,7 +88,7 @@ bool report(const QString &title, const LoopExportPlan &plan, const QString &out
     t.start();
     write_lists(plan);
     const double lists = t.nsecsElapsed() / 1e9;
-    const QList<double> steps = run_job(plan.commands);
+    const QList<double> steps = run_job(plan.commands());
     if (steps.isEmpty())
         return false;
     double total = lists;
@@ -185,9 +185,9 @@ int main(int argc, char **argv)
                       const QString clip = make_clip(ten);
                       const QString out = work.filePath(QStringLiteral("old.mp4"));
                       LoopExportPlan before;
-                      before.commands << FFmpegCommand{ffmpeg, "-y", "-fflags", "+genpts", "-stream_loop", "-1",
-                                                       "-i", clip, "-t", "3600", "-c", "copy",
-                                                       "-avoid_negative_ts", "make_zero", out};
+                      before.steps = steps_for_commands({FFmpegCommand{ffmpeg, "-y", "-fflags", "+genpts", "-stream_loop",
+                                                                       "-1", "-i", clip, "-t", "3600", "-c", "copy",
+                                                                       "-avoid_negative_ts", "make_zero", out}});
                       const bool ok = report("old: 10 s @30, all stream-copied (drifts)", before, out, 3600);
                       QFile::remove(out);
                       return ok;

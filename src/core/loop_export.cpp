@@ -309,8 +309,32 @@ QStringList _part_encode(const _SoundCycle &c, const _SoundPart &part, int input
 // passes and whole AAC frames, repeated, when it is shorter than the target, else the whole
 // target. Every frame of a loop whose block is longer than the target has a phase of the
 // cycle of its own, so no shorter exact encode exists.
+// What one step of a loop does, as the user reads it, and how fast it goes (output seconds per
+// second of work), which weighs it in the bar: the cycle's picture is encoded slowly, sound
+// quickly, and copies fly.
+const QString STEP_CYCLE = QStringLiteral("menggabungkan siklus");
+const QString STEP_SOUND = QStringLiteral("menyiapkan suara");
+const QString STEP_PICTURE_BLOCK = QStringLiteral("menyiapkan blok gambar");
+const QString STEP_REPEAT = QStringLiteral("mengulang ke durasi target");
+constexpr double PICTURE_ENCODE_SPEED = 4.0;
+constexpr double PCM_SPEED = 200.0;
+constexpr double SOUND_ENCODE_SPEED = 60.0;
+constexpr double COPY_SPEED = 400.0;
+
+void _add_step(LoopExportPlan &plan, const FFmpegCommand &command, const QString &what, double output_seconds,
+               double speed)
+{
+    JobStep step;
+    step.status_text = what;
+    step.command = command;
+    step.output_seconds = output_seconds;
+    step.share = std::max(output_seconds, MIN_SEGMENT_SEC) / speed;
+    plan.steps << step;
+}
+
 struct _SoundPlan {
     FFmpegCommand encode;
+    double seconds = 0.0;   // the sound it encodes
     QStringList temp_files;
     LoopConcatList list;
 };
@@ -339,6 +363,7 @@ _SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, cons
         parts << _SoundPart{0, frames, QString()};
     }
     _SoundPlan plan;
+    plan.seconds = double(frames * AAC_FRAME) / LOOP_SOUND_RATE;
     plan.encode = FFmpegCommand{ffmpeg_path, QStringLiteral("-y")};
     for (int i = 0; i < parts.size(); ++i) {
         parts[i].path = QDir(temp_dir).filePath(SOUND_PART_NAME.arg(i + 1));
@@ -380,6 +405,7 @@ FFmpegCommand _list_input(const QString &ffmpeg_path, const QString &list_path)
 // opens the clip and the block about twice that root times instead of once per pass.
 struct _PicturePlan {
     std::optional<FFmpegCommand> block_command;
+    double block_seconds = 0.0;
     QStringList temp_files;
     LoopConcatList list;
 };
@@ -410,6 +436,7 @@ _PicturePlan _picture_plan(const QString &ffmpeg_path, const QString &temp_dir, 
                          + FFmpegCommand{QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-c"),
                                          QStringLiteral("copy"), block};
     const _Ratio block_us = _ratio(cycle.us.num * per_block, cycle.us.den);
+    plan.block_seconds = double(block_us.num) / double(block_us.den) / 1e6;
     plan.list.entries << block;
     plan.list.count = (passes + per_block - 1) / per_block;
     plan.list.pass_us_num = block_us.num;
@@ -448,16 +475,17 @@ void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QSt
 {
     if (sound) {
         const _SoundPlan s = _sound_plan(ffmpeg_path, temp_dir, *sound, target_sec);
-        plan.commands << s.encode;
+        _add_step(plan, s.encode, STEP_SOUND, s.seconds, SOUND_ENCODE_SPEED);
         plan.temp_files << s.temp_files;
         plan.sound_list = s.list;
     }
     const _PicturePlan p = _picture_plan(ffmpeg_path, temp_dir, picture_source, cycle, target_sec);
     if (p.block_command)
-        plan.commands << *p.block_command;
+        _add_step(plan, *p.block_command, STEP_PICTURE_BLOCK, p.block_seconds, COPY_SPEED);
     plan.temp_files << p.temp_files;
     plan.concat_list = p.list;
-    plan.commands << _repeat_cmd(ffmpeg_path, p.list.path, plan.sound_list, target_sec, output_path);
+    _add_step(plan, _repeat_cmd(ffmpeg_path, p.list.path, plan.sound_list, target_sec, output_path), STEP_REPEAT,
+              target_sec, COPY_SPEED);
 }
 
 LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
@@ -487,7 +515,10 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         join << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]");
     }
     join << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << cycle;
-    plan.commands << join;
+    double cycle_seconds = 0.0;
+    for (const LoopMediaItem &item : items)
+        cycle_seconds += std::max(0.0, item.duration);
+    _add_step(plan, join, STEP_CYCLE, cycle_seconds, PCM_SPEED);
 
     // Step 2: the PCM cycle repeated without a gap and encoded once.
     FFmpegCommand repeat{ffmpeg_path,          QStringLiteral("-y"),
@@ -499,7 +530,7 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     if (out_ext == QLatin1String(".m4a") || out_ext == QLatin1String(".mp4") || out_ext.isEmpty())
         repeat << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     repeat << output_path;
-    plan.commands << repeat;
+    _add_step(plan, repeat, STEP_REPEAT, target_sec, SOUND_ENCODE_SPEED);
     return plan;
 }
 
@@ -555,9 +586,11 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
             sound = _sound_cycle(temp_dir, cycle.samples);
             const _GraphOutputs out =
                 _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples()));
-            plan.commands << (FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
-                                            QStringLiteral("-filter_complex"), out.chains.join(QLatin1Char(';'))}
-                              + out.outputs);
+            _add_step(plan,
+                      FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
+                                    QStringLiteral("-filter_complex"), out.chains.join(QLatin1Char(';'))}
+                          + out.outputs,
+                      STEP_CYCLE, double(cycle.us.num) / double(cycle.us.den) / 1e6, PCM_SPEED);
             plan.temp_files << sound->long_path;
             if (!sound->short_path.isEmpty())
                 plan.temp_files << sound->short_path;
@@ -641,7 +674,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-bf")
           << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle_path
           << sound_outputs;
-    plan.commands << build;
+    _add_step(plan, build, STEP_CYCLE, double(cycle.us.num) / double(cycle.us.den) / 1e6, PICTURE_ENCODE_SPEED);
     _add_repetition(plan, ffmpeg_path, temp_dir, cycle_path, cycle, sound, target_sec, output_path);
     return plan;
 }
@@ -807,9 +840,13 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
 
     const bool all_audio = std::all_of(fixed.cbegin(), fixed.cend(),
                                        [](const LoopMediaItem &it) { return it.is_audio_only; });
-    if (all_audio)
-        return _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir);
-    return _video_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    LoopExportPlan plan = all_audio ? _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir)
+                                    : _video_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    // Numbered once the steps are known: "Tahap 1/2: menggabungkan siklus".
+    for (int i = 0; i < plan.steps.size(); ++i)
+        plan.steps[i].status_text =
+            QStringLiteral("Tahap %1/%2: ").arg(i + 1).arg(plan.steps.size()) + plan.steps[i].status_text;
+    return plan;
 }
 
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items)

@@ -40,10 +40,13 @@ struct LoopConcatList {
 // The commands of a loop export and the temporary files they create (the lists among them);
 // the caller deletes the temporary files after the job, whatever its outcome.
 struct LoopExportPlan {
-    FFmpegJob commands;
+    // The steps in order, each with the loop's text ("Tahap 1/2: menggabungkan siklus") and its
+    // weight in the job's progress.
+    JobSteps steps;
     QStringList temp_files;
     std::optional<LoopConcatList> concat_list;   // the picture's repetition, written before the commands run
     std::optional<LoopConcatList> sound_list;    // the sound's blocks, likewise
+    FFmpegJob commands() const { return step_commands(steps); }
 };
 
 // Joins `items` once into a cycle (when needed) and repeats it up to `target_sec`. A video

@@ -951,7 +951,8 @@ private slots:
         p.start(CLI, {"--ffmpeg", slow, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--progress", "json", "loop",
                       "-o", out, "--repeat", "4", source});
         QVERIFY(p.waitForStarted(10000));
-        const QString repeating = QStringLiteral("Tahap 2/2: mengulang ke durasi target") + QChar(0x2026);
+        // The last step repeats the cycle: it reads the source pass after pass.
+        const QString repeating = QStringLiteral("mengulang ke durasi target") + QChar(0x2026);
         QByteArray err;
         bool second_step = false;
         QElapsedTimer waited;
@@ -960,7 +961,7 @@ private slots:
             p.waitForReadyRead(100);
             err += p.readAllStandardError();
             for (const QByteArray &line : err.split('\n'))
-                second_step = second_step || QJsonDocument::fromJson(line).object().value("status").toString() == repeating;
+                second_step = second_step || QJsonDocument::fromJson(line).object().value("status").toString().endsWith(repeating);
         }
         QVERIFY2(second_step, err.constData());
         QVERIFY(QFile::copy(m_clip, source + ".new"));

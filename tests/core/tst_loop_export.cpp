@@ -153,7 +153,7 @@ bool run_job(const LoopExportPlan &plan, QString *error)
         write_loop_concat_list(*plan.concat_list);
     if (plan.sound_list)
         write_loop_concat_list(*plan.sound_list);
-    for (const FFmpegCommand &cmd : plan.commands) {
+    for (const FFmpegCommand &cmd : plan.commands()) {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(cmd.first(), cmd.mid(1));
@@ -258,14 +258,14 @@ private slots:
         // 12.5 s of picture (192000 ticks of 1/15360 s) in a 12.6 s container: 600000 samples.
         const LoopExportPlan plan = build_loop_export_commands(
             FF, "/nonexistent/ffprobe", {clip("/m/a.mp4", 12.6, 192000, 15360)}, 60, "/out/hasil.mp4", temp_dir(), false);
-        QCOMPARE(plan.commands.size(), 3);
-        QCOMPARE(plan.commands[0], QStringList({FF, "-y", "-i", "/m/a.mp4", "-filter_complex",
+        QCOMPARE(plan.commands().size(), 3);
+        QCOMPARE(plan.commands()[0], QStringList({FF, "-y", "-i", "/m/a.mp4", "-filter_complex",
                                                 exact_clip_sound(600000) + "[lng]", "-map", "[lng]"})
                                        + pcm(pcm_long()));
         // One minute is shorter than a block of whole cycles and whole AAC frames (200 s): the
         // whole minute is encoded, from 8 frames before the start.
-        QCOMPARE(plan.commands[1], QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 591808, 2814, part1()));
-        QCOMPARE(plan.commands[2], repeat(list(), sound_list(), "60", "/out/hasil.mp4"));
+        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 591808, 2814, part1()));
+        QCOMPARE(plan.commands()[2], repeat(list(), sound_list(), "60", "/out/hasil.mp4"));
         QCOMPARE(plan.temp_files, QStringList({pcm_long(), part1(), sound_list(), list()}));
         QCOMPARE(plan.concat_list->entries, QStringList{"/m/a.mp4"});
         QCOMPARE(plan.concat_list->count, 5);
@@ -293,7 +293,7 @@ private slots:
         LoopMediaItem it = clip("/m/a.mp4", 12.5, 192000, 15360);
         it.audio_codec = audio_codec;
         const LoopExportPlan plan = build_loop_export_commands(FF, QString(), {it}, 60, "/out/hasil.mp4", temp_dir(), mute);
-        QCOMPARE(plan.commands, FFmpegJob{repeat(list(), QString(), "60", "/out/hasil.mp4")});
+        QCOMPARE(plan.commands(), FFmpegJob{repeat(list(), QString(), "60", "/out/hasil.mp4")});
         QCOMPARE(plan.temp_files, QStringList{list()});
         QVERIFY(!plan.sound_list);
     }
@@ -334,7 +334,7 @@ private slots:
         QFETCH(qint64, pass_us_den);
         const LoopExportPlan plan =
             build_loop_export_commands(FF, QString(), {item}, 30, "/out/hasil.mp4", temp_dir(), false);
-        const QStringList &first = plan.commands[0];
+        const QStringList first = plan.commands()[0];
         const LoopConcatList &passes =
             plan.concat_list->companions.isEmpty() ? *plan.concat_list : plan.concat_list->companions.first();
         QCOMPARE(passes.pass_us_num, pass_us_num);
@@ -343,7 +343,7 @@ private slots:
             QCOMPARE(first, QStringList({FF, "-y", "-i", item.path, "-filter_complex", exact_clip_sound(long_samples) + "[lng]",
                                          "-map", "[lng]"})
                                 + pcm(pcm_long()));
-            QCOMPARE(plan.commands[1].mid(2, 10), looped(pcm_long()));
+            QCOMPARE(plan.commands()[1].mid(2, 10), looped(pcm_long()));
             QVERIFY(plan.sound_list->companions.isEmpty());
             return;
         }
@@ -352,7 +352,7 @@ private slots:
                                          + QString::number(long_samples - 1) + "[shr]",
                                      "-map", "[lng]"})
                             + pcm(pcm_long()) + QStringList({"-map", "[shr]"}) + pcm(pcm_short()));
-        QCOMPARE(plan.commands[1].mid(2, 10), looped("concatf:" + pattern_list()));
+        QCOMPARE(plan.commands()[1].mid(2, 10), looped("concatf:" + pattern_list()));
         QCOMPARE(plan.sound_list->companions.size(), 1);
         const LoopConcatList &cycle = plan.sound_list->companions.first();
         QCOMPARE(cycle.path, pattern_list());
@@ -411,7 +411,7 @@ private slots:
             parts << (i == 0 ? part1() : part2());
             encode << part(i, starts[i], frames[i], parts.last());
         }
-        QCOMPARE(plan.commands[1], encode);
+        QCOMPARE(plan.commands()[1], encode);
         QCOMPARE(plan.sound_list->entries, parts);
         QCOMPARE(plan.sound_list->count, repeats);
     }
@@ -453,13 +453,13 @@ private slots:
         QCOMPARE(l.pass_us_num, pass_us_num);
         QCOMPARE(l.pass_us_den, pass_us_den);
         if (per_block == 0) {
-            QCOMPARE(plan.commands.size(), 1);
+            QCOMPARE(plan.commands().size(), 1);
             QCOMPARE(l.entries, QStringList{item.path});
             QVERIFY(l.companions.isEmpty() && !l.keep_start);
             return;
         }
-        QCOMPARE(plan.commands.size(), 2);
-        QCOMPARE(plan.commands[0], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
+        QCOMPARE(plan.commands().size(), 2);
+        QCOMPARE(plan.commands()[0], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
         QCOMPARE(l.entries, QStringList{block()});
         QVERIFY(l.keep_start);
         QCOMPARE(l.companions.size(), 1);
@@ -545,14 +545,14 @@ private slots:
         const QStringList build = QStringList{FF,   "-y",  "-fflags",       "+genpts", "-i",     "/m/a.mp4",
                                               "-i", "/m/b.mov", "-filter_complex", graph, "-map", "[vout]", "-an"}
                                   + cycle_tail(cycle_v()) + QStringList{"-map", "[lng]"} + pcm(pcm_long());
-        QCOMPARE(plan.commands.size(), 4);
-        QCOMPARE(plan.commands[0], build);
+        QCOMPARE(plan.commands().size(), 4);
+        QCOMPARE(plan.commands()[0], build);
         // A block of 16 cycles (488 s) in two parts; 119 passes copied in blocks of 11.
-        QCOMPARE(plan.commands[1], QStringList({FF, "-y"}) + looped(pcm_long()) + looped(pcm_long())
+        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + looped(pcm_long())
                                        + part(0, 1455808, 11437, part1()) + part(1, 1455296, 11438, part2()));
-        QCOMPARE(plan.commands[2], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
+        QCOMPARE(plan.commands()[2], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
         // The output always becomes an MP4 in the video plan.
-        QCOMPARE(plan.commands[3], repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
+        QCOMPARE(plan.commands()[3], repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
         QCOMPARE(plan.temp_files,
                  QStringList({cycle_v(), pcm_long(), part1(), part2(), sound_list(), block(), block_list(), list()}));
         QCOMPARE(plan.sound_list->count, 8);
@@ -567,10 +567,10 @@ private slots:
         const QString graph = QStringList{picture(0, canvas(1920, 1080), 90, 0), picture(1, canvas(1920, 1080), 120, 1),
                                           "[v0][v1]concat=n=2:v=1:a=0[vout]"}
                                   .join(';');
-        QCOMPARE(plan.commands[0], QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/a.mp4", "-i", "/m/b.mp4",
+        QCOMPARE(plan.commands()[0], QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/a.mp4", "-i", "/m/b.mp4",
                                                 "-filter_complex", graph, "-map", "[vout]", "-an"})
                                        + cycle_tail(cycle_v()));
-        QCOMPARE(plan.commands[1], repeat(list(), QString(), "90.5", "/out/x.MP4"));
+        QCOMPARE(plan.commands()[1], repeat(list(), QString(), "90.5", "/out/x.MP4"));
         QCOMPARE(plan.temp_files, QStringList({cycle_v(), list()}));
         QCOMPARE(plan.concat_list->count, 13);
         QCOMPARE(plan.concat_list->pass_us_num, 7000000);
@@ -593,7 +593,7 @@ private slots:
                                                   "color=c=black:s=1080x720:r=30:d=4.267", "-i", "/m/s.mp3", "-i",
                                                   "/m/v.mp4", "-filter_complex", graph, "-map", "[vout]", "-an"})
                                      + cycle_tail(cycle_v()) + QStringList{"-map", "[lng]"} + pcm(pcm_long());
-        QCOMPARE(plan.commands[0], expected);
+        QCOMPARE(plan.commands()[0], expected);
     }
 
     void single_video_needs_a_cycle_when_its_size_is_unknown_data()
@@ -611,16 +611,16 @@ private slots:
         QFETCH(QString, expected_canvas);
         const LoopExportPlan plan = build_loop_export_commands(FF, QString(), {video("/m/a.mp4", 5, w, h)}, 100,
                                                                "/o/r.mp4", temp_dir(), true);
-        QCOMPARE(plan.commands.size(), 2);
-        QVERIFY(plan.commands[0].contains(picture(0, expected_canvas, 150, 0) + ";[v0]concat=n=1:v=1:a=0[vout]"));
-        QCOMPARE(plan.commands[1], repeat(list(), QString(), "100", "/o/r.mp4"));
+        QCOMPARE(plan.commands().size(), 2);
+        QVERIFY(plan.commands()[0].contains(picture(0, expected_canvas, 150, 0) + ";[v0]concat=n=1:v=1:a=0[vout]"));
+        QCOMPARE(plan.commands()[1], repeat(list(), QString(), "100", "/o/r.mp4"));
     }
 
     void odd_sides_round_down_to_even_but_never_below_two()
     {
         const LoopExportPlan plan = build_loop_export_commands(
             FF, QString(), {video("/m/a.mp4", 5, 1, 1081), video("/m/b.mp4", 5)}, 10, "/o/r.mp4", temp_dir(), true);
-        QVERIFY(plan.commands[0].join(' ').contains("[0:v]" + canvas(2, 1080)));
+        QVERIFY(plan.commands()[0].join(' ').contains("[0:v]" + canvas(2, 1080)));
     }
 
     // Every audio loop goes through an exact PCM cycle: a copied cycle would repeat its
@@ -656,13 +656,13 @@ private slots:
         QFETCH(QStringList, repeat_tail);
         const LoopExportPlan plan =
             build_loop_export_commands(FF, QString(), items, 5400.0, output, temp_dir(), /*mute ignored*/ true);
-        QCOMPARE(plan.commands.size(), 2);
+        QCOMPARE(plan.commands().size(), 2);
         QCOMPARE(plan.temp_files, QStringList{cycle_a()});
         QVERIFY(!plan.concat_list);
         if (items.size() == 1)
-            QCOMPARE(plan.commands.first(), QStringList({FF, "-y", "-i", items.first().path, "-map", "0:a:0", "-vn",
+            QCOMPARE(plan.commands().first(), QStringList({FF, "-y", "-i", items.first().path, "-map", "0:a:0", "-vn",
                                                          "-t", "3", "-c:a", "pcm_f32le", cycle_a()}));
-        QCOMPARE(plan.commands.last(),
+        QCOMPARE(plan.commands().last(),
                  QStringList({FF, "-y", "-stream_loop", "-1", "-i", cycle_a(), "-map", "0:a:0", "-t", "5400"})
                      + repeat_tail + QStringList{output});
     }
@@ -675,7 +675,7 @@ private slots:
         const QString graph = QStringList{sound(0, 0, "61.234"), sound(1, 1, "0.200"), sound(2, 2, "30.000"),
                                           "[a0][a1][a2]concat=n=3:v=0:a=1[aout]"}
                                   .join(';');
-        QCOMPARE(plan.commands[0],
+        QCOMPARE(plan.commands()[0],
                  QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/1.mp3", "-i", "/m/2.mp3", "-i", "/m/3.mp3",
                               "-filter_complex", graph, "-map", "[aout]", "-c:a", "pcm_f32le", cycle_a()}));
     }
@@ -719,7 +719,7 @@ private slots:
         // Negative counts as unknown too; a length just at 0.05 is still unreadable.
         const LoopExportPlan plan = build_loop_export_commands(
             FF, ffprobe, {audio(wav, 0.0), audio(mp3, -1.0), audio(wav, 0.05)}, 30, "/o/r.m4a", temp_dir(), false);
-        const QString graph = plan.commands[0][plan.commands[0].indexOf("-filter_complex") + 1];
+        const QString graph = plan.commands()[0][plan.commands()[0].indexOf("-filter_complex") + 1];
         QVERIFY2(graph.contains(sound(0, 0, "2.000")), qPrintable(graph));
         // The MP3's own length (about 3 s; MP3 framing adds a few milliseconds).
         QVERIFY2(graph.contains("[1:a]" + A_NORM + ",apad=whole_dur=3.0"), qPrintable(graph));
@@ -826,7 +826,7 @@ private slots:
         QCOMPARE(_fmt_dur(seconds), text);
         const LoopExportPlan plan = build_loop_export_commands(
             FF, QString(), {audio("/m/1.mp3", 30), audio("/m/2.mp3", seconds)}, 60, "/o/hasil.m4a", temp_dir(), false);
-        QVERIFY2(plan.commands[0].join(' ').contains(sound(1, 1, text)), qPrintable(plan.commands[0].join(' ')));
+        QVERIFY2(plan.commands()[0].join(' ').contains(sound(1, 1, text)), qPrintable(plan.commands()[0].join(' ')));
     }
 
     void suggested_extension_data()
@@ -1101,7 +1101,7 @@ private slots:
         const LoopExportPlan plan = build_loop_export_commands(
             test_media::ffmpeg_path(), test_media::ffprobe_path(), {video(test_media::clip_with_sound(), 2.0, 320, 240)},
             9, out, work.filePath("temp"), true);
-        QCOMPARE(plan.commands.size(), 1);
+        QCOMPARE(plan.commands().size(), 1);
         QString err;
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         QCOMPARE(stream_types(test_media::probe_json(out)), QStringList{"video"});
@@ -1123,7 +1123,7 @@ private slots:
                                          audio(test_media::mp3_with_cover(), 0.0), audio(mono, 1.5, "flac")};
         const LoopExportPlan plan = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
                                                                items, 20, out, work.filePath("temp"), false);
-        QCOMPARE(plan.commands.size(), 2);
+        QCOMPARE(plan.commands().size(), 2);
         QString err;
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         const QJsonObject r = test_media::probe_json(out);
