@@ -22,16 +22,16 @@
 namespace {
 
 
-const QString _UNKNOWN = QStringLiteral("-");
+const QString UNKNOWN_TEXT = QStringLiteral("-");
 
-struct _Report {
+struct ProbeReport {
     QJsonArray streams;
     QJsonObject format;
 };
 
-_Report _report_of(const std::optional<QJsonObject> &probe)
+ProbeReport _report_of(const std::optional<QJsonObject> &probe)
 {
-    _Report report;
+    ProbeReport report;
     if (probe) {
         report.streams = probe->value(QStringLiteral("streams")).toArray();
         report.format = probe->value(QStringLiteral("format")).toObject();
@@ -46,10 +46,10 @@ QString _file_name(const QString &path)
     return path.mid(sep + 1);
 }
 
-enum class _DurationState { Absent, Valid, NotANumber };
+enum class DurationState { Absent, Valid, NotANumber };
 
-struct _Duration {
-    _DurationState state = _DurationState::Absent;
+struct ProbeDuration {
+    DurationState state = DurationState::Absent;
     double seconds = 0.0;
     QString raw;
 };
@@ -57,20 +57,20 @@ struct _Duration {
 // ffprobe writes durations as JSON strings ("12.345000"). Missing or empty is "absent";
 // anything that is not a finite decimal number is reported as such, so callers can choose
 // between failing and ignoring it.
-_Duration _read_duration(const QJsonObject &object)
+ProbeDuration _read_duration(const QJsonObject &object)
 {
-    _Duration d;
+    ProbeDuration d;
     const QJsonValue value = object.value(QStringLiteral("duration"));
     if (value.isUndefined() || value.isNull())
         return d;
     if (value.isDouble()) {
         d.raw = QString::number(value.toDouble());
-        d.state = std::isfinite(value.toDouble()) ? _DurationState::Valid : _DurationState::NotANumber;
-        d.seconds = d.state == _DurationState::Valid ? value.toDouble() : 0.0;
+        d.state = std::isfinite(value.toDouble()) ? DurationState::Valid : DurationState::NotANumber;
+        d.seconds = d.state == DurationState::Valid ? value.toDouble() : 0.0;
         return d;
     }
     if (!value.isString()) {
-        d.state = _DurationState::NotANumber;
+        d.state = DurationState::NotANumber;
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         d.raw = QString::fromUtf8(json.mid(1, json.size() - 2));  // without the array brackets
         return d;
@@ -83,10 +83,10 @@ _Duration _read_duration(const QJsonObject &object)
     const double seconds = text.toDouble(&ok);
     // "nan" and "inf" parse, but a length that is not finite breaks every later computation.
     if (!ok || !std::isfinite(seconds)) {
-        d.state = _DurationState::NotANumber;
+        d.state = DurationState::NotANumber;
         return d;
     }
-    d.state = _DurationState::Valid;
+    d.state = DurationState::Valid;
     d.seconds = seconds;
     return d;
 }
@@ -98,10 +98,10 @@ _Duration _read_duration(const QJsonObject &object)
 }
 
 // Format duration for all builders: a value that is not a number is an error.
-double _format_duration_or_throw(const _Report &report, const QString &path)
+double _format_duration_or_throw(const ProbeReport &report, const QString &path)
 {
-    const _Duration d = _read_duration(report.format);
-    if (d.state == _DurationState::NotANumber)
+    const ProbeDuration d = _read_duration(report.format);
+    if (d.state == DurationState::NotANumber)
         _throw_bad_duration(path, d.raw);
     return d.seconds;
 }
@@ -124,7 +124,7 @@ std::optional<QJsonObject> _first_stream(const QJsonArray &streams, const QStrin
 QString _codec_name(const QJsonObject &stream)
 {
     const QJsonValue value = stream.value(QStringLiteral("codec_name"));
-    return value.isString() ? value.toString() : _UNKNOWN;
+    return value.isString() ? value.toString() : UNKNOWN_TEXT;
 }
 
 int _int_field(const QJsonObject &stream, const QString &key)
@@ -302,7 +302,7 @@ std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStri
     return document.object();
 }
 
-const QStringList _PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("error"),
+const QStringList PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("error"),
                                  QStringLiteral("-print_format"), QStringLiteral("json"),
                                  QStringLiteral("-show_format"),  QStringLiteral("-show_streams")};
 
@@ -310,7 +310,7 @@ const QStringList _PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral(
 
 std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
 {
-    return _run_ffprobe(ffprobe_path, _PROBE_ARGS + QStringList{media_path}, timeout_ms);
+    return _run_ffprobe(ffprobe_path, PROBE_ARGS + QStringList{media_path}, timeout_ms);
 }
 
 std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
@@ -318,7 +318,7 @@ std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const Q
     // A seek far past the end lands on the last key frame, so only the last group of pictures
     // is listed (an MP4 seeks through its index; a Matroska file through its cues).
     return _run_ffprobe(ffprobe_path,
-                        _PROBE_ARGS
+                        PROBE_ARGS
                             + QStringList{QStringLiteral("-show_entries"),
                                           QStringLiteral("packet=stream_index,pts,duration"),
                                           QStringLiteral("-read_intervals"), QStringLiteral("99999999"), media_path},
@@ -338,7 +338,7 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
     VideoItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     // Cover pictures are not excluded here: an MP3 with artwork shows the picture's size.
@@ -346,10 +346,10 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
     const bool has_audio = _first_stream(report.streams, QStringLiteral("audio")).has_value();
 
     if (item.duration <= 0 && video) {
-        const _Duration d = _read_duration(*video);
-        if (d.state == _DurationState::NotANumber)
+        const ProbeDuration d = _read_duration(*video);
+        if (d.state == DurationState::NotANumber)
             _throw_bad_duration(path, d.raw);
-        if (d.state == _DurationState::Valid)
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
 
@@ -382,7 +382,7 @@ AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonOb
     AudioItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     if (const auto audio = _first_stream(report.streams, QStringLiteral("audio")))
@@ -403,7 +403,7 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
     LoopMediaItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     const std::optional<QJsonObject> audio = _first_stream(report.streams, QStringLiteral("audio"));
@@ -418,13 +418,13 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
 
     // Stream lengths that are not numbers are skipped here rather than failing the batch.
     if (item.duration <= 0 && video) {
-        const _Duration d = _read_duration(*video);
-        if (d.state == _DurationState::Valid)
+        const ProbeDuration d = _read_duration(*video);
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
     if (item.duration <= 0 && audio) {
-        const _Duration d = _read_duration(*audio);
-        if (d.state == _DurationState::Valid)
+        const ProbeDuration d = _read_duration(*audio);
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
 
@@ -440,8 +440,8 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
         item.is_audio_only = true;
         item.width = 0;
         item.height = 0;
-        item.video_codec = _UNKNOWN;
+        item.video_codec = UNKNOWN_TEXT;
     }
-    item.audio_codec = audio ? _codec_name(*audio) : _UNKNOWN;
+    item.audio_codec = audio ? _codec_name(*audio) : UNKNOWN_TEXT;
     return item;
 }

@@ -59,19 +59,19 @@ constexpr double MIN_SEGMENT_SEC = 0.05;
 constexpr double DURATION_EPSILON = 0.01;
 
 // A non-negative rational number, kept reduced.
-struct _Ratio {
+struct Ratio {
     qint64 num = 0;
     qint64 den = 1;
 };
 
-_Ratio _ratio(qint64 num, qint64 den)
+Ratio _ratio(qint64 num, qint64 den)
 {
     const qint64 g = std::gcd(num, den);
-    return g > 0 ? _Ratio{num / g, den / g} : _Ratio{num, den};
+    return g > 0 ? Ratio{num / g, den / g} : Ratio{num, den};
 }
 
 // round(k × r), halves up, without overflowing for the counts a loop can reach.
-qint64 _round_times(const _Ratio &r, qint64 k)
+qint64 _round_times(const Ratio &r, qint64 k)
 {
     const qint64 whole = r.num / r.den;
     const qint64 rest = r.num % r.den;
@@ -80,26 +80,26 @@ qint64 _round_times(const _Ratio &r, qint64 k)
 
 // One pass of the cycle: its picture in microseconds (the concat demuxer's unit) and its sound
 // in samples, both exact.
-struct _Cycle {
-    _Ratio us;
-    _Ratio samples;
+struct LoopCycle {
+    Ratio us;
+    Ratio samples;
 };
 
-_Cycle _cycle_of_microseconds(qint64 us)
+LoopCycle _cycle_of_microseconds(qint64 us)
 {
-    return {_Ratio{us, 1}, _ratio(us * LOOP_SOUND_RATE, 1000000)};
+    return {Ratio{us, 1}, _ratio(us * LOOP_SOUND_RATE, 1000000)};
 }
 
-_Cycle _cycle_of_ticks(qint64 ticks, qint64 base_num, qint64 base_den)
+LoopCycle _cycle_of_ticks(qint64 ticks, qint64 base_num, qint64 base_den)
 {
-    const _Cycle exact{_ratio(ticks * base_num * 1000000, base_den), _ratio(ticks * base_num * LOOP_SOUND_RATE, base_den)};
+    const LoopCycle exact{_ratio(ticks * base_num * 1000000, base_den), _ratio(ticks * base_num * LOOP_SOUND_RATE, base_den)};
     if (exact.samples.den <= MAX_PATTERN_PASSES)
         return exact;
     return _cycle_of_microseconds(_round_times(exact.us, 1));
 }
 
 // The clip's own cycle: its picture's length where the stream tells it, else its listed length.
-_Cycle _clip_cycle(const LoopMediaItem &clip)
+LoopCycle _clip_cycle(const LoopMediaItem &clip)
 {
     const double picture = clip.picture_ticks > 0 && clip.picture_time_base_den > 0
                                ? double(clip.picture_ticks) * clip.picture_time_base_num / clip.picture_time_base_den
@@ -111,7 +111,7 @@ _Cycle _clip_cycle(const LoopMediaItem &clip)
 }
 
 // Passes of `cycle` needed to reach `target_sec`.
-qint64 _passes(const _Cycle &cycle, double target_sec)
+qint64 _passes(const LoopCycle &cycle, double target_sec)
 {
     const double per_pass = double(cycle.us.num) / double(cycle.us.den);
     return std::max<qint64>(1, qint64(std::ceil(target_sec * 1e6 / per_pass - 1e-9)));
@@ -218,8 +218,8 @@ QStringList _pcm_output(const QString &path)
 // number of samples per pass the passes are one of two lengths, in a pattern that repeats
 // every `samples.den` passes (five at 30000/1001 frames a second). The long file holds the
 // cycle's sound; the short one the same less its last sample.
-struct _SoundCycle {
-    _Ratio samples;
+struct SoundCycle {
+    Ratio samples;
     QString long_path;
     QString short_path;                  // empty when every pass has the same length
     std::optional<LoopConcatList> pattern;
@@ -237,9 +237,9 @@ struct _SoundCycle {
     qint64 period() const { return samples.num; }
 };
 
-_SoundCycle _sound_cycle(const QString &temp_dir, const _Ratio &samples)
+SoundCycle _sound_cycle(const QString &temp_dir, const Ratio &samples)
 {
-    _SoundCycle c;
+    SoundCycle c;
     c.samples = samples;
     c.long_path = QDir(temp_dir).filePath(SOUND_CYCLE_NAME);
     if (samples.den == 1)
@@ -259,12 +259,12 @@ _SoundCycle _sound_cycle(const QString &temp_dir, const _Ratio &samples)
 
 // The graph chains and outputs that write the cycle's PCM files from `chain`, a filter chain
 // (without its output label) whose output is the cycle's sound at its long length.
-struct _GraphOutputs {
+struct GraphOutputs {
     QStringList chains;
     QStringList outputs;
 };
 
-_GraphOutputs _sound_cycle_outputs(const _SoundCycle &c, const QString &chain)
+GraphOutputs _sound_cycle_outputs(const SoundCycle &c, const QString &chain)
 {
     if (c.short_path.isEmpty())
         return {{chain + QStringLiteral("[lng]")}, QStringList{QStringLiteral("-map"), QStringLiteral("[lng]")}
@@ -279,13 +279,13 @@ _GraphOutputs _sound_cycle_outputs(const _SoundCycle &c, const QString &chain)
 // holds samples [(f - 1) x 1024, f x 1024), the frame before the cycle's start included), cut
 // from an encode that starts LEAD_FRAMES earlier, so part after part plays as one continuous
 // encode would.
-struct _SoundPart {
+struct SoundPart {
     qint64 first = 0;
     qint64 frames = 0;
     QString path;
 };
 
-QStringList _part_encode(const _SoundCycle &c, const _SoundPart &part, int input)
+QStringList _part_encode(const SoundCycle &c, const SoundPart &part, int input)
 {
     const qint64 period = c.period();
     const qint64 start = (((part.first - LEAD_FRAMES) * AAC_FRAME) % period + period) % period;
@@ -332,14 +332,14 @@ void _add_step(LoopExportPlan &plan, const FFmpegCommand &command, const QString
     plan.steps << step;
 }
 
-struct _SoundPlan {
+struct SoundPlan {
     FFmpegCommand encode;
     double seconds = 0.0;   // the sound it encodes
     QStringList temp_files;
     LoopConcatList list;
 };
 
-_SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const _SoundCycle &c, double target_sec)
+SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const SoundCycle &c, double target_sec)
 {
     const qint64 period = c.period();
     const qint64 block = period / std::gcd(period, AAC_FRAME) * AAC_FRAME;
@@ -356,13 +356,13 @@ _SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, cons
         frames = (target + AAC_FRAME - 1) / AAC_FRAME + 1;
     }
 
-    QList<_SoundPart> parts;
+    QList<SoundPart> parts;
     if (frames * AAC_FRAME >= TWO_PARTS_SAMPLES) {
-        parts << _SoundPart{0, frames / 2, QString()} << _SoundPart{frames / 2, frames - frames / 2, QString()};
+        parts << SoundPart{0, frames / 2, QString()} << SoundPart{frames / 2, frames - frames / 2, QString()};
     } else {
-        parts << _SoundPart{0, frames, QString()};
+        parts << SoundPart{0, frames, QString()};
     }
-    _SoundPlan plan;
+    SoundPlan plan;
     plan.seconds = double(frames * AAC_FRAME) / LOOP_SOUND_RATE;
     plan.encode = FFmpegCommand{ffmpeg_path, QStringLiteral("-y")};
     for (int i = 0; i < parts.size(); ++i) {
@@ -378,7 +378,7 @@ _SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, cons
     plan.list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
     plan.list.plain = true;
     plan.list.count = repeats;
-    for (const _SoundPart &part : parts)
+    for (const SoundPart &part : parts)
         plan.list.entries << part.path;
     if (c.pattern)
         plan.list.companions << *c.pattern;
@@ -403,17 +403,17 @@ FFmpegCommand _list_input(const QString &ffmpeg_path, const QString &list_path)
 // The picture's passes: listed one by one for a few passes; else first copied into a block of
 // about the square root of their number of passes, which the list then repeats, so FFmpeg
 // opens the clip and the block about twice that root times instead of once per pass.
-struct _PicturePlan {
+struct PicturePlan {
     std::optional<FFmpegCommand> block_command;
     double block_seconds = 0.0;
     QStringList temp_files;
     LoopConcatList list;
 };
 
-_PicturePlan _picture_plan(const QString &ffmpeg_path, const QString &temp_dir, const QString &source,
-                           const _Cycle &cycle, double target_sec)
+PicturePlan _picture_plan(const QString &ffmpeg_path, const QString &temp_dir, const QString &source,
+                           const LoopCycle &cycle, double target_sec)
 {
-    _PicturePlan plan;
+    PicturePlan plan;
     const qint64 passes = _passes(cycle, target_sec);
     plan.list.path = QDir(temp_dir).filePath(LOOP_LIST_NAME);
     if (passes <= DIRECT_PASSES) {
@@ -435,7 +435,7 @@ _PicturePlan _picture_plan(const QString &ffmpeg_path, const QString &temp_dir, 
     plan.block_command = _list_input(ffmpeg_path, passes_list.path)
                          + FFmpegCommand{QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-c"),
                                          QStringLiteral("copy"), block};
-    const _Ratio block_us = _ratio(cycle.us.num * per_block, cycle.us.den);
+    const Ratio block_us = _ratio(cycle.us.num * per_block, cycle.us.den);
     plan.block_seconds = double(block_us.num) / double(block_us.den) / 1e6;
     plan.list.entries << block;
     plan.list.count = (passes + per_block - 1) / per_block;
@@ -470,16 +470,16 @@ FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path,
 // The steps after the cycle exists: the sound encoded once (when there is one), the picture's
 // block (when the passes are many), then the repetition.
 void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QString &temp_dir,
-                     const QString &picture_source, const _Cycle &cycle, const std::optional<_SoundCycle> &sound,
+                     const QString &picture_source, const LoopCycle &cycle, const std::optional<SoundCycle> &sound,
                      double target_sec, const QString &output_path)
 {
     if (sound) {
-        const _SoundPlan s = _sound_plan(ffmpeg_path, temp_dir, *sound, target_sec);
+        const SoundPlan s = _sound_plan(ffmpeg_path, temp_dir, *sound, target_sec);
         _add_step(plan, s.encode, STEP_SOUND, s.seconds, SOUND_ENCODE_SPEED);
         plan.temp_files << s.temp_files;
         plan.sound_list = s.list;
     }
-    const _PicturePlan p = _picture_plan(ffmpeg_path, temp_dir, picture_source, cycle, target_sec);
+    const PicturePlan p = _picture_plan(ffmpeg_path, temp_dir, picture_source, cycle, target_sec);
     if (p.block_command)
         _add_step(plan, *p.block_command, STEP_PICTURE_BLOCK, p.block_seconds, COPY_SPEED);
     plan.temp_files << p.temp_files;
@@ -580,11 +580,11 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     if (!need_cycle) {
         // The clip itself is the cycle, as long as its picture.
         const LoopMediaItem &clip = items.first();
-        const _Cycle cycle = _clip_cycle(clip);
-        std::optional<_SoundCycle> sound;
+        const LoopCycle cycle = _clip_cycle(clip);
+        std::optional<SoundCycle> sound;
         if (!mute_audio && _has_sound(clip)) {
             sound = _sound_cycle(temp_dir, cycle.samples);
-            const _GraphOutputs out =
+            const GraphOutputs out =
                 _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples()));
             _add_step(plan,
                       FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
@@ -650,16 +650,16 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         labels += mute_audio ? QStringLiteral("[v%1]").arg(i) : QStringLiteral("[v%1][a%1]").arg(i);
     }
     // N frames at 30 fps: N x 100000 / 3 microseconds, N x 1600 samples.
-    const _Cycle cycle{_ratio(total_frames * 1000000, DEFAULT_FPS),
-                       _Ratio{total_frames * (LOOP_SOUND_RATE / DEFAULT_FPS), 1}};
-    std::optional<_SoundCycle> sound;
+    const LoopCycle cycle{_ratio(total_frames * 1000000, DEFAULT_FPS),
+                       Ratio{total_frames * (LOOP_SOUND_RATE / DEFAULT_FPS), 1}};
+    std::optional<SoundCycle> sound;
     QStringList sound_outputs;
     if (mute_audio) {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(items.size());
     } else {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][acat]").arg(items.size());
         sound = _sound_cycle(temp_dir, cycle.samples);
-        const _GraphOutputs out = _sound_cycle_outputs(
+        const GraphOutputs out = _sound_cycle_outputs(
             *sound, QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2").arg(LOOP_SOUND_RATE).arg(cycle.samples.num));
         chains << out.chains;
         sound_outputs = out.outputs;
@@ -754,7 +754,7 @@ void _write_one_list(const LoopConcatList &list)
     QList<QByteArray> lines;
     for (const QString &entry : list.entries)
         lines << (list.plain ? QDir::fromNativeSeparators(entry).toUtf8() + '\n' : _quoted_entry(entry));
-    const _Ratio pass{list.pass_us_num, std::max<qint64>(1, list.pass_us_den)};
+    const Ratio pass{list.pass_us_num, std::max<qint64>(1, list.pass_us_den)};
 
     // QSaveFile: an earlier list stays whole until the new one is completely written.
     QSaveFile file(list.path);
