@@ -40,6 +40,7 @@ const QHash<QString, QStringList> FLAG_OPTIONS = {
     {QStringLiteral("--verbose"), {QStringLiteral("*")}},
     {QStringLiteral("--help"), {QStringLiteral("*")}},
     {QStringLiteral("-h"), {QStringLiteral("*")}},
+    {QStringLiteral("--version"), {QStringLiteral("*")}},
     {QStringLiteral("--json"), {QStringLiteral("encoders")}},
     {QStringLiteral("--mute"), {QStringLiteral("loop")}},
     {QStringLiteral("--no-audio"), {QStringLiteral("cbr")}},
@@ -147,6 +148,7 @@ void apply_flag(CliOptions &o, const QString &option)
     if (option == QLatin1String("--dry-run")) o.dry_run = true;
     else if (option == QLatin1String("--verbose")) o.verbose = true;
     else if (option == QLatin1String("--help") || option == QLatin1String("-h")) o.help = true;
+    else if (option == QLatin1String("--version")) o.version = true;
     else if (option == QLatin1String("--overwrite")) o.overwrite = true;
     else if (option == QLatin1String("--json")) o.json = true;
     else if (option == QLatin1String("--mute")) o.mute = true;
@@ -205,7 +207,7 @@ CliOptions parse_cli_options(const QStringList &arguments)
         }
     }
 
-    if (o.help)
+    if (o.help || o.version)
         return o;
     if (o.command.isEmpty())
         fail(QStringLiteral("Perintah belum diisi."));
