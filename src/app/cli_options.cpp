@@ -282,6 +282,7 @@ QString cli_usage_text(const QString &command)
                             "  --verbose         cetak juga baris log\n")
            + overwrite
            + QStringLiteral("  -h, --help        tampilkan bantuan ini (PERINTAH --help: bantuan perintah itu)\n"
+                            "  --version         tampilkan versi program\n"
                             "\n"
                             "Kode keluar: 0 selesai, 1 FFmpeg gagal (probe: file tidak terbaca), 2 pemakaian/validasi salah,\n"
                             "130 dihentikan (Ctrl-C, SIGTERM, SIGHUP; file setengah jadi dan file sementara dihapus).");

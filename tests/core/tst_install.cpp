@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QImage>
+#include <QImageReader>
 
 #include "build_config.h"
 #include "test_media.h"
@@ -199,10 +201,10 @@ private slots:
         const QString validator = QStandardPaths::findExecutable("appstreamcli");
         if (validator.isEmpty())
             QSKIP("appstreamcli is not installed (appstream)");
-        const Run r = run(validator, {"validate", "--pedantic", "--no-net", "--format", "yaml",
+        const Run r = run(validator, {"validate", "--pedantic", "--no-net",
                                       m_prefix + "/share/metainfo/" + ID + ".metainfo.xml"});
-        // The YAML report lists each hint, down to the pedantic ones, under "Issues:".
-        QVERIFY2(r.exit_code == 0 && !r.out.contains("Issues:") && r.out.contains("Passed: yes"),
+        // Any hint, down to the pedantic ones, is listed and counted in the last line.
+        QVERIFY2(r.exit_code == 0 && r.out.trimmed() == QStringLiteral("\u2714 Validation was successful."),
                  qPrintable(r.describe()));
     }
 
