@@ -203,8 +203,10 @@ private slots:
             QSKIP("appstreamcli is not installed (appstream)");
         const Run r = run(validator, {"validate", "--pedantic", "--no-net",
                                       m_prefix + "/share/metainfo/" + ID + ".metainfo.xml"});
-        // Any hint, down to the pedantic ones, is listed and counted in the last line.
-        QVERIFY2(r.exit_code == 0 && r.out.trimmed() == QStringLiteral("\u2714 Validation was successful."),
+        // Any hint, down to the pedantic ones, is listed on a line of its own and counted in the
+        // last ("Validation was successful: pedantic: 1"). The mark before it depends on the locale.
+        const QStringList lines = r.out.trimmed().split('\n');
+        QVERIFY2(r.exit_code == 0 && lines.size() == 1 && lines.first().endsWith(" Validation was successful."),
                  qPrintable(r.describe()));
     }
 
