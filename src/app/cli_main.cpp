@@ -30,6 +30,7 @@
 #include "app/cli_options.h"
 #include "core/progress_estimate.h"
 #include "core/app_paths.h"
+#include "core/app_version.h"
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
@@ -518,6 +519,10 @@ int main(int argc, char *argv[])
         print_err(error.text());
         print_err(cli_usage_text());
         return EXIT_USAGE;
+    }
+    if (options.version) {
+        print_out(version_line(QStringLiteral("vandrel-cli")));
+        return EXIT_DONE;
     }
     if (options.help) {
         print_out(cli_usage_text(options.command));

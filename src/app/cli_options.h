@@ -8,6 +8,7 @@
 struct CliOptions {
     QString command;            // probe, encoders, join, loop, cbr, compress
     bool help = false;
+    bool version = false;       // --version
     QString ffmpeg;             // --ffmpeg (empty: the window's tool search)
     QString ffprobe;            // --ffprobe
     QString temp_dir;           // --temp-dir (empty: the window's app/temp)

@@ -993,6 +993,24 @@ private slots:
         QCOMPARE(cbr.err_lines(), QStringList{"Sumber di bawah 1080p — preset ini dinonaktifkan"});
     }
 
+    // --version answers alone, before any command's checks (a half-typed command line too).
+    void version_is_printed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("alone") << QStringList{"--version"};
+        QTest::newRow("with an unfinished command") << QStringList{"loop", "--version"};
+    }
+
+    void version_is_printed()
+    {
+        QFETCH(QStringList, args);
+        const CliRun r = run_cli(args);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.out, QByteArray("vandrel-cli 4.0.0\n"));
+        QVERIFY(r.err.isEmpty());
+        QVERIFY(run_cli({"--help"}).out.contains("  --version         tampilkan versi program\n"));
+    }
+
     void command_help_shows_that_command()
     {
         const CliRun r = run_cli({"join", "--help"});

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(!error.text().isEmpty(), "refusal without a message");
         return 0;
     }
-    if (o.help)
+    if (o.help || o.version)
         return 0;
 
     static const QStringList commands = {QStringLiteral("probe"), QStringLiteral("encoders"), QStringLiteral("join"),
