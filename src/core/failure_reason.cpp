@@ -105,6 +105,17 @@ FailureExplanation explain_job_failure(const QString &message, const QString &ou
                 }
             }
         }
+        // The concat demuxer blames its list file; the clip it could not open is named a line earlier.
+        if (!says_output) {
+            static const QRegularExpression concat(QStringLiteral("Impossible to open '(.+)'"));
+            for (const QString &line : lines) {
+                const auto match = concat.match(line);
+                if (match.hasMatch()) {
+                    path = match.captured(1);
+                    break;
+                }
+            }
+        }
         const QString normal = QDir::cleanPath(QDir::fromNativeSeparators(path));
         is_output = says_output
                     || (!says_input && !output_path.isEmpty()

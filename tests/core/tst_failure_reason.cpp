@@ -38,6 +38,9 @@ private slots:
             << head + "[in#0 @ 0x55] Error opening input: No such file or directory\n"
                       "Error opening input file /data/klip/a.mp4.\nError opening input files: No such file or directory"
             << "File sumber tidak ditemukan (dihapus atau dipindah?): /data/klip/a.mp4" << true;
+        QTest::newRow("clip of a joined list deleted")
+            << head + "[concat @ 0x55] Impossible to open '/data/klip/b.mp4'\n/tmp/job-1/video_list.txt: No such file or directory"
+            << "File sumber tidak ditemukan (dihapus atau dipindah?): /data/klip/b.mp4" << true;
         QTest::newRow("source beside the output")
             << head + "/data/out/a.mp4: No such file or directory"
             << "File sumber tidak ditemukan (dihapus atau dipindah?): /data/out/a.mp4" << true;

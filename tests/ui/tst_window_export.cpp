@@ -212,11 +212,11 @@ private slots:
         }
         w->_refresh_loop_list();
         w->tab_loop->spin_cycle_repeat->setValue(3);
-        w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
 
         QString title;
         on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
             title = dlg->windowTitle();
+            w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
             button_named(dlg, QStringLiteral("MULAI"))->click();
         });
         int result_seen = 0;
@@ -442,6 +442,34 @@ private slots:
         QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Error"));
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->temp_dir), QStringList());
+    }
+
+    // The join and the loop keep their own output names: a name typed in one export's form
+    // never turns up in the other's, and each comes back when its form opens again.
+    void each_export_keeps_its_own_name()
+    {
+        auto w = make_window(m_dir.filePath("names"));
+        w->show();
+        w->video_items = {video(test_media::clip_with_sound())};
+        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->_refresh_loop_list();
+        QStringList shown;
+        const auto open_and_type = [&](QWidget *page, const QString &typed) {
+            w->tabs->setCurrentIndex(page ? w->tabs->indexOf(page) : 0);
+            on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
+                shown << w->tab_export->output_name->text();
+                if (!typed.isEmpty())
+                    w->tab_export->output_name->setText(typed);
+                button_named(dlg, QStringLiteral("Batal"))->click();
+            });
+            w->_start_export();
+        };
+        // The first page (the clips) exports a join.
+        open_and_type(nullptr, "gabungan.mp4");
+        open_and_type(w->_loop_tab_page, "putaran.mp4");
+        open_and_type(nullptr, QString());
+        open_and_type(w->_loop_tab_page, QString());
+        QCOMPARE(shown, QStringList({"hasil_vandrel.mp4", "hasil_vandrel.mp4", "gabungan.mp4", "putaran.mp4"}));
     }
 
     // The three places a check speaks: before the modal, over the modal (which stays open),
