@@ -656,10 +656,9 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
         confetti->show();
         // Showing it armed the strip; disarming lets the next success burst again.
         confetti->set_armed(false);
-        QTimer::singleShot(120, this, [this] {
-            QScrollBar *bar = scroll_area->verticalScrollBar();
-            bar->setValue(bar->maximum());
-        });
+        // The whole card in view: scrolling to the very end left its top above the view when
+        // the confetti strip under it is taller than the room left.
+        QTimer::singleShot(120, this, [this] { scroll_area->ensureWidgetVisible(result_card, 0, 8); });
     } else if (status == JobStatus::Cancelled) {
         lbl_status->setText(QStringLiteral("\u274C Dibatalkan"));
         progress_bar->setValue(0);
