@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "core/media_models.h"
@@ -13,6 +14,7 @@
 #include "ui/tabs_backsound.h"
 #include "ui/media_drop_zone.h"
 #include "ui/tabs_compress.h"
+#include "ui/tabs_export.h"
 #include "ui/tabs_loop.h"
 #include "ui/tabs_video.h"
 #include "ui_helpers.h"
@@ -184,6 +186,30 @@ private slots:
         check("kompres_result", w.tabs->currentWidget(), nullptr);
         w.tabs->setCurrentIndex(3);
         check("cbr", w.tabs->currentWidget(), nullptr);
+        // The export form, over the window, with its custom duration open.
+        w.tabs->setCurrentIndex(0);
+        QTimer look;
+        bool seen = false;
+        connect(&look, &QTimer::timeout, [&] {
+            QDialog *dlg = w._export_dialog;
+            if (!dlg || !dlg->isVisible() || seen)
+                return;
+            seen = true;
+            QTest::qWait(50);
+            w.tab_export->set_duration_section_visible(true);
+            if (dlg->height() > size.height() || dlg->width() > size.width())
+                problems << QStringLiteral("export form: %1x%2").arg(dlg->width()).arg(dlg->height());
+            for (QScrollArea *area : dlg->findChildren<QScrollArea *>())
+                if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                    problems << QStringLiteral("export form scrolls by %1 px").arg(area->verticalScrollBar()->maximum());
+            for (const QString &cut : clipped_texts(dlg))
+                problems << "export form: cut " + cut;
+            shoot(dlg, "export_" + tag);
+            dlg->reject();
+        });
+        look.start(30);
+        w._show_export_workspace();
+        QVERIFY(seen);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 };
