@@ -418,11 +418,15 @@ void MainWindow::_detect_encoder()
     encoder_status.clear();
     tab_export->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
     tab_export->btn_detect_encoder->setEnabled(false);
+    // The button itself says that it works: the tests take seconds on a machine under load.
+    const QString button_text = tab_export->btn_detect_encoder->text();
+    tab_export->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
     const QString ffmpeg = ffmpeg_path;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
-        [this](const QList<EncoderStatus> &result) {
+        [this, button_text](const QList<EncoderStatus> &result) {
             tab_export->btn_detect_encoder->setEnabled(true);
+            tab_export->btn_detect_encoder->setText(button_text);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
             tab_export->encoder_info->setText(line);
@@ -433,8 +437,9 @@ void MainWindow::_detect_encoder()
             for (const QString &hint : hints)
                 tab_log->append_log(hint);
         },
-        [this](const QString &error) {
+        [this, button_text](const QString &error) {
             tab_export->btn_detect_encoder->setEnabled(true);
+            tab_export->btn_detect_encoder->setText(button_text);
             tab_export->encoder_info->setText(QStringLiteral("Deteksi gagal"));
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });
