@@ -3,6 +3,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_theme.h"
 #include "ui/main_window.h"
+#include "ui/qt_texts_id.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -159,6 +160,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vandrel"));
     QGuiApplication::setDesktopFileName(QStringLiteral(VANDREL_DESKTOP_ID));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    install_indonesian_qt_texts();
     QApplication::setFont(_application_font());
     app.setStyleSheet(joined_application_stylesheet());
     QApplication::setWindowIcon(build_application_icon());

@@ -5,12 +5,17 @@
 #if defined(Q_OS_LINUX)
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #elif defined(Q_OS_WIN)
 #include <windows.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_LINUX
+constexpr int WORK_NICENESS = 10;
+#endif
 
 #ifdef Q_OS_WIN
 // One job object for the whole program, created on first use and never closed by us: Windows
@@ -61,6 +66,20 @@ ChildProcess::~ChildProcess()
     }
 }
 
+void ChildProcess::set_lower_priority()
+{
+    _lower_priority = true;
+#ifdef Q_OS_WIN
+    // Keeps the console-less flag that apply_process_options may have set.
+    const auto previous = createProcessArgumentsModifier();
+    setCreateProcessArgumentsModifier([previous](QProcess::CreateProcessArguments *args) {
+        if (previous)
+            previous(args);
+        args->flags |= BELOW_NORMAL_PRIORITY_CLASS;
+    });
+#endif
+}
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 void ChildProcess::setupChildProcess()
 {
@@ -72,6 +91,12 @@ void ChildProcess::setupChildProcess()
     // The parent may have died before the request above was in place.
     if (::getppid() != pid_t(_parent_pid))
         ::_exit(127);
+    if (_lower_priority) {
+        // Only ever nicer: a child of an already niced program keeps the larger value. A value
+        // of -1 is a real niceness too, and then 10 is the right choice anyway.
+        const int current = ::getpriority(PRIO_PROCESS, 0);
+        ::setpriority(PRIO_PROCESS, 0, current > WORK_NICENESS ? current : WORK_NICENESS);
+    }
 #endif
 }
 #endif

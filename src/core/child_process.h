@@ -18,6 +18,12 @@ public:
     // makes Qt warn about it. The wait is bounded for a child stuck in a driver.
     ~ChildProcess() override;
 
+    // Runs the child below the window's scheduling priority (Linux: nice 10, or its own nice
+    // when that is lower; Windows: BELOW_NORMAL_PRIORITY_CLASS), so an encoder that fills every
+    // core still leaves the window its turn. For the work children, not for players, whose sound
+    // would stutter. Call before start() and, on Windows, after apply_process_options.
+    void set_lower_priority();
+
 protected:
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     void setupChildProcess() override;
@@ -25,4 +31,5 @@ protected:
 
 private:
     qint64 _parent_pid = 0;
+    bool _lower_priority = false;
 };

@@ -1,5 +1,7 @@
 #include "core/encoder_detector.h"
 
+#include <QFileInfo>
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMutex>
@@ -137,7 +139,8 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, i
     for (const QString &encoder : _hardware_encoders()) {
         if (status.value(encoder, false) && !_test_encode(ffmpeg_path, encoder, test_timeout_ms)) {
             status[encoder] = false;
-            hints.append(_hint_for(encoder));
+            if (encoder != QLatin1String("h264_nvenc") || nvidia_device_present())
+                hints.append(_hint_for(encoder));
         }
     }
 
@@ -193,6 +196,39 @@ QString format_encoder_status_line(const EncoderStatus &status)
                                                      : QStringLiteral(" tidak tersedia")));
     }
     return parts.join(QStringLiteral(" | "));
+}
+
+namespace {
+
+bool _real_nvidia_check()
+{
+#if defined(Q_OS_WIN)
+    const QString root = qEnvironmentVariable("SystemRoot", QStringLiteral("C:/Windows"));
+    return QFileInfo::exists(root + QStringLiteral("/System32/nvcuda.dll"));
+#elif defined(Q_OS_LINUX)
+    return QFileInfo::exists(QStringLiteral("/proc/driver/nvidia/version"))
+           || QFileInfo::exists(QStringLiteral("/dev/nvidia0"));
+#else
+    return false;
+#endif
+}
+
+std::function<bool()> &_nvidia_check()
+{
+    static std::function<bool()> check = _real_nvidia_check;
+    return check;
+}
+
+} // namespace
+
+bool nvidia_device_present()
+{
+    return _nvidia_check()();
+}
+
+void set_nvidia_device_check(std::function<bool()> check)
+{
+    _nvidia_check() = check ? std::move(check) : std::function<bool()>(_real_nvidia_check);
 }
 
 QStringList get_encoder_detection_hints()

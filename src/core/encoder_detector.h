@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +36,13 @@ QString resolve_video_encoder(const EncoderStatus &status, const QString &prefer
 
 // "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"
 QString format_encoder_status_line(const EncoderStatus &status);
+
+// Whether this machine has an NVIDIA display device (Linux: the driver's /proc entry or a
+// /dev/nvidia* node; Windows: the driver's nvcuda.dll). The advice about GeForce drivers is
+// written only where it is true: elsewhere a failing NVENC test is simply the missing card.
+bool nvidia_device_present();
+// Replaces the device check (tests); an empty function restores the real one.
+void set_nvidia_device_check(std::function<bool()> check);
 
 // A copy of the hints written by the most recent detection.
 QStringList get_encoder_detection_hints();

@@ -61,6 +61,33 @@ void validate_video_sources(const QList<VideoItem> &videos)
         throw UserError(QStringLiteral("Durasi tidak terbaca untuk: ") + no_length.join(QStringLiteral(", ")));
 }
 
+QList<VideoItem> usable_video_sources(const QList<VideoItem> &videos, QString *refused)
+{
+    QList<VideoItem> usable;
+    QList<VideoItem> no_picture;
+    QList<VideoItem> no_length;
+    for (const VideoItem &item : videos) {
+        try {
+            validate_video_sources({item});
+            usable << item;
+        } catch (const UserError &) {
+            (item.video_codec == QLatin1String("-") || item.resolution == QLatin1String("-") ? no_picture : no_length)
+                << item;
+        }
+    }
+    QStringList lines;
+    for (const QList<VideoItem> &group : {no_picture, no_length}) {
+        try {
+            validate_video_sources(group);
+        } catch (const UserError &e) {
+            lines << e.text();
+        }
+    }
+    if (refused)
+        *refused = lines.join(QLatin1Char('\n'));
+    return usable;
+}
+
 QString output_name_taken_line(const QString &file_name)
 {
     return QStringLiteral("Nama output sudah dipakai — disimpan sebagai: ") + file_name
@@ -143,4 +170,34 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
     result.path = unique;
     result.requested_path = path;
     return result;
+}
+
+TypedOutputLocation split_typed_output_name(const QString &name, const QString &folder)
+{
+    const QString typed = name.trimmed();
+    const int cut = std::max(typed.lastIndexOf(QLatin1Char('/')), typed.lastIndexOf(QLatin1Char('\\')));
+    // "C:hasil.mp4" names a drive's current folder: too obscure to guess, so it is a folder part too.
+#ifdef Q_OS_WIN
+    const bool drive_only = cut < 0 && typed.size() >= 2 && typed.at(1) == QLatin1Char(':') && typed.at(0).isLetter();
+#else
+    // Elsewhere a colon is one more character that the name's clean-up replaces.
+    const bool drive_only = false;
+#endif
+    if (cut < 0 && !drive_only)
+        return {folder.trimmed(), typed};
+    const QString folder_part = drive_only ? typed.left(2) : typed.left(cut + 1);
+    const QString file_part = drive_only ? typed.mid(2) : typed.mid(cut + 1);
+    // Windows rules everywhere: "\\" separates folders as "/" does.
+    const QString spelt = QString(folder_part).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString target = QDir::cleanPath(QDir::isAbsolutePath(spelt) ? spelt : QDir(folder.trimmed()).filePath(spelt));
+    if (!QFileInfo(target).isDir())
+        throw UserError(QStringLiteral("Folder di nama file tidak ditemukan: %1").arg(QDir::toNativeSeparators(target)));
+    return {QDir::toNativeSeparators(target), file_part.trimmed()};
+}
+
+QString output_location_text(const QString &output_path)
+{
+    const QFileInfo info(output_path);
+    return QStringLiteral("Nama file: %1\nFolder: %2")
+        .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
 }

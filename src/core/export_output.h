@@ -19,6 +19,20 @@ QString output_name_stem(const QString &name);
 // (else "hasil_vandrel") followed by ".mp4" when it does not end with ".mp4" in any case.
 QString join_modal_output_name(const QString &text);
 
+// Where a typed output name puts the file. A name with folder parts ("/data/out/hasil.mp4",
+// "C:\\out\\hasil.mp4", "sub/hasil.mp4") is taken as folder and name: an absolute folder as
+// typed, a relative one inside `folder`. A name without folder parts leaves `folder` as it is.
+// Throws UserError("Folder di nama file tidak ditemukan: {folder}") when the typed folder does
+// not exist, so the name is never half taken.
+struct TypedOutputLocation {
+    QString folder;
+    QString name;
+};
+TypedOutputLocation split_typed_output_name(const QString &name, const QString &folder);
+
+// "Nama file: {name}" and "Folder: {folder}" (native separators) on two lines: where a result went.
+QString output_location_text(const QString &output_path);
+
 // Check 1 of every export: both tool files exist.
 // Throws UserError("ffmpeg.exe / ffprobe.exe belum tersedia."), the tools named as the platform
 // names them ("ffmpeg / ffprobe belum tersedia." outside Windows).
@@ -43,6 +57,11 @@ struct ResolvedOutputPath {
 // broken file).
 struct VideoItem;
 void validate_video_sources(const QList<VideoItem> &videos);
+
+// The clips of `videos` that validate_video_sources accepts, in their order. The others are
+// named in `refused` with validate_video_sources' words, both lines when both kinds occur
+// (empty when every clip is usable): a list refuses them when they are added, not at Export.
+QList<VideoItem> usable_video_sources(const QList<VideoItem> &videos, QString *refused);
 
 // "Nama output sudah dipakai — disimpan sebagai: {file_name} (file lama tidak ditimpa)."
 QString output_name_taken_line(const QString &file_name);

@@ -184,6 +184,7 @@ void FFmpegRunner::_start_current_step()
     child->setStandardOutputFile(QProcess::nullDevice());
     child->setProcessChannelMode(QProcess::SeparateChannels);
     apply_process_options(*child, no_window_popen_options());
+    child->set_lower_priority();
     connect(child, &QProcess::readyReadStandardError, this, &FFmpegRunner::_drain);
     connect(child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
             this, &FFmpegRunner::_on_process_finished);

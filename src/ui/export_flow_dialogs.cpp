@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,10 +25,13 @@
 #include <cmath>
 
 #include "core/export_job.h"
+#include "core/export_output.h"
+#include "core/failure_reason.h"
 #include "core/user_error.h"
 #include "ui/app_icon.h"
 #include "ui/congrats.h"
 #include "ui/media_preview.h"
+#include "ui/reveal_file.h"
 
 namespace {
 
@@ -260,6 +264,35 @@ void ExportProgressDialog::closeEvent(QCloseEvent *event)
 
 // ---- result dialog -----------------------------------------------------------------------------
 
+OutputLocationView::OutputLocationView(QWidget *parent) : QWidget(parent)
+{
+    auto *form = new QFormLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(4);
+    const auto field = [this] {
+        auto *edit = new QLineEdit(this);
+        edit->setReadOnly(true);
+        edit->setObjectName(QStringLiteral("outputLocationField"));
+        return edit;
+    };
+    edit_name = field();
+    edit_folder = field();
+    form->addRow(QStringLiteral("Nama file:"), edit_name);
+    form->addRow(QStringLiteral("Folder:"), edit_folder);
+}
+
+void OutputLocationView::set_path(const QString &output_path)
+{
+    const QFileInfo info(output_path);
+    edit_name->setText(info.fileName());
+    edit_folder->setText(QDir::toNativeSeparators(info.absolutePath()));
+    // The start of a long path says less than its end: show the end.
+    edit_name->setCursorPosition(0);
+    edit_folder->setCursorPosition(edit_folder->text().size());
+    edit_folder->setToolTip(edit_folder->text());
+}
+
 ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, const QString &ffplay_path)
     : QDialog(parent), _output_path(QFileInfo(output_path).absoluteFilePath()), _ffplay_path(ffplay_path)
 {
@@ -290,6 +323,10 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
     lbl_notices->setStyleSheet(QStringLiteral("color: #92400e; font-size: 8pt;"));
     lbl_notices->hide();
     layout->addWidget(lbl_notices);
+
+    location = new OutputLocationView(this);
+    location->set_path(_output_path);
+    layout->addWidget(location);
 
     btn_folder = new QPushButton(QStringLiteral("Cek Folder Tempatnya"), this);
     _drop_shadow(btn_folder, 18.0, 6.0, 85);
@@ -382,14 +419,34 @@ void ExportDoneDialog::_auto_preview()
 
 void ExportDoneDialog::_open_folder()
 {
-    const QString folder = QFileInfo(_output_path).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        QMessageBox::warning(this, QStringLiteral("Buka folder"), QStringLiteral("Tidak bisa membuka folder."));
+    reveal_in_file_manager(_output_path, this);
 }
 
 // ---- output path dialog ------------------------------------------------------------------------
+
+void show_job_failure(QWidget *parent, const QString &title, const FailureExplanation &failure)
+{
+    QMessageBox box(QMessageBox::Critical, title, failure.headline, QMessageBox::Ok, parent);
+    if (failure.headline == FFMPEG_FAILED_HEADLINE)
+        box.setInformativeText(QStringLiteral(
+            "Buka \u201cTampilkan Detail\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba Mode "
+            "Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
+    if (!failure.details.isEmpty())
+        box.setDetailedText(failure.details);
+    box.exec();
+}
+
+bool ask_overwrite(QWidget *parent, const QString &path)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("File sudah ada"),
+                    QStringLiteral("File sudah ada: %1\nTimpa?").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ya"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Tidak"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 OutputPathDialog::OutputPathDialog(QWidget *parent, const QString &title, const QString &default_dir,
                                    const QString &default_name, const QString &hint)
@@ -465,7 +522,7 @@ OutputPathDialog::OutputPathDialog(QWidget *parent, const QString &title, const 
 
 QString OutputPathDialog::output_dir() const
 {
-    const QString dir = edit_dir->text().trimmed();
+    const QString dir = split_typed_output_name(edit_name->text(), edit_dir->text()).folder;
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         throw UserError(QStringLiteral("Folder output tidak valid. Pilih folder yang ada."));
     return dir;
@@ -473,7 +530,7 @@ QString OutputPathDialog::output_dir() const
 
 QString OutputPathDialog::output_name() const
 {
-    QString name = edit_name->text().trimmed();
+    QString name = split_typed_output_name(edit_name->text(), edit_dir->text()).name;
     if (name.isEmpty())
         throw UserError(QStringLiteral("Nama file tidak boleh kosong."));
     if (!name.toLower().endsWith(QStringLiteral(".mp4")))
@@ -489,6 +546,11 @@ QString OutputPathDialog::output_path() const
 void OutputPathDialog::_accept_checked()
 {
     try {
+        const TypedOutputLocation typed = split_typed_output_name(edit_name->text(), edit_dir->text());
+        if (typed.name != edit_name->text().trimmed()) {
+            edit_dir->setText(typed.folder);
+            edit_name->setText(typed.name);
+        }
         output_dir();
         output_name();
     } catch (const UserError &error) {

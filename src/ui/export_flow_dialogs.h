@@ -89,6 +89,18 @@ private:
     bool _closing = false;
 };
 
+// Where a result went: its file name and its folder, each in a read-only field that can be
+// selected and copied, and scrolled when a path is longer than the field.
+class OutputLocationView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OutputLocationView(QWidget *parent = nullptr);
+    void set_path(const QString &output_path);
+
+    QLineEdit *edit_name = nullptr;
+    QLineEdit *edit_folder = nullptr;
+};
+
 // Opens the in-application preview of an export result; false when it could not (the caller then
 // asks the desktop). Tests replace it.
 using ResultPreviewLauncher = std::function<bool(const QString &output_path, const QString &ffplay_path, QWidget *parent)>;
@@ -111,6 +123,7 @@ public:
     QPushButton *btn_folder = nullptr;
     QPushButton *btn_close = nullptr;
     QLabel *lbl_notices = nullptr;
+    OutputLocationView *location = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -127,6 +140,15 @@ private:
     QPointer<ConfettiBurstWidget> _confetti_overlay;
     bool _confetti_placed = false;
 };
+
+struct FailureExplanation;
+// The box after a failed job: the real reason as its text and the raw message behind the details
+// button. An FFmpeg failure without a known reason also gets the advice on encoders.
+void show_job_failure(QWidget *parent, const QString &title, const FailureExplanation &failure);
+
+// Asks before a conversion replaces a file that already exists at `path`: "File sudah ada: {path}"
+// and "Timpa?", with "Ya" and "Tidak" (the default, so Enter never replaces). True for "Ya".
+bool ask_overwrite(QWidget *parent, const QString &path);
 
 // Asks for the output folder and file name of a conversion.
 class OutputPathDialog : public QDialog {

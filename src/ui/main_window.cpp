@@ -1,5 +1,9 @@
 #include "ui/main_window.h"
 
+#include "ui/focus_ring.h"
+#include "ui/qt_texts_id.h"
+#include "ui/table_keys.h"
+
 #include "build_config.h"
 #include "core/app_paths.h"
 #include "core/app_version.h"
@@ -100,6 +104,9 @@ MainWindow::MainWindow() : MainWindow(default_tool_search_roots()) {}
 
 MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
 {
+    // The window's own boxes and choosers speak Indonesian however the program was started.
+    install_indonesian_qt_texts();
+    FocusRing::install();
     _build(tool_roots);
 }
 
@@ -152,6 +159,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tab_compress = new TabCompress(this);
     tab_cbr = new TabCbr(this);
     tab_cbr->ffprobe_path = ffprobe_path;
+    tab_compress->ffprobe_path = ffprobe_path;
     tab_export = new TabExport(this);
     tab_log = new TabLog(this);
     tab_export->hide();
@@ -379,6 +387,15 @@ void MainWindow::_wire_actions()
     connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
     connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
+
+    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
+    install_file_table_keys(tab_video->table, tab_video->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Video, row); });
+    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Audio, row); });
+    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
+                            [this](int row) { _preview_backsound(row); });
+    install_file_table_keys(tab_loop->table, tab_loop->btn_remove, [this](int) { _preview_loop_selected(); });
 
     // Files dragged from a file manager onto a list's page.
     const QList<QPair<QWidget *, ListKind>> drop_pages{{tab_video, ListKind::Video},

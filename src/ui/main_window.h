@@ -107,6 +107,10 @@ public:
     QProcess *_preview_process = nullptr;
     ExportProgressDialog *_progress_dlg = nullptr;
     bool _export_from_loop_tab = false;
+    // Which export the output name field holds now, and the other one's name while it is away.
+    bool _export_name_is_loop = false;
+    QString _join_output_name;
+    QString _loop_output_name;
     bool _initial_window_placed = false;
     bool _startup_sawer_shown = false;
     bool _startup_sawer_done = false;

@@ -10,6 +10,7 @@
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
+#include "core/failure_reason.h"
 #include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
 #include "core/job_temp_folder.h"
@@ -114,7 +115,9 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
         return;
     }
     tab_log->append_log(QStringLiteral("[CBR] Gagal: ") + message);
-    QMessageBox::critical(this, QStringLiteral("CBR Gagal"), message.isEmpty() ? QStringLiteral("Convert gagal.") : message);
+    show_job_failure(this, QStringLiteral("CBR Gagal"),
+                     message.isEmpty() ? FailureExplanation{QStringLiteral("Convert gagal."), QString()}
+                                       : explain_job_failure(message, output_path));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -124,11 +127,11 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
                                  bool keep_resolution)
 {
     if (!QFileInfo(input_path).isFile()) {
-        QMessageBox::warning(this, QStringLiteral("Compress"), QStringLiteral("File input tidak ditemukan."));
+        QMessageBox::warning(this, QStringLiteral("Kompres"), QStringLiteral("File input tidak ditemukan."));
         return;
     }
     if (const auto refused = jobs->refusal(JobKind::Compress)) {
-        QMessageBox::warning(this, QStringLiteral("Compress"), *refused);
+        QMessageBox::warning(this, QStringLiteral("Kompres"), *refused);
         return;
     }
     tab_compress->_btn_compress->setEnabled(false);
@@ -150,7 +153,7 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
                                                           keep_resolution, _ensure_encoder_status());
                 plan = conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
             } catch (const UserError &e) {
-                QMessageBox::warning(this, QStringLiteral("Compress"), e.text());
+                QMessageBox::warning(this, QStringLiteral("Kompres"), e.text());
                 return;
             }
             tab_compress->on_compress_started();
@@ -158,7 +161,7 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
         },
         [this](const QString &error) {
             tab_compress->_btn_compress->setEnabled(true);
-            QMessageBox::warning(this, QStringLiteral("Compress"), error);
+            QMessageBox::warning(this, QStringLiteral("Kompres"), error);
         });
 }
 
@@ -189,7 +192,10 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
             QMessageBox::information(this, QStringLiteral("Kompres"), told.join(QLatin1Char('\n')));
         return;
     }
-    QMessageBox::warning(this, QStringLiteral("Kompres Gagal"), QStringLiteral("Proses kompres gagal.\n\n") + message.left(600));
+    tab_log->append_log(QStringLiteral("[Compress] Gagal: ") + message);
+    show_job_failure(this, QStringLiteral("Kompres Gagal"),
+                     message.isEmpty() ? FailureExplanation{QStringLiteral("Proses kompres gagal."), QString()}
+                                       : explain_job_failure(message, output_path));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
+#include "core/failure_reason.h"
 #include "core/export_output.h"
 #include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
@@ -264,19 +265,9 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     }
     tab_log->append_log(QStringLiteral("ERROR: ") + message);
     _on_progress(0, QStringLiteral("Error"), QString());
-    // A failed FFmpeg step carries FFmpeg's tail; any other failure (a result that is not whole,
-    // a source that changed, a name that could not be had) says its reason in one line.
-    if (!message.startsWith(QStringLiteral("FFmpeg gagal"))) {
-        QMessageBox::critical(this, QStringLiteral("Gagal"), message);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Gagal"), QStringLiteral("Export gagal saat FFmpeg berjalan."),
-                    QMessageBox::Ok, this);
-    box.setInformativeText(QStringLiteral(
-        "Buka \u201cShow Details\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba Mode Cepat "
-        "atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
-    box.setDetailedText(message);
-    box.exec();
+    // The headline is the real reason (a read-only folder, a source gone); FFmpeg's own last
+    // lines stay behind the details for whoever needs them.
+    show_job_failure(this, QStringLiteral("Gagal"), explain_job_failure(message, output_path));
 }
 
 void MainWindow::_queue_export()
@@ -361,6 +352,14 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     const double video_total = total_video_duration(video_items);
     _export_from_loop_tab = _is_loop_tab_active();
     const bool is_loop = _export_from_loop_tab;
+    // The join and the loop share the form but not the name: a name typed for one never
+    // turns up in the other.
+    if (_export_name_is_loop != is_loop) {
+        (_export_name_is_loop ? _loop_output_name : _join_output_name) = tab_export->output_name->text();
+        const QString &own = is_loop ? _loop_output_name : _join_output_name;
+        tab_export->output_name->setText(own.isEmpty() ? DEFAULT_OUTPUT_STEM + QStringLiteral(".mp4") : own);
+        _export_name_is_loop = is_loop;
+    }
     tab_export->set_duration_section_visible(!is_loop);
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
@@ -445,6 +444,13 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
 void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
 {
     try {
+        // A folder typed into the name moves to the folder field, where the user sees it.
+        const TypedOutputLocation typed =
+            split_typed_output_name(tab_export->output_name->text(), tab_export->output_dir->text());
+        if (typed.name != tab_export->output_name->text().trimmed()) {
+            tab_export->output_dir->setText(typed.folder);
+            tab_export->output_name->setText(typed.name);
+        }
         _validate_before_export();
     } catch (const UserError &e) {
         QMessageBox::warning(dlg, QStringLiteral("Validasi"), e.text());
@@ -496,11 +502,15 @@ void MainWindow::_detect_encoder()
     encoder_status.clear();
     tab_export->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
     tab_export->btn_detect_encoder->setEnabled(false);
+    // The button itself says that it works: the tests take seconds on a machine under load.
+    const QString button_text = tab_export->btn_detect_encoder->text();
+    tab_export->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
     const QString ffmpeg = ffmpeg_path;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
-        [this](const QList<EncoderStatus> &result) {
+        [this, button_text](const QList<EncoderStatus> &result) {
             tab_export->btn_detect_encoder->setEnabled(true);
+            tab_export->btn_detect_encoder->setText(button_text);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
             tab_export->encoder_info->setText(line);
@@ -511,8 +521,9 @@ void MainWindow::_detect_encoder()
             for (const QString &hint : hints)
                 tab_log->append_log(hint);
         },
-        [this](const QString &error) {
+        [this, button_text](const QString &error) {
             tab_export->btn_detect_encoder->setEnabled(true);
+            tab_export->btn_detect_encoder->setText(button_text);
             tab_export->encoder_info->setText(QStringLiteral("Deteksi gagal"));
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "core/batch_probe.h"
+#include "core/export_output.h"
 #include "core/file_filters.h"
 #include "core/ffprobe_utils.h"
 #include "core/list_ops.h"
@@ -91,7 +92,7 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
 namespace {
 
 const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
-const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)");
+const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)");
 const QString BACKSOUND_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)");
 const QString LOOP_VIDEO_FILTER =
     QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)");
@@ -126,10 +127,17 @@ void _probe_and_add(MainWindow &w, const QStringList &paths, const QString &busy
 void _add_video_paths(MainWindow &w, const QStringList &paths)
 {
     _probe_and_add<VideoItem>(w, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"),
-                              &build_video_item_default, [&w](const QList<VideoItem> &items) {
+                              &build_video_item_default, [&w](const QList<VideoItem> &probed) {
+                                  QString refused;
+                                  const QList<VideoItem> items = usable_video_sources(probed, &refused);
                                   w.video_items += items;
                                   w._refresh_video_table();
                                   w.tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
+                                  // Told now, with the names, rather than at Export.
+                                  if (!refused.isEmpty()) {
+                                      w.tab_log->append_log(refused);
+                                      QMessageBox::warning(&w, QStringLiteral("File dilewati"), refused);
+                                  }
                               });
 }
 

@@ -66,6 +66,11 @@ void MediaDropZone::mousePressEvent(QMouseEvent *event)
         QFrame::mousePressEvent(event);
         return;
     }
+    choose();
+}
+
+void MediaDropZone::choose()
+{
     const QString path = choose_file(_look.chooser_title, _look.chooser_filter);
     if (!path.isEmpty())
         emit file_dropped(path);

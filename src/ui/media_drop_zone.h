@@ -24,6 +24,8 @@ struct MediaDropZoneLook {
 class MediaDropZone : public QFrame {
     Q_OBJECT
 public:
+    // Runs the chooser as a click does; a chosen file is reported as a drop.
+    void choose();
     explicit MediaDropZone(const MediaDropZoneLook &look, QWidget *parent = nullptr);
 
     // How a click chooses a file (title, filter) -> path or empty; the default is

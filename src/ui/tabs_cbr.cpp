@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,12 +19,14 @@
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
+#include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/filename_safe.h"
 #include "core/user_error.h"
 #include "ui/bg_work.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/media_drop_zone.h"
+#include "ui/reveal_file.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ TabCbr::TabCbr(QWidget *parent)
 {
     clock = [] { return QDateTime::currentDateTime(); };
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
+    confirm_overwrite = [this](const QString &path) { return ask_overwrite(window(), path); };
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -162,6 +166,8 @@ TabCbr::TabCbr(QWidget *parent)
     result_label->setWordWrap(true);
     // A path may hold "<" or "&"; it must show as typed.
     result_label->setTextFormat(Qt::PlainText);
+    // The name and folder are there to be copied.
+    result_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     result_label->hide();
     layout->addWidget(result_label);
     layout->addStretch(1);
@@ -233,6 +239,16 @@ void TabCbr::on_file_selected(const QString &path)
 
 void TabCbr::_apply_probe(const VideoItem &item)
 {
+    // Said now rather than after the output dialog: a file without a picture cannot be converted.
+    try {
+        validate_conversion_source(item);
+    } catch (const UserError &refused) {
+        const QString text = QStringLiteral("\u26A0\uFE0F ") + refused.text().toHtmlEscaped();
+        reset_file();
+        info_label->setText(text);
+        info_label->show();
+        return;
+    }
     const auto [width, height] = resolution_size(item.resolution);
     _video_w = width;
     _video_h = height;
@@ -301,33 +317,42 @@ void TabCbr::start_conversion()
 {
     if (_input_path.isEmpty())
         return;
-    const QString default_dir = _output_dir.isEmpty() ? QFileInfo(_input_path).absolutePath() : _output_dir;
+    QString shown_dir = _output_dir.isEmpty() ? QFileInfo(_input_path).absolutePath() : _output_dir;
     if (_suggested_name.isEmpty())
         _recompute_suggested_name();
-    const QString default_name = _suggested_name.isEmpty() ? QStringLiteral("output_cbr.mp4") : _suggested_name;
+    QString shown_name = _suggested_name.isEmpty() ? QStringLiteral("output_cbr.mp4") : _suggested_name;
 
-    OutputPathDialog dialog(window(), QStringLiteral("CONVERT TO CBR — Output"), default_dir, default_name,
-                            QStringLiteral("Ubah folder dan nama file hasil CBR, lalu klik MULAI."));
-    if (!run_output_dialog(dialog))
-        return;
-    QString folder;
-    QString name;
-    try {
-        folder = dialog.output_dir();
-        // FFmpeg cannot create a name that Windows forbids; the dialog leaves that to us.
-        name = sanitize_windows_filename(dialog.output_name());
-    } catch (const UserError &error) {
-        QMessageBox::warning(this, QStringLiteral("CBR"), error.text());
+    for (;;) {
+        OutputPathDialog dialog(window(), QStringLiteral("CONVERT TO CBR — Output"), shown_dir, shown_name,
+                                QStringLiteral("Ubah folder dan nama file hasil CBR, lalu klik MULAI."));
+        if (!run_output_dialog(dialog))
+            return;
+        QString folder;
+        QString name;
+        try {
+            folder = dialog.output_dir();
+            // FFmpeg cannot create a name that Windows forbids; the dialog leaves that to us.
+            name = sanitize_windows_filename(dialog.output_name());
+        } catch (const UserError &error) {
+            QMessageBox::warning(this, QStringLiteral("CBR"), error.text());
+            return;
+        }
+        _output_dir = folder;
+        _suggested_name = name;
+
+        const QString output = conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_out"));
+        // An existing file is never replaced unasked; a queued job takes the next free name instead.
+        if (!dialog.queued() && QFileInfo::exists(output) && !confirm_overwrite(output)) {
+            shown_dir = dialog.edit_dir->text();
+            shown_name = dialog.edit_name->text();
+            continue;
+        }
+        if (dialog.queued())
+            emit queue_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
+        else
+            emit request_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
         return;
     }
-    _output_dir = folder;
-    _suggested_name = name;
-
-    const QString output = conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_out"));
-    if (dialog.queued())
-        emit queue_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
-    else
-        emit request_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
 }
 
 void TabCbr::on_cbr_started()
@@ -378,7 +403,8 @@ void TabCbr::on_cbr_finished(JobStatus status, const QString &output_path, const
         progress_bar->setValue(100);
         lbl_percent->setText(QStringLiteral("100%"));
         lbl_status->setText(QStringLiteral("Selesai"));
-        result_label->setText(QStringLiteral("✅ CBR siap\n%1\nUkuran: %2").arg(output_path, format_size(output.size())));
+        result_label->setText(QStringLiteral("✅ CBR siap\n%1\nUkuran: %2")
+                                  .arg(output_location_text(output_path), format_size(output.size())));
         result_label->show();
         _btn_folder->show();
         return;
@@ -396,11 +422,7 @@ void TabCbr::open_output_folder()
     const QString path = _output_path_done.isEmpty() ? _output_dir : _output_path_done;
     if (path.isEmpty())
         return;
-    const QFileInfo info(path);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    reveal_in_file_manager(path, this);
 }
 
 void TabCbr::reset_file()

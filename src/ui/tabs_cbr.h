@@ -38,6 +38,9 @@ public:
     std::function<QDateTime()> clock;
     // Runs the output dialog; true when the user accepted it.
     std::function<bool(OutputPathDialog &)> run_output_dialog;
+    // Asked before an existing file other than the source is chosen as output; false sends the
+    // user back to the output dialog with what they typed. Default: ask_overwrite.
+    std::function<bool(const QString &output_path)> confirm_overwrite;
 
     // What the window reports.
     void on_cbr_started();

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
@@ -24,7 +25,9 @@
 #include "core/user_error.h"
 #include "ui/congrats.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/bg_work.h"
 #include "ui/media_drop_zone.h"
+#include "ui/reveal_file.h"
 
 namespace {
 
@@ -155,6 +158,7 @@ QString InfoRow::value() const
 TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
 {
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
+    confirm_overwrite = [this](const QString &path) { return ask_overwrite(window(), path); };
     choose_folder = [this](const QString &title, const QString &start) {
         return QFileDialog::getExistingDirectory(this, title, start);
     };
@@ -202,7 +206,8 @@ TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
     connect(chk_keep_res, &QCheckBox::toggled, this, [this] { _update_estimate(); });
     connect(btn_pick_dir, &QPushButton::clicked, this, &TabCompress::_pick_output_dir);
     connect(_btn_folder, &QPushButton::clicked, this, &TabCompress::_open_output_folder);
-    connect(_btn_change, &QPushButton::clicked, this, &TabCompress::_reset);
+    // As the drop zone's hint promises: another file is chosen; a closed chooser keeps this one.
+    connect(_btn_change, &QPushButton::clicked, drop_zone, &MediaDropZone::choose);
     connect(_btn_compress, &QPushButton::clicked, this, &TabCompress::_start);
     connect(_btn_cancel, &QPushButton::clicked, this, &TabCompress::request_cancel);
 
@@ -267,7 +272,7 @@ QWidget *TabCompress::_build_scroll_content()
     }
     layout->addLayout(cards);
 
-    chk_keep_res = new QCheckBox(QStringLiteral("\u2611 Pertahankan resolusi asli (Keep Original Resolution)"), content);
+    chk_keep_res = new QCheckBox(QStringLiteral("Pertahankan resolusi asli"), content);
     chk_keep_res->setObjectName(QStringLiteral("compressCheckbox"));
     chk_keep_res->setChecked(true);
     chk_keep_res->setToolTip(QStringLiteral("Aktif: resolusi tidak diubah.\n"
@@ -342,6 +347,8 @@ QWidget *TabCompress::_build_scroll_content()
     lbl_saving->setObjectName(QStringLiteral("compressSaving"));
     lbl_saving->setAlignment(Qt::AlignCenter);
     result_layout->addWidget(lbl_saving);
+    result_location = new OutputLocationView(result_card);
+    result_layout->addWidget(result_location);
     _btn_folder = new QPushButton(QStringLiteral("\U0001F4C2  Cek Folder"), result_card);
     _btn_folder->setObjectName(QStringLiteral("compressBtnOpenFolder"));
     _btn_folder->setCursor(Qt::PointingHandCursor);
@@ -442,6 +449,59 @@ void TabCompress::_on_file_selected(const QString &path)
     _btn_change->show();
     drop_zone->lbl_text->setText(QStringLiteral("\u2705  ") + info.fileName());
     drop_zone->lbl_hint->setText(QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
+    _read_video();
+}
+
+void TabCompress::_read_video()
+{
+    const quint64 generation = ++_probe_generation;
+    if (ffprobe_path.isEmpty()) {
+        _reading = false;
+        return;
+    }
+    _reading = true;
+    _btn_compress->setEnabled(false);
+    row_resolution->set_value(QStringLiteral("Membaca\u2026"));
+    const QString ffprobe = ffprobe_path;
+    const QString path = _input_path;
+    // Only the newest answer may fill the page: the user may have chosen another file meanwhile.
+    run_in_background(
+        this, [ffprobe, path] { return build_video_item(ffprobe, path); },
+        [this, generation](const VideoItem &item) {
+            if (generation != _probe_generation)
+                return;
+            _reading = false;
+            try {
+                validate_conversion_source(item);
+            } catch (const UserError &refused) {
+                _refuse_input(refused.text());
+                return;
+            }
+            const auto [width, height] = resolution_size(item.resolution);
+            set_video_info(width, height, item.duration);
+            _btn_compress->setEnabled(!_compress_running);
+        },
+        [this, generation](const QString &error) {
+            if (generation != _probe_generation)
+                return;
+            _reading = false;
+            _refuse_input(QStringLiteral("Gagal membaca file: ") + error);
+        });
+}
+
+void TabCompress::_refuse_input(const QString &reason)
+{
+    _input_path.clear();
+    _input_size = 0;
+    _video_w = 0;
+    _video_h = 0;
+    info_card->hide();
+    _btn_compress->setEnabled(false);
+    _btn_change->hide();
+    drop_zone->lbl_text->setText(DROP_TEXT);
+    drop_zone->lbl_hint->setText(DROP_HINT);
+    _update_estimate();
+    _show_note(QStringLiteral("\u26A0\uFE0F ") + reason);
 }
 
 void TabCompress::_update_info_card()
@@ -495,59 +555,46 @@ void TabCompress::_pick_output_dir()
     lbl_output_dir->setText(folder);
 }
 
-void TabCompress::_reset()
-{
-    if (_compress_running)
-        return;
-    _input_path.clear();
-    _video_w = 0;
-    _video_h = 0;
-    _input_size = 0;
-    _output_path_done.clear();
-    info_card->hide();
-    result_card->hide();
-    progress_card->hide();
-    confetti->hide();
-    _show_note(QString());
-    _btn_compress->setEnabled(false);
-    _btn_change->hide();
-    _btn_folder->hide();
-    drop_zone->lbl_text->setText(DROP_TEXT);
-    drop_zone->lbl_hint->setText(DROP_HINT);
-    _update_estimate();
-}
-
 void TabCompress::_start()
 {
     if (_input_path.isEmpty() || _compress_running)
         return;
     const QFileInfo source(_input_path);
-    const QString default_dir = _output_dir.isEmpty() ? source.absolutePath() : _output_dir;
-    const QString default_name = source.completeBaseName() + QStringLiteral("_compressed.mp4");
-    OutputPathDialog dialog(window(), QStringLiteral("Kompres \u2014 Output"), default_dir, default_name,
-                            QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."));
-    if (!run_output_dialog(dialog))
-        return;
-    QString folder;
-    QString name;
-    try {
-        folder = dialog.output_dir();
-        name = dialog.output_name();
-    } catch (const UserError &) {
+    QString shown_dir = _output_dir.isEmpty() ? source.absolutePath() : _output_dir;
+    QString shown_name = source.completeBaseName() + QStringLiteral("_compressed.mp4");
+    for (;;) {
+        OutputPathDialog dialog(window(), QStringLiteral("Kompres \u2014 Output"), shown_dir, shown_name,
+                                QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."));
+        if (!run_output_dialog(dialog))
+            return;
+        QString folder;
+        QString name;
+        try {
+            folder = dialog.output_dir();
+            name = dialog.output_name();
+        } catch (const UserError &) {
+            return;
+        }
+        // FFmpeg cannot create a name that Windows forbids ("a:b.mp4"); it would fail only after
+        // the probe, with nothing but its own error in the log.
+        name = sanitize_windows_filename(name);
+        _output_dir = folder;
+        lbl_output_dir->setText(folder);
+
+        const QString output =
+            conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
+        // An existing file is never replaced unasked; a queued job takes the next free name instead.
+        if (!dialog.queued() && QFileInfo::exists(output) && !confirm_overwrite(output)) {
+            shown_dir = dialog.edit_dir->text();
+            shown_name = dialog.edit_name->text();
+            continue;
+        }
+        if (dialog.queued())
+            emit queue_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+        else
+            emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
         return;
     }
-    // FFmpeg cannot create a name that Windows forbids ("a:b.mp4"); it would fail only after
-    // the probe, with nothing but its own error in the log.
-    name = sanitize_windows_filename(name);
-    _output_dir = folder;
-    lbl_output_dir->setText(folder);
-
-    const QString output =
-        conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
-    if (dialog.queued())
-        emit queue_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
-    else
-        emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
 }
 
 void TabCompress::on_compress_started()
@@ -605,16 +652,16 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
         lbl_before->setText(format_size(_input_size));
         lbl_after->setText(format_size(output.size()));
         lbl_saving->setText(compress_saving_text(_input_size, output.size()));
+        result_location->set_path(output_path);
         _btn_folder->show();
         result_card->show();
         play_chime();
         confetti->show();
         // Showing it armed the strip; disarming lets the next success burst again.
         confetti->set_armed(false);
-        QTimer::singleShot(120, this, [this] {
-            QScrollBar *bar = scroll_area->verticalScrollBar();
-            bar->setValue(bar->maximum());
-        });
+        // The whole card in view: scrolling to the very end left its top above the view when
+        // the confetti strip under it is taller than the room left.
+        QTimer::singleShot(120, this, [this] { scroll_area->ensureWidgetVisible(result_card, 0, 8); });
     } else if (status == JobStatus::Cancelled) {
         lbl_status->setText(QStringLiteral("\u274C Dibatalkan"));
         progress_bar->setValue(0);
@@ -626,23 +673,6 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
 
 void TabCompress::_open_output_folder()
 {
-    if (_output_path_done.isEmpty())
-        return;
-    const QFileInfo output(_output_path_done);
-    const QString folder = output.absolutePath();
-    const auto open_folder = [&folder] {
-        if (QFileInfo(folder).isDir())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    };
-    if (!output.exists()) {
-        open_folder();
-        return;
-    }
-#ifdef Q_OS_WIN
-    // Explorer opens the folder with the result already selected.
-    if (QProcess::startDetached(QStringLiteral("explorer"),
-                                {QStringLiteral("/select,"), QDir::toNativeSeparators(output.absoluteFilePath())}))
-        return;
-#endif
-    open_folder();
+    if (!_output_path_done.isEmpty())
+        reveal_in_file_manager(_output_path_done, this);
 }

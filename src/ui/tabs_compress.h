@@ -20,6 +20,7 @@ class QScrollArea;
 class QTimer;
 class ConfettiBurstWidget;
 class MediaDropZone;
+class OutputLocationView;
 class OutputPathDialog;
 
 // One compression profile as a clickable card; the page keeps exactly one active.
@@ -63,12 +64,19 @@ public:
 };
 
 // The "📦 Kompres" page: one video, a profile, an estimate of the result, and the progress and
-// result of the compression that the window runs for it. It reads no media itself: the window
-// probes at start and passes the size and length back through set_video_info.
+// result of the compression that the window runs for it. With ffprobe_path set it reads a chosen
+// video at once; the window probes again at start and passes the size and length back through
+// set_video_info.
 class TabCompress : public QWidget {
     Q_OBJECT
 public:
     explicit TabCompress(QWidget *parent = nullptr);
+
+    // Set by the window: a chosen video is read at once (size, length, a picture at all). Empty:
+    // the page waits for set_video_info.
+    QString ffprobe_path;
+    // A probe of the current file has not answered yet.
+    bool is_reading() const { return _reading; }
 
     // The window's probe at start read the video (0 for what it could not read).
     void set_video_info(int width, int height, double duration);
@@ -85,6 +93,9 @@ public:
 
     // How "Mulai Kompres" runs the output dialog: true when accepted. Default: exec().
     std::function<bool(OutputPathDialog &)> run_output_dialog;
+    // Asked before an existing file other than the source is chosen as output; false sends the
+    // user back to the output dialog with what they typed. Default: ask_overwrite.
+    std::function<bool(const QString &output_path)> confirm_overwrite;
     // How "Pilih…" chooses the output folder (title, start folder) -> folder or empty.
     std::function<QString(const QString &title, const QString &start)> choose_folder;
     // The sound of a successful compression. Default: play_congrats_chime.
@@ -119,6 +130,7 @@ public:
     QLabel *lbl_before = nullptr;
     QLabel *lbl_after = nullptr;
     QLabel *lbl_saving = nullptr;
+    OutputLocationView *result_location = nullptr;
     QPushButton *_btn_folder = nullptr;
     ConfettiBurstWidget *confetti = nullptr;
 
@@ -144,10 +156,11 @@ private:
     void _on_file_selected(const QString &path);
     void _show_note(const QString &text);
     void _update_info_card();
+    void _read_video();
+    void _refuse_input(const QString &reason);
     void _update_estimate();
     void _select_profile(const QString &key);
     void _pick_output_dir();
-    void _reset();
     void _start();
     void _tick_elapsed();
     void _open_output_folder();
@@ -161,4 +174,6 @@ private:
     QElapsedTimer _start_time;
     QString _output_dir;
     QString _output_path_done;
+    bool _reading = false;
+    quint64 _probe_generation = 0;
 };

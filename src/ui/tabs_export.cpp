@@ -92,6 +92,12 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
 
     encoder_info = new QLineEdit(QStringLiteral("Belum dideteksi"), card);
     encoder_info->setReadOnly(true);
+    // A status longer than the field showed its end ("V tidak tersedia | …"): its start names
+    // the first encoder, and the whole line is in the tool tip.
+    connect(encoder_info, &QLineEdit::textChanged, encoder_info, [this](const QString &text) {
+        encoder_info->setCursorPosition(0);
+        encoder_info->setToolTip(text);
+    });
     btn_detect_encoder = new QPushButton(QStringLiteral("Deteksi\u2026"), card);
     btn_detect_encoder->setToolTip(QStringLiteral("Deteksi encoder VGA yang tersedia"));
     form->addRow(_form_label(QStringLiteral("Status Encoder")), _side_button_row(encoder_info, btn_detect_encoder));

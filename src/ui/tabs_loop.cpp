@@ -74,16 +74,16 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
         mode_row->addWidget(radio);
     }
     radio_loop_video->setChecked(true);
-    mode_row->addStretch(1);
-    panel_layout->addLayout(mode_row);
 
     chk_mute_audio = new QCheckBox(QStringLiteral("Mute Audio (hilangkan suara dari video)"), panel);
     chk_mute_audio->setToolTip(QStringLiteral("Centang untuk menghasilkan video tanpa suara.\n"
                                               "Berguna jika ingin menambah audio/backsound sendiri setelah export."));
-    auto *mute_row = _option_row(10, true);
-    mute_row->addWidget(chk_mute_audio);
-    mute_row->addStretch(1);
-    panel_layout->addLayout(mute_row);
+    // On the mode's row, as the choices the list, its length and the list share a 600-pixel
+    // screen: every row saved here is a row of the list shown.
+    mode_row->addSpacing(16);
+    mode_row->addWidget(chk_mute_audio);
+    mode_row->addStretch(1);
+    panel_layout->addLayout(mode_row);
 
     // Files.
     btn_add_video = make_toolbar_button(QString(), QStringLiteral("vandrelToolButtonAdd"), 88, panel);
@@ -121,19 +121,18 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     count_row->addWidget(radio_target_count);
     count_row->addWidget(new QLabel(QStringLiteral("Kali:"), panel));
     count_row->addWidget(spin_cycle_repeat);
-    count_row->addStretch(1);
-    panel_layout->addLayout(count_row);
+    count_row->addSpacing(16);
 
     cmb_target = new NoWheelComboBox(panel);
     for (const DurationPreset &preset : duration_presets())
         cmb_target->addItem(preset.label, preset.seconds);
     cmb_target->setMinimumHeight(h_combo);
     cmb_target->setMaximumHeight(28);
-    auto *preset_row = _option_row(8, true);
-    preset_row->addWidget(radio_target_preset);
-    preset_row->addWidget(new QLabel(QStringLiteral("Preset:"), panel));
-    preset_row->addWidget(cmb_target, 1);
-    panel_layout->addLayout(preset_row);
+    // The count and the preset share a row (see the mode's row).
+    count_row->addWidget(radio_target_preset);
+    count_row->addWidget(new QLabel(QStringLiteral("Preset:"), panel));
+    count_row->addWidget(cmb_target, 1);
+    panel_layout->addLayout(count_row);
 
     edit_custom_duration = new QLineEdit(panel);
     edit_custom_duration->setPlaceholderText(QStringLiteral("00:45:00"));

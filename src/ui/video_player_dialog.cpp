@@ -109,7 +109,8 @@ VideoPreviewDialog::VideoPreviewDialog(const QString &media_path, QWidget *paren
     vol = new QSlider(Qt::Horizontal, this);
     vol->setRange(0, 100);
     vol->setValue(100);
-    vol->setMinimumWidth(140);
+    // The slider gives way first: at the dialog's smallest width a wider one cut "Buka di Player OS".
+    vol->setMinimumWidth(80);
     vol->setMaximumWidth(220);
     row->addWidget(vol, 1);
     lbl_vol = new QLabel(QStringLiteral("100%"), this);

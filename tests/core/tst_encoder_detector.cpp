@@ -109,7 +109,28 @@ QString fake_ffmpeg(const QString &dir, const QString &name, const QString &list
 class TestEncoderDetector : public QObject {
     Q_OBJECT
 private slots:
-    void init() { clear_encoder_probe_cache(); }
+    // The driver advice is written where an NVIDIA card exists; the cases below assume one.
+    void init()
+    {
+        clear_encoder_probe_cache();
+        set_nvidia_device_check([] { return true; });
+    }
+    void cleanupTestCase() { set_nvidia_device_check(nullptr); }
+
+    // Without an NVIDIA card, a failing NVENC test is no reason to talk about GeForce drivers
+    // and an idle RTX; the other encoders' hints stay.
+    void no_driver_advice_without_an_nvidia_card()
+    {
+        QTemporaryDir dir;
+        const QString tool = fake_ffmpeg(dir.path(), "ffmpeg", "h264_nvenc h264_amf libx264", "exit 1");
+        set_nvidia_device_check([] { return false; });
+        detect_encoders(tool);
+        QCOMPARE(get_encoder_detection_hints(), QStringList{AMF_HINT});
+        set_nvidia_device_check([] { return true; });
+        clear_encoder_probe_cache();
+        detect_encoders(tool);
+        QCOMPARE(get_encoder_detection_hints(), QStringList({nvenc_hint(), AMF_HINT}));
+    }
 
     void hint_constants_hold_the_user_texts()
     {

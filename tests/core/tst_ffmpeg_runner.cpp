@@ -274,6 +274,13 @@ private slots:
             << "printf 'real error\\nframe=1 time=00:00:01.00\\r'\nexit 2\n"
             << 10.0 << QStringList{"real error"} << QList<int>{1, 1, 10} << JobStatus::Failed
             << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 2).\n\nreal error");
+#ifdef Q_OS_LINUX
+        // The window keeps its turn while the tool fills every core.
+        QTest::newRow("runs at nice 10")
+            << "printf 'nice %s\\n' \"$(nice)\"\nexit 1\n"
+            << 0.0 << QStringList{"nice 10"} << QList<int>{1, 1} << JobStatus::Failed
+            << QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\nnice 10");
+#endif
 #ifndef Q_OS_WIN
         QTest::newRow("killed by a signal")
             << "printf 'bye\\n'\nkill -9 $$\n"

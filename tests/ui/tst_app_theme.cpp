@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cmath>
+
 #include "ui/app_theme.h"
 
 #include <QApplication>
@@ -261,6 +263,30 @@ private slots:
         button.resize(160, 44);
         const QImage image = button.grab().toImage();
         QCOMPARE(image.pixelColor(8, image.height() / 2).name(), colour);
+    }
+
+    // Hint texts stay readable: at least 4.5:1 against white, the lightest ground they sit on.
+    void hints_are_readable_data()
+    {
+        QTest::addColumn<QString>("selector");
+        for (const char *selector : {"QLabel#exportDurationHint", "QLabel#loopHintLabel", "QLabel#compressDropHint",
+                                     "QLabel#cbrDropHint"})
+            QTest::newRow(selector) << QString::fromLatin1(selector);
+    }
+    void hints_are_readable()
+    {
+        QFETCH(QString, selector);
+        const QString sheet = joined_application_stylesheet();
+        const int at = sheet.indexOf(selector + " {");
+        QVERIFY2(at >= 0, qPrintable(selector));
+        const QRegularExpression colour(QStringLiteral("\\bcolor:\\s*(#[0-9a-fA-F]{6})"));
+        const auto match = colour.match(sheet, at);
+        QVERIFY(match.hasMatch() && match.capturedStart() < sheet.indexOf('}', at));
+        const QColor c(match.captured(1));
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const double lum = 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        const double contrast = 1.05 / (lum + 0.05);
+        QVERIFY2(contrast >= 4.5, qPrintable(QStringLiteral("%1 %2: %3:1").arg(selector, c.name()).arg(contrast)));
     }
 };
 

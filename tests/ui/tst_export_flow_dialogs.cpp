@@ -14,6 +14,10 @@
 #include "test_media.h"
 #include "ui/congrats.h"
 #include "ui/export_flow_dialogs.h"
+#include "ui/qt_texts_id.h"
+#include "core/failure_reason.h"
+
+#include <QFileDialog>
 #include "ui_helpers.h"
 
 namespace {
@@ -400,7 +404,7 @@ private slots:
             QCOMPARE(m_desktop.urls.first(), QUrl::fromLocalFile(path));
         if (!box_text.isEmpty()) {
             QCOMPARE(seen.title, QStringLiteral("Buka hasil"));
-            QCOMPARE(seen.text, box_text);
+            QCOMPARE(seen.text, QString(box_text).replace("{folder}", m_dir.path()));
         }
         QVERIFY(dlg.isVisible());
     }
@@ -439,7 +443,7 @@ private slots:
         QTest::newRow("the folder opens") << QString() << true << true << QString();
         QTest::newRow("missing folder: nothing") << QStringLiteral("hilang") << true << false << QString();
         QTest::newRow("the desktop fails")
-            << QString() << false << false << QStringLiteral("Tidak bisa membuka folder.");
+            << QString() << false << false << QStringLiteral("Tidak bisa membuka folder: {folder}");
     }
 
     void folder_button()
@@ -460,13 +464,17 @@ private slots:
 
         ExportDoneDialog dlg(folder + "/belum_ada.mp4");
         dlg.show();
+        // Where the file went, as text that can be selected.
+        QCOMPARE(dlg.location->edit_name->text(), QStringLiteral("belum_ada.mp4"));
+        QCOMPARE(dlg.location->edit_folder->text(), folder);
+        QVERIFY(dlg.location->edit_folder->isReadOnly());
         dlg.btn_folder->click();
 
         QCOMPARE(m_desktop.urls, opened ? QList<QUrl>{QUrl::fromLocalFile(m_dir.path())} : QList<QUrl>{});
         QCOMPARE(seen.count, box_text.isEmpty() ? 0 : 1);
         if (!box_text.isEmpty()) {
             QCOMPARE(seen.title, QStringLiteral("Buka folder"));
-            QCOMPARE(seen.text, box_text);
+            QCOMPARE(seen.text, QString(box_text).replace("{folder}", m_dir.path()));
         }
         QVERIFY(dlg.isVisible());
     }
@@ -484,6 +492,52 @@ private slots:
         QTest::newRow("spaces around") << "  hasil akhir.mp4  " << "hasil akhir.mp4" << QString();
         QTest::newRow("empty") << "" << QString() << "Nama file tidak boleh kosong.";
         QTest::newRow("only spaces") << "   " << QString() << "Nama file tidak boleh kosong.";
+    }
+
+    // A folder typed into the name is taken as the folder, or refused: never half ignored.
+    void typed_folder_in_the_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("folder");  // "{dir}" is the dialog's temporary folder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("absolute folder") << "{dir}/sub/hasil.mp4" << "{dir}/sub" << "hasil.mp4" << QString();
+        QTest::newRow("relative folder") << "sub/hasil" << "{dir}/sub" << "hasil.mp4" << QString();
+        QTest::newRow("backslashes") << "sub\\hasil.mp4" << "{dir}/sub" << "hasil.mp4" << QString();
+        QTest::newRow("missing folder") << "/data/tidak-ada/hasil.mp4" << QString() << QString()
+                                        << "Folder di nama file tidak ditemukan: /data/tidak-ada";
+        QTest::newRow("only a folder") << "{dir}/sub/" << "{dir}/sub" << QString() << "Nama file tidak boleh kosong.";
+    }
+    void typed_folder_in_the_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QDir(m_dir.path()).mkpath("sub");
+        const auto fill = [this](QString text) { return text.replace("{dir}", m_dir.path()); };
+        OutputPathDialog dlg(nullptr, QStringLiteral("Kompres — Output"), m_dir.path());
+        dlg.edit_name->setText(fill(typed));
+        try {
+            QCOMPARE(dlg.output_dir(), fill(folder));
+            QCOMPARE(dlg.output_name(), name);
+            QVERIFY(error.isEmpty());
+        } catch (const UserError &e) {
+            QCOMPARE(e.text(), error);
+        }
+        // MULAI shows the split in the two fields, or keeps the dialog open with the reason.
+        ui_test::SeenBox seen;
+        if (!error.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        QSignalSpy accepted(&dlg, &QDialog::accepted);
+        dlg.btn_start->click();
+        QCOMPARE(accepted.count(), error.isEmpty() ? 1 : 0);
+        if (error.isEmpty()) {
+            QCOMPARE(dlg.edit_dir->text(), fill(folder));
+            QCOMPARE(dlg.edit_name->text(), name == "hasil.mp4" && !typed.endsWith(".mp4") ? "hasil" : name);
+        } else {
+            QCOMPARE(seen.text, error);
+        }
     }
 
     void output_name_rules()
@@ -605,6 +659,119 @@ private slots:
         dlg.btn_pick->click();
         QCOMPARE(asked.last(), QStringLiteral("Pilih folder output | /srv/video"));
         QCOMPARE(dlg.edit_dir->text(), QStringLiteral("  /srv/video  "));
+    }
+
+    // The question before a file is replaced: the path, Indonesian buttons, and "Tidak" as the
+    // answer of Enter and Escape.
+    void overwrite_question_data()
+    {
+        QTest::addColumn<QString>("press");  // "Ya", "Tidak", "Enter" or "Escape"
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("Ya") << "Ya" << true;
+        QTest::newRow("Tidak") << "Tidak" << false;
+        QTest::newRow("Enter") << "Enter" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+    }
+    void overwrite_question()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, replace);
+        QString text;
+        QStringList buttons;
+        QTimer::singleShot(50, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                text = box->text();
+                for (QAbstractButton *b : box->buttons())
+                    buttons << b->text();
+                if (press == "Enter" || press == "Escape")
+                    QTest::keyClick(box, press == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+                else
+                    for (QAbstractButton *b : box->buttons())
+                        if (b->text() == press)
+                            b->click();
+            }
+        });
+        QCOMPARE(ask_overwrite(nullptr, "/data/out/hasil.mp4"), replace);
+        QCOMPARE(text, QStringLiteral("File sudah ada: /data/out/hasil.mp4\nTimpa?"));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({"Tidak", "Ya"}));
+    }
+
+    // The failure box: the headline as text, the raw message behind Qt's details button, and
+    // Qt's own buttons in Indonesian; the encoder advice only for an unknown FFmpeg failure.
+    void failure_box_data()
+    {
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("known reason") << "Tidak ada izin menulis di folder output: /srv"
+                                      << "FFmpeg gagal (tahap 1/1, kode 1).\n\n/srv/a.part.mp4: Permission denied" << ""
+                                      << QStringList{"OK", "Tampilkan Detail\u2026"};
+        QTest::newRow("unknown FFmpeg failure")
+            << "Export gagal saat FFmpeg berjalan." << "FFmpeg gagal (tahap 1/1, kode 1).\n\nrusak"
+            << "Buka \u201cTampilkan Detail\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba "
+               "Mode Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."
+            << QStringList{"OK", "Tampilkan Detail\u2026"};
+        QTest::newRow("own reason") << "Hasil export tidak utuh." << "" << "" << QStringList{"OK"};
+    }
+    void failure_box()
+    {
+        QFETCH(QString, headline);
+        QFETCH(QString, details);
+        QFETCH(QString, informative);
+        QFETCH(QStringList, buttons);
+        install_indonesian_qt_texts();
+        QString text, shown_informative, shown_details, title;
+        QStringList shown_buttons;
+        QTimer::singleShot(50, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                title = box->windowTitle();
+                text = box->text();
+                shown_informative = box->informativeText();
+                shown_details = box->detailedText();
+                for (QAbstractButton *b : box->buttons())
+                    shown_buttons << b->text();
+                box->accept();
+            }
+        });
+        show_job_failure(nullptr, "Gagal", FailureExplanation{headline, details});
+        QCOMPARE(title, QStringLiteral("Gagal"));
+        QCOMPARE(text, headline);
+        QCOMPARE(shown_informative, informative);
+        QCOMPARE(shown_details, details);
+        shown_buttons.sort();
+        QCOMPARE(shown_buttons, buttons);
+    }
+
+    // Qt's own texts in the standard boxes and in its file chooser.
+    void qt_texts_are_indonesian()
+    {
+        install_indonesian_qt_texts();
+        QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ya"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Tidak"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Batal"));
+
+        QFileDialog chooser(nullptr, "Pilih", QDir::tempPath());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setAcceptMode(QFileDialog::AcceptOpen);
+        QStringList labels;
+        for (QLabel *label : chooser.findChildren<QLabel *>())
+            labels << label->text();
+        QVERIFY2(labels.contains(QStringLiteral("&Nama file:")), qPrintable(labels.join('|')));
+        QVERIFY2(labels.contains(QStringLiteral("Jenis file:")), qPrintable(labels.join('|')));
+        QStringList texts;
+        for (QPushButton *b : chooser.findChildren<QPushButton *>())
+            texts << b->text();
+        QVERIFY2(texts.contains(QStringLiteral("&Buka")) && texts.contains(QStringLiteral("Batal")),
+                 qPrintable(texts.join('|')));
     }
 };
 

@@ -29,6 +29,7 @@
 
 #include <functional>
 
+#include "test_media.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -383,6 +384,25 @@ private slots:
         QCOMPARE(shadow->color(), QColor(0, 0, 0, 82));
         MainWindow::_apply_drop_shadow(&plain, 4.0, 1.0, 10);
         QCOMPARE(plain.graphicsEffect(), static_cast<QGraphicsEffect *>(shadow));
+    }
+
+    // "Deteksi…" says that it works while the tests run, then what it found.
+    void detection_shows_that_it_runs_and_what_it_found()
+    {
+        auto w = make_window();
+        QTemporaryDir dir;
+        w->ffmpeg_path = test_media::write_script(
+            dir.path(), "ffmpeg",
+            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n'; exit 0; fi\nexit 1\n");
+        w->tab_export->btn_detect_encoder->click();
+        QCOMPARE(w->tab_export->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
+        QVERIFY(!w->tab_export->btn_detect_encoder->isEnabled());
+        QCOMPARE(w->tab_export->encoder_info->text(), QStringLiteral("Mendeteksi encoder\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->tab_export->btn_detect_encoder->isEnabled(), 20000);
+        QCOMPARE(w->tab_export->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
+        QCOMPARE(w->tab_export->encoder_info->text(),
+                 QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
+                                "libx264 (CPU) tersedia"));
     }
 };
 

@@ -238,8 +238,8 @@ private slots:
         QCOMPARE(page.input_path(), clip);
     }
 
-    // Paths that are not files are ignored; a file ffprobe cannot read is shown as unknown, with
-    // only what the 720 preset allows and nothing to keep of the sound.
+    // Paths that are not files are ignored (a file ffprobe cannot read is refused: see
+    // a_source_without_a_picture_is_refused_at_once).
     void unusable_paths()
     {
         QDateTime now = JAN31;
@@ -253,14 +253,6 @@ private slots:
         QVERIFY(!page.info_label->isVisible());
         QVERIFY(!page._btn_change->isVisible());
 
-        QVERIFY(load(page, test_media::not_media()));
-        const QString info = page.info_label->text();
-        QCOMPARE(info, QStringLiteral("<b>not_media.mp4</b><br>- · 00:00:00 · 20 B · codec - · tanpa audio"));
-        QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(!page.preset_buttons.value("1080")->isEnabled());
-        QVERIFY(!page.chk_audio->isChecked());
-        QVERIFY(!page.chk_audio->isEnabled());
-        QVERIFY(page._btn_start->isEnabled());
     }
 
     // A probe that fails leaves the file chosen: the user may still try the conversion.
@@ -547,6 +539,74 @@ private slots:
         QCOMPARE(cbr_elapsed_text(seconds), expected);
     }
 
+    // A source that cannot give a picture is refused when it is chosen, with its name and the
+    // reason, not after the output dialog; the page is empty again.
+    void a_source_without_a_picture_is_refused_at_once_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("sound only") << test_media::wav() << "File tidak berisi gambar video: " + QFileInfo(test_media::wav()).fileName();
+        QTest::newRow("not media") << test_media::not_media() << "File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName();
+    }
+    void a_source_without_a_picture_is_refused_at_once()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, said);
+        QDateTime now = JAN31;
+        OutputDialogScript script;
+        TabCbr page;
+        prepare(page, &now, &script);
+        QVERIFY(!load(page, source));
+        QTRY_VERIFY(!page.is_reading());
+        QVERIFY(page.input_path().isEmpty());
+        QCOMPARE(page.info_label->text(), "\u26A0\uFE0F " + said);
+        QVERIFY(page.info_label->isVisible());
+        QVERIFY(!page._btn_start->isEnabled());
+        page.start_conversion();
+        QCOMPARE(script.runs, 0);
+    }
+
+    // An unrelated file at the chosen name is replaced only after "Ya"; "Tidak" goes back to the
+    // output dialog with the typed name, and closing that dialog starts nothing.
+    void existing_output_is_asked_about()
+    {
+        QDateTime now = JAN31;
+        OutputDialogScript script;
+        const QString dir = fresh_dir();
+        script.set_dir = dir;
+        script.set_name = "siaran";
+        TabCbr page;
+        prepare(page, &now, &script);
+        QVERIFY(load(page, test_media::clip_with_sound()));
+        const QString taken = dir + "/siaran.mp4";
+        QFile f(taken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("lama");
+        f.close();
+
+        QStringList asked;
+        QList<bool> answers{false, true};
+        page.confirm_overwrite = [&](const QString &path) {
+            asked << path;
+            if (asked.size() == 1)
+                script.accept = false;  // the second dialog is cancelled
+            return answers.value(asked.size() - 1);
+        };
+        QSignalSpy requests(&page, &TabCbr::request_cbr);
+        page._btn_start->click();
+        QCOMPARE(asked, QStringList{taken});
+        QCOMPARE(script.runs, 2);
+        QCOMPARE(script.shown_dir, dir);
+        QCOMPARE(script.shown_name, QStringLiteral("siaran"));
+        QCOMPARE(requests.count(), 0);
+
+        script.accept = true;
+        page._btn_start->click();
+        QCOMPARE(asked, QStringList({taken, taken}));
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests[0].value(1).toString(), taken);
+    }
+
     void the_end_of_a_conversion_data()
     {
         QTest::addColumn<JobStatus>("outcome");
@@ -555,7 +615,7 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("result");  // empty: no result text shown
         QTest::addColumn<bool>("folder_button");
-        QTest::newRow("success") << JobStatus::Done << true << "" << "Selesai" << "✅ CBR siap\n{out}\nUkuran: 2.0 KB" << true;
+        QTest::newRow("success") << JobStatus::Done << true << "" << "Selesai" << "✅ CBR siap\nNama file: hasil.mp4\nFolder: {dir}\nUkuran: 2.0 KB" << true;
         QTest::newRow("cancelled") << JobStatus::Cancelled << false << FFmpegRunner::CANCELLED_MESSAGE << "Gagal / dibatalkan"
                                    << "" << false;
         QTest::newRow("ffmpeg failed") << JobStatus::Failed << false << "Error opening output\nPermission denied"
@@ -590,7 +650,7 @@ private slots:
         QCOMPARE(page.lbl_status->text(), status);
         QCOMPARE(page.result_label->isVisible(), !result.isEmpty());
         if (!result.isEmpty())
-            QCOMPARE(page.result_label->text(), QString(result).replace("{out}", out));
+            QCOMPARE(page.result_label->text(), QString(result).replace("{dir}", QFileInfo(out).absolutePath()));
         QCOMPARE(page._btn_folder->isVisible(), folder_button);
         QCOMPARE(page.progress_bar->value(), folder_button ? 100 : 37);
         QCOMPARE(page.output_path_done(), folder_button ? out : QString());

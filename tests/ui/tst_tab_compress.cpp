@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
 
         QVERIFY(page.chk_keep_res->isChecked());
-        QCOMPARE(page.chk_keep_res->text(), QStringLiteral("\u2611 Pertahankan resolusi asli (Keep Original Resolution)"));
+        QCOMPARE(page.chk_keep_res->text(), QStringLiteral("Pertahankan resolusi asli"));
         QCOMPARE(page.chk_keep_res->toolTip(), QStringLiteral("Aktif: resolusi tidak diubah.\n"
                                                               "Nonaktif: video > 1080p diturunkan ke 1080p;\n"
                                                               "          mode Small Size > 720p diturunkan ke 720p."));
@@ -308,11 +308,10 @@ private slots:
                                      "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)"}));
         QCOMPARE(page.input_path(), video);
 
-        page._btn_change->click();
-        answer.clear();  // the chooser was closed without a file
+        answer.clear();  // the chooser was closed without a file: the chosen one stays
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
-        QVERIFY(page.input_path().isEmpty());
-        QVERIFY(!page._btn_compress->isEnabled());
+        QCOMPARE(page.input_path(), video);
+        QVERIFY(page._btn_compress->isEnabled());
     }
 
     // Estimates for a 100 MiB source: per card and for the chosen mode; the size only counts
@@ -471,10 +470,9 @@ private slots:
         page._btn_compress->click();
         QCOMPARE(seen.dir, typed_dir);
 
-        // "Ganti Video" keeps the folder; a new file goes back to the source's folder.
+        // A new file, even the same one chosen again, goes back to the source's folder.
+        page.drop_zone->choose_file = [source](const QString &, const QString &) { return source; };
         page._btn_change->click();
-        QCOMPARE(page.lbl_output_dir->text(), typed_dir);
-        drop_file(page, source);
         QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
         page._btn_compress->click();
         QCOMPARE(seen.dir, dir);
@@ -483,6 +481,79 @@ private slots:
         page.choose_folder = [](const QString &, const QString &) { return QString(); };
         page.btn_pick_dir->click();
         QCOMPARE(page.lbl_output_dir->text(), dir);
+    }
+
+    // An existing file chosen as output is replaced only when the user says so; "Tidak" reopens
+    // the output dialog with what was typed, and a cancel there starts nothing.
+    void existing_output_is_asked_about_data()
+    {
+        QTest::addColumn<QStringList>("answers");  // the overwrite answers, in order
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<bool>("requested");
+        QTest::newRow("Ya") << QStringList{"Ya"} << 1 << true;
+        QTest::newRow("Tidak, then cancel") << QStringList{"Tidak"} << 2 << false;
+        QTest::newRow("Tidak, then Ya") << QStringList{"Tidak", "Ya"} << 2 << true;
+    }
+    void existing_output_is_asked_about()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(int, dialogs);
+        QFETCH(bool, requested);
+        const QString dir = case_dir();
+        const QString source = sized_file(dir + "/a.mp4", MiB);
+        const QString taken = sized_file(dir + "/lain.mp4", 10);
+        TabCompress page;
+        page.show();
+        drop_file(page, source);
+        QStringList shown;  // "{folder}|{name}" of every dialog
+        int runs = 0;
+        page.run_output_dialog = [&](OutputPathDialog &dialog) {
+            shown << dialog.edit_dir->text() + "|" + dialog.edit_name->text();
+            dialog.edit_name->setText("lain");
+            return ++runs <= answers.size();
+        };
+        QStringList asked;
+        page.confirm_overwrite = [&](const QString &path) {
+            asked << path;
+            return answers.value(asked.size() - 1) == "Ya";
+        };
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+
+        QCOMPARE(runs, dialogs);
+        QStringList every_time;
+        for (int i = 0; i < answers.size(); ++i)
+            every_time << taken;
+        QCOMPARE(asked, every_time);
+        QCOMPARE(shown.value(0), dir + "|a_compressed.mp4");
+        if (dialogs > 1)
+            QCOMPARE(shown.value(1), dir + "|lain");
+        QCOMPARE(spy.count(), requested ? 1 : 0);
+        if (requested)
+            QCOMPARE(spy[0].value(1).toString(), taken);
+        QCOMPARE(QFileInfo(taken).size(), qint64(10));
+    }
+
+    // A free name, or the source itself (which gets a name of its own), asks nothing.
+    void free_output_is_not_asked_about()
+    {
+        const QString dir = case_dir();
+        const QString source = sized_file(dir + "/a.mp4", MiB);
+        TabCompress page;
+        page.show();
+        drop_file(page, source);
+        int asked = 0;
+        page.confirm_overwrite = [&](const QString &) { return ++asked, false; };
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        DialogSeen seen;
+        for (const QString &typed : {QStringLiteral("baru.mp4"), QStringLiteral("a.mp4")}) {
+            page.run_output_dialog = answer_dialog(&seen, typed);
+            page._btn_compress->click();
+        }
+        QCOMPARE(asked, 0);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy[0].value(1).toString(), dir + "/baru.mp4");
+        QCOMPARE(spy[1].value(1).toString(), dir + "/a_compressed_v2.mp4");
     }
 
     void start_stops_quietly_data()
@@ -619,6 +690,8 @@ private slots:
             QCOMPARE(page.lbl_saving->text(), saving);
             QCOMPARE(page.findChild<QLabel *>("resultSize_Sebelum")->text(), QStringLiteral("100.00 MB"));
             QCOMPARE(page.findChild<QLabel *>("resultSize_Sesudah")->text(), after);
+            QCOMPARE(page.result_location->edit_name->text(), QStringLiteral("rekaman_compressed.mp4"));
+            QCOMPARE(page.result_location->edit_folder->text(), QFileInfo(r->output).absolutePath());
         }
     }
 
@@ -659,34 +732,34 @@ private slots:
         QCOMPARE(m_desktop.urls.size(), 2);
     }
 
-    void change_video_returns_to_empty()
+    // "Ganti Video" opens the chooser, as the drop zone's hint says: a chosen file replaces the
+    // result of the last one; a closed chooser keeps everything as it was.
+    void change_video_opens_the_chooser()
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_compress_started();
         page.on_compress_finished(JobStatus::Done, r->output, QString());
+        QStringList asked;
+        QString answer;
+        page.drop_zone->choose_file = [&](const QString &title, const QString &) {
+            asked << title;
+            return answer;
+        };
 
         page._btn_change->click();
-        QVERIFY(page.input_path().isEmpty());
-        QVERIFY(page.output_path_done().isEmpty());
-        QVERIFY(!page.info_card->isVisible());
-        QVERIFY(!page.result_card->isVisible());
-        QVERIFY(!page.progress_card->isVisible());
-        QVERIFY(!page.confetti->isVisible());
-        QVERIFY(!page._btn_folder->isVisible());
-        QVERIFY(!page._btn_change->isVisible());
-        QVERIFY(!page._btn_compress->isEnabled());
-        QCOMPARE(page.drop_zone->lbl_text->text(),
-                 QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file"));
-        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("MP4, MKV, MOV, AVI, WEBM"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QString());
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(page.input_path(), r->source);
+        QVERIFY(page.result_card->isVisible());
 
-        QSignalSpy spy(&page, &TabCompress::request_compress);
-        DialogSeen seen;
-        page.run_output_dialog = answer_dialog(&seen);
-        page._btn_compress->click();
-        QCOMPARE(seen.count, 0);
-        QCOMPARE(spy.count(), 0);
+        answer = sized_file(QFileInfo(r->source).absolutePath() + "/kedua.mp4", MiB);
+        page._btn_change->click();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(page.input_path(), answer);
+        QVERIFY(page.output_path_done().isEmpty());
+        QVERIFY(!page.result_card->isVisible());
+        QVERIFY(!page._btn_folder->isVisible());
+        QCOMPARE(page.row_name->value(), QStringLiteral("kedua.mp4"));
     }
 };
 

@@ -125,6 +125,7 @@ class TestWindowConversion : public QObject {
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.tab_compress->drop_zone, &drop);
         QVERIFY2(w.tab_compress->input_path() == path, qPrintable(w.tab_compress->lbl_drop_note->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tab_compress->is_reading(), 30000);
     }
 
 private slots:
@@ -149,6 +150,8 @@ private slots:
         auto w = make_window();
         choose_cbr_source(*w, test_media::clip_with_sound());
         w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
+        QStringList asked;
+        w->tab_cbr->confirm_overwrite = [&asked](const QString &path) { return asked << path, true; };
         int done = 0;
         on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->tab_cbr->_btn_start->click();
@@ -156,6 +159,7 @@ private slots:
         QTRY_VERIFY(!w->jobs->job(JobKind::Cbr));
 
         const QString out = QDir(out_dir).filePath("siaran.mp4");
+        QCOMPARE(asked, QStringList{out});
         QCOMPARE(entries(out_dir), QStringList{"siaran.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
@@ -187,6 +191,9 @@ private slots:
         w->show();
         const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
         const auto job = [&w, kind] { return w->jobs->job(kind); };
+        const auto yes = [](const QString &) { return true; };
+        w->tab_cbr->confirm_overwrite = yes;
+        w->tab_compress->confirm_overwrite = yes;
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
@@ -225,6 +232,28 @@ private slots:
             QCOMPARE(w->tab_compress->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
         }
         w->hide();
+    }
+
+    // The compression page reads a dropped video at once: its size and length show before any
+    // output is asked for, and a file without a picture is refused on the spot.
+    void compress_page_reads_the_video_when_dropped()
+    {
+        auto w = make_window();
+        drop_on_compress_page(*w, test_media::clip_with_sound());
+        QCOMPARE(w->tab_compress->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(w->tab_compress->_btn_compress->isEnabled());
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->tab_compress->drop_zone, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w->tab_compress->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_compress->is_reading(), 30000);
+        QVERIFY(w->tab_compress->input_path().isEmpty());
+        QCOMPARE(w->tab_compress->lbl_drop_note->text(),
+                 "\u26A0\uFE0F File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName());
+        QVERIFY(!w->tab_compress->_btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.
@@ -275,7 +304,7 @@ private slots:
         w->_start_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
-        QCOMPARE(seen.title, QStringLiteral("Compress"));
+        QCOMPARE(seen.title, QStringLiteral("Kompres"));
         QVERIFY(!w->jobs->job(JobKind::Compress));
         QVERIFY(w->tab_compress->_btn_compress->isEnabled() || w->tab_compress->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());

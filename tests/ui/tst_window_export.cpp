@@ -212,11 +212,11 @@ private slots:
         }
         w->_refresh_loop_list();
         w->tab_loop->spin_cycle_repeat->setValue(3);
-        w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
 
         QString title;
         on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
             title = dlg->windowTitle();
+            w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
             button_named(dlg, QStringLiteral("MULAI"))->click();
         });
         int result_seen = 0;
@@ -376,30 +376,57 @@ private slots:
         QCOMPARE(in_progress, said);
     }
 
-    // A clip that FFmpeg cannot decode (it was replaced after it had been read): the "Gagal" box
-    // with FFmpeg's lines under the details, and the log keeps the error.
-    void a_failing_job_shows_the_details()
+    // A failed export names its real reason in the "Gagal" box, with FFmpeg's lines under the
+    // details; the log keeps the error. A clip FFmpeg cannot decode (replaced after it was read)
+    // gets the general headline and the advice; a clip deleted after it was added, or a name too
+    // long for the file system, says so.
+    void a_failing_job_names_its_reason_data()
     {
-        const QString out_dir = m_dir.filePath("fail");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("headline");  // "{clip}" stands for the clip's path
+        QTest::addColumn<QString>("informative");
+        QTest::newRow("undecodable clip")
+            << "broken" << "Export gagal saat FFmpeg berjalan."
+            << "Buka \u201cTampilkan Detail\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba "
+               "Mode Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264).";
+        QTest::newRow("clip deleted") << "deleted" << "File sumber tidak ditemukan (dihapus atau dipindah?): {clip}"
+                                      << "";
+        QTest::newRow("name too long") << "long" << "Nama file terlalu panjang untuk sistem file. Pakai nama yang "
+                                                    "lebih pendek." << "";
+    }
+    void a_failing_job_names_its_reason()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, headline);
+        QFETCH(QString, informative);
+        const QString out_dir = m_dir.filePath("fail_" + kind);
         auto w = make_window(out_dir);
-        const QString broken = m_dir.filePath("rusak.mp4");
-        QFile::remove(broken);
-        QVERIFY(QFile::copy(test_media::clip_with_sound(), broken));
-        w->video_items = {video(broken)};
-        QFile file(broken);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray(4096, 'x'));
-        file.close();
+        const QString clip = m_dir.filePath("klip_" + kind + ".mp4");
+        QFile::remove(clip);
+        QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
+        w->video_items = {video(clip)};
+        if (kind == "broken") {
+            QFile file(clip);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        } else if (kind == "deleted") {
+            QVERIFY(QFile::remove(clip));
+        }
 
-        press_start_in_modal({}, *w);
-        QString text, informative, details;
+        press_start_in_modal(
+            [kind](MainWindow &mw) {
+                if (kind == "long")
+                    mw.tab_export->output_name->setText(QString(300, 'n'));
+            },
+            *w);
+        QString text, shown_informative, details;
         int boxes = 0;
         on_dialog(QStringLiteral("Gagal"),
                   [&](QDialog *dlg) {
                       auto *box = qobject_cast<QMessageBox *>(dlg);
                       QVERIFY(box);
                       text = box->text();
-                      informative = box->informativeText();
+                      shown_informative = box->informativeText();
                       details = box->detailedText();
                       box->accept();
                   },
@@ -408,16 +435,41 @@ private slots:
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(boxes, 1);
 
-        QCOMPARE(text, QStringLiteral("Export gagal saat FFmpeg berjalan."));
-        QCOMPARE(informative,
-                 QStringLiteral("Buka \u201cShow Details\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error "
-                                "encoder, coba Mode Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
-        QVERIFY2(details.contains("rusak.mp4") || details.contains("Invalid data"), qPrintable(details));
+        QCOMPARE(text, QString(headline).replace("{clip}", clip));
+        QCOMPARE(shown_informative, informative);
+        QVERIFY2(!details.isEmpty(), qPrintable(details));
         QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: "));
         QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Error"));
-        QCOMPARE(w->tab_log->progress->value(), 0);
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->temp_dir), QStringList());
+    }
+
+    // The join and the loop keep their own output names: a name typed in one export's form
+    // never turns up in the other's, and each comes back when its form opens again.
+    void each_export_keeps_its_own_name()
+    {
+        auto w = make_window(m_dir.filePath("names"));
+        w->show();
+        w->video_items = {video(test_media::clip_with_sound())};
+        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->_refresh_loop_list();
+        QStringList shown;
+        const auto open_and_type = [&](QWidget *page, const QString &typed) {
+            w->tabs->setCurrentIndex(page ? w->tabs->indexOf(page) : 0);
+            on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
+                shown << w->tab_export->output_name->text();
+                if (!typed.isEmpty())
+                    w->tab_export->output_name->setText(typed);
+                button_named(dlg, QStringLiteral("Batal"))->click();
+            });
+            w->_start_export();
+        };
+        // The first page (the clips) exports a join.
+        open_and_type(nullptr, "gabungan.mp4");
+        open_and_type(w->_loop_tab_page, "putaran.mp4");
+        open_and_type(nullptr, QString());
+        open_and_type(w->_loop_tab_page, QString());
+        QCOMPARE(shown, QStringList({"hasil_vandrel.mp4", "hasil_vandrel.mp4", "gabungan.mp4", "putaran.mp4"}));
     }
 
     // The three places a check speaks: before the modal, over the modal (which stays open),

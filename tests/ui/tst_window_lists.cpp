@@ -13,6 +13,7 @@
 #include "core/media_models.h"
 #include "test_media.h"
 #include "ui/audio_preview_dialog.h"
+#include "ui/focus_ring.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/main_window.h"
 #include "ui/tabs_audio.h"
@@ -114,6 +115,25 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("Ditambah 3 video.")), qPrintable(log.join('\n')));
     }
 
+    // Files that cannot give a picture are refused when they are added, all named in one box;
+    // the rest of the batch is added.
+    void files_without_a_picture_are_refused_when_added()
+    {
+        auto w = make_window();
+        const QStringList picked{test_media::wav(), test_media::clip_with_sound(), test_media::zero_byte(),
+                                 test_media::not_media()};
+        w->choose_files = [&](const QString &, const QString &) { return picked; };
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_add_videos();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QTRY_COMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("File dilewati"));
+        QCOMPARE(seen.text, "File tidak berisi gambar video: " + QFileInfo(picked[0]).fileName() + ", "
+                                + QFileInfo(picked[2]).fileName() + ", " + QFileInfo(picked[3]).fileName());
+        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:clip_sound_320x240.mp4"}));
+    }
+
     void adding_audio_and_a_cancelled_chooser()
     {
         auto w = make_window();
@@ -130,7 +150,7 @@ private slots:
         };
         w->_add_audios();
         QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"));
+        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"));
         QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
     }
@@ -198,6 +218,56 @@ private slots:
         page->btn_clear->click();
         QVERIFY(w->video_items.isEmpty());
         QCOMPARE(page->table->rowCount(), 0);
+    }
+
+    // The lists' keys: Tab and Shift+Tab leave a table (Qt's own tab-key navigation would walk its
+    // cells and never let go), Delete removes the current row, Enter previews it.
+    void keys_of_the_file_tables()
+    {
+        auto w = make_window();
+        w->resize(1024, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->audio_items = named<AudioItem>("ABC");
+        w->_refresh_audio_table();
+        w->tabs->setCurrentWidget(w->tab_audio);
+        QTableWidget *table = w->tab_audio->table;
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
+                                                      Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            table->setFocus();
+            table->setCurrentCell(0, 0);
+            QTRY_VERIFY(table->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused && focused != table && !table->isAncestorOf(focused),
+                     focused ? focused->metaObject()->className() : "nothing");
+            // The control that took the focus from the keyboard is marked.
+            QCOMPARE(FocusRing::target(), focused);
+        }
+        // A click gives focus without a mark.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!FocusRing::target());
+
+        table->setFocus();
+        table->setCurrentCell(1, 1);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(names_in(table), QStringList({"1:A.mp4", "2:C.mp4"}));
+
+        // Enter opens the preview of the current row; closed here as it shows.
+        QString previewed;
+        QTimer close_preview;
+        connect(&close_preview, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dlg = qobject_cast<AudioPreviewDialog *>(top); dlg && dlg->isVisible()) {
+                    previewed = dlg->media_path();
+                    dlg->reject();
+                }
+        });
+        close_preview.start(20);
+        table->setCurrentCell(1, 1);
+        QTest::keyClick(table, Qt::Key_Return);
+        QCOMPARE(previewed, QStringLiteral("/m/C.mp4"));
+        close_preview.stop();
     }
 
     // The audio list is its own list: the same operations do not touch the clips.

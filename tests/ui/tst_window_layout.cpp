@@ -1,0 +1,218 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
+
+#include "core/media_models.h"
+#include "ui/app_theme.h"
+#include "ui/main_window.h"
+#include "ui/tabs_audio.h"
+#include "ui/tabs_backsound.h"
+#include "ui/media_drop_zone.h"
+#include "ui/tabs_compress.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_loop.h"
+#include "ui/tabs_video.h"
+#include "ui_helpers.h"
+
+// The window at the sizes people's screens give it: every page's lists show at least four rows
+// and no text is cut, comparing each widget's geometry with what is really visible. With
+// VANDREL_SHOTS set to a folder, each page is also saved there as a picture.
+namespace {
+
+// The part of `widget` not hidden by the frames of its ancestors (scroll areas included), in
+// the window's coordinates.
+QRect visible_rect(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    QRect visible(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        visible &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    return visible & window->rect();
+}
+
+// Texts that are shown cut: a single-line label or a button narrower than its text, or a
+// widget of which only a part is visible.
+QStringList clipped_texts(QWidget *page)
+{
+    QStringList out;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 0)
+            continue;
+        QString text;
+        int needed = 0;
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->text().isEmpty() || label->wordWrap() || label->pixmap() || label->textFormat() == Qt::RichText)
+                continue;
+            text = label->text();
+            needed = label->fontMetrics().horizontalAdvance(text.section('\n', 0, 0)) + 2 * label->margin();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            if (button->text().isEmpty())
+                continue;
+            text = button->text();
+            needed = button->minimumSizeHint().width();
+        } else {
+            continue;
+        }
+        if (w->width() + 1 < needed)
+            out << QStringLiteral("%1 (%2 < %3)").arg(text).arg(w->width()).arg(needed);
+        // Scrolled out of view entirely is not cut; cut at a side is.
+        else if (!visible_rect(w).isEmpty() && visible_rect(w).width() + 1 < std::min(w->width(), needed))
+            out << QStringLiteral("%1 (seen %2 of %3)").arg(text).arg(visible_rect(w).width()).arg(w->width());
+    }
+    return out;
+}
+
+// Rows of `table` visible in the window without scrolling anything.
+int visible_rows(const QTableWidget *table)
+{
+    const int row_height = table->rowCount() > 0 ? table->rowHeight(0) : table->verticalHeader()->defaultSectionSize();
+    const QRect seen = visible_rect(table->viewport());
+    return row_height > 0 ? seen.height() / row_height : 0;
+}
+
+template <typename Item>
+QList<Item> six()
+{
+    QList<Item> out;
+    for (int i = 0; i < 6; ++i) {
+        Item item;
+        item.path = QStringLiteral("/m/klip%1.mp4").arg(i);
+        item.name = QStringLiteral("klip%1.mp4").arg(i);
+        item.duration = 61;
+        out << item;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    void shoot(QWidget *window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VANDREL_SHOTS");
+        if (!folder.isEmpty())
+            window->grab().save(QDir(folder).filePath(name + ".png"));
+    }
+
+private slots:
+    // The application's look, as the program sets it up: sizes depend on it.
+    void initTestCase()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QFont font(QStringLiteral("Segoe UI"), 9);
+        QApplication::setFont(font);
+        qApp->setStyleSheet(joined_application_stylesheet());
+    }
+
+    void pages_fit_the_screen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x600") << QSize(1024, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+    void pages_fit_the_screen()
+    {
+        QFETCH(QSize, size);
+        MainWindow w(ui_test::roots_in(m_dir.path(), true));
+        w.video_items = six<VideoItem>();
+        w.audio_items = six<AudioItem>();
+        w._refresh_video_table();
+        w._refresh_audio_table();
+        for (int i = 0; i < 6; ++i) {
+            LoopMediaItem item;
+            item.path = QStringLiteral("/m/loop%1.mp4").arg(i);
+            item.name = QStringLiteral("loop%1.mp4").arg(i);
+            item.duration = 30;
+            w.loop_items << item;
+        }
+        w._refresh_loop_list();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QStringList problems;
+        const auto check = [&](const QString &page_name, QWidget *page, QTableWidget *table) {
+            QTest::qWait(50);
+            shoot(&w, page_name + "_" + tag);
+            if (table && visible_rows(table) < 4)
+                problems << QStringLiteral("%1: %2 rows visible").arg(page_name).arg(visible_rows(table));
+            for (const QString &cut : clipped_texts(page))
+                problems << page_name + ": cut " + cut;
+        };
+        QTabWidget *inner = w.vandrel_tabs;
+        w.tabs->setCurrentIndex(0);
+        if (inner) {
+            inner->setCurrentIndex(0);
+            check("video", w.tabs->currentWidget(), w.tab_video->table);
+            inner->setCurrentIndex(1);
+            check("audio", w.tabs->currentWidget(), w.tab_audio->table);
+            inner->setCurrentIndex(2);
+            check("backsound", w.tabs->currentWidget(), nullptr);
+        }
+        w.tabs->setCurrentIndex(1);
+        check("loop", w.tabs->currentWidget(), w.tab_loop->table);
+        w.tabs->setCurrentIndex(2);
+        check("kompres", w.tabs->currentWidget(), nullptr);
+        // The result of a compression stands wholly in view.
+        const QString source = m_dir.filePath("klip.mp4");
+        const QString output = m_dir.filePath("klip_compressed.mp4");
+        for (const QString &path : {source, output}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        w.tab_compress->ffprobe_path.clear();
+        w.tab_compress->play_chime = [] {};
+        emit w.tab_compress->drop_zone->file_dropped(source);
+        w.tab_compress->on_compress_started();
+        w.tab_compress->on_compress_finished(JobStatus::Done, output, QString());
+        QTest::qWait(400);
+        const QRect card = visible_rect(w.tab_compress->result_card);
+        if (card.height() < w.tab_compress->result_card->height())
+            problems << QStringLiteral("kompres: result card %1 of %2 px in view")
+                            .arg(card.height())
+                            .arg(w.tab_compress->result_card->height());
+        check("kompres_result", w.tabs->currentWidget(), nullptr);
+        w.tabs->setCurrentIndex(3);
+        check("cbr", w.tabs->currentWidget(), nullptr);
+        // The export form, over the window, with its custom duration open.
+        w.tabs->setCurrentIndex(0);
+        QTimer look;
+        bool seen = false;
+        connect(&look, &QTimer::timeout, [&] {
+            QDialog *dlg = w._export_dialog;
+            if (!dlg || !dlg->isVisible() || seen)
+                return;
+            seen = true;
+            QTest::qWait(50);
+            w.tab_export->set_duration_section_visible(true);
+            if (dlg->height() > size.height() || dlg->width() > size.width())
+                problems << QStringLiteral("export form: %1x%2").arg(dlg->width()).arg(dlg->height());
+            for (QScrollArea *area : dlg->findChildren<QScrollArea *>())
+                if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                    problems << QStringLiteral("export form scrolls by %1 px").arg(area->verticalScrollBar()->maximum());
+            for (const QString &cut : clipped_texts(dlg))
+                problems << "export form: cut " + cut;
+            shoot(dlg, "export_" + tag);
+            dlg->reject();
+        });
+        look.start(30);
+        w._show_export_workspace();
+        QVERIFY(seen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "tst_window_layout.moc"
