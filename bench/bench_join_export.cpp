@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -111,10 +113,16 @@ int main(int argc, char *argv[])
         std::printf("export failed after %.1f s: %s\n", wall, qPrintable(message.right(400)));
         return 1;
     }
+    // The CPU time of every FFmpeg the job ran: on a shared machine the wall time also holds
+    // the time other processes had the cores.
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double cpu = children.ru_utime.tv_sec + children.ru_stime.tv_sec
+                       + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
     const QString out = export_job.output_path();
     const double length = test_media::probe_duration(out);
-    std::printf("export: %.1f s wall, output %.1f s, %.1fx real time (floor 60x), %.1f MiB\n", wall, length,
-                length / wall, QFileInfo(out).size() / 1048576.0);
+    std::printf("export: %.1f s wall, output %.1f s, %.1fx real time (floor 60x), %.1f MiB; FFmpeg CPU %.1f s\n",
+                wall, length, length / wall, QFileInfo(out).size() / 1048576.0, cpu);
 
     const QString tail = tail_of(out, dir.path(), 8.0);
     if (tail.isEmpty())

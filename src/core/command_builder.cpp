@@ -1,6 +1,7 @@
 #include "core/command_builder.h"
 
 #include "core/number_format.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 
 #include <QDir>
@@ -212,12 +213,38 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
 
     result.round_seconds = double(round_frames) / size.fps;
     result.repeat = join_repeat_count(o.target_duration, result.round_seconds);
+    const qint64 round_samples = qint64(round_frames) * (CLIP_SOUND_RATE / size.fps);
+    const bool block = keep_clip_sound && s.joined_audio.isEmpty() && s.backsound.isEmpty()
+                       && sound_block_pays(round_samples, o.target_duration);
     for (int r = 0; r < result.repeat; ++r) {
         for (int index : qAsConst(round)) {
             result.video_list_entries << result.clips.at(index).picture_path;
-            if (keep_clip_sound)
+            if (keep_clip_sound && (!block || r == 0))
                 result.sound_list_entries << result.clips.at(index).sound_path;
         }
+    }
+
+    if (block) {
+        // Nothing is mixed: the sequence's sound repeats as it is, so it is encoded once as a
+        // block and copied, as a long loop's sound is.
+        const SoundBlock b = sound_block_for(round_samples, o.target_duration);
+        result.sound_list_path = temp.filePath(JOIN_SOUND_LIST_NAME);
+        result.block_path = temp.filePath(JOIN_SOUND_BLOCK_NAME);
+        result.block_list_path = temp.filePath(JOIN_SOUND_BLOCK_LIST_NAME);
+        result.block_count = b.repeats;
+        result.temp_files << result.block_path;
+        result.sound_block = FFmpegCommand{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i",
+                                           result.sound_list_path, "-map", "0:a:0", "-af", sound_block_filter(b)}
+                             + sound_block_encode_args(b, result.block_path);
+        FFmpegCommand args{o.ffmpeg_path, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
+                           "-i", o.video_list_path};
+        args += sound_block_input_args(result.block_list_path);
+        args += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart"};
+        if (o.target_duration > 0)
+            args += {"-t", format_shortest_decimal(o.target_duration)};
+        args += _with_mp4_suffix(o.output_path);
+        result.main = args;
+        return;
     }
 
     // -copyts keeps the list's own timing; -auto_convert 0 spares a useless rewrite of every
@@ -454,6 +481,8 @@ FFmpegJob FfmpegCommandResult::commands() const
         job << *audio_join;
     for (const NormalizedClip &clip : clips)
         job << clip.command;
+    if (sound_block)
+        job << *sound_block;
     job << main;
     return job;
 }

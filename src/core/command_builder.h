@@ -101,6 +101,13 @@ struct FfmpegCommandResult {
     QStringList video_list_entries;
     QString sound_list_path;                  // empty: no list of clip sound
     QStringList sound_list_entries;
+    // Re-encoded with the clips' own sound alone over a long target: the sound of one pass of the
+    // sequence made once into a block of AAC frames (sound_block.h), which the export copies
+    // from a plain list of `block_count` lines naming `block_path`.
+    std::optional<FFmpegCommand> sound_block;
+    QString block_path;
+    QString block_list_path;
+    int block_count = 0;
     int repeat = 1;                           // passes of the whole clip sequence
     double round_seconds = 0.0;               // re-encoded: one pass of the sequence on the canvas
     // The commands in the order they run.
@@ -117,5 +124,7 @@ std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path
 inline const QString JOIN_COMBINED_AUDIO_NAME = QStringLiteral("combined_audio.flac");
 // The list of the clips' sound of a re-encoded join.
 inline const QString JOIN_SOUND_LIST_NAME = QStringLiteral("clip_sound_list.txt");
+inline const QString JOIN_SOUND_BLOCK_NAME = QStringLiteral("clip_sound_block.aac");
+inline const QString JOIN_SOUND_BLOCK_LIST_NAME = QStringLiteral("clip_sound_blocks.txt");
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);

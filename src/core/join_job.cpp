@@ -12,6 +12,7 @@
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
 #include "core/list_ops.h"
+#include "core/loop_export.h"
 #include "core/user_error.h"
 #include "core/number_format.h"
 
@@ -47,6 +48,14 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         step.output_seconds = double(clip.frames) / fps;
         step.share = std::max(step.output_seconds, 1.0) / ENCODE_STEP_SPEED;
         steps << step;
+    }
+    if (built.sound_block) {
+        JobStep sound;
+        sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
+        sound.command = *built.sound_block;
+        sound.output_seconds = built.round_seconds;
+        sound.share = std::max(built.round_seconds, 1.0) / SOUND_STEP_SPEED;
+        steps << sound;
     }
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
@@ -287,9 +296,14 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.video_list_entries = built.video_list_entries;
     job.sound_list_path = built.sound_list_path;
     job.sound_list_entries = built.sound_list_entries;
+    job.block_list_path = built.block_list_path;
+    job.block_path = built.block_path;
+    job.block_count = built.block_count;
     job.temp_files = QStringList{job.video_list_path};
     if (!job.sound_list_path.isEmpty())
         job.temp_files << job.sound_list_path;
+    if (!job.block_list_path.isEmpty())
+        job.temp_files << job.block_list_path;
     job.temp_files << built.temp_files;
     if (music) {
         // Only as much music as the export lasts; the export loops it when it is shorter.
@@ -373,6 +387,8 @@ void write_join_lists(const PreparedJoinJob &job)
     write_concat_list(job.video_list_entries, job.video_list_path);
     if (!job.sound_list_path.isEmpty())
         write_concat_list(job.sound_list_entries, job.sound_list_path);
+    if (!job.block_list_path.isEmpty())
+        write_loop_concat_list(LoopConcatList{job.block_list_path, job.block_path, job.block_count, QString(), true});
 }
 
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,

@@ -35,6 +35,8 @@ inline const QString JOIN_STEP_MUSIC_TEXT = QStringLiteral("Menyiapkan musik lat
 inline const QString JOIN_STEP_EXPORT_TEXT = QStringLiteral("Export");
 // Each distinct clip of a re-encoded join brought onto the canvas ("Menyiapkan klip 2/3").
 inline const QString JOIN_STEP_CLIP_TEXT = QStringLiteral("Menyiapkan klip");
+// The clips' sound of a long re-encoded join made once, to be copied.
+inline const QString JOIN_STEP_CLIP_SOUND_TEXT = QStringLiteral("Menyiapkan suara klip");
 
 // The settings' values of a join export, as the pages hold them.
 struct JoinSettings {
@@ -126,6 +128,9 @@ struct PreparedJoinJob {
     QStringList video_list_entries;     // one picture per pass: the clips (copy) or the clips on the canvas (re-encode)
     QString sound_list_path;            // re-encoded with the clips' own sound: their sound, one per pass
     QStringList sound_list_entries;
+    QString block_list_path;            // the sound block's plain list (empty: none)
+    QString block_path;
+    int block_count = 0;
     QStringList audio_list_entries;     // the replacement tracks' paths in final order
     int repeat = 1;                     // passes of the whole clip sequence
     QList<AudioItem> audios;            // final audio order (shuffled when asked)

@@ -14,6 +14,7 @@
 #include "core/command_builder.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 
 namespace loop_export_detail {
@@ -26,13 +27,6 @@ const QString VIDEO_SOUND_NAME = QStringLiteral("loop_cycle_sound.wav");
 const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
 const QString SOUND_BLOCK_NAME = QStringLiteral("loop_cycle_sound.aac");
 const QString SOUND_LIST_NAME = QStringLiteral("loop_sound_list.txt");
-// AAC works in frames of 1024 samples; the first frame of a block stands in for the encoder's
-// priming frame, which the repetition shifts back by exactly one frame.
-constexpr qint64 AAC_FRAME = 1024;
-constexpr qint64 BLOCK_LEAD_IN = 8 * AAC_FRAME;
-constexpr qint64 BLOCK_RUN_OUT = 4 * AAC_FRAME;
-// Longest cycle whose sound is held in memory to make a block (about 45 MB of samples).
-constexpr qint64 BLOCK_MAX_CYCLE_SAMPLES = 120 * 48000;
 // Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
 constexpr int LOOP_SOUND_RATE = 48000;
 constexpr int LOOP_JOIN_RATE = 44100;
@@ -122,57 +116,7 @@ QString _exact_sound_filter(qint64 samples)
         .arg(samples);
 }
 
-// The sound of a long loop as one block of AAC frames, encoded once and then copied: a whole
-// number of cycles that is also a whole number of AAC frames (S = m x cycle, m <= 16 for a
-// cycle of 64-sample steps), cut from the middle of a continuous encode of the repeated cycle,
-// so block after block plays as one continuous encode would. The encode costs S samples
-// instead of the whole target.
-struct _SoundBlock {
-    qint64 cycle = 0;     // samples of one cycle
-    qint64 span = 0;      // samples of the block
-    qint64 lead_in = 0;   // where in the repeated cycle the encode starts
-    int frames = 0;       // AAC frames kept
-    int repeats = 0;      // blocks listed for the target
-};
-
-_SoundBlock _sound_block(qint64 cycle_samples, double target_sec)
-{
-    _SoundBlock b;
-    b.cycle = cycle_samples;
-    b.span = (AAC_FRAME / std::gcd(cycle_samples, AAC_FRAME)) * cycle_samples;
-    b.frames = int(b.span / AAC_FRAME);
-    b.lead_in = ((-BLOCK_LEAD_IN) % cycle_samples + cycle_samples) % cycle_samples;
-    b.repeats = int(std::ceil((target_sec * LOOP_SOUND_RATE + 2 * AAC_FRAME) / double(b.span)));
-    return b;
-}
-
-// Worth it when the target holds at least two blocks, and the cycle is short enough to hold.
-bool _use_sound_block(qint64 cycle_samples, double target_sec)
-{
-    return cycle_samples <= BLOCK_MAX_CYCLE_SAMPLES
-           && target_sec * LOOP_SOUND_RATE > 2.0 * double(_sound_block(cycle_samples, target_sec).span);
-}
-
-QString _block_filter(const _SoundBlock &b)
-{
-    return QStringLiteral("aloop=loop=-1:size=%1,atrim=start_sample=%2:end_sample=%3")
-        .arg(b.cycle)
-        .arg(b.lead_in)
-        .arg(b.lead_in + BLOCK_LEAD_IN + b.span + BLOCK_RUN_OUT);
-}
-
-// Encoder arguments of the block: the lead-in frames and the run-out are dropped as packets.
-QStringList _block_encode_args(const _SoundBlock &b, const QString &block_path)
-{
-    return {QStringLiteral("-ac"),    QStringLiteral("2"),
-            QStringLiteral("-c:a"),   QStringLiteral("aac"),
-            QStringLiteral("-b:a"),   QStringLiteral("192k"),
-            QStringLiteral("-bsf:a"), QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(b.frames + 7),
-            QStringLiteral("-f"),     QStringLiteral("adts"),
-            block_path};
-}
-
-LoopConcatList _block_list(const QString &temp_dir, const QString &block_path, const _SoundBlock &b)
+LoopConcatList _block_list(const QString &temp_dir, const QString &block_path, const SoundBlock &b)
 {
     LoopConcatList list;
     list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
@@ -186,34 +130,15 @@ LoopConcatList _block_list(const QString &temp_dir, const QString &block_path, c
 FFmpegCommand _repeat_block_cmd(const QString &ffmpeg_path, const QString &list_path, const QString &block_list,
                                 double target_sec, const QString &output_path)
 {
-    return {ffmpeg_path,
-            QStringLiteral("-y"),
-            QStringLiteral("-copyts"),
-            QStringLiteral("-auto_convert"),
-            QStringLiteral("0"),
-            QStringLiteral("-f"),
-            QStringLiteral("concat"),
-            QStringLiteral("-safe"),
-            QStringLiteral("0"),
-            QStringLiteral("-i"),
-            list_path,
-            QStringLiteral("-itsoffset"),
-            QStringLiteral("-") + format_fixed(double(AAC_FRAME) / LOOP_SOUND_RATE, 6),
-            QStringLiteral("-f"),
-            QStringLiteral("aac"),
-            QStringLiteral("-i"),
-            QStringLiteral("concatf:") + block_list,
-            QStringLiteral("-map"),
-            QStringLiteral("0:v:0"),
-            QStringLiteral("-map"),
-            QStringLiteral("1:a:0"),
-            QStringLiteral("-c"),
-            QStringLiteral("copy"),
-            QStringLiteral("-t"),
-            _format_float(target_sec),
-            QStringLiteral("-movflags"),
-            QStringLiteral("+faststart"),
-            output_path};
+    FFmpegCommand cmd{ffmpeg_path,           QStringLiteral("-y"),     QStringLiteral("-copyts"),
+                      QStringLiteral("-auto_convert"), QStringLiteral("0"), QStringLiteral("-f"),
+                      QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
+                      QStringLiteral("-i"),    list_path};
+    cmd << sound_block_input_args(block_list);
+    cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
+        << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-t") << _format_float(target_sec)
+        << QStringLiteral("-movflags") << QStringLiteral("+faststart") << output_path;
+    return cmd;
 }
 
 // The repetition list: the cycle N times, each pass exactly `duration` long, so the picture's
@@ -362,15 +287,15 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
         // In steps of 64 samples, so a block of whole AAC frames spans at most 16 cycles.
         const qint64 samples = std::max<qint64>(64, std::llround(cycle_sec * LOOP_SOUND_RATE / 64.0) * 64);
         const bool sound = !mute_audio && _has_sound(clip);
-        if (sound && _use_sound_block(samples, target_sec)) {
-            const _SoundBlock block = _sound_block(samples, target_sec);
+        if (sound && sound_block_pays(samples, target_sec)) {
+            const SoundBlock block = sound_block_for(samples, target_sec);
             const QString block_path = QDir(temp_dir).filePath(SOUND_BLOCK_NAME);
             plan.temp_files << block_path;
             plan.commands << (FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
                                             QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
                                             QStringLiteral("-af"),
-                                            _exact_sound_filter(samples) + QLatin1Char(',') + _block_filter(block)}
-                              + _block_encode_args(block, block_path));
+                                            _exact_sound_filter(samples) + QLatin1Char(',') + sound_block_filter(block)}
+                              + sound_block_encode_args(block, block_path));
             plan.concat_list = _repeat_list(temp_dir, clip.path, target_sec, samples);
             plan.sound_list = _block_list(temp_dir, block_path, block);
             plan.temp_files << plan.concat_list->path << plan.sound_list->path;
@@ -455,8 +380,8 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
     }
     const qint64 samples = qint64(total_frames) * (LOOP_SOUND_RATE / DEFAULT_FPS);
 
-    const bool block = !mute_audio && _use_sound_block(samples, target_sec);
-    const _SoundBlock sound_block = _sound_block(samples, target_sec);
+    const bool block = !mute_audio && sound_block_pays(samples, target_sec);
+    const SoundBlock sound_block = sound_block_for(samples, target_sec);
     const QString sound_path =
         mute_audio ? QString() : QDir(temp_dir).filePath(block ? SOUND_BLOCK_NAME : VIDEO_SOUND_NAME);
     if (mute_audio) {
@@ -466,7 +391,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
         chains << QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2%3[aout]")
                       .arg(LOOP_SOUND_RATE)
                       .arg(samples)
-                      .arg(block ? QLatin1Char(',') + _block_filter(sound_block) : QString());
+                      .arg(block ? QLatin1Char(',') + sound_block_filter(sound_block) : QString());
         plan.temp_files << sound_path;
     }
     // The cycle's picture is encoded once on the CPU at a high fixed quality (it is copied many
@@ -478,7 +403,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-bf")
           << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle;
     if (block)
-        build << QStringLiteral("-map") << QStringLiteral("[aout]") << _block_encode_args(sound_block, sound_path);
+        build << QStringLiteral("-map") << QStringLiteral("[aout]") << sound_block_encode_args(sound_block, sound_path);
     else if (!mute_audio)
         build << QStringLiteral("-map") << QStringLiteral("[aout]") << QStringLiteral("-c:a")
               << QStringLiteral("pcm_f32le") << sound_path;
