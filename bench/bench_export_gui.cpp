@@ -5,7 +5,7 @@
 // holds the job's preparation and the first paint of the progress dialog); VmRSS is read
 // every 100 ms.
 // Goals: longest gap under 50 ms, memory growth under 16 MB.
-// Usage: bench_export_gui [clip_seconds=120] [job=join|music|compress]
+// Usage: bench_export_gui [clip_seconds=120] [job=join|music|compress|queue]
 //   (offscreen unless QT_QPA_PLATFORM says otherwise)
 // join: the window's join export of the clip twice (two clips are re-encoded), through the
 // export modal and the result dialog. The runner logs FFmpeg's message lines but not its status
@@ -13,6 +13,9 @@
 // music: the same join with a background-music file ten times as long as the clip switched on;
 // the music is prepared by the job's first step (only as long as the export), so the window
 // stays responsive through it.
+// queue: three exports lined up in the window's queue (a join of the clip twice, a compression
+// and a CBR conversion of the clip), run one after another; measured from the first start to
+// the queue's summary.
 // compress: the compression job (plan_compress_job) on the window's compression runner, whose
 // log goes to the log page as the window wires it; its "-progress pipe:2" output adds ten
 // lines every half second of wall time (about 20 a second, whatever the clip), the most a real
@@ -42,7 +45,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/cbr_engine.h"
 #include "core/compress_engine.h"
+#include "core/job_queue.h"
+#include "core/join_job.h"
 #include "core/conversion_jobs.h"
 #include "core/export_job.h"
 #include "core/ffprobe_utils.h"
@@ -341,6 +347,57 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
     return true;
 }
 
+// Three exports through the window's queue, planned as the pages plan them.
+bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWatch &watch)
+{
+    const VideoItem source = build_video_item(w.ffprobe_path, clip);
+    JoinJobInputs join;
+    join.ffmpeg_path = w.ffmpeg_path;
+    join.ffprobe_path = w.ffprobe_path;
+    join.videos = {source, source};
+    join.settings.output_dir = out_dir;
+    join.settings.output_name = QStringLiteral("queue_join.mp4");
+    const QString temp_root = w.temp_dir;
+    const QString ffmpeg = w.ffmpeg_path;
+    const QString ffprobe = w.ffprobe_path;
+    int done = -1, failed = -1;
+    QObject::connect(w.queue, &JobQueue::log_signal, &w, [&](const QString &) {
+        ++watch.f.job_lines;
+        watch.f.log_blocks = w.tab_log->log_text->blockCount();
+    });
+    QObject::connect(w.queue, &JobQueue::run_finished, &w, [&](int d, int f, int) {
+        watch.end();
+        done = d;
+        failed = f;
+    });
+    // The window's summary box is answered as a user would.
+    on_dialog([](QDialog *dlg) { return dlg->windowTitle() == QLatin1String("Antrian"); },
+              [](QDialog *dlg) { dlg->accept(); });
+    watch.begin();
+    w.queue->add(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
+        std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
+        join.temp_dir = folder->path();
+        return join_export_plan(prepare_join_job(join), folder, ffprobe);
+    });
+    w.queue->add(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
+        const CompressJob job = plan_compress_job(ffmpeg, source, QDir(out_dir).filePath("queue_small.mp4"),
+                                                  DEFAULT_PROFILE_KEY, false, EncoderStatus(),
+                                                  OutputPolicy::KeepExisting);
+        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+    });
+    w.queue->add(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
+        const CbrJob job = plan_cbr_job(ffmpeg, source, QDir(out_dir).filePath("queue_cbr.mp4"), QString(), 2, true,
+                                        OutputPolicy::KeepExisting);
+        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+    });
+    wait_until([&] { return !watch.f.running; });
+    if (done != 3) {
+        std::fprintf(stderr, "the queue did not finish well: %d done, %d failed\n", done, failed);
+        return false;
+    }
+    return true;
+}
+
 // The compression job through the window's job controller: its log reaches the log page
 // through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
@@ -380,8 +437,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int clip_seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 120;
     const QString kind = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("join");
-    if (kind != QLatin1String("join") && kind != QLatin1String("music") && kind != QLatin1String("compress")) {
-        std::fprintf(stderr, "usage: bench_export_gui [clip_seconds=120] [job=join|music|compress]\n");
+    if (kind != QLatin1String("join") && kind != QLatin1String("music") && kind != QLatin1String("compress")
+        && kind != QLatin1String("queue")) {
+        std::fprintf(stderr, "usage: bench_export_gui [clip_seconds=120] [job=join|music|compress|queue]\n");
         return 2;
     }
     QString music;
@@ -427,15 +485,19 @@ int main(int argc, char **argv)
 
     const QString load_before = load_average();
     GuiWatch watch;
-    const bool ok = kind == QLatin1String("compress") ? run_compress(w, clip, out, watch) : run_join(w, clip, music, watch);
+    const bool ok = kind == QLatin1String("compress") ? run_compress(w, clip, out, watch)
+                    : kind == QLatin1String("queue")  ? run_queue(w, clip, out_dir, watch)
+                                                      : run_join(w, clip, music, watch);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     if (!ok)
         return 1;
     const Figures &f = watch.f;
-    const double out_seconds = test_media::probe_duration(out);
+    const double out_seconds = kind == QLatin1String("queue") ? 0.0 : test_media::probe_duration(out);
 
     if (kind == QLatin1String("join"))
         std::printf("join export of 2 x %d s 640x360 clips (re-encoded to %.1f s)", clip_seconds, out_seconds);
+    else if (kind == QLatin1String("queue"))
+        std::printf("queue of three exports of a %d s 640x360 clip (join of it twice, compression, CBR)", clip_seconds);
     else if (kind == QLatin1String("music"))
         std::printf("join export of 2 x %d s 640x360 clips with %d s of background music (re-encoded to %.1f s)",
                     clip_seconds, clip_seconds * 10, out_seconds);

@@ -26,12 +26,15 @@ int move_item(QList<T> &list, int row, int step)
     return new_row;
 }
 
-// Moves the item at `row` to the first ("top") or the last ("bottom") place.
+// The two ends of a list an item can be moved to.
+enum class ListEnd { Top, Bottom };
+
+// Moves the item at `row` to the first or the last place.
 template <typename T>
-int move_item_to_boundary(QList<T> &list, int row, const QString &boundary)
+int move_item_to_boundary(QList<T> &list, int row, ListEnd boundary)
 {
-    const bool top = boundary == QLatin1String("top");
-    if ((!top && boundary != QLatin1String("bottom")) || row < 0 || row >= list.size())
+    const bool top = boundary == ListEnd::Top;
+    if (row < 0 || row >= list.size())
         return -1;
     T item = list.takeAt(row);
     if (top) {

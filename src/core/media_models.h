@@ -2,6 +2,10 @@
 
 #include <QString>
 
+// The four item lists of the window: the join's clips, replacement tracks and background music,
+// and the loop's files.
+enum class ListKind { Video, Audio, Backsound, Loop };
+
 // One clip of the join list. "-" marks an unknown text value.
 struct VideoItem {
     QString path;

@@ -435,6 +435,9 @@ OutputPathDialog::OutputPathDialog(QWidget *parent, const QString &title, const 
     btn_cancel = new QPushButton(QStringLiteral("Batal"), this);
     btn_cancel->setObjectName(QStringLiteral("dialogCancelButton"));
     button_row->addWidget(btn_cancel);
+    btn_queue = new QPushButton(QStringLiteral("Tambah ke Antrian"), this);
+    btn_queue->setObjectName(QStringLiteral("dialogQueueButton"));
+    button_row->addWidget(btn_queue);
     btn_start = new QPushButton(QStringLiteral("MULAI"), this);
     btn_start->setObjectName(QStringLiteral("dialogPrimaryButton"));
     btn_start->setDefault(true);
@@ -450,7 +453,14 @@ OutputPathDialog::OutputPathDialog(QWidget *parent, const QString &title, const 
             edit_dir->setText(chosen);
     });
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btn_start, &QPushButton::clicked, this, &OutputPathDialog::_accept_checked);
+    connect(btn_start, &QPushButton::clicked, this, [this] {
+        _queued = false;
+        _accept_checked();
+    });
+    connect(btn_queue, &QPushButton::clicked, this, [this] {
+        _queued = true;
+        _accept_checked();
+    });
 }
 
 QString OutputPathDialog::output_dir() const

@@ -146,11 +146,16 @@ public:
     QLineEdit *edit_name = nullptr;
     QPushButton *btn_pick = nullptr;
     QPushButton *btn_cancel = nullptr;
+    QPushButton *btn_queue = nullptr;   // "Tambah ke Antrian": accepted, and queued() says so
     QPushButton *btn_start = nullptr;
+
+    // Whether the dialog was accepted through "Tambah ke Antrian" rather than MULAI.
+    bool queued() const { return _queued; }
 
     // How the folder is chosen (title, start folder) -> folder or empty; default QFileDialog.
     std::function<QString(const QString &title, const QString &start)> choose_folder;
 
 private:
     void _accept_checked();
+    bool _queued = false;
 };

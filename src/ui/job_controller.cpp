@@ -10,8 +10,18 @@ JobController::~JobController()
     end_all();
 }
 
+bool JobController::any_running() const
+{
+    return is_running(JobKind::Export) || is_running(JobKind::Cbr) || is_running(JobKind::Compress);
+}
+
 std::optional<QString> JobController::refusal(JobKind kind) const
 {
+    // A direct job beside the queue's would halve the speed of both and break the queue's
+    // promise of one job at a time: it is refused, and the user can queue it instead.
+    if (_queue && _queue->is_running())
+        return QStringLiteral("Antrian sedang berjalan. Tambahkan export ini ke antrian, atau tunggu sampai antrian "
+                              "selesai.");
     switch (kind) {
     case JobKind::Export:
         if (is_running(JobKind::Export))

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/export_job.h"
+#include "core/job_queue.h"
 #include "core/progress_estimate.h"
 
 // The pages that run jobs of their own.
@@ -29,6 +30,11 @@ public:
     explicit JobController(QObject *parent = nullptr);
     // Ends every job under way at once (see end_all).
     ~JobController() override;
+
+    // The queue whose run keeps direct jobs from starting (one FFmpeg job at a time then).
+    void set_queue(const JobQueue *queue) { _queue = queue; }
+    // Whether any direct job runs (the queue waits for it).
+    bool any_running() const;
 
     // Why a job of `kind` may not start now, in the user's words; nothing when it may.
     std::optional<QString> refusal(JobKind kind) const;
@@ -59,6 +65,7 @@ private:
         QElapsedTimer clock;
     };
     std::map<JobKind, Running> _running;
+    QPointer<const JobQueue> _queue;
 };
 
 Q_DECLARE_METATYPE(JobKind)

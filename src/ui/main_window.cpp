@@ -4,7 +4,9 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
 #include "core/encoder_detector.h"
+#include "core/job_queue.h"
 #include "ui/job_controller.h"
+#include "ui/tabs_queue.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/window_metrics.h"
 #include "ui/app_icon.h"
@@ -22,6 +24,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -172,6 +176,9 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
     tabs->addTab(tab_compress, QStringLiteral("📦 Kompres"));
     tabs->addTab(tab_cbr, QStringLiteral("CONVERT TO CBR"));
+    queue = new JobQueue(this);
+    tab_queue = new TabQueue(queue);
+    tabs->addTab(tab_queue, QStringLiteral("Antrian"));
     root->addWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
 
@@ -292,7 +299,19 @@ void MainWindow::_create_job_controller()
                 }
             });
 
+    // The queue runs when no direct job does, and looks again whenever one ends.
+    jobs->set_queue(queue);
+    queue->set_start_gate([this](QueuePage) { return !jobs->any_running(); });
+    connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
+    connect(queue, &JobQueue::log_signal, tab_log, &TabLog::append_log);
+    connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
+    connect(tab_queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+
     connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
+    connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);
+    connect(tab_cbr, &TabCbr::queue_cbr, this, &MainWindow::_queue_cbr);
     connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
     connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
     connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
@@ -304,44 +323,44 @@ void MainWindow::_wire_actions()
     using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
 
     // Video list. One callable per direction, shared by the button and its menu action.
-    const auto video_up = [this] { _move_item(QStringLiteral("video"), -1); };
-    const auto video_down = [this] { _move_item(QStringLiteral("video"), 1); };
+    const auto video_up = [this] { _move_item(ListKind::Video, -1); };
+    const auto video_down = [this] { _move_item(ListKind::Video, 1); };
     connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
     connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
-    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("video")); });
+    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
     connect(tab_video->btn_up, &QToolButton::clicked, this, video_up);
     connect(tab_video->act_up_one, &QAction::triggered, this, video_up);
     connect(tab_video->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("top")); });
+            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Top); });
     connect(tab_video->btn_down, &QToolButton::clicked, this, video_down);
     connect(tab_video->act_down_one, &QAction::triggered, this, video_down);
     connect(tab_video->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("video"), QStringLiteral("bottom")); });
-    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("video")); });
+            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Bottom); });
+    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
     connect(tab_video->table, &VideoTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("video"), from_row, to_row); });
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
     connect(tab_video->table, &VideoTable::preview_clicked, this,
-            [this](int row) { _preview_selected(QStringLiteral("video"), row); });
+            [this](int row) { _preview_selected(ListKind::Video, row); });
 
     // Audio list.
-    const auto audio_up = [this] { _move_item(QStringLiteral("audio"), -1); };
-    const auto audio_down = [this] { _move_item(QStringLiteral("audio"), 1); };
+    const auto audio_up = [this] { _move_item(ListKind::Audio, -1); };
+    const auto audio_down = [this] { _move_item(ListKind::Audio, 1); };
     connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
     connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
-    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(QStringLiteral("audio")); });
+    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
     connect(tab_audio->btn_up, &QToolButton::clicked, this, audio_up);
     connect(tab_audio->act_up_one, &QAction::triggered, this, audio_up);
     connect(tab_audio->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("top")); });
+            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Top); });
     connect(tab_audio->btn_down, &QToolButton::clicked, this, audio_down);
     connect(tab_audio->act_down_one, &QAction::triggered, this, audio_down);
     connect(tab_audio->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(QStringLiteral("audio"), QStringLiteral("bottom")); });
-    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(QStringLiteral("audio")); });
+            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Bottom); });
+    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
     connect(tab_audio->table, &AudioTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(QStringLiteral("audio"), from_row, to_row); });
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
     connect(tab_audio->table, &AudioTable::preview_clicked, this,
-            [this](int row) { _preview_selected(QStringLiteral("audio"), row); });
+            [this](int row) { _preview_selected(ListKind::Audio, row); });
 
     // Background music.
     connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
@@ -362,12 +381,12 @@ void MainWindow::_wire_actions()
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
 
     // Files dragged from a file manager onto a list's page.
-    const QList<QPair<QWidget *, QString>> drop_pages{{tab_video, QStringLiteral("video")},
-                                                     {tab_audio, QStringLiteral("audio")},
-                                                     {tab_backsound, QStringLiteral("backsound")},
-                                                     {tab_loop, QStringLiteral("loop")}};
+    const QList<QPair<QWidget *, ListKind>> drop_pages{{tab_video, ListKind::Video},
+                                                       {tab_audio, ListKind::Audio},
+                                                       {tab_backsound, ListKind::Backsound},
+                                                       {tab_loop, ListKind::Loop}};
     for (const auto &page : drop_pages) {
-        const QString list = page.second;
+        const ListKind list = page.second;
         auto *target = new FileDropTarget(
             page.first, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
         connect(target, &FileDropTarget::files_dropped, this,
@@ -438,7 +457,7 @@ bool MainWindow::_is_cbr_tab_active() const
 
 void MainWindow::_on_main_tab_changed()
 {
-    if (_is_compress_tab_active() || _is_cbr_tab_active()) {
+    if (_is_compress_tab_active() || _is_cbr_tab_active() || (tabs && tabs->currentWidget() == tab_queue)) {
         btn_start->hide();
         return;
     }
@@ -513,9 +532,17 @@ void MainWindow::_start_startup_encoder_detection()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"),
-                                              QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME +
-                                                  QStringLiteral("?"),
+    // One question: with exports under way or waiting it names how many end with the window.
+    const int direct = (jobs->is_running(JobKind::Export) ? 1 : 0) + (jobs->is_running(JobKind::Cbr) ? 1 : 0)
+                       + (jobs->is_running(JobKind::Compress) ? 1 : 0);
+    const int open_jobs = direct + queue->pending_count();
+    const QString question =
+        open_jobs > 0 ? QStringLiteral("Masih ada %1 export yang berjalan atau menunggu di antrian. Tutup %2 dan "
+                                       "batalkan semuanya?")
+                            .arg(open_jobs)
+                            .arg(APP_SHORT_NAME)
+                      : QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME + QStringLiteral("?");
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"), question,
                                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         event->ignore();

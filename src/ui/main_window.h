@@ -2,6 +2,7 @@
 
 #include "core/encoder_status.h"
 #include "core/ffmpeg_job.h"
+#include "core/list_ops.h"
 #include "core/media_models.h"
 #include "core/progress_estimate.h"
 #include "core/tool_locator.h"
@@ -35,6 +36,8 @@ struct ExportPlan;
 struct JoinSettings;
 struct LoopSettings;
 class JobController;
+class JobQueue;
+class TabQueue;
 enum class JobKind;
 class TabAudio;
 class TabBacksound;
@@ -124,6 +127,9 @@ public:
     QPointer<QDialog> _export_dialog;
     // The jobs under way: one export (join or loop), one CBR conversion, one compression.
     JobController *jobs = nullptr;
+    // Exports lined up to run one after another, and its page.
+    JobQueue *queue = nullptr;
+    TabQueue *tab_queue = nullptr;
     BackgroundHandle _cbr_probe_thread;
     BackgroundHandle _compress_probe_thread;
     BackgroundHandle _probe_thread;
@@ -169,25 +175,26 @@ public slots:
     void _add_loop_media();
     // Files dragged from a file manager onto a list's page ("video", "audio", "backsound",
     // "loop"): taken as if picked in that list's chooser.
-    QString _drop_filter(const QString &list) const;
-    bool _accepts_dropped_files(const QString &list, const QList<QUrl> &urls) const;
-    void _add_dropped_files(const QString &list, const QList<QUrl> &urls);
+    QString _drop_filter(ListKind list) const;
+    bool _accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const;
+    void _add_dropped_files(ListKind list, const QList<QUrl> &urls);
     void _remove_selected_video();
     void _remove_selected_audio();
     void _remove_selected_backsound();
     void _remove_loop_media();
-    void _clear_items(const QString &tipe);
+    // The video and audio lists share these; any other kind is ignored.
+    void _clear_items(ListKind tipe);
     void _clear_backsounds();
     void _clear_loop_media();
-    void _move_item(const QString &tipe, int step);
-    void _move_item_to_boundary(const QString &tipe, const QString &boundary);
-    void _reorder_items_by_drag(const QString &tipe, int from_row, int to_row);
-    void _shuffle_items(const QString &tipe);
+    void _move_item(ListKind tipe, int step);
+    void _move_item_to_boundary(ListKind tipe, ListEnd boundary);
+    void _reorder_items_by_drag(ListKind tipe, int from_row, int to_row);
+    void _shuffle_items(ListKind tipe);
     void _refresh_video_table();
     void _refresh_audio_table();
     void _refresh_backsound_table();
     void _refresh_loop_list();
-    void _preview_selected(const QString &tipe, int row);
+    void _preview_selected(ListKind tipe, int row);
     void _preview_backsound(int row);
     void _preview_loop_selected(int row = -1);
 
@@ -208,8 +215,14 @@ public:
     bool _export_running() const;
     // Whether that page's job is under way.
     bool _conversion_running(JobKind kind) const;
-    bool _show_export_workspace();
-    void _accept_export_workspace(QDialog *dlg);
+    // How the export modal was closed.
+    enum class ModalChoice { Cancelled, Start, Queue };
+    ModalChoice _show_export_workspace();
+    // Queues the export the modal's settings describe, as values taken now.
+    void _queue_export();
+    // The queue's run is over: one summary instead of a result dialog per job.
+    void _on_queue_finished(int done, int failed, int cancelled);
+    void _accept_export_workspace(QDialog *dlg, int result = 1);  // 1: QDialog::Accepted
     void _center_dialog_on_parent(QWidget *dlg);
     void _sync_export_filename_for_loop_tab();
     ExportPlan _build_commands();
@@ -232,6 +245,11 @@ public slots:
     void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                     int keyframe_seconds, bool keep_audio);
     void _cancel_cbr();
+    // The conversions queued instead of run: the source is read now, the job planned at its turn.
+    void _queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                    int keyframe_seconds, bool keep_audio);
+    void _queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                         bool keep_resolution);
     void _on_cbr_progress(int value, const QString &status, const QString &time_left);
     void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
                           const QList<JobNotice> &notices);

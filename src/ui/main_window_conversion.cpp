@@ -15,6 +15,7 @@
 #include "core/job_temp_folder.h"
 #include "core/user_error.h"
 #include "ui/export_flow_dialogs.h"
+#include "core/job_queue.h"
 #include "ui/job_controller.h"
 #include "ui/tabs_cbr.h"
 #include "ui/tabs_compress.h"
@@ -189,4 +190,60 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Kompres Gagal"), QStringLiteral("Proses kompres gagal.\n\n") + message.left(600));
+}
+
+// ---------------------------------------------------------------------------------------
+// Queued conversions
+
+void MainWindow::_queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                            int keyframe_seconds, bool keep_audio)
+{
+    const QString ffprobe = ffprobe_path;
+    _cbr_probe_thread = run_in_background(
+        this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
+        [=](const QList<VideoItem> &probed) {
+            const VideoItem source = probed.value(0);
+            try {
+                validate_conversion_source(source);
+            } catch (const UserError &e) {
+                QMessageBox::warning(this, QStringLiteral("CBR"), e.text());
+                return;
+            }
+            const QString ffmpeg = ffmpeg_path;
+            const QString temp_root = temp_dir;
+            // A file that appears under the name while the entry waits is not replaced: the
+            // result takes the next free number, and the queue's row says so.
+            queue->add(QueuePage::Cbr, QFileInfo(output_path).fileName(), [=] {
+                const CbrJob job = plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio,
+                                                OutputPolicy::KeepExisting);
+                return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+            });
+        },
+        [this](const QString &error) { QMessageBox::warning(this, QStringLiteral("CBR"), error); });
+}
+
+void MainWindow::_queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                                 bool keep_resolution)
+{
+    const QString ffprobe = ffprobe_path;
+    const EncoderStatus status = _ensure_encoder_status();
+    _compress_probe_thread = run_in_background(
+        this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
+        [=](const QList<VideoItem> &probed) {
+            const VideoItem source = probed.value(0);
+            try {
+                validate_conversion_source(source);
+            } catch (const UserError &e) {
+                QMessageBox::warning(this, QStringLiteral("Kompres"), e.text());
+                return;
+            }
+            const QString ffmpeg = ffmpeg_path;
+            const QString temp_root = temp_dir;
+            queue->add(QueuePage::Compress, QFileInfo(output_path).fileName(), [=] {
+                const CompressJob job = plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution,
+                                                          status, OutputPolicy::KeepExisting);
+                return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+            });
+        },
+        [this](const QString &error) { QMessageBox::warning(this, QStringLiteral("Kompres"), error); });
 }

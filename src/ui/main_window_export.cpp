@@ -35,7 +35,10 @@
 #include "ui/branding.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/export_flow_dialogs.h"
+#include "core/job_queue.h"
+#include "core/job_temp_folder.h"
 #include "ui/job_controller.h"
+#include "ui/tabs_queue.h"
 #include "ui/tabs_audio.h"
 #include "ui/tabs_backsound.h"
 #include "ui/tabs_export.h"
@@ -44,6 +47,9 @@
 #include "ui/window_metrics.h"
 
 namespace {
+
+// The export modal's result when "Tambah ke Antrian" closed it.
+constexpr int QUEUE_RESULT = QDialog::Accepted + 1;
 
 QString _trimmed(const QLineEdit *edit)
 {
@@ -125,8 +131,22 @@ void MainWindow::_start_export()
         QMessageBox::critical(this, QStringLiteral("Validasi"), e.text());
         return;
     }
-    if (!_show_export_workspace())
+    const ModalChoice choice = _show_export_workspace();
+    if (choice == ModalChoice::Cancelled)
         return;
+    if (choice == ModalChoice::Queue) {
+        try {
+            _validate_before_export();
+            _queue_export();
+        } catch (const UserError &e) {
+            QMessageBox::critical(this, QStringLiteral("Validasi Gagal"), e.text());
+        }
+        return;
+    }
+    if (const auto refused = jobs->refusal(JobKind::Export)) {
+        QMessageBox::warning(this, QStringLiteral("Export"), *refused);
+        return;
+    }
 
     ExportPlan plan;
     try {
@@ -259,6 +279,54 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     box.exec();
 }
 
+void MainWindow::_queue_export()
+{
+    // Everything the export needs, as values taken now: the lists and settings may change
+    // while it waits. The plan (name, encoder status, temporary folder) is made when its turn
+    // comes.
+    const QString temp_root = temp_dir;
+    const QString probe = ffprobe_path;
+    const QString name = tab_export->output_name->text().trimmed();
+    if (_export_from_loop_tab) {
+        LoopJobInputs inputs;
+        inputs.ffmpeg_path = ffmpeg_path;
+        inputs.ffprobe_path = ffprobe_path;
+        inputs.items = loop_items;
+        inputs.settings = _loop_settings();
+        queue->add(QueuePage::Loop, name, [inputs, temp_root, probe]() mutable {
+            std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
+            inputs.temp_dir = folder->path();
+            return loop_export_plan(prepare_loop_job(inputs), folder, probe);
+        });
+        return;
+    }
+    JoinJobInputs inputs;
+    inputs.ffmpeg_path = ffmpeg_path;
+    inputs.ffprobe_path = ffprobe_path;
+    inputs.videos = video_items;
+    inputs.audios = audio_items;
+    inputs.backsounds = backsound_items;
+    inputs.settings = _join_settings();
+    if (join_reencodes(video_items, inputs.settings.mode_proses))
+        inputs.encoder_status = _ensure_encoder_status();
+    queue->add(QueuePage::Join, name, [inputs, temp_root, probe]() mutable {
+        std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
+        inputs.temp_dir = folder->path();
+        return join_export_plan(prepare_join_job(inputs), folder, probe);
+    });
+}
+
+void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
+{
+    QString summary = QStringLiteral("Antrian selesai: %1 selesai, %2 gagal").arg(done).arg(failed);
+    if (cancelled > 0)
+        summary += QStringLiteral(", %1 dibatalkan").arg(cancelled);
+    summary += QLatin1Char('.');
+    tab_queue->lbl_summary->setText(summary);
+    tab_log->append_log(QStringLiteral("[Antrian] ") + summary);
+    QMessageBox::information(this, QStringLiteral("Antrian"), summary);
+}
+
 bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
 {
     if (!_export_from_loop_tab || tab_loop->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
@@ -286,7 +354,7 @@ void MainWindow::_sync_export_filename_for_loop_tab()
     tab_export->output_name->setText(loop_modal_output_name(tab_export->output_name->text(), loop_items));
 }
 
-bool MainWindow::_show_export_workspace()
+MainWindow::ModalChoice MainWindow::_show_export_workspace()
 {
     tab_export->reset_after_export_modal();
     const double audio_total = total_audio_duration(audio_items);
@@ -331,8 +399,14 @@ bool MainWindow::_show_export_workspace()
         button->setFont(button_font);
         button->setMaximumHeight(34);
     }
+    auto *btn_queue = new QPushButton(QStringLiteral("Tambah ke Antrian"), &dlg);
+    btn_queue->setObjectName(QStringLiteral("dialogQueueButton"));
+    btn_queue->setMinimumSize(150, 30);
+    btn_queue->setFont(button_font);
+    btn_queue->setMaximumHeight(34);
     connect(btn_cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
     connect(btn_go, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg); });
+    connect(btn_queue, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg, QUEUE_RESULT); });
 
     auto *line = new QFrame(&dlg);
     line->setFrameShape(QFrame::HLine);
@@ -344,6 +418,7 @@ bool MainWindow::_show_export_workspace()
     buttons->setSpacing(10);
     buttons->addStretch(1);
     buttons->addWidget(btn_cancel);
+    buttons->addWidget(btn_queue);
     buttons->addWidget(btn_go);
     buttons->addStretch(1);
     layout->addLayout(buttons);
@@ -354,7 +429,7 @@ bool MainWindow::_show_export_workspace()
     dlg.adjustSize();
     dlg.resize(dlg.size().expandedTo(size));
     _center_dialog_on_parent(&dlg);
-    const bool accepted = dlg.exec() == QDialog::Accepted;
+    const int result = dlg.exec();
 
     tab_export->set_duration_section_visible(true);
     tab_export->reset_after_export_modal();
@@ -362,10 +437,12 @@ bool MainWindow::_show_export_workspace()
     tab_export->setParent(this);
     tab_export->hide();
     _export_dialog = nullptr;
-    return accepted;
+    if (result == QUEUE_RESULT)
+        return ModalChoice::Queue;
+    return result == QDialog::Accepted ? ModalChoice::Start : ModalChoice::Cancelled;
 }
 
-void MainWindow::_accept_export_workspace(QDialog *dlg)
+void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
 {
     try {
         _validate_before_export();
@@ -373,7 +450,14 @@ void MainWindow::_accept_export_workspace(QDialog *dlg)
         QMessageBox::warning(dlg, QStringLiteral("Validasi"), e.text());
         return;
     }
-    dlg->accept();
+    // Refused before the modal closes, so the user can queue the export instead.
+    if (result == QDialog::Accepted) {
+        if (const auto refused = jobs->refusal(JobKind::Export)) {
+            QMessageBox::warning(dlg, QStringLiteral("Export"), *refused);
+            return;
+        }
+    }
+    dlg->done(result);
 }
 
 void MainWindow::_center_dialog_on_parent(QWidget *dlg)
@@ -442,6 +526,7 @@ void MainWindow::_end_running_exports()
     // Ends each job under way at once, leaving no partial output and no temporary files, and
     // without a signal, so no box appears while closing.
     jobs->end_all();
+    queue->abandon();
     for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
         if (*dlg) {
             (*dlg)->hide();

@@ -24,9 +24,9 @@
 
 namespace {
 
-bool _is_video(const QString &tipe)
+bool _is_video(ListKind tipe)
 {
-    return tipe == QLatin1String("video");
+    return tipe == ListKind::Video;
 }
 
 // The record builders without their optional arguments, so they can be passed along.
@@ -53,7 +53,7 @@ QList<QVariantList> _rows_of(const QList<Item> &items)
 // Applies one order operation to the list of `tipe` and refills its page; `op` returns the row
 // to make current, or -1 when the list did not change.
 template <typename Op>
-void _apply_to_list(MainWindow &w, const QString &tipe, Op op)
+void _apply_to_list(MainWindow &w, ListKind tipe, Op op)
 {
     if (_is_video(tipe)) {
         const int current = op(w.video_items, w.tab_video->table->currentRow());
@@ -61,7 +61,7 @@ void _apply_to_list(MainWindow &w, const QString &tipe, Op op)
             return;
         w._refresh_video_table();
         w.tab_video->table->setCurrentCell(current, 0);
-    } else {
+    } else if (tipe == ListKind::Audio) {
         const int current = op(w.audio_items, w.tab_audio->table->currentRow());
         if (current < 0)
             return;
@@ -211,37 +211,37 @@ void MainWindow::_add_loop_media()
     _add_loop_paths(*this, paths, video_mode);
 }
 
-QString MainWindow::_drop_filter(const QString &list) const
+QString MainWindow::_drop_filter(ListKind list) const
 {
-    if (list == QLatin1String("video"))
+    if (list == ListKind::Video)
         return VIDEO_FILTER;
-    if (list == QLatin1String("audio"))
+    if (list == ListKind::Audio)
         return AUDIO_FILTER;
-    if (list == QLatin1String("backsound"))
+    if (list == ListKind::Backsound)
         return BACKSOUND_FILTER;
     return _loop_video_mode(*this) ? LOOP_VIDEO_FILTER : LOOP_AUDIO_FILTER;
 }
 
-bool MainWindow::_accepts_dropped_files(const QString &list, const QList<QUrl> &urls) const
+bool MainWindow::_accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const
 {
     // The drop is another way to press the page's add button: refused while that is disabled.
     if (_list_busy)
         return false;
-    if (list == QLatin1String("backsound") && !tab_backsound->chk_enabled->isChecked())
+    if (list == ListKind::Backsound && !tab_backsound->chk_enabled->isChecked())
         return false;
     return !local_files_matching(urls, _drop_filter(list)).isEmpty();
 }
 
-void MainWindow::_add_dropped_files(const QString &list, const QList<QUrl> &urls)
+void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
 {
     if (!_accepts_dropped_files(list, urls))
         return;
     const QStringList paths = local_files_matching(urls, _drop_filter(list));
-    if (list == QLatin1String("video"))
+    if (list == ListKind::Video)
         _add_video_paths(*this, paths);
-    else if (list == QLatin1String("audio"))
+    else if (list == ListKind::Audio)
         _add_audio_paths(*this, paths);
-    else if (list == QLatin1String("backsound"))
+    else if (list == ListKind::Backsound)
         _add_backsound_paths(*this, paths);
     else
         _add_loop_paths(*this, paths, _loop_video_mode(*this));
@@ -285,38 +285,38 @@ void MainWindow::_remove_selected_audio()
     _refresh_audio_table();
 }
 
-void MainWindow::_clear_items(const QString &tipe)
+void MainWindow::_clear_items(ListKind tipe)
 {
     if (_is_video(tipe)) {
         video_items.clear();
         _refresh_video_table();
-    } else {
+    } else if (tipe == ListKind::Audio) {
         audio_items.clear();
         _refresh_audio_table();
     }
 }
 
-void MainWindow::_move_item(const QString &tipe, int step)
+void MainWindow::_move_item(ListKind tipe, int step)
 {
     _apply_to_list(*this, tipe, [step](auto &list, int row) { return move_item(list, row, step); });
 }
 
-void MainWindow::_move_item_to_boundary(const QString &tipe, const QString &boundary)
+void MainWindow::_move_item_to_boundary(ListKind tipe, ListEnd boundary)
 {
-    _apply_to_list(*this, tipe, [&boundary](auto &list, int row) { return move_item_to_boundary(list, row, boundary); });
+    _apply_to_list(*this, tipe, [boundary](auto &list, int row) { return move_item_to_boundary(list, row, boundary); });
 }
 
-void MainWindow::_reorder_items_by_drag(const QString &tipe, int from_row, int to_row)
+void MainWindow::_reorder_items_by_drag(ListKind tipe, int from_row, int to_row)
 {
     _apply_to_list(*this, tipe, [from_row, to_row](auto &list, int) { return reorder_by_drag(list, from_row, to_row); });
 }
 
-void MainWindow::_shuffle_items(const QString &tipe)
+void MainWindow::_shuffle_items(ListKind tipe)
 {
     if (_is_video(tipe)) {
         shuffle_items(video_items, *QRandomGenerator::global());
         _refresh_video_table();
-    } else {
+    } else if (tipe == ListKind::Audio) {
         shuffle_items(audio_items, *QRandomGenerator::global());
         _refresh_audio_table();
     }

@@ -87,9 +87,9 @@ void MainWindow::_stop_preview_player()
     });
 }
 
-void MainWindow::_preview_selected(const QString &tipe, int row)
+void MainWindow::_preview_selected(ListKind tipe, int row)
 {
-    const bool is_video = tipe == QStringLiteral("video");
+    const bool is_video = tipe == ListKind::Video;
     const QTableWidget *table = is_video ? static_cast<QTableWidget *>(tab_video->table)
                                          : static_cast<QTableWidget *>(tab_audio->table);
     row = _pick_row(row, table, is_video ? video_items.size() : audio_items.size());

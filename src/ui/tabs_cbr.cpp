@@ -324,7 +324,10 @@ void TabCbr::start_conversion()
     _suggested_name = name;
 
     const QString output = conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_out"));
-    emit request_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
+    if (dialog.queued())
+        emit queue_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
+    else
+        emit request_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
 }
 
 void TabCbr::on_cbr_started()

@@ -88,6 +88,9 @@ signals:
     void request_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                      int keyframe_seconds, bool keep_audio);
     void request_cancel();
+    // The same conversion, to be run by the export queue.
+    void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                   int keyframe_seconds, bool keep_audio);
 
 private:
     void _apply_probe(const VideoItem &item);

@@ -544,7 +544,10 @@ void TabCompress::_start()
 
     const QString output =
         conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
-    emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+    if (dialog.queued())
+        emit queue_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+    else
+        emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
 }
 
 void TabCompress::on_compress_started()

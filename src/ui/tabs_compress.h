@@ -130,6 +130,9 @@ signals:
     void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
                           bool keep_resolution);
     void request_cancel();
+    // The same compression, to be run by the export queue.
+    void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                        bool keep_resolution);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -80,26 +80,50 @@ QJsonArray json_job(const FFmpegJob &job)
     return out;
 }
 
-// A dry run's plan: FFmpeg writes the partial file ("….part.mp4") that becomes the output.
-QJsonObject plan_json(const std::optional<FFmpegCommand> &prepare, const FFmpegJob &commands,
-                      const QStringList &temp_files, double target, const QString &output,
-                      const QString &temp_dir = QString(), const QJsonArray &lists = QJsonArray())
+QJsonObject step_json(const JobStep &step)
 {
-    QJsonArray prepare_json;
-    if (prepare)
-        prepare_json.append(json_list(*prepare));
-    const QString partial = partial_output_path(output);
-    FFmpegJob writing = commands;
-    for (FFmpegCommand &command : writing)
-        command.replaceInStrings(QRegularExpression("^" + QRegularExpression::escape(output) + "$"), partial);
-    return {{"prepare", prepare_json},
-            {"commands", json_job(writing)},
-            {"temp_files", json_list(temp_files)},
+    QJsonObject out{{"status", step.status_text},
+                    {"command", json_list(step.command)},
+                    {"share", step.share},
+                    {"output_seconds", step.output_seconds}};
+    if (step.on_failure == StepFailure::SkipWithNotice) {
+        out.insert("skip_notice", step.skip_notice.text);
+        if (step.replace_rest_if_skipped) {
+            QJsonArray instead;
+            for (const JobStep &other : step.instead_if_skipped)
+                instead.append(step_json(other));
+            out.insert("instead_if_skipped", instead);
+        }
+    }
+    return out;
+}
+
+// A dry run's plan: the export the core plans for the same records, its steps writing the
+// partial file ("….part.mp4") that becomes the output after success and the check.
+QJsonObject plan_json(const ExportPlan &plan, const QString &temp_dir, const QJsonArray &lists = QJsonArray())
+{
+    const QString partial = partial_output_path(plan.output_path);
+    const JobSteps steps = steps_writing_partial(plan.steps, plan.output_path, partial);
+    QJsonArray steps_array;
+    for (const JobStep &step : steps)
+        steps_array.append(step_json(step));
+    QStringList notices;
+    for (const JobNotice &notice : plan.notices)
+        notices << notice.text;
+    return {{"steps", steps_array},
+            {"commands", json_job(step_commands(steps))},
+            {"temp_files", json_list(plan.temp_files)},
             {"lists", lists},
             {"temp_dir", temp_dir},
-            {"target_duration", target},
+            {"target_duration", plan.target_duration},
+            {"notices", json_list(notices)},
+            {"expected", QJsonObject{{"picture", plan.expected.picture},
+                                     {"picture_seconds", plan.expected.picture_seconds},
+                                     {"sound", plan.expected.sound},
+                                     {"sound_seconds", plan.expected.sound_seconds}}},
+            {"sources", json_list(plan.source_paths)},
             {"partial", partial},
-            {"output", output}};
+            {"output", plan.output_path}};
 }
 
 QJsonArray loop_lists(const PreparedLoopJob &job)
@@ -320,15 +344,24 @@ private slots:
         in.settings.manual_duration_seconds = manual_seconds;
         in.encoder_status = default_encoder_status();
         const PreparedJoinJob job = prepare_join_job(in);
-        QStringList temp_files = job.temp_files;
-        if (job.backsound_prepare && !temp_files.contains(job.backsound_output_path))
-            temp_files << job.backsound_output_path;
-        QCOMPARE(bool(job.backsound_prepare), with_backsound);
+        QCOMPARE(!job.backsound_output_path.isEmpty(), with_backsound);
 
-        const QJsonObject expected =
-            plan_json(job.backsound_prepare, job.commands, temp_files, job.target_duration, job.output_path, job_folder);
+        const QJsonObject expected = plan_json(join_export_plan(job, nullptr, m_ffprobe), job_folder);
         const QJsonObject actual = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(QJsonDocument(actual).toJson(), QJsonDocument(expected).toJson());
+        // The music is the first step, which the export may do without.
+        const QJsonObject first = actual.value("steps").toArray().first().toObject();
+        QVERIFY(!actual.contains("prepare"));
+        QCOMPARE(first.value("status").toString(),
+                 with_backsound ? QStringLiteral("Menyiapkan musik latar")
+                                : with_audio ? QStringLiteral("Menggabungkan audio") : QStringLiteral("Export"));
+        QCOMPARE(first.value("skip_notice").toString(),
+                 with_backsound ? QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")
+                                : QString());
+        QCOMPARE(first.value("instead_if_skipped").toArray().size(), with_backsound ? (with_audio ? 2 : 1) : 0);
+        QVERIFY(actual.value("expected").toObject().value("picture").toBool());
+        QCOMPARE(actual.value("sources").toArray().size(),
+                 clips.size() + (with_audio ? 2 : 0) + (with_backsound ? 1 : 0));
         if (output.contains(':'))
             QVERIFY(!QFileInfo(actual.value("output").toString()).fileName().contains(':'));
     }
@@ -396,9 +429,7 @@ private slots:
         in.settings.output_dir = c.out_dir;
         const PreparedLoopJob job = prepare_loop_job(in);
 
-        const QJsonObject expected =
-            plan_json(std::nullopt, job.commands, job.temp_files, job.target_duration, job.output_path, job_folder,
-                      loop_lists(job));
+        const QJsonObject expected = plan_json(loop_export_plan(job, nullptr, m_ffprobe), job_folder, loop_lists(job));
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
     }
 
@@ -453,25 +484,28 @@ private slots:
         QVERIFY(files_under(c.temp_dir).isEmpty());
 
         const VideoItem video = build_video_item(m_ffprobe, source);
-        FFmpegCommand expected_command;
-        QString expected_output;
+        ExportPlan plan;
         if (command == "cbr") {
             const CbrJob job = plan_cbr_job(m_ffmpeg, video, chosen, preset, keyframe, keep_audio, OutputPolicy::KeepExisting);
-            expected_command = job.command;
-            expected_output = job.output_path;
+            plan = conversion_export_plan(job, m_ffprobe, nullptr);
         } else {
             const CompressJob job =
                 plan_compress_job(m_ffmpeg, video, chosen, profile, keep_resolution, default_encoder_status(),
                                   OutputPolicy::KeepExisting);
-            expected_command = job.command;
-            expected_output = job.output_path;
+            plan = conversion_export_plan(job, m_ffprobe, nullptr);
         }
-        QVERIFY(expected_output != source);
+        QVERIFY(plan.output_path != source);
+        QCOMPARE(plan.steps.size(), 1);
+        QCOMPARE(plan.target_duration, video.duration);
         const QString job_folder = planned_job_folder(r.out, c.temp_dir);
         QVERIFY2(!job_folder.isEmpty(), r.out.constData());
-        const QJsonObject expected =
-            plan_json(std::nullopt, {expected_command}, {}, video.duration, expected_output, job_folder);
+        const QJsonObject expected = plan_json(plan, job_folder);
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
+        // The source's picture, and its sound unless left out, at the source's length.
+        const QJsonObject result = QJsonDocument::fromJson(r.out).object().value("expected").toObject();
+        QVERIFY(result.value("picture").toBool());
+        QCOMPARE(result.value("sound").toBool(), keep_audio);
+        QCOMPARE(QJsonDocument::fromJson(r.out).object().value("sources").toArray(), QJsonArray{source});
     }
 
     // ---- real runs --------------------------------------------------------------------------
@@ -733,34 +767,139 @@ private slots:
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
     }
 
-    // A music join that fails after writing part of its file: the export goes on without music,
-    // and the half-written file is still a temporary file to delete.
-    void failed_music_join_leaves_no_file()
+    // The music step fails after writing part of its file: the export goes on without music,
+    // with the clip's own sound, the user is told, and the half-written file goes away.
+    void failed_music_step_leaves_no_file()
     {
         const Case c = new_case();
+        // Only the music step fails; every other command is the real tool's.
         const QString fake = test_media::write_script(
-            c.out_dir + "/..", "fake_ffmpeg",
-            "for last; do :; done\n"
-            "echo partial > \"$last\"\n"
-            "case \"$last\" in *combined_backsound.m4a) echo 'Invalid data found' >&2; exit 1;; esac\n"
-            "exit 0\n");
+            c.out_dir + "/..", "music_fails",
+            QStringLiteral("for last; do :; done\n"
+                           "case \"$last\" in *combined_backsound.m4a) echo partial > \"$last\"; "
+                           "echo 'Invalid data found' >&2; exit 1;; esac\n"
+                           "exec '%1' \"$@\"\n")
+                .arg(m_ffmpeg));
         const QString out = c.out_dir + "/out.mp4";
         const CliRun r = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--verbose",
-                                  "join", "-o", out, "--backsound", m_mp3, m_clip});
+                                  "join", "-o", out, "--backsound", m_mp3, m_clip}, 120000);
         QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
-        QVERIFY2(r.err.contains("[Backsound] Gagal menggabungkan"), qPrintable(r.describe()));
+        QVERIFY2(r.err_lines().contains("FFmpeg gagal (kode 1); tahap dilewati: Menyiapkan musik latar"),
+                 qPrintable(r.describe()));
+        QVERIFY2(r.err_lines().contains("[Backsound] Musik latar dilewati — export berjalan tanpa backsound."),
+                 qPrintable(r.describe()));
         QCOMPARE(r.last_out_line(), out);
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        const QJsonObject probe = test_media::probe_json(out);
+        QCOMPARE(streams_of(probe, "audio").size(), 1);   // the clip's own sound
+        QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.3);
 
-        // Without --verbose the user is still told that the music was left out, and why.
+        // Without --verbose the user is still told that the music was left out.
         const CliRun quiet = run_cli({"--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "join",
-                                      "-o", out, "--backsound", m_mp3, m_clip});
+                                      "-o", out, "--backsound", m_mp3, m_clip}, 120000);
         QVERIFY2(quiet.exit_code == 0, qPrintable(quiet.describe()));
-        const QStringList err = quiet.err_lines();
-        QCOMPARE(err.size(), 3);
-        QCOMPARE(err.at(0), QStringLiteral("Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa)."));
-        QVERIFY2(err.at(1).startsWith("[Backsound] Gagal menggabungkan: "), qPrintable(quiet.describe()));
-        QCOMPARE(err.at(2), QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound."));
+        QCOMPARE(quiet.err_lines(),
+                 QStringList({"Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa).",
+                              "[Backsound] Musik latar dilewati — export berjalan tanpa backsound."}));
+        QCOMPARE(quiet.last_out_line(), c.out_dir + "/out_2.mp4");
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+    }
+
+    // The music is made by a step of the job like any other, so an interruption while it runs
+    // ends the run at once, not after the music is done.
+    void interrupt_while_the_music_is_made()
+    {
+        const Case c = new_case();
+        const QString music = test_media::make(
+            QStringLiteral("music_30s.m4a"), {"-f", "lavfi", "-i", "sine=frequency=523:sample_rate=44100:duration=30",
+                                              "-c:a", "aac", "-b:a", "64k"});
+        QVERIFY(!music.isEmpty());
+        // The music step reads its file at the speed of playback: 30 s unless interrupted.
+        const QString slow = test_media::write_script(
+            c.out_dir + "/..", "slow_music",
+            QStringLiteral("for last; do :; done\n"
+                           "case \"$last\" in *combined_backsound.m4a) exec '%1' -re \"$@\";; esac\n"
+                           "exec '%1' \"$@\"\n")
+                .arg(m_ffmpeg));
+        const QString out = c.out_dir + "/out.mp4";
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(CLI, {"--ffmpeg", slow, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--progress", "json", "join",
+                      "-o", out, "--duration", "00:00:30", "--backsound", music, m_clip});
+        QVERIFY(p.waitForStarted(10000));
+        const QString status = QStringLiteral("Menyiapkan musik latar") + QChar(0x2026);
+        QByteArray err;
+        bool music_step = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!music_step && waited.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            err += p.readAllStandardError();
+            for (const QByteArray &line : err.split('\n'))
+                music_step = music_step || QJsonDocument::fromJson(line).object().value("status").toString() == status;
+        }
+        QVERIFY2(music_step, err.constData());
+        QVERIFY(QTest::qWaitFor([&] { return child_of(p.processId()) > 0; }, 5000));
+        const qint64 ffmpeg = child_of(p.processId());
+        QTest::qWait(300);
+        QVERIFY2(process_alive(ffmpeg), "the music step ended before the interruption");
+
+        QElapsedTimer t;
+        t.start();
+        // The tool alone is told, as a kill(1) would; FFmpeg hears nothing of it.
+        QCOMPARE(::kill(pid_t(p.processId()), SIGINT), 0);
+        QVERIFY(p.waitForFinished(15000));
+        const qint64 ms = t.elapsed();
+        qInfo("interrupted in the music step: the tool ended after %lld ms", static_cast<long long>(ms));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 130, err.constData());
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(!process_alive(ffmpeg));
+        QVERIFY2(files_under(c.out_dir).isEmpty(), qPrintable(files_under(c.out_dir).join('\n')));
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
+        QVERIFY(QDir(c.temp_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    // A loop reads its source again for every cycle: a source replaced meanwhile (the same bytes,
+    // another file) makes the run fail instead of naming a result of unknown content.
+    void source_replaced_during_a_loop()
+    {
+        const Case c = new_case();
+        const QString source = c.out_dir + "/klip.mp4";
+        QVERIFY(QFile::copy(m_clip, source));
+        // Every step reads at twice the speed of playback, so the loop lasts a few seconds.
+        const QString slow = test_media::write_script(c.out_dir + "/..", "half_speed",
+                                                      QStringLiteral("exec '%1' -readrate 2 \"$@\"\n").arg(m_ffmpeg));
+        const QString out = c.out_dir + "/loop.mp4";
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(CLI, {"--ffmpeg", slow, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--progress", "json", "loop",
+                      "-o", out, "--repeat", "4", source});
+        QVERIFY(p.waitForStarted(10000));
+        const QString repeating = QStringLiteral("Tahap 2/2: mengulang ke durasi target") + QChar(0x2026);
+        QByteArray err;
+        bool second_step = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!second_step && waited.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+            for (const QByteArray &line : err.split('\n'))
+                second_step = second_step || QJsonDocument::fromJson(line).object().value("status").toString() == repeating;
+        }
+        QVERIFY2(second_step, err.constData());
+        QVERIFY(QFile::copy(m_clip, source + ".new"));
+        QCOMPARE(::rename(QFile::encodeName(source + ".new").constData(), QFile::encodeName(source).constData()), 0);
+        QVERIFY(p.waitForFinished(60000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, err.constData());
+        QVERIFY2(err.contains("File sumber berubah saat export: klip.mp4"), err.constData());
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QCOMPARE(files_under(c.out_dir), QStringList{source});
+        QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
     }
 
     // What changes the result is said without --verbose: stream copy turned into re-encoding,

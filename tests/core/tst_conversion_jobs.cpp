@@ -5,6 +5,7 @@
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
+#include "core/encoder_status.h"
 #include "core/user_error.h"
 
 // The decisions the CBR and compression pages make before handing one command to a runner.
@@ -169,6 +170,111 @@ private slots:
                                                      QStringLiteral("small"), false, 1920, 1080,
                                                      default_encoder_status(), true);
         QCOMPARE(job.command, expected.first);
+    }
+
+    // What the converted result must hold: the source's picture at its own length, and its
+    // sound at its own length when the sound is kept; a preset the source is too small for is
+    // told to the user.
+    void conversion_plans_say_what_the_result_must_hold_data()
+    {
+        QTest::addColumn<QString>("kind");              // "cbr" or "compress"
+        QTest::addColumn<QString>("resolution");
+        QTest::addColumn<bool>("has_audio");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("keep_audio");
+        QTest::addColumn<double>("picture_duration");   // the stream's own; 0: unknown
+        QTest::addColumn<double>("sound_duration");
+        QTest::addColumn<double>("picture_seconds");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<double>("sound_seconds");
+        QTest::addColumn<QStringList>("notices");
+        const QStringList none;
+        QTest::newRow("cbr, stream lengths known") << "cbr" << "1280x720" << true << "720" << true << 9.5 << 10.02
+                                                   << 9.5 << true << 10.02 << none;
+        QTest::newRow("cbr, picture length unknown") << "cbr" << "1280x720" << true << "720" << true << 0.0 << 0.0
+                                                     << 10.0 << true << 0.0 << none;
+        QTest::newRow("cbr, sound dropped") << "cbr" << "1280x720" << true << "720" << false << 9.5 << 10.02
+                                            << 9.5 << false << 0.0 << none;
+        QTest::newRow("cbr, silent source") << "cbr" << "1920x1080" << false << "1080" << true << 10.0 << 0.0
+                                            << 10.0 << false << 0.0 << none;
+        QTest::newRow("cbr 1080 on a smaller source")
+            << "cbr" << "1280x720" << true << "1080" << true << 10.0 << 10.0 << 10.0 << true << 10.0
+            << QStringList{"Sumber di bawah 1080p — preset ini dinonaktifkan"};
+        QTest::newRow("compress keeps the sound") << "compress" << "1920x1080" << true << "" << true << 9.96 << 10.01
+                                                  << 9.96 << true << 10.01 << none;
+        QTest::newRow("compress of a silent source") << "compress" << "1920x1080" << false << "" << true << 0.0 << 0.0
+                                                     << 10.0 << false << 0.0 << none;
+    }
+    void conversion_plans_say_what_the_result_must_hold()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, resolution);
+        QFETCH(bool, has_audio);
+        QFETCH(QString, preset);
+        QFETCH(bool, keep_audio);
+        QFETCH(double, picture_duration);
+        QFETCH(double, sound_duration);
+        QFETCH(double, picture_seconds);
+        QFETCH(bool, sound);
+        QFETCH(double, sound_seconds);
+        QFETCH(QStringList, notices);
+        VideoItem src = source(QStringLiteral("/v/src.mp4"), resolution, has_audio);
+        src.picture_duration = picture_duration;
+        src.sound_duration = sound_duration;
+        ConversionJob job;
+        if (kind == "cbr")
+            job = plan_cbr_job(QStringLiteral("ffmpeg"), src, QStringLiteral("/v/out.mp4"), preset, 2, keep_audio);
+        else
+            job = plan_compress_job(QStringLiteral("ffmpeg"), src, QStringLiteral("/v/out.mp4"), QStringLiteral("small"),
+                                    true, default_encoder_status());
+        QVERIFY(job.expected.picture);
+        QCOMPARE(job.expected.picture_seconds, picture_seconds);
+        QCOMPARE(job.expected.sound, sound);
+        QCOMPARE(job.expected.sound_seconds, sound_seconds);
+        QStringList texts;
+        for (const JobNotice &notice : job.notices) {
+            texts << notice.text;
+            QCOMPARE(notice.kind, NoticeKind::SettingChanged);
+        }
+        QCOMPARE(texts, notices);
+
+        // The export: one step of the plain texts, checked with ffprobe, the source watched.
+        const ExportPlan plan = conversion_export_plan(job, QStringLiteral("/t/ffprobe"), nullptr);
+        QCOMPARE(plan.steps.size(), 1);
+        QCOMPARE(plan.steps.first().status_text, QStringLiteral("Tahap 1/1: export"));
+        QCOMPARE(plan.steps.first().command, job.command);
+        QCOMPARE(plan.output_path, QStringLiteral("/v/out.mp4"));
+        QCOMPARE(plan.target_duration, 10.0);
+        QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
+        QCOMPARE(plan.ffprobe_path, QStringLiteral("/t/ffprobe"));
+        QCOMPARE(plan.source_paths, QStringList{"/v/src.mp4"});
+        QCOMPARE(plan.notices.size(), notices.size());
+        QVERIFY(!plan.prepare);
+        for (const QString &text : notices)
+            QVERIFY(!plan.log_lines.contains(text));   // said once, as a notice
+    }
+
+    // A name that is taken is not replaced unless asked: the plan takes the next free name and
+    // tells the user.
+    void keep_existing_takes_a_free_name()
+    {
+        QTemporaryDir dir;
+        const QString taken = dir.filePath("out.mp4");
+        QFile f(taken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        const VideoItem src = source(dir.filePath("src.mp4"), QStringLiteral("1280x720"), true);
+        const CbrJob job = plan_cbr_job(QStringLiteral("ffmpeg"), src, taken, QStringLiteral("720"), 2, true,
+                                        OutputPolicy::KeepExisting);
+        QCOMPARE(job.output_path, dir.filePath("out_2.mp4"));
+        QCOMPARE(job.requested_output_path, taken);
+        QCOMPARE(job.notices.size(), 1);
+        QCOMPARE(job.notices.first().kind, NoticeKind::OutputRenamed);
+        QCOMPARE(job.notices.first().text,
+                 QStringLiteral("Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa)."));
+        const ExportPlan plan = conversion_export_plan(job, QString(), nullptr);
+        QCOMPARE(plan.output_base_path, taken);
+        QCOMPARE(plan.output_policy, OutputPolicy::KeepExisting);
     }
 };
 

@@ -150,25 +150,27 @@ private slots:
         QTest::addColumn<int>("loop_width");
         QTest::addColumn<int>("loop_height");
         QTest::addColumn<QString>("loop_video_codec");
+        QTest::addColumn<double>("picture_duration");   // the streams' own lengths (a cover is no picture)
+        QTest::addColumn<double>("sound_duration");
 
         QTest::newRow("clip with sound") << test_media::clip_with_sound() << 2.0 << "320x240" << "h264" << true
-                                         << "aac" << false << 320 << 240 << "h264";
+                                         << "aac" << false << 320 << 240 << "h264" << 2.0 << 2.0;
         QTest::newRow("silent clip") << test_media::clip_silent() << 2.0 << "320x240" << "h264" << false
-                                     << "-" << false << 320 << 240 << "h264";
+                                     << "-" << false << 320 << 240 << "h264" << 2.0 << 0.0;
         QTest::newRow("portrait clip") << test_media::portrait_clip() << 2.0 << "1080x1920" << "h264" << true
-                                       << "aac" << false << 1080 << 1920 << "h264";
+                                       << "aac" << false << 1080 << 1920 << "h264" << 2.0 << 2.0;
         // Stored landscape with a quarter turn: records give the size as the picture is shown.
         QTest::newRow("upright phone clip") << test_media::upright_clip() << 2.0 << "240x320" << "h264" << true
-                                            << "aac" << false << 240 << 320 << "h264";
+                                            << "aac" << false << 240 << 320 << "h264" << 2.0 << 2.0;
         // The join list shows the cover picture; the loop list treats the file as audio.
         QTest::newRow("mp3 with cover") << test_media::mp3_with_cover() << 3.0 << "64x64" << "png" << true
-                                        << "mp3" << true << 0 << 0 << "-";
+                                        << "mp3" << true << 0 << 0 << "-" << 0.0 << 3.0;
         QTest::newRow("wav") << test_media::wav() << 2.0 << "-" << "-" << true
-                             << "pcm_s16le" << true << 0 << 0 << "-";
+                             << "pcm_s16le" << true << 0 << 0 << "-" << 0.0 << 2.0;
         QTest::newRow("not media") << test_media::not_media() << 0.0 << "-" << "-" << false
-                                   << "-" << true << 0 << 0 << "-";
+                                   << "-" << true << 0 << 0 << "-" << 0.0 << 0.0;
         QTest::newRow("zero bytes") << test_media::zero_byte() << 0.0 << "-" << "-" << false
-                                    << "-" << true << 0 << 0 << "-";
+                                    << "-" << true << 0 << 0 << "-" << 0.0 << 0.0;
     }
 
     void records_of_real_media()
@@ -183,6 +185,8 @@ private slots:
         QFETCH(int, loop_width);
         QFETCH(int, loop_height);
         QFETCH(QString, loop_video_codec);
+        QFETCH(double, picture_duration);
+        QFETCH(double, sound_duration);
         QVERIFY2(!path.isEmpty() && QFileInfo::exists(path), "test media could not be made");
         const QString name = QFileInfo(path).fileName();
 
@@ -193,6 +197,10 @@ private slots:
         QCOMPARE(v.resolution, resolution);
         QCOMPARE(v.video_codec, video_codec);
         QCOMPARE(v.has_audio, has_audio);
+        QVERIFY2(qAbs(v.picture_duration - picture_duration) <= DURATION_TOLERANCE,
+                 qPrintable(QString::number(v.picture_duration)));
+        QVERIFY2(qAbs(v.sound_duration - sound_duration) <= DURATION_TOLERANCE,
+                 qPrintable(QString::number(v.sound_duration)));
 
         const AudioItem a = build_audio_item(m_ffprobe, path);
         QCOMPARE(a.path, path);
@@ -283,6 +291,8 @@ private slots:
 
         const VideoItem v = build_video_item(clip_fake, "/media/klip.mp4");
         QCOMPARE(v.duration, 4.5);  // the video stream, never the audio stream
+        QCOMPARE(v.picture_duration, 4.5);
+        QCOMPARE(v.sound_duration, 9.0);  // each stream's own length, for the check of a result
         QCOMPARE(v.resolution, QStringLiteral("320x240"));
         QCOMPARE(build_audio_item(clip_fake, "/media/klip.mp4").duration, 0.0);
         QCOMPARE(build_loop_media_item(clip_fake, "/media/klip.mp4").duration, 4.5);

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 
 #include "core/command_builder.h"
+#include "core/export_job.h"
 #include "core/export_output.h"
+#include "core/ffmpeg_runner.h"
+#include "core/ffprobe_utils.h"
 #include "core/join_job.h"
 #include "core/user_error.h"
 #include "test_media.h"
@@ -17,6 +20,9 @@ static const QString TOOLS_MISSING = QStringLiteral("ffmpeg.exe / ffprobe.exe be
 #else
 static const QString TOOLS_MISSING = QStringLiteral("ffmpeg / ffprobe belum tersedia.");
 #endif
+
+Q_DECLARE_METATYPE(StepFailure)
+Q_DECLARE_METATYPE(NoticeKind)
 
 namespace {
 
@@ -45,6 +51,14 @@ QStringList clean(const QStringList &paths)
     for (const QString &p : paths)
         out << QDir::cleanPath(QDir::fromNativeSeparators(p));
     return out;
+}
+
+QStringList step_texts(const JobSteps &steps)
+{
+    QStringList texts;
+    for (const JobStep &step : steps)
+        texts << step.status_text;
+    return texts;
 }
 
 QStringList audio_paths(const QList<AudioItem> &audios)
@@ -396,22 +410,20 @@ private slots:
                  before_export);
     }
 
-    void split_at_next_data()
+    // The tracks' join and the export are separate commands; no argument is ever taken for a
+    // separator, whatever text the output name holds.
+    void commands_are_never_split_inside_an_argument()
     {
-        QTest::addColumn<QStringList>("flat");
-        QTest::addColumn<QList<QStringList>>("job");
-        QTest::newRow("single") << QStringList{"ff", "-i", "x", "out"} << QList<QStringList>{{"ff", "-i", "x", "out"}};
-        QTest::newRow("two") << QStringList{"ff", "a", "__NEXT__", "ff", "b"}
-                             << QList<QStringList>{{"ff", "a"}, {"ff", "b"}};
-        QTest::newRow("marker text inside an argument is not a marker")
-            << QStringList{"ff", "x__NEXT__.mp4"} << QList<QStringList>{{"ff", "x__NEXT__.mp4"}};
-    }
-
-    void split_at_next()
-    {
-        QFETCH(QStringList, flat);
-        QFETCH(QList<QStringList>, job);
-        QCOMPARE(split_flat_command(flat), job);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/media/clip.mp4", 10)};
+        in.audios = {audio("/media/song.mp3", 10)};
+        const QString out = QDir(temp.path()).filePath("x__NEXT__.mp4");
+        const PreparedJoinJob job = plan_join_commands(in, out, 10);
+        const FFmpegJob commands = step_commands(job.steps);
+        QCOMPARE(commands.size(), 2);
+        QCOMPARE(commands.last().last(), out);
+        QCOMPARE(commands.last().count(out), 1);
     }
 
     void one_clip_with_longer_audio_gives_two_commands()
@@ -425,13 +437,16 @@ private slots:
         QCOMPARE(job.repeat, 3);
         QCOMPARE(job.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
         QCOMPARE(job.audio_list_entries, QStringList{"/media/song.mp3"});
-        QCOMPARE(job.commands.size(), 2);
-        for (const FFmpegCommand &cmd : job.commands) {
-            QCOMPARE(cmd.first(), in.ffmpeg_path);
-            QVERIFY(!cmd.contains("__NEXT__"));
+        QCOMPARE(step_texts(job.steps), (QStringList{"Menggabungkan audio", "Export"}));
+        for (const JobStep &step : job.steps) {
+            QCOMPARE(step.command.first(), in.ffmpeg_path);
+            QCOMPARE(step.on_failure, StepFailure::FailJob);
         }
         const QString joined = QDir(temp.path()).filePath("combined_audio.m4a");
-        QCOMPARE(clean({job.commands.at(0).last()}), clean({joined}));
+        QCOMPARE(clean({job.steps.at(0).command.last()}), clean({joined}));
+        // The audio step writes the tracks' 150 s; both steps weigh in.
+        QCOMPARE(job.steps.at(0).output_seconds, 150.0);
+        QVERIFY(job.steps.at(0).share > 0.0 && job.steps.at(1).share > 0.0);
         QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"),
                                                QDir(temp.path()).filePath("audio_list.txt"), joined}));
         QCOMPARE(job.builder_options.mode_proses, MODE_FAST);  // one clip: stream copy stays
@@ -442,7 +457,13 @@ private slots:
         QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.video_list_entries);
         QVERIFY(!job.encoder.show_encoder_hints);
         QVERIFY(job.log_lines.isEmpty());
-        QVERIFY(!job.backsound_prepare);
+        QVERIFY(job.notices.isEmpty());
+        QVERIFY(job.backsound_output_path.isEmpty());
+        // The picture runs to the target; the tracks make a sound of the same length.
+        QVERIFY(job.expected.picture && job.expected.sound);
+        QCOMPARE(job.expected.picture_seconds, 150.0);
+        QCOMPARE(job.expected.sound_seconds, 150.0);
+        QCOMPARE(job.source_paths, (QStringList{"/media/clip.mp4", "/media/song.mp3"}));
         // Planning writes nothing.
         QCOMPARE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
@@ -453,13 +474,59 @@ private slots:
         JoinJobInputs in = base_inputs(temp.path());
         in.videos = {video("/media/clip.mp4", 60)};
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 60);
-        QCOMPARE(job.commands.size(), 1);
+        QCOMPARE(step_texts(job.steps), QStringList{"Export"});
         QCOMPARE(job.temp_files, QStringList({QDir(temp.path()).filePath("video_list.txt"),
                                               QDir(temp.path()).filePath("audio_list.txt")}));
         QVERIFY(!job.builder_options.replace_audio);
         QVERIFY(!job.builder_options.mute_audio_asli);
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
         QVERIFY(!job.builder_options.force_normalize);
+        // A copied clip's own sound only has to be there.
+        QVERIFY(job.expected.picture && job.expected.sound);
+        QCOMPARE(job.expected.picture_seconds, 60.0);
+        QCOMPARE(job.expected.sound_seconds, 0.0);
+    }
+
+    // What the result must hold follows the clips: a picture that ends before its clip's sound
+    // ends the repeated picture early, a silent clip copied as it is has no sound to check.
+    void expected_result_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<double>>("picture_lengths");   // 0: unknown, the clip's length counts
+        QTest::addColumn<bool>("clip_sound");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<double>("picture_seconds");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<double>("sound_seconds");
+        QTest::newRow("copy, picture shorter than the clip")
+            << MODE_FAST << QList<double>{9.5} << true << 25.0 << 25.0 << true << 0.0;
+        QTest::newRow("copy, picture shorter than the clip, short target")
+            << MODE_FAST << QList<double>{9.5} << true << 20.0 << 19.0 << true << 0.0;
+        QTest::newRow("copy of a silent clip") << MODE_FAST << QList<double>{0.0} << false << 30.0 << 30.0 << false << 0.0;
+        QTest::newRow("re-encoded silent clips get a sound")
+            << MODE_ENCODE << QList<double>{0.0, 0.0} << false << 40.0 << 40.0 << true << 40.0;
+    }
+    void expected_result()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<double>, picture_lengths);
+        QFETCH(bool, clip_sound);
+        QFETCH(double, target);
+        QFETCH(double, picture_seconds);
+        QFETCH(bool, sound);
+        QFETCH(double, sound_seconds);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        for (int i = 0; i < picture_lengths.size(); ++i) {
+            in.videos << video(QStringLiteral("/m/c%1.mp4").arg(i), 10, "1280x720", clip_sound);
+            in.videos.last().picture_duration = picture_lengths.at(i);
+        }
+        in.settings.mode_proses = mode;
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", target);
+        QVERIFY(job.expected.picture);
+        QCOMPARE(job.expected.picture_seconds, picture_seconds);
+        QCOMPARE(job.expected.sound, sound);
+        QCOMPARE(job.expected.sound_seconds, sound_seconds);
     }
 
     void two_clips_in_fast_mode_are_normalised()
@@ -472,7 +539,10 @@ private slots:
         QVERIFY(job.builder_options.force_normalize);
         QCOMPARE(job.builder_options.mode_proses, MODE_ENCODE);
         QCOMPARE(in.settings.mode_proses, MODE_FAST);  // the panel's value is not changed
-        QCOMPARE(job.log_lines.first(), QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."));
+        const QString line = QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI).");
+        QCOMPARE(job.log_lines.first(), line);
+        // Re-encoding although stream copy was chosen is told as such.
+        QCOMPARE(job.notices, (QList<JobNotice>{{NoticeKind::Reencode, line}}));
         QVERIFY(job.encoder.encoder_status_used);
     }
 
@@ -549,43 +619,59 @@ private slots:
             in.backsounds << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
-        QCOMPARE(job.backsound_prepare.has_value(), active);
+        QCOMPARE(job.backsound_output_path, active ? joined : QString());
+        QCOMPARE(job.steps.first().status_text, active ? QStringLiteral("Menyiapkan musik latar") : QStringLiteral("Export"));
         QCOMPARE(job.builder_options.backsound_path.has_value(), active);
         QCOMPARE(job.builder_options.mute_audio_asli, active);
         QCOMPARE(job.builder_options.backsound_volume, 45);
         // The music file is temporary from the plan on: a failed join may leave half of it.
         QCOMPARE(job.temp_files.contains(joined), active);
+        // The music is read until the end like the clips.
+        QCOMPARE(job.source_paths.filter(QRegularExpression("^/m/bg\\d\\.mp3$")).size(), active ? files : 0);
         if (active) {
             QCOMPARE(*job.builder_options.backsound_path, joined);
-            QCOMPARE(job.backsound_prepare->last(), joined);
+            QCOMPARE(job.steps.first().command.last(), joined);
         }
     }
 
     void backsound_command_data()
     {
         QTest::addColumn<int>("files");
+        QTest::addColumn<double>("max_seconds");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one file") << 1
+        QTest::newRow("one file") << 1 << 0.0
                                   << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn",
                                                  "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
+        QTest::newRow("one file, no longer than the export")
+            << 1 << 90.5
+            << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn", "-c:a", "aac", "-b:a",
+                           "192k", "-t", "90.5", "/t/combined_backsound.m4a"};
         const QString norm = "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100";
         QTest::newRow("two files")
-            << 2
+            << 2 << 0.0
             << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-i", "/m/bg1.mp3",
                            "-filter_complex",
                            "[0:a]" + norm + "[a0];[1:a]" + norm + "[a1];[a0][a1]concat=n=2:v=0:a=1[aout]",
                            "-map", "[aout]", "-vn", "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
-        QTest::newRow("twelve files") << 12 << QStringList{};
+        QTest::newRow("two files, an hour at most")
+            << 2 << 3600.0
+            << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-i", "/m/bg1.mp3",
+                           "-filter_complex",
+                           "[0:a]" + norm + "[a0];[1:a]" + norm + "[a1];[a0][a1]concat=n=2:v=0:a=1[aout]",
+                           "-map", "[aout]", "-vn", "-c:a", "aac", "-b:a", "192k", "-t", "3600.0",
+                           "/t/combined_backsound.m4a"};
+        QTest::newRow("twelve files") << 12 << 0.0 << QStringList{};
     }
 
     void backsound_command()
     {
         QFETCH(int, files);
+        QFETCH(double, max_seconds);
         QFETCH(QStringList, expected);
         QList<BacksoundItem> items;
         for (int i = 0; i < files; ++i)
             items << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
-        const auto cmd = build_backsound_concat_command("ffmpeg", items, "/t/combined_backsound.m4a");
+        const auto cmd = build_backsound_concat_command("ffmpeg", items, "/t/combined_backsound.m4a", max_seconds);
         QVERIFY(cmd);
         if (!expected.isEmpty()) {
             QCOMPARE(*cmd, expected);
@@ -595,19 +681,26 @@ private slots:
         QVERIFY(graph.contains("[11:a]aformat=") && graph.contains("[a11]"));
         QVERIFY(graph.endsWith("[a0][a1][a2][a3][a4][a5][a6][a7][a8][a9][a10][a11]concat=n=12:v=0:a=1[aout]"));
         QVERIFY(!build_backsound_concat_command("ffmpeg", {}, "/t/x.m4a"));
+        QVERIFY(!build_backsound_concat_command("ffmpeg", {}, "/t/x.m4a", 10.0));
     }
 
-    void backsound_join_runs_ffmpeg()
+    // The music step alone with the real tool: files of other rates, channel counts and a cover
+    // picture become one sound stream.
+    void music_step_runs_ffmpeg()
     {
         const QString mp3 = test_media::mp3_with_cover();  // mono, with a cover picture
         const QString wav = test_media::wav();             // stereo
         QVERIFY(!mp3.isEmpty() && !wav.isEmpty());
         QTemporaryDir temp;
         const QString out = QDir(temp.path()).filePath("combined_backsound.m4a");
-        const auto cmd = build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(mp3), backsound(wav)}, out);
-        const BacksoundJoinResult r = run_backsound_join(*cmd, out);
-        QCOMPARE(r.log_lines, QStringList{"[Backsound] File gabungan siap: " + out});
-        QCOMPARE(r.path.value_or(QString()), out);
+        JobStep step;
+        step.status_text = JOIN_STEP_MUSIC_TEXT;
+        step.command = *build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(mp3), backsound(wav)}, out);
+        FFmpegRunner runner;
+        QSignalSpy finished(&runner, &FFmpegRunner::finished_signal);
+        runner.run_steps({step}, 5.0);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().at(0).value<JobStatus>(), JobStatus::Done);
         const double d = test_media::probe_duration(out);
         QVERIFY2(d > 4.8 && d < 5.3, qPrintable(QString::number(d)));
         const QJsonArray streams = test_media::probe_json(out).value("streams").toArray();
@@ -615,59 +708,71 @@ private slots:
         QCOMPARE(streams.at(0).toObject().value("codec_name").toString(), QStringLiteral("aac"));
     }
 
-    void backsound_join_failures_data()
+    // A join with music names each step for the user, and its music step may fail: then the
+    // steps without the music run, with the clips' own sound where no tracks replace it.
+    void join_steps_with_music_data()
     {
-        QTest::addColumn<QString>("script");  // empty: undecodable input with the real ffmpeg
-        QTest::addColumn<int>("timeout_ms");
-        QTest::addColumn<QString>("expected_start");
-        QTest::newRow("undecodable file") << QString() << 180000 << "[Backsound] Gagal menggabungkan: ";
-        QTest::newRow("tool missing") << "<missing>" << 180000 << "[Backsound] Error concat: ";
-        QTest::newRow("tool crashes") << "kill -9 $$\n" << 180000 << "[Backsound] Gagal menggabungkan: ";
-        QTest::newRow("exit 1 with long error")
-            << "i=0; while [ $i -lt 100 ]; do printf 'line %03d of noise\\n' $i >&2; i=$((i+1)); done; echo TAIL-END >&2; exit 1\n"
-            << 180000 << "[Backsound] Gagal menggabungkan: ";
-        QTest::newRow("tool hangs") << "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n" << 300
-                                    << "[Backsound] Error concat: FFmpeg tidak selesai dalam 0.3 detik; proses dihentikan.";
+        QTest::addColumn<bool>("tracks");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("instead_texts");
+        QTest::newRow("tracks and music") << true << MODE_FAST
+                                          << QStringList{"Menyiapkan musik latar", "Menggabungkan audio", "Export"}
+                                          << QStringList{"Menggabungkan audio", "Export"};
+        QTest::newRow("music over a copied clip") << false << MODE_FAST
+                                                  << QStringList{"Menyiapkan musik latar", "Export"}
+                                                  << QStringList{"Export"};
+        QTest::newRow("music over a re-encoded clip") << false << MODE_ENCODE
+                                                      << QStringList{"Menyiapkan musik latar", "Export"}
+                                                      << QStringList{"Export"};
     }
-
-    void backsound_join_failures()
+    void join_steps_with_music()
     {
-        QFETCH(QString, script);
-        QFETCH(int, timeout_ms);
-        QFETCH(QString, expected_start);
+        QFETCH(bool, tracks);
+        QFETCH(QString, mode);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, instead_texts);
         QTemporaryDir temp;
-        const QString out = QDir(temp.path()).filePath("combined_backsound.m4a");
-        FFmpegCommand cmd;
-        if (script.isEmpty()) {
-            cmd = *build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(test_media::not_media())}, out);
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/clip.mp4", 10)};
+        if (tracks)
+            in.audios = {audio("/m/track.mp3", 25)};
+        in.settings.mode_proses = mode;
+        in.settings.backsound_enabled = true;
+        BacksoundItem music = backsound("/m/music.mp3");
+        music.duration = 12;
+        in.backsounds = {music};
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 25);
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+
+        QCOMPARE(step_texts(job.steps), texts);
+        const JobStep &step = job.steps.first();
+        QCOMPARE(step.command, (QStringList{in.ffmpeg_path, "-y", "-fflags", "+genpts", "-i", "/m/music.mp3", "-vn",
+                                            "-c:a", "aac", "-b:a", "192k", "-t", "25.0", joined}));
+        QCOMPARE(step.output_seconds, 12.0);   // the music is shorter than the export
+        QCOMPARE(step.on_failure, StepFailure::SkipWithNotice);
+        QCOMPARE(step.skip_notice.kind, NoticeKind::MusicLeftOut);
+        QCOMPARE(step.skip_notice.text, QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound."));
+        QVERIFY(step.replace_rest_if_skipped);
+        // With the music, the export reads it; without it, nothing does.
+        QVERIFY(job.steps.last().command.contains(joined));
+        const JobSteps instead(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend());
+        QCOMPARE(step_texts(instead), instead_texts);
+        for (const JobStep &other : instead) {
+            QVERIFY2(!other.command.contains(joined), qPrintable(other.command.join(' ')));
+            QCOMPARE(other.on_failure, StepFailure::FailJob);
+        }
+        const FFmpegCommand export_without = instead.last().command;
+        QCOMPARE(export_without.last(), QStringLiteral("/tmp/out.mp4"));
+        QVERIFY(!export_without.contains("-an"));
+        if (tracks) {
+            QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.m4a")));
+        } else if (mode == MODE_FAST) {
+            // The clip is copied with its own sound.
+            QCOMPARE(export_without.mid(export_without.indexOf("-c"), 2), (QStringList{"-c", "copy"}));
+            QVERIFY(!export_without.contains("-map"));
         } else {
-            const QString tool = script == "<missing>" ? QDir(temp.path()).filePath("no-ffmpeg")
-                                                       : test_media::write_script(temp.path(), "fake-ffmpeg", script);
-            cmd = *build_backsound_concat_command(tool, {backsound(test_media::wav())}, out);
-        }
-        const BacksoundJoinResult r = run_backsound_join(cmd, out, timeout_ms);
-        QVERIFY(!r.path);
-        QCOMPARE(r.log_lines.size(), 1);
-        const QString line = r.log_lines.first();
-        QVERIFY2(line.startsWith(expected_start), qPrintable(line));
-        if (expected_start.endsWith("menggabungkan: ")) {
-            const QString tail = line.mid(expected_start.size());
-            QVERIFY(tail.size() <= 300);
-            if (QTest::currentDataTag() == QLatin1String("exit 1 with long error")) {
-                QCOMPARE(tail.size(), 300);
-                QVERIFY(tail.endsWith("TAIL-END\n"));
-            }
-            if (QTest::currentDataTag() == QLatin1String("undecodable file"))
-                QVERIFY(!tail.trimmed().isEmpty());
-        }
-        const QString pid_file = QDir(temp.path()).filePath("pid");
-        if (QTest::currentDataTag() == QLatin1String("tool hangs")) {  // stopped, not left behind
-            QVERIFY(QFileInfo::exists(pid_file));
-            QFile f(pid_file);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            const QString pid = QString::fromLatin1(f.readAll()).trimmed();
-            QVERIFY(!pid.isEmpty());
-            QVERIFY(!QFileInfo::exists("/proc/" + pid));
+            QVERIFY(export_without.at(export_without.indexOf("-filter_complex") + 1).contains("[0:a]"));
         }
     }
 
@@ -699,42 +804,30 @@ private slots:
         for (int i = 0; i < codecs.size(); ++i)
             in.backsounds << backsound(QStringLiteral("/m/m%1.mp3").arg(i), codecs.at(i));
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
-        QCOMPARE(job.notices, notices);
+        QStringList texts;
+        for (const JobNotice &notice : job.notices) {
+            texts << notice.text;
+            QCOMPARE(notice.kind, NoticeKind::MusicLeftOut);
+        }
+        QCOMPARE(texts, notices);
         for (const QString &line : notices)
             QVERIFY(job.log_lines.contains(line));
-        QCOMPARE(job.backsound_prepare.has_value(), joined > 0);
+        const bool music_step = job.steps.first().status_text == JOIN_STEP_MUSIC_TEXT;
+        QCOMPARE(music_step, joined > 0);
         if (joined > 0)
-            QCOMPARE(job.backsound_prepare->filter(QRegularExpression("^/m/m\\d\\.mp3$")).size(), joined);
+            QCOMPARE(job.steps.first().command.filter(QRegularExpression("^/m/m\\d\\.mp3$")).size(), joined);
         // Without any music the clip keeps its own sound.
         QCOMPARE(job.builder_options.mute_audio_asli, joined > 0);
+        // Said once, as a notice, when the export starts.
+        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        QCOMPARE(plan.notices.size(), notices.size());
+        for (const QString &line : notices)
+            QVERIFY(!plan.log_lines.contains(line));
     }
 
-    void failed_backsound_join_rebuilds_without_music()
-    {
-        QTemporaryDir temp;
-        JoinJobInputs in = base_inputs(temp.path());
-        in.videos = {video(test_media::clip_with_sound(), 2)};
-        in.settings.backsound_enabled = true;
-        in.backsounds = {backsound(test_media::not_media())};
-        PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
-        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
-        QVERIFY(job.commands.last().contains(joined));
-        execute_join_preparation(job);
-        // Left out, and why: both are notices the user sees even without the log.
-        QCOMPARE(job.log_lines.last(), "[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
-        QVERIFY(job.log_lines.at(job.log_lines.size() - 2).startsWith("[Backsound] Gagal menggabungkan: "));
-        QCOMPARE(job.notices.size(), 2);
-        QCOMPARE(job.notices, job.log_lines.mid(job.log_lines.size() - 2));
-        QVERIFY(!job.builder_options.backsound_path);
-        QVERIFY(job.builder_options.mute_audio_asli);  // follows the switch
-        for (const FFmpegCommand &cmd : job.commands)
-            QVERIFY(!cmd.contains(joined));
-        QVERIFY(job.temp_files.contains(joined));  // whatever the failed join left is deleted too
-        QVERIFY(QFileInfo(job.video_list_path).isFile());
-        QVERIFY(QFileInfo(job.audio_list_path).isFile());
-    }
-
-    void successful_backsound_join_is_kept_and_cleaned_up()
+    // The export writes the lists when it starts (and runs nothing then); the music is made by
+    // its first step.
+    void export_plan_writes_the_lists_at_the_start()
     {
         QTemporaryDir temp;
         JoinJobInputs in = base_inputs(temp.path());
@@ -742,20 +835,111 @@ private slots:
         in.audios = {audio(test_media::wav(), 2)};
         in.settings.backsound_enabled = true;
         in.backsounds = {backsound(test_media::wav())};
-        PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
-        const FFmpegJob planned = job.commands;
-        execute_join_preparation(job);
+        const PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
-        QCOMPARE(job.log_lines.last(), "[Backsound] File gabungan siap: " + joined);
-        QVERIFY(QFileInfo(joined).size() > 0);
-        QCOMPARE(job.commands, planned);
         QCOMPARE(job.temp_files.last(), joined);
         QCOMPARE(job.temp_files.size(), 4);  // two lists, joined audio, joined music
-        // The lists hold the clip and the track.
+        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        QCOMPARE(step_commands(plan.steps), step_commands(job.steps));
+        QCOMPARE(plan.temp_files, job.temp_files);
+        QCOMPARE(plan.ffprobe_path, test_media::ffprobe_path());
+        QCOMPARE(plan.output_policy, OutputPolicy::KeepExisting);
+        QCOMPARE(plan.source_paths, job.source_paths);
+        QVERIFY(plan.prepare);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
+        plan.prepare();
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), (QStringList{"audio_list.txt", "video_list.txt"}));
         QFile vl(job.video_list_path), al(job.audio_list_path);
         QVERIFY(vl.open(QIODevice::ReadOnly) && al.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(vl.readAll()).contains(QFileInfo(test_media::clip_with_sound()).fileName()));
         QVERIFY(QString::fromUtf8(al.readAll()).contains("tone.wav"));
+    }
+
+    // The music step fails for real while the export runs: the export goes on without it, the
+    // user is told, and the result keeps the sound it would have without music.
+    void failed_music_step_leaves_the_music_out_data()
+    {
+        QTest::addColumn<QString>("failure");   // "gone": real ffmpeg; else the music step's script
+        QTest::addColumn<bool>("track");
+        QTest::newRow("music file gone before the start") << "gone" << false;
+        QTest::newRow("music file gone, a replacement track plays") << "gone" << true;
+        QTest::newRow("music step crashes") << "kill -9 $$" << false;
+        QTest::newRow("music step fails with a long error")
+            << "i=0; while [ $i -lt 100 ]; do printf 'line %03d of noise\\n' $i >&2; i=$((i+1)); done; exit 1" << false;
+    }
+    void failed_music_step_leaves_the_music_out()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, track);
+        QTemporaryDir temp;
+        const QString music = QDir(temp.path()).filePath("musik.wav");
+        QVERIFY(QFile::copy(test_media::wav(), music));
+        auto folder = JobTempFolder::create(QDir(temp.path()).filePath("app/temp"));
+        JoinJobInputs in = base_inputs(folder->path());
+        if (failure != "gone") {
+            // Only the music step fails; every other command is the real tool's.
+            in.ffmpeg_path = test_media::write_script(
+                temp.path(), "ffmpeg",
+                QStringLiteral("for last; do :; done\ncase \"$last\" in *combined_backsound.m4a) %1;; esac\nexec '%2' \"$@\"\n")
+                    .arg(failure, test_media::ffmpeg_path()));
+        }
+        in.settings.output_dir = temp.path();
+        in.settings.output_name = "hasil.mp4";
+        in.settings.backsound_enabled = true;
+        in.videos = {build_video_item(in.ffprobe_path, test_media::clip_with_sound())};
+        if (track)
+            in.audios = {build_audio_item(in.ffprobe_path, test_media::wav())};
+        const AudioItem probed = build_audio_item(in.ffprobe_path, music);
+        in.backsounds = {BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}};
+        const PreparedJoinJob job = prepare_join_job(in);
+        QCOMPARE(job.steps.first().status_text, QStringLiteral("Menyiapkan musik latar"));
+        if (failure == "gone")
+            QVERIFY(QFile::remove(music));   // ffprobe read it; ffmpeg will not find it
+        ExportPlan plan = join_export_plan(job, folder, in.ffprobe_path);
+        const QString job_folder = folder->path();
+        folder.reset();
+
+        ExportJob export_job(std::move(plan));
+        QSignalSpy notices(&export_job, &ExportJob::notice_signal);
+        QSignalSpy finished(&export_job, &ExportJob::finished_signal);
+        QStringList statuses;
+        QStringList logs;
+        connect(&export_job, &ExportJob::progress_signal, this, [&](int, const QString &status) {
+            if (!statuses.contains(status))
+                statuses << status;
+        });
+        connect(&export_job, &ExportJob::log_signal, this, [&](const QString &line) { logs << line; });
+        export_job.start();
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Export selesai"));
+
+        const JobNotice left_out{NoticeKind::MusicLeftOut,
+                                 QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")};
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0).value<JobNotice>(), left_out);
+        QCOMPARE(export_job.notices(), QList<JobNotice>{left_out});
+        QVERIFY2(!logs.filter(QRegularExpression("^FFmpeg gagal \\(kode -?[1-9][0-9]*\\); tahap dilewati: Menyiapkan musik latar$")).isEmpty(),
+                 qPrintable(logs.join('\n')));
+        const QString dots = QString(QChar(0x2026));
+        QStringList expected_statuses{"Menyiapkan musik latar" + dots};
+        if (track)
+            expected_statuses << "Menggabungkan audio" + dots;
+        expected_statuses << "Export" + dots << "Memeriksa hasil" + dots << "Selesai";
+        QCOMPARE(statuses, expected_statuses);
+
+        // The clip's own sound (or the track) is there for the whole result.
+        const QString out = QDir(temp.path()).filePath("hasil.mp4");
+        QCOMPARE(export_job.output_path(), out);
+        QStringList kinds;
+        for (const QJsonValue &st : test_media::probe_json(out).value("streams").toArray())
+            kinds << st.toObject().value("codec_type").toString();
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({"audio", "video"}));
+        QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.3);
+        QVERIFY(!QFileInfo::exists(job_folder));
+        QVERIFY(!QFileInfo::exists(job.backsound_output_path));
     }
 
     void assembled_job_runs_data()
@@ -770,15 +954,16 @@ private slots:
             << QStringList{test_media::clip_silent(), test_media::clip_with_sound()} << QStringList{} << 4.0;
     }
 
-    // The whole road with the real tools: plan, lists, music join, then the job itself.
+    // The whole road with the real tools: plan, then the export job writes the lists, makes the
+    // music, runs the steps, checks the result and names it.
     void assembled_job_runs()
     {
         QFETCH(QStringList, clips);
         QFETCH(QStringList, tracks);
         QFETCH(double, expected_duration);
         QTemporaryDir temp;
-        JoinJobInputs in = base_inputs(QDir(temp.path()).filePath("app/temp"));
-        QVERIFY(QDir().mkpath(in.temp_dir));
+        auto folder = JobTempFolder::create(QDir(temp.path()).filePath("app/temp"));
+        JoinJobInputs in = base_inputs(folder->path());
         in.settings.output_dir = temp.path();
         in.settings.output_name = "hasil";
         in.settings.quality = "Small Size";
@@ -791,20 +976,24 @@ private slots:
         for (const QString &t : tracks)
             in.audios << audio(t, test_media::probe_duration(t));
 
-        PreparedJoinJob job = prepare_join_job(in);
-        execute_join_preparation(job);
-        QCOMPARE(job.commands.size(), tracks.isEmpty() ? 1 : 2);
-        for (const FFmpegCommand &cmd : job.commands) {
-            QProcess p;
-            p.setProgram(cmd.first());
-            p.setArguments(cmd.mid(1));
-            p.setStandardInputFile(QProcess::nullDevice());
-            p.start();
-            QVERIFY(p.waitForFinished(120000));
-            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-                     qPrintable(QString::fromUtf8(p.readAllStandardError().right(600))));
-        }
+        const PreparedJoinJob job = prepare_join_job(in);
+        QStringList texts{"Menyiapkan musik latar"};
+        if (!tracks.isEmpty())
+            texts << "Menggabungkan audio";
+        texts << "Export";
+        QCOMPARE(step_texts(job.steps), texts);
+        const QString job_folder = folder->path();
+        ExportJob export_job(join_export_plan(job, folder, in.ffprobe_path));
+        folder.reset();
+        QSignalSpy finished(&export_job, &ExportJob::finished_signal);
+        QSignalSpy notices(&export_job, &ExportJob::notice_signal);
+        export_job.start();
+        QVERIFY(finished.wait(180000));
+        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
+        for (const QList<QVariant> &notice : notices)
+            QVERIFY(notice.at(0).value<JobNotice>().kind != NoticeKind::MusicLeftOut);
         QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil.mp4"));
+        QCOMPARE(export_job.output_path(), job.output_path);
         const double d = test_media::probe_duration(job.output_path);
         QVERIFY2(qAbs(d - expected_duration) < 0.35, qPrintable(QString::number(d)));
         QStringList kinds;
@@ -812,8 +1001,10 @@ private slots:
             kinds << st.toObject().value("codec_type").toString();
         kinds.sort();
         QCOMPARE(kinds, QStringList({"audio", "video"}));
+        // Everything temporary went with the job's folder.
         for (const QString &f : job.temp_files)
-            QVERIFY2(QFileInfo::exists(f), qPrintable(f));
+            QVERIFY2(!QFileInfo::exists(f), qPrintable(f));
+        QVERIFY(!QFileInfo::exists(job_folder));
     }
 
     void prepare_puts_the_log_in_road_order()

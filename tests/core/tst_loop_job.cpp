@@ -280,15 +280,34 @@ private slots:
         expected << QStringLiteral("[Loop] Gabung %1 file dulu (siklus %2) lalu ulang sampai 01:00:00.")
                         .arg(files)
                         .arg(files == 1 ? "00:00:10" : "00:00:21");
-        if (job.commands.size() >= 2)
-            expected << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.").arg(job.commands.size());
+        if (job.steps.size() >= 2)
+            expected << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.").arg(job.steps.size());
         QCOMPARE(job.log_lines, expected);
-        QCOMPARE(job.commands.size(), commands);
+        QCOMPARE(job.steps.size(), commands);
         QVERIFY(!job.temp_files.isEmpty());   // the list or the cycle
         QCOMPARE(job.output_path, out);
         QCOMPARE(job.target_duration, 3600.9);
-        for (const FFmpegCommand &cmd : job.commands)
-            QCOMPARE(cmd.first(), in.ffmpeg_path);
+        for (const JobStep &step : job.steps) {
+            QCOMPARE(step.command.first(), in.ffmpeg_path);
+            QCOMPARE(step.on_failure, StepFailure::FailJob);
+            QVERIFY(step.share > 0.0);
+        }
+        // The loop keeps the texts its steps have always shown; the last step writes the target.
+        QStringList texts;
+        for (const JobStep &step : job.steps)
+            texts << step.status_text;
+        const QStringList two_steps{"Tahap 1/2: menggabungkan siklus", "Tahap 2/2: mengulang ke durasi target"};
+        QCOMPARE(texts, commands == 2 ? two_steps : QStringList{"Tahap 1/1: export"});
+        QCOMPARE(job.steps.last().output_seconds, 3600.9);
+        if (commands == 2)
+            QCOMPARE(job.steps.first().output_seconds, files * 10.6);
+        // Every listed file is read for every cycle; the result lasts the target, silent when muted.
+        QCOMPARE(job.source_paths.size(), files);
+        const bool video = mode == LOOP_MODE_VIDEO;
+        QCOMPARE(job.expected.picture, video);
+        QCOMPARE(job.expected.picture_seconds, video ? 3600.9 : 0.0);
+        QCOMPARE(job.expected.sound, !muted);
+        QCOMPARE(job.expected.sound_seconds, muted ? 0.0 : 3600.9);
     }
 
     void prepare_gives_the_loop_extension_and_a_free_name()

@@ -81,7 +81,7 @@ private slots:
         QStringList labels;
         for (int i = 0; i < w->tabs->count(); ++i)
             labels << w->tabs->tabText(i);
-        QCOMPARE(labels, (QStringList{"Vandrel", "Loop", "📦 Kompres", "CONVERT TO CBR"}));
+        QCOMPARE(labels, (QStringList{"Vandrel", "Loop", "📦 Kompres", "CONVERT TO CBR", "Antrian"}));
         QCOMPARE(w->vandrel_tabs->objectName(), QStringLiteral("vandrelSubTabs"));
         QStringList sub_labels;
         for (int i = 0; i < w->vandrel_tabs->count(); ++i) {

@@ -648,7 +648,7 @@ private slots:
             VideoItem item;
             item.path = clip;
             w->video_items = {item};
-            w->_preview_selected(QStringLiteral("video"), 0);
+            w->_preview_selected(ListKind::Video, 0);
         } else {
             LoopMediaItem item;
             item.path = clip;
@@ -698,7 +698,7 @@ private slots:
         w->loop_items = {loop_video, loop_audio};
         w->_refresh_loop_list();
 
-        w->_preview_selected(QStringLiteral("video"), 0);
+        w->_preview_selected(ListKind::Video, 0);
         QPointer<QProcess> first = w->_preview_process;
         QVERIFY(first);
         QCOMPARE(first->state(), QProcess::Running);
@@ -710,11 +710,11 @@ private slots:
                       dlg->reject();
                   });
         if (preview == "video")
-            w->_preview_selected(QStringLiteral("video"), 1);
+            w->_preview_selected(ListKind::Video, 1);
         else if (preview == "loop video")
             w->_preview_loop_selected(0);
         else if (preview == "audio")
-            w->_preview_selected(QStringLiteral("audio"), 0);
+            w->_preview_selected(ListKind::Audio, 0);
         else if (preview == "loop audio")
             w->_preview_loop_selected(1);
         else
@@ -747,7 +747,7 @@ private slots:
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
         w->video_items = {clip};
-        w->_preview_selected(QStringLiteral("video"), 0);
+        w->_preview_selected(ListKind::Video, 0);
         QPointer<QProcess> running = w->_preview_process;
         QVERIFY(running);
         QTRY_VERIFY(QFileInfo::exists(QDir(m_calls).filePath(QString::number(running->processId()))));
@@ -838,8 +838,8 @@ private slots:
             ++dialogs;
             dlg->reject();
         });
-        w->_preview_selected(QStringLiteral("video"), 1);
-        w->_preview_selected(QStringLiteral("audio"), 0);
+        w->_preview_selected(ListKind::Video, 1);
+        w->_preview_selected(ListKind::Audio, 0);
         w->_preview_backsound(-1);
         w->_preview_loop_selected(3);
         QTest::qWait(100);

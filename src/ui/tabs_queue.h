@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class JobQueue;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The "Antrian" page: the queued exports in order with their page, output name and status, and
+// what can be done with the selected one (cancel or remove, move while waiting, open its folder
+// once done). The queue itself lives in the core; this page only shows it and asks.
+class TabQueue : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabQueue(JobQueue *queue, QWidget *parent = nullptr);
+
+    QTableView *table = nullptr;
+    QPushButton *btn_cancel = nullptr;   // "Batalkan / Hapus"
+    QPushButton *btn_up = nullptr;
+    QPushButton *btn_down = nullptr;
+    QPushButton *btn_folder = nullptr;
+    QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
+    QLabel *lbl_summary = nullptr;
+
+    // The id of the selected entry, or 0.
+    int selected_id() const;
+    void select_id(int id);
+
+signals:
+    // The folder of a finished result should be shown (the window knows how).
+    void open_folder_requested(const QString &output_path);
+
+private:
+    void _update_buttons();
+
+    JobQueue *_queue;
+};

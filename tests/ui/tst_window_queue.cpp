@@ -1,0 +1,231 @@
+#include <QtTest>
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/ffprobe_utils.h"
+#include "core/job_queue.h"
+#include "test_media.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/job_controller.h"
+#include "ui/main_window.h"
+#include "ui/media_drop_zone.h"
+#include "ui/tabs_cbr.h"
+#include "ui/tabs_compress.h"
+#include "ui/tabs_export.h"
+#include "ui/tabs_queue.h"
+#include "ui_helpers.h"
+
+// The export queue through the real window: exports from three pages lined up with "Tambah ke
+// Antrian", run one after another with real FFmpeg, one summary at the end; and closing the
+// window with a queue.
+namespace {
+
+QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dlg = qobject_cast<QDialog *>(w);
+            if (!dlg || !dlg->isVisible() || !wanted(dlg))
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            if (seen)
+                ++*seen;
+            action(dlg);
+            return;
+        }
+    });
+    timer->start();
+    return timer;
+}
+
+QPushButton *button_named(QDialog *dlg, const QString &text)
+{
+    for (QPushButton *b : dlg->findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Answers a page's output dialog with `dir` and `name` through "Tambah ke Antrian".
+std::function<bool(OutputPathDialog &)> queue_output(const QString &dir, const QString &name)
+{
+    return [dir, name](OutputPathDialog &dlg) {
+        dlg.edit_dir->setText(dir);
+        dlg.edit_name->setText(name);
+        dlg.btn_queue->click();
+        return dlg.result() == QDialog::Accepted;
+    };
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+class UrlSink : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl &) {}
+};
+
+} // namespace
+
+class TestWindowQueue : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    UrlSink m_urls;
+
+    std::unique_ptr<MainWindow> make_window(const QString &out_dir)
+    {
+        auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
+        w->temp_dir = m_dir.filePath("temp");
+        QDir().mkpath(w->temp_dir);
+        QDir().mkpath(out_dir);
+        w->tab_export->output_dir->setText(out_dir);
+        return w;
+    }
+
+    static void drop_on_compress_page(MainWindow &w, const QString &path)
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.tab_compress->drop_zone, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.tab_compress->drop_zone, &drop);
+    }
+
+    // Queues a join of `clips` through the export modal's "Tambah ke Antrian".
+    static void queue_join(MainWindow &w, const QStringList &clips, const QString &name)
+    {
+        w.video_items.clear();
+        for (const QString &clip : clips)
+            w.video_items << build_video_item(test_media::ffprobe_path(), clip);
+        w._refresh_video_table();
+        w.tab_export->output_name->setText(name);
+        on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; },
+                  [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });
+        w._start_export();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not on PATH");
+        QVERIFY(m_dir.isValid());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_urls, "open");
+        ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
+    }
+
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    // A join, a compression and a CBR conversion queued from their pages finish in that
+    // order, one at a time, with no result dialog each but one summary; a direct export while
+    // the queue runs is refused with the reason.
+    void three_pages_queued_run_in_order()
+    {
+        const QString out_dir = m_dir.filePath("three");
+        auto w = make_window(out_dir);
+        w->show();
+        int result_dialogs = 0;
+        QPointer<QTimer> no_results = on_dialog(
+            [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai"; }, [](QDialog *dlg) { dlg->accept(); },
+            &result_dialogs);
+        QString summary;
+        on_dialog([](QDialog *dlg) { return dlg->windowTitle() == "Antrian"; }, [&summary](QDialog *dlg) {
+            if (auto *box = qobject_cast<QMessageBox *>(dlg))
+                summary = box->text();
+            dlg->accept();
+        });
+        QList<int> order;
+        connect(w->queue, &JobQueue::entry_finished, [&order](int id) { order << id; });
+
+        queue_join(*w, {test_media::clip_with_sound(), test_media::clip_silent()}, QStringLiteral("gabung.mp4"));
+        QCOMPARE(w->queue->rowCount(), 1);
+
+        drop_on_compress_page(*w, test_media::clip_with_sound());
+        w->tab_compress->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
+        w->tab_compress->_btn_compress->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->queue->rowCount(), 2, 20000);
+        // The page is free at once: nothing of it runs.
+        QVERIFY(!w->tab_compress->is_running());
+
+        w->tab_cbr->on_file_selected(test_media::clip_with_sound());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_cbr->is_reading(), 30000);
+        w->tab_cbr->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
+        w->tab_cbr->_btn_start->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->queue->rowCount(), 3, 20000);
+
+        // While the queue runs, a direct export waits for nothing: it is refused with the reason.
+        if (w->queue->is_running())
+            QVERIFY(w->jobs->refusal(JobKind::Export)->startsWith(QStringLiteral("Antrian sedang berjalan.")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!summary.isEmpty(), 120000);
+        QCOMPARE(summary, QStringLiteral("Antrian selesai: 3 selesai, 0 gagal."));
+        QCOMPARE(w->tab_queue->lbl_summary->text(), summary);
+        const QList<JobQueue::Entry> &all = w->queue->entries();
+        QCOMPARE(order, (QList<int>{all.at(0).id, all.at(1).id, all.at(2).id}));
+        QCOMPARE(w->queue->data(w->queue->index(0, JobQueue::PageColumn)).toString(), QStringLiteral("Gabung"));
+        QCOMPARE(w->queue->data(w->queue->index(1, JobQueue::PageColumn)).toString(), QStringLiteral("Kompres"));
+        QCOMPARE(w->queue->data(w->queue->index(2, JobQueue::PageColumn)).toString(), QStringLiteral("CBR"));
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(w->queue->data(w->queue->index(row, JobQueue::StatusColumn)).toString(), QStringLiteral("Selesai"));
+        QCOMPARE(entries(out_dir), (QStringList{"gabung.mp4", "kecil.mp4", "siaran.mp4"}));
+        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(result_dialogs, 0);
+        delete no_results.data();
+
+        w->tab_queue->btn_clear->click();
+        QCOMPARE(w->queue->rowCount(), 0);
+        w->hide();
+    }
+
+    // Closing with a running and a waiting export asks once, names how many, and on yes
+    // leaves neither output nor temporary files.
+    void close_with_a_queue()
+    {
+        const QString out_dir = m_dir.filePath("close");
+        auto w = make_window(out_dir);
+        w->show();
+        const QString long_clip = test_media::make(
+            QStringLiteral("queue_long_640x360_40s.mp4"),
+            {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40", "-c:v", "libx264", "-preset",
+             "ultrafast", "-pix_fmt", "yuv420p"});
+        queue_join(*w, {long_clip, long_clip}, QStringLiteral("satu.mp4"));
+        queue_join(*w, {long_clip, long_clip}, QStringLiteral("dua.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->queue->rowCount() == 2 && w->queue->is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->queue->entries().first().percent > 1, 30000);
+
+        int questions = 0;
+        QString question;
+        on_dialog([](QDialog *dlg) { return dlg->windowTitle() == "Tutup aplikasi"; },
+                  [&](QDialog *dlg) {
+                      if (auto *box = qobject_cast<QMessageBox *>(dlg)) {
+                          question = box->text();
+                          box->button(QMessageBox::Yes)->click();
+                      }
+                  },
+                  &questions);
+        QVERIFY(w->close());
+        QCOMPARE(questions, 1);
+        QCOMPARE(question, QStringLiteral("Masih ada 2 export yang berjalan atau menunggu di antrian. Tutup Vandrel Pro V4 "
+                                          "dan batalkan semuanya?"));
+        QVERIFY(!w->queue->is_running());
+        QCOMPARE(entries(out_dir), QStringList());
+        QCOMPARE(entries(w->temp_dir), QStringList());
+    }
+};
+
+QTEST_MAIN(TestWindowQueue)
+#include "tst_window_queue.moc"
