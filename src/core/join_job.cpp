@@ -1,6 +1,7 @@
 #include "core/join_job.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -139,6 +140,56 @@ void validate_join_before_export(const QString &ffmpeg_path, const QString &ffpr
         throw UserError(QStringLiteral(
             "Isi durasi hasil: pilih preset atau isi Jam:Menit:Detik (minimal 1 detik)."));
     validate_output_folder(settings.output_dir);
+}
+
+namespace {
+
+QString _track_text(JoinTrackRole role, const char *problem, const QString &path)
+{
+    const QString kind = role == JoinTrackRole::Music ? QStringLiteral("File backsound") : QStringLiteral("File audio");
+    const QString name = QFileInfo(path).fileName();
+    return kind + QLatin1Char(' ') + QString::fromUtf8(problem) + QStringLiteral(": ")
+           + (name.isEmpty() ? QDir::toNativeSeparators(path) : name);
+}
+
+} // namespace
+
+std::optional<QString> join_track_file_problem(const QString &path, JoinTrackRole role)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return _track_text(role, "tidak ditemukan", path);
+    // Folders, pipes and devices: FFmpeg would read a pipe or a device until it ends, which
+    // may be never.
+    if (!info.isFile())
+        return _track_text(role, "bukan file biasa", path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return _track_text(role, "tidak bisa dibaca", path);
+    return std::nullopt;
+}
+
+std::optional<QString> join_track_sound_problem(const QString &path, const QString &audio_codec,
+                                                JoinTrackRole role)
+{
+    if (audio_codec.isEmpty() || audio_codec == QLatin1String("-"))
+        return _track_text(role, "tidak berisi suara", path);
+    return std::nullopt;
+}
+
+void validate_join_tracks(const QList<AudioItem> &audios, const QList<BacksoundItem> &backsounds)
+{
+    const auto check = [](const QString &path, const QString &codec, JoinTrackRole role) {
+        std::optional<QString> problem = join_track_file_problem(path, role);
+        if (!problem)
+            problem = join_track_sound_problem(path, codec, role);
+        if (problem)
+            throw UserError(*problem);
+    };
+    for (const AudioItem &item : audios)
+        check(item.path, item.audio_codec, JoinTrackRole::Replacement);
+    for (const BacksoundItem &item : backsounds)
+        check(item.path, item.audio_codec, JoinTrackRole::Music);
 }
 
 EncoderStatus effective_encoder_status(const EncoderStatus &stored_status)

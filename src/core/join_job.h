@@ -91,6 +91,20 @@ void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_
 void validate_join_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
                                  const QList<VideoItem> &videos, const JoinSettings &settings);
 
+// Which list a sound file of a join belongs to; its errors say which.
+enum class JoinTrackRole { Replacement, Music };
+
+// What keeps a replacement track or a music file out of a join before it is even probed, as the
+// user reads it ("File audio bukan file biasa: lagu.fifo"), or nothing: the file must exist, be
+// a regular file (FFmpeg waits for ever on a pipe) and open for reading. Checks the file type
+// before anything opens it, so a pipe never blocks.
+std::optional<QString> join_track_file_problem(const QString &path, JoinTrackRole role);
+// The same for a probed file that holds no sound ("File backsound tidak berisi suara: a.png").
+std::optional<QString> join_track_sound_problem(const QString &path, const QString &audio_codec,
+                                                JoinTrackRole role);
+// Every track and music file as above, in list order; throws UserError with the first problem.
+void validate_join_tracks(const QList<AudioItem> &audios, const QList<BacksoundItem> &backsounds);
+
 // The status a build uses: the stored detection result, or the CPU-only default while there is none.
 EncoderStatus effective_encoder_status(const EncoderStatus &stored_status);
 

@@ -130,7 +130,7 @@ private slots:
         };
         w->_add_audios();
         QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac)"));
+        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"));
         QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
     }
@@ -236,7 +236,7 @@ private slots:
         const int lines_before = log_lines(*w).size();
         page->btn_add->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"}));
+        QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"}));
         QCOMPARE(log_lines(*w).mid(lines_before), QStringList{QStringLiteral("Membaca 2 backsound\u2026")});
         QCOMPARE(names_in(page->table), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
         QCOMPARE(w->backsound_items.at(0).audio_codec, QStringLiteral("mp3"));
