@@ -302,10 +302,11 @@ private slots:
         QTest::addColumn<bool>("block");
         QTest::addColumn<int>("block_count");
         QTest::newRow("half a minute") << 30.0 << 6 << false << 0;
-        // 5 s a pass at 48 kHz: 240,000 samples, a block of 16 passes (80 s of sound).
-        QTest::newRow("ten minutes") << 600.0 << 120 << true << 8;
-        QTest::newRow("one hour") << 3600.0 << 720 << true << 46;
-        QTest::newRow("ten hours") << 36000.0 << 7200 << true << 451;
+        // 5 s a pass at 48 kHz: 240,000 samples; 8 passes make whole AAC frames, a block of
+        // 40 s, listed once more than the target needs (the shifted first frame).
+        QTest::newRow("ten minutes") << 600.0 << 120 << true << 16;
+        QTest::newRow("one hour") << 3600.0 << 720 << true << 91;
+        QTest::newRow("ten hours") << 36000.0 << 7200 << true << 901;
     }
     void long_targets_grow_the_lists_not_the_command()
     {
@@ -569,8 +570,8 @@ private slots:
         const QStringList sound = sound_map.isEmpty()
                                       ? QStringList{"-c:v", "copy", "-an"}
                                       : QStringList{"-map", sound_map, "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
-        QCOMPARE(rest, QStringList{"-map", "0:v:0"} + sound
-                           + QStringList{"-movflags", "+faststart", "-t", "20.0", "/out/hasil.mp4"});
+        QCOMPARE(rest, (QStringList{"-map", "0:v:0"} + sound
+                        + QStringList{"-movflags", "+faststart", "-t", "20.0", "/out/hasil.mp4"}));
     }
 
     void concat_demuxer_sound_cases_data()
