@@ -343,7 +343,9 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     const double audio_seconds = total_audio_duration(job.audios);
     const FfmpegCommandResult built = build_ffmpeg_command(o);
     job.steps = export_steps(built, o, audio_seconds);
-    job.repeat = built.repeat;
+    // A copied join repeats the clips as listed; a re-encoded one repeats their frames.
+    job.repeat = built.clips.isEmpty() ? join_repeat_count(target_duration, total_video_duration(inputs.videos))
+                                       : built.repeat;
     job.video_list_entries = built.video_list_entries;
     job.sound_list_path = built.sound_list_path;
     job.sound_list_entries = built.sound_list_entries;

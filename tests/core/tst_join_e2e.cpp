@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/export_job.h"
 #include "core/ffprobe_utils.h"
@@ -29,13 +30,14 @@ double number(const QJsonObject &o, const char *key)
 QString tone(const QString &name, int frequency, double seconds, double amplitude, int rate, int channels,
              const QStringList &codec)
 {
+    // The same wave in every channel, at the amplitude asked (an up-mix would lower it).
     return test_media::make(name, QStringList{"-f", "lavfi", "-i",
-                                              QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=%3:d=%4")
+                                              QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=%3:c=%4:d=%5")
                                                   .arg(amplitude)
                                                   .arg(frequency)
                                                   .arg(rate)
-                                                  .arg(seconds),
-                                              "-ac", QString::number(channels)}
+                                                  .arg(channels == 1 ? "mono" : "stereo")
+                                                  .arg(seconds)}
                                       + codec);
 }
 
@@ -146,10 +148,10 @@ private slots:
             "join_clip_240x320_30fps.mp4",
             {"-f", "lavfi", "-i", "testsrc2=size=240x320:rate=30:duration=1.5", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
-        const QString track_1 = tone("join_track_1s.wav", 330, 1, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
-        const QString track_2 = tone("join_track_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
+        const QString track_1 = tone("join_tone_1s.wav", 330, 1, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
+        const QString track_2 = tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
         // Mono at another rate, so the mix has to bring it to the common format.
-        const QString music = tone("join_music_mono_22k.m4a", 880, 0.7, 0.3, 22050, 1, {"-c:a", "aac", "-b:a", "48k"});
+        const QString music = tone("join_tone_mono_22k.m4a", 880, 0.7, 0.3, 22050, 1, {"-c:a", "aac", "-b:a", "48k"});
         QVERIFY(!clip_a.isEmpty() && !clip_b.isEmpty() && !track_1.isEmpty() && !track_2.isEmpty()
                 && !music.isEmpty());
 
@@ -200,7 +202,7 @@ private slots:
         QTemporaryDir dir;
         const QString clip = dir.filePath("Klip It's ü.mp4");
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));  // 2 s, 320x240, AAC stereo
-        const QString track = tone("join_track_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
+        const QString track = tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
         JoinJobInputs inputs;
         inputs.videos = {probed_video(clip)};
         if (with_track)
@@ -231,12 +233,12 @@ private slots:
     {
         struct Track { QString path; int frequency; double seconds; };
         const QList<Track> tracks{
-            {tone("mix_song.mp3", 523, 2.0, 0.3, 44100, 2, {"-c:a", "libmp3lame"}), 523, 2.0},
-            {tone("mix_song.m4a", 392, 1.5, 0.3, 48000, 2, {"-c:a", "aac"}), 392, 1.5},
-            {tone("mix_song_mono.wav", 659, 1.0, 0.3, 22050, 1, {"-c:a", "pcm_s16le"}), 659, 1.0},
-            {tone("mix_song.flac", 784, 1.0, 0.3, 96000, 2, {"-c:a", "flac"}), 784, 1.0},
-            {tone("mix_song.ogg", 880, 1.0, 0.3, 44100, 2, {"-c:a", "libvorbis"}), 880, 1.0},
-            {tone("mix_song.opus", 1047, 1.0, 0.3, 48000, 2, {"-c:a", "libopus"}), 1047, 1.0},
+            {tone("mix2_song.mp3", 523, 2.0, 0.3, 44100, 2, {"-c:a", "libmp3lame"}), 523, 2.0},
+            {tone("mix2_song.m4a", 392, 1.5, 0.3, 48000, 2, {"-c:a", "aac"}), 392, 1.5},
+            {tone("mix2_song_mono.wav", 659, 1.0, 0.3, 22050, 1, {"-c:a", "pcm_s16le"}), 659, 1.0},
+            {tone("mix2_song.flac", 784, 1.0, 0.3, 96000, 2, {"-c:a", "flac"}), 784, 1.0},
+            {tone("mix2_song.ogg", 880, 1.0, 0.3, 44100, 2, {"-c:a", "libvorbis"}), 880, 1.0},
+            {tone("mix2_song.opus", 1047, 1.0, 0.3, 48000, 2, {"-c:a", "libopus"}), 1047, 1.0},
         };
         JoinJobInputs inputs;
         for (const Track &t : tracks) {
@@ -290,11 +292,11 @@ private slots:
         QFETCH(double, main_amplitude);
         const int main_hz = 440, music_hz = 1000;
         const double music_amplitude = main_amplitude;
-        const QString music = tone(QStringLiteral("vol_music_%1.mp3").arg(music_amplitude), music_hz, 6, music_amplitude,
+        const QString music = tone(QStringLiteral("vol2_music_%1.mp3").arg(music_amplitude), music_hz, 6, music_amplitude,
                                    44100, 2, {"-c:a", "libmp3lame", "-b:a", "256k"});
         JoinJobInputs inputs;
         if (tracks) {
-            inputs.audios = {probed_audio(tone(QStringLiteral("vol_track_%1.wav").arg(main_amplitude), main_hz, 6,
+            inputs.audios = {probed_audio(tone(QStringLiteral("vol2_track_%1.wav").arg(main_amplitude), main_hz, 6,
                                                main_amplitude, 44100, 2, {"-c:a", "pcm_s16le"}))};
             inputs.videos = {probed_video(test_media::clip_silent())};
         } else {
@@ -383,8 +385,8 @@ private slots:
         const QString music = dir.filePath("musik\\latar.mp3");
         QVERIFY(QFile::copy(test_media::marker_clip(2.0), clip_a));
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip_b));
-        QVERIFY(QFile::copy(tone("join_track_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"}), track));
-        QVERIFY(QFile::copy(tone("vol_music_0.25.mp3", 1000, 6, 0.25, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "256k"}),
+        QVERIFY(QFile::copy(tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"}), track));
+        QVERIFY(QFile::copy(tone("vol2_music_0.25.mp3", 1000, 6, 0.25, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "256k"}),
                             music));
         for (bool reencode : {false, true}) {
             JoinJobInputs inputs;
@@ -398,7 +400,9 @@ private slots:
             const JoinRun run = run_join(inputs, dir.path());
             QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
             QCOMPARE(run.output, dir.filePath(reencode ? "hasil\\ dua.mp4" : "hasil\\ satu.mp4"));
-            QVERIFY(std::abs(test_media::probe_duration(run.output) - 1.5) < 0.1);
+            const double length = test_media::probe_duration(run.output);
+            // A copied picture ends on the first frame at or after the target.
+            QVERIFY2(length >= 1.45 && length < 1.7, qPrintable(QString::number(length)));
         }
     }
 #endif
