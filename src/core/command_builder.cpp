@@ -493,24 +493,35 @@ std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path
     if (audios.isEmpty())
         return std::nullopt;
     // The concat demuxer would copy every track into the first one's format: a track of another
-    // format was lost without an error. Each track is decoded on its own instead.
+    // format was lost without an error. Each track is decoded on its own instead, and plays for
+    // its own length without a gap: what it decodes to, but never past its stated length. An
+    // MP3 states its encoder padding in its length (padding to it left a gap after the track);
+    // an AAC track decodes its padding as silence after the stated end.
     FFmpegCommand cmd{ffmpeg_path, "-y"};
     QStringList chains;
     QString labels;
+    double total = 0.0;
+    bool lengths_known = true;
     for (int i = 0; i < audios.size(); ++i) {
         cmd += {"-i", audios.at(i).path};
-        QString chain = QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER;
         const double seconds = audios.at(i).duration;
-        if (seconds > 0.0) {
-            // Exactly the probed length, so each track starts where the list says it does.
-            const qint64 samples = std::max<qint64>(1, std::llround(seconds * MIX_SOUND_RATE));
-            chain += QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
-        }
-        chains << chain + QStringLiteral(",asetpts=PTS-STARTPTS[a%1]").arg(i);
+        const QString cut = seconds > 0.0 ? QStringLiteral(",atrim=end_sample=%1")
+                                                .arg(std::max<qint64>(1, std::llround(seconds * MIX_SOUND_RATE)))
+                                          : QString();
+        chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER + cut
+                      + QStringLiteral(",asetpts=PTS-STARTPTS[a%1]").arg(i);
         labels += QStringLiteral("[a%1]").arg(i);
+        total += audios.at(i).duration;
+        lengths_known = lengths_known && audios.at(i).duration > 0.0;
     }
+    // The whole join lasts exactly the tracks' listed total, which the export takes as its
+    // length: a few samples more or less there would repeat the first track's start at the end.
+    const QString whole = lengths_known ? QStringLiteral(",apad,atrim=end_sample=%1")
+                                              .arg(std::max<qint64>(1, std::llround(total * MIX_SOUND_RATE)))
+                                        : QString();
     const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
-                          + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(audios.size());
+                          + QStringLiteral("concat=n=%1:v=0:a=1").arg(audios.size()) + whole
+                          + QStringLiteral("[aout]");
     cmd += {"-filter_complex", graph, "-map", "[aout]", "-c:a", "flac", out_path};
     return cmd;
 }

@@ -115,8 +115,9 @@ struct FfmpegCommandResult {
 };
 
 // Joins the replacement tracks, in the given order, into `out_path`: each track decoded on its
-// own and held to exactly its probed length, so tracks of any format, rate or channel count
-// follow each other without a gap and none is lost. Nothing for an empty list.
+// own for its own length (never past its stated one), so tracks of any format, rate or channel count follow each
+// other without a gap and none is lost; the whole lasts the tracks' listed total when every
+// length is known. Nothing for an empty list.
 std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path, const QList<AudioItem> &audios,
                                                       const QString &out_path);
 

@@ -345,26 +345,39 @@ private slots:
         QCOMPARE(r.commands().size(), 4);
     }
 
-    // Every track decoded on its own and held to exactly its probed length: tracks of different
-    // formats follow each other instead of being read as the first one's format.
+    // Every track decoded on its own, for its own decoded length but never past its stated one
+    // (an MP3 states its padding, padding to it left a gap; an AAC track decodes its padding as
+    // silence past the stated end); the whole held to the listed total, the export's length. Tracks of different formats follow each other
+    // instead of being read as the first one's format.
+    void replacement_tracks_are_decoded_one_by_one_data()
+    {
+        QTest::addColumn<QList<double>>("lengths");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("lengths known") << QList<double>{5.0416, 4.0, 0.5, 1} << ",apad,atrim=end_sample=464885";
+        QTest::newRow("one length unknown") << QList<double>{5.0416, 4.0, 0, 1} << "";
+    }
     void replacement_tracks_are_decoded_one_by_one()
     {
-        const std::optional<FFmpegCommand> cmd = build_audio_join_command(
-            "/opt/ff/ffmpeg",
-            {audio("/music/song.mp3", 5), audio("/music/song.m4a", 4.0001), audio("/music/raw.aac", 0),
-             audio("/music/it's.opus", 0.5)},
-            JOINED);
-        const QString graph = QStringList{
-            "[0:a]" + NORM + ",apad,atrim=end_sample=220500,asetpts=PTS-STARTPTS[a0]",
-            "[1:a]" + NORM + ",apad,atrim=end_sample=176404,asetpts=PTS-STARTPTS[a1]",
-            // No length known: the track's own decoded length.
-            "[2:a]" + NORM + ",asetpts=PTS-STARTPTS[a2]",
-            "[3:a]" + NORM + ",apad,atrim=end_sample=22050,asetpts=PTS-STARTPTS[a3]",
-            "[a0][a1][a2][a3]concat=n=4:v=0:a=1[aout]"}.join(';');
+        QFETCH(QList<double>, lengths);
+        QFETCH(QString, whole);
+        const QStringList paths{"/music/song.mp3", "/music/song.m4a", "/music/raw.aac", "/music/it's.opus"};
+        QList<AudioItem> tracks;
+        for (int i = 0; i < paths.size(); ++i)
+            tracks << audio(paths[i], lengths[i]);
+        const std::optional<FFmpegCommand> cmd = build_audio_join_command("/opt/ff/ffmpeg", tracks, JOINED);
+        QStringList cuts;
+        for (double seconds : lengths)
+            cuts << (seconds > 0 ? QStringLiteral(",atrim=end_sample=%1").arg(std::llround(seconds * 44100)) : QString());
+        QCOMPARE(cuts[0], QStringLiteral(",atrim=end_sample=222335"));
+        const QString graph = QStringList{"[0:a]" + NORM + cuts[0] + ",asetpts=PTS-STARTPTS[a0]",
+                                          "[1:a]" + NORM + cuts[1] + ",asetpts=PTS-STARTPTS[a1]",
+                                          "[2:a]" + NORM + cuts[2] + ",asetpts=PTS-STARTPTS[a2]",
+                                          "[3:a]" + NORM + cuts[3] + ",asetpts=PTS-STARTPTS[a3]",
+                                          "[a0][a1][a2][a3]concat=n=4:v=0:a=1" + whole + "[aout]"}
+                                  .join(';');
         QCOMPARE(cmd.value_or(FFmpegCommand()),
-                 (FFmpegCommand{"/opt/ff/ffmpeg", "-y", "-i", "/music/song.mp3", "-i", "/music/song.m4a", "-i",
-                                "/music/raw.aac", "-i", "/music/it's.opus", "-filter_complex", graph, "-map", "[aout]",
-                                "-c:a", "flac", JOINED}));
+                 (FFmpegCommand{"/opt/ff/ffmpeg", "-y", "-i", paths[0], "-i", paths[1], "-i", paths[2], "-i", paths[3],
+                                "-filter_complex", graph, "-map", "[aout]", "-c:a", "flac", JOINED}));
         QVERIFY(!build_audio_join_command("/opt/ff/ffmpeg", {}, JOINED));
     }
 
@@ -380,7 +393,8 @@ private slots:
         const FfmpegCommandResult r = build_ffmpeg_command(o);
         const QStringList audio_join{
             "/opt/ff/ffmpeg", "-y", "-i", "/music/song.mp3", "-filter_complex",
-            "[0:a]" + NORM + ",apad,atrim=end_sample=6615000,asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1[aout]",
+            "[0:a]" + NORM + ",atrim=end_sample=6615000,asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1,apad,"
+            "atrim=end_sample=6615000[aout]",
             "-map", "[aout]", "-c:a", "flac", JOINED};
         const QStringList main{
             "/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/video_list.txt",

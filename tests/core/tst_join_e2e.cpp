@@ -253,6 +253,14 @@ private slots:
 
         const QVector<float> left = left_channel(run.output);
         QVERIFY2(std::abs(left.size() / 48000.0 - 7.5) < 0.1, qPrintable(QString::number(left.size() / 48000.0)));
+        // No gap where one track ends and the next begins (an MP3's stated length holds its
+        // encoder padding).
+        int quiet = 0, longest_quiet = 0;
+        for (int i = 4800; i < left.size() - 4800; ++i) {
+            quiet = std::fabs(left[i]) < 0.002f ? quiet + 1 : 0;
+            longest_quiet = std::max(longest_quiet, quiet);
+        }
+        QVERIFY2(longest_quiet < 48 * 5, qPrintable(QStringLiteral("%1 ms of silence").arg(longest_quiet / 48.0)));
         double start = 0.0;
         for (const Track &t : tracks) {
             // The middle of the track's own time: its tone, and none of the others.
