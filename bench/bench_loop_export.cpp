@@ -1,15 +1,26 @@
-// Loop export speed: a 10-second 1280x720 clip with 48 kHz stereo AAC sound repeated to one
-// hour, in step: the picture copied, the sound cut into an exact PCM cycle and encoded once.
-// For comparison, in the same run, the old out-of-sync loop (everything stream-copied with
-// -stream_loop). Floor: 40x real time on two cores; aim 150x.
-// Usage: bench_loop_export [target_seconds]   (default 3600)
+// Loop export speed and memory.
+//
+// Speed: clips of several cycle lengths and frame rates (1280x720 at about 2 Mbit/s, 48 kHz
+// stereo AAC of tones over noise, as music is) are looped in step to ten minutes or an hour;
+// each case prints its steps' wall times and output length / wall time. Goal: 150x real time
+// for an hour of any cycle up to 60 s. For comparison, the old out-of-sync loop (everything
+// stream-copied with -stream_loop) of the 10 s clip.
+// Memory: the plan of a 99:59:59 loop of a 0.5 s clip, made and its lists written in a child
+// process: peak resident memory (VmHWM), wall time and the lists' size on disk (goal < 100 MB).
+//
+// Usage: bench_loop_export [CASE...]   (default: every case; "list" names them)
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+
+#include <sys/resource.h>
 
 #include "core/ffprobe_utils.h"
 #include "core/loop_export.h"
@@ -17,9 +28,22 @@
 
 namespace {
 
-LoopMediaItem clip_item(const QString &path)
+struct ClipKind {
+    QString rate;      // frame rate as FFmpeg reads it
+    int frames;        // picture length in frames
+    QString label;
+};
+
+// A 1280x720 clip of `frames` frames at `rate`, its sound as long as the picture.
+QString make_clip(const ClipKind &k)
 {
-    return build_loop_media_item(test_media::ffprobe_path(), path);
+    const QString name = QStringLiteral("bench_loop_%1f_%2fps.mp4").arg(k.frames).arg(QString(k.rate).replace('/', '_'));
+    const QString frames = QString::number(k.frames);
+    return test_media::make(
+        name, {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=1280x720:rate=%1").arg(k.rate), "-f", "lavfi", "-i",
+               "aevalsrc='0.2*sin(2*PI*440*t)+0.1*sin(2*PI*660*t)+0.03*(2*random(0)-1)':s=48000:c=stereo",
+               "-frames:v", frames, "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M", "-pix_fmt", "yuv420p",
+               "-c:a", "aac", "-b:a", "160k", "-shortest"});
 }
 
 // Runs the job step by step; returns the wall time of each step in seconds, or an empty list on failure.
@@ -41,28 +65,72 @@ QList<double> run_job(const FFmpegJob &job)
     return times;
 }
 
-bool report(const char *title, const LoopExportPlan &plan, const QString &out, double target)
+void write_lists(const LoopExportPlan &plan)
 {
     if (plan.concat_list)
         write_loop_concat_list(*plan.concat_list);
     if (plan.sound_list)
         write_loop_concat_list(*plan.sound_list);
-    const QList<double> steps = run_job(plan.commands);
+}
+
+// CPU seconds of the finished child processes so far (a busy machine stretches wall time, not this).
+double children_cpu()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+bool report(const QString &title, const LoopExportPlan &plan, const QString &out, double target)
+{
+    const double cpu_before = children_cpu();
+    QElapsedTimer t;
+    t.start();
+    write_lists(plan);
+    const double lists = t.nsecsElapsed() / 1e9;
+    const QList<double> steps = run_job(plan.commands());
     if (steps.isEmpty())
         return false;
-    double total = 0;
-    for (double s : steps)
+    double total = lists;
+    QString detail;
+    for (double s : steps) {
         total += s;
+        detail += QStringLiteral(" %1").arg(s, 0, 'f', 2);
+    }
+    const double cpu = children_cpu() - cpu_before;
     const double length = test_media::probe_duration(out);
-    std::printf("%s\n", title);
-    for (int i = 0; i < steps.size(); ++i)
-        std::printf("  step %d/%d: %.2f s\n", i + 1, int(steps.size()), steps[i]);
-    std::printf("  output length %.1f s (target %.0f), size %.1f MiB\n", length, target,
-                QFileInfo(out).size() / 1048576.0);
-    std::printf("  wall time %.2f s, output length / wall time = %.0fx real time\n", total, length / total);
-    if (steps.size() > 1)
-        std::printf("  repeat step alone: %.0fx real time\n", length / steps.last());
+    std::printf("%-44s target %5.0f s  out %7.1f s  %6.1f MiB  wall %6.2f s (steps%s)  %5.0fx  cpu %6.2f s\n",
+                qPrintable(title), target, length, QFileInfo(out).size() / 1048576.0, total, qPrintable(detail),
+                length / total, cpu);
+    std::fflush(stdout);
     return true;
+}
+
+// In the child process: plan and write the lists of a 99:59:59 loop, print what it cost.
+int plan_memory_child(const QString &clip, const QString &temp)
+{
+    QElapsedTimer t;
+    t.start();
+    const LoopMediaItem item = build_loop_media_item(test_media::ffprobe_path(), clip);
+    const LoopExportPlan plan = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
+                                                           {item}, 359999, QDir(temp).filePath("out.mp4"), temp,
+                                                           false);
+    const double planned = t.nsecsElapsed() / 1e9;
+    write_lists(plan);
+    const double written = t.nsecsElapsed() / 1e9;
+    qint64 on_disk = 0;
+    for (const QFileInfo &f : QDir(temp).entryInfoList(QDir::Files))
+        on_disk += f.size();
+    QFile status(QStringLiteral("/proc/self/status"));
+    QByteArray hwm = "?";
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                hwm = line.mid(6).trimmed();
+    std::printf("99:59:59 of a 0.5 s clip: plan %.3f s (one ffprobe included), lists written %.3f s, "
+                "lists on disk %.1f KiB, peak resident %s\n",
+                planned, written - planned, on_disk / 1024.0, hwm.constData());
+    return 0;
 }
 
 } // namespace
@@ -70,50 +138,94 @@ bool report(const char *title, const LoopExportPlan &plan, const QString &out, d
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double target = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 3600.0;
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--plan-memory-child"))
+        return plan_memory_child(args.value(1), args.value(2));
     if (test_media::ffmpeg_path().isEmpty()) {
         std::fprintf(stderr, "ffmpeg not found\n");
         return 1;
     }
-    // About 2 Mbit/s, a typical upload; the hour-long output is then near 900 MB.
-    const QString clip = test_media::make(
-        QStringLiteral("bench_clip_1280x720_10s.mp4"),
-        {"-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=10", "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=48000:duration=10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
-         "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest"});
-    const QString clip2 = test_media::make(
-        QStringLiteral("bench_clip2_1280x720_10s.mp4"),
-        {"-f", "lavfi", "-i", "mandelbrot=size=1280x720:rate=30", "-f", "lavfi", "-i",
-         "sine=frequency=660:sample_rate=48000", "-t", "10", "-ac", "2", "-c:v", "libx264", "-preset", "veryfast",
-         "-b:v", "2M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"});
-    if (clip.isEmpty() || clip2.isEmpty()) {
-        std::fprintf(stderr, "could not make the source clips\n");
-        return 1;
-    }
     QTemporaryDir work;
     const QString temp = work.filePath(QStringLiteral("temp"));
+    const QString ffmpeg = test_media::ffmpeg_path();
+    const QString ffprobe = test_media::ffprobe_path();
 
-    const QString old = work.filePath(QStringLiteral("loop_old_stream_copy.mp4"));
-    LoopExportPlan before;
-    before.commands << FFmpegCommand{test_media::ffmpeg_path(), "-y", "-fflags", "+genpts", "-stream_loop", "-1",
-                                     "-i", clip, "-t", QString::number(target), "-c", "copy",
-                                     "-avoid_negative_ts", "make_zero", old};
-    if (!report("Before: one clip, everything stream-copied (sound drifts):", before, old, target))
-        return 1;
-    QFile::remove(old);
+    struct Case {
+        QString name;
+        std::function<bool()> run;
+    };
+    QList<Case> cases;
 
-    const QString out1 = work.filePath(QStringLiteral("loop_one_clip.mp4"));
-    const LoopExportPlan one = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
-                                                          {clip_item(clip)}, target, out1, temp, false);
-    if (!report("One 10 s 1280x720 clip, in step (picture copied, sound cut exactly, one block encoded and copied):", one, out1, target))
-        return 1;
-    QFile::remove(out1);
+    auto loop_case = [&](const QString &name, const QList<ClipKind> &kinds, double target) {
+        cases << Case{name, [&, name, kinds, target] {
+                          QList<LoopMediaItem> items;
+                          for (const ClipKind &k : kinds) {
+                              const QString clip = make_clip(k);
+                              if (clip.isEmpty()) {
+                                  std::fprintf(stderr, "could not make the clip of %s\n", qPrintable(k.label));
+                                  return false;
+                              }
+                              items << build_loop_media_item(ffprobe, clip);
+                          }
+                          const QString out = work.filePath(name + QStringLiteral(".mp4"));
+                          const LoopExportPlan plan =
+                              build_loop_export_commands(ffmpeg, ffprobe, items, target, out, temp, false);
+                          QString title;
+                          for (const ClipKind &k : kinds)
+                              title += (title.isEmpty() ? QString() : QStringLiteral(" + ")) + k.label;
+                          const bool ok = report(name + ": " + title, plan, out, target);
+                          QFile::remove(out);
+                          QDir(temp).removeRecursively();
+                          return ok;
+                      }};
+    };
 
-    const QString out2 = work.filePath(QStringLiteral("loop_two_clips.mp4"));
-    const LoopExportPlan two = build_loop_export_commands(
-        test_media::ffmpeg_path(), test_media::ffprobe_path(), {clip_item(clip), clip_item(clip2)},
-        target, out2, temp, false);
-    if (!report("Two 10 s 1280x720 clips, cycle encoded once, then repeated in step:", two, out2, target))
-        return 1;
-    return 0;
+    const ClipKind ten{"30", 300, "10 s @30"};
+    cases << Case{"old", [&] {
+                      const QString clip = make_clip(ten);
+                      const QString out = work.filePath(QStringLiteral("old.mp4"));
+                      LoopExportPlan before;
+                      before.steps = steps_for_commands({FFmpegCommand{ffmpeg, "-y", "-fflags", "+genpts", "-stream_loop",
+                                                                       "-1", "-i", clip, "-t", "3600", "-c", "copy",
+                                                                       "-avoid_negative_ts", "make_zero", out}});
+                      const bool ok = report("old: 10 s @30, all stream-copied (drifts)", before, out, 3600);
+                      QFile::remove(out);
+                      return ok;
+                  }};
+    loop_case("c10_1h", {ten}, 3600);
+    loop_case("c2.002_1h", {{"30000/1001", 60, "2.002 s @29.97"}}, 3600);
+    loop_case("c2.035_1h", {{"30000/1001", 61, "2.035 s @29.97"}}, 3600);
+    loop_case("c20_1h", {{"25", 500, "20 s @25"}}, 3600);
+    loop_case("c37_10m", {{"30", 1110, "37 s @30"}}, 600);
+    loop_case("c37_1h", {{"30", 1110, "37 s @30"}}, 3600);
+    loop_case("c37.004_1h", {{"30000/1001", 1109, "37.004 s @29.97"}}, 3600);
+    loop_case("c45.045_1h", {{"24000/1001", 1080, "45.045 s @23.976"}}, 3600);
+    loop_case("c60_1h", {{"30", 1800, "60 s @30"}}, 3600);
+    loop_case("c112.5_10m", {{"30", 3375, "112.5 s @30"}}, 600);
+    loop_case("c112.5_1h", {{"30", 3375, "112.5 s @30"}}, 3600);
+    loop_case("two_1h", {ten, {"30", 301, "10.033 s @30"}}, 3600);
+    cases << Case{"memory", [&] {
+                      const QString clip = make_clip({"30", 15, "0.5 s @30"});
+                      QProcess child;
+                      child.setProcessChannelMode(QProcess::ForwardedChannels);
+                      child.start(QCoreApplication::applicationFilePath(),
+                                  {"--plan-memory-child", clip, work.filePath(QStringLiteral("memory"))});
+                      return child.waitForFinished(-1) && child.exitCode() == 0;
+                  }};
+
+    if (args.value(0) == QLatin1String("list")) {
+        for (const Case &c : cases)
+            std::printf("%s\n", qPrintable(c.name));
+        return 0;
+    }
+    int failed = 0;
+    for (const Case &c : cases) {
+        if (!args.isEmpty() && !args.contains(c.name))
+            continue;
+        if (!c.run()) {
+            std::fprintf(stderr, "%s failed\n", qPrintable(c.name));
+            ++failed;
+        }
+    }
+    return failed ? 1 : 0;
 }

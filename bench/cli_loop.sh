@@ -3,7 +3,8 @@
 # A 10-second 1280x720 clip with sound is looped to 60 minutes with `vandrel-cli loop --preset 60`;
 # the commands of its --dry-run plan are then run directly, without the tool. The two are
 # alternated; the median wall time of each and the ratio tool/direct are printed (target <= 1.03),
-# and the tool's fixed cost (a dry run: start-up, the clip's ffprobe, planning) beside them.
+# and the tool's fixed cost (a dry run: start-up, the clip's ffprobe, planning) beside them,
+# with the number of ffprobe runs the tool makes for the clip.
 # Usage: bench/cli_loop.sh [runs=5] [clip_video_bitrate=1M]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,21 +40,53 @@ for i, command in enumerate(plan["commands"]):
     with open(f"{sys.argv[2]}/command_{i}", "wb") as f:
         f.write(b"".join(arg.encode() + b"\0" for arg in command))
 open(f"{sys.argv[2]}/plan_temp_dir", "w").write(plan["temp_dir"])
-# The lists the tool writes when the job starts: made once here, put in place before each direct run.
+# The lists the tool writes when the job starts (each with its companions): made once here, put
+# in place before each direct run. Pass k of a concat list starts at round(k x pass) microseconds.
+from fractions import Fraction
+def text_of(l):
+    pass_us = Fraction(l["pass_us"])
+    out = []
+    k = 0
+    for _ in range(l["count"]):
+        for entry in l["entries"]:
+            if l["plain"]:
+                out.append(entry + "\n")
+            else:
+                quoted = entry.replace("'", "'\\''")
+                out.append(f"file '{quoted}'\n")
+                if l["keep_start"]:
+                    out.append("inpoint 0\n")
+                us = int((2 * (k + 1) * pass_us + 1) // 2) - int((2 * k * pass_us + 1) // 2)
+                out.append(f"duration {us // 1000000}.{us % 1000000:06d}\n")
+            k += 1
+    return "".join(out)
+lists = []
+def gather(l):
+    for c in l["companions"]:
+        gather(c)
+    lists.append(l)
+for l in plan["lists"]:
+    gather(l)
 with open(f"{sys.argv[2]}/plan_lists", "w") as index:
-    for i, l in enumerate(plan["lists"]):
-        if l["plain"]:
-            text = (l["entry"] + "\n") * l["count"]
-        else:
-            quoted = l["entry"].replace("'", "'\\''")
-            text = "\n".join(f"file '{quoted}'\nduration {l['duration']}" for _ in range(l["count"]))
-        open(f"{sys.argv[2]}/list_{i}", "w").write(text)
+    for i, l in enumerate(lists):
+        open(f"{sys.argv[2]}/list_{i}", "w").write(text_of(l))
         index.write(f"{sys.argv[2]}/list_{i}\t{l['path']}\n")
 open(f"{sys.argv[2]}/plan_partial", "w").write(plan["partial"])
 print(f"plan: {len(plan['commands'])} command(s), target {plan['target_duration']} s, output {plan['output']}")
 EOF
 [ "$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["output"])' "$work/plan.json")" = "$out" ] \
   || { echo "the plan writes somewhere else than $out" >&2; exit 1; }
+
+# How often the tool starts ffprobe for the one clip (goal: once, the container and the picture's
+# own length from the same run).
+cat > "$work/ffprobe-counting" <<EOF2
+#!/bin/sh
+echo run >> "$work/ffprobe-runs"
+exec "$(command -v ffprobe)" "\$@"
+EOF2
+chmod +x "$work/ffprobe-counting"
+"$exe" --ffprobe "$work/ffprobe-counting" --temp-dir "$temp" loop --preset 60 -o "$out" "$clip" --dry-run > /dev/null
+echo "ffprobe runs for one clip: $(wc -l < "$work/ffprobe-runs")"
 
 now() { date +%s.%N; }
 

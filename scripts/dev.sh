@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then starts the application (`run`), runs the
-# whole test suite (`test`) or runs it once more built with ASan and UBSan (`sanitize`).
+# whole test suite (`test`), runs it once more built with ASan and UBSan (`sanitize`), makes
+# the .deb (`deb`), or only installs what the tests and the fuzzing need (`setup`).
 # Works as root and, through sudo, as a normal user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +14,19 @@ PACKAGES=(build-essential cmake qtbase5-dev qtmultimedia5-dev libqt5multimedia5-
           gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
           gstreamer1.0-alsa
           qt5-image-formats-plugins ffmpeg fonts-noto-color-emoji xvfb xauth python3)
+# The tests add the checkers of the installed files (desktop entry, AppStream metadata, man
+# pages), `file` for CPack's look at the programs, and clang for scripts/fuzz.sh. clang's
+# -fsanitize=fuzzer links libclang_rt.fuzzer from libclang-rt-14-dev, which Debian's clang
+# only recommends (skipped with --no-install-recommends); libfuzzer-14-dev's standalone
+# libFuzzer.a is not what clang links.
+TEST_PACKAGES=(desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# Installs those of the given packages that are missing.
 install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   if [ ${#missing[@]} -gt 0 ]; then
@@ -27,9 +35,12 @@ install_missing() {
   fi
 }
 
+# Builds all targets in build/, or only the given ones.
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$(nproc)"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build build -j"$(nproc)" "${targets[@]}"
 }
 
 # Runs ctest in the current folder, under Xvfb when there is no display.
@@ -42,11 +53,11 @@ run_ctest() {
 
 case "${1:-}" in
   run)
-    install_missing; build
+    install_missing "${PACKAGES[@]}"; build
     exec ./build/vandrel
     ;;
   test)
-    install_missing; build
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"; build
     cd build
     # Tests drive the real window offscreen; a real X display is provided for
     # anything that asks for one (multimedia back ends).
@@ -54,13 +65,25 @@ case "${1:-}" in
     ;;
   sanitize)
     # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-    install_missing
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON -DVANDREL_BENCH=OFF >/dev/null
     cmake --build build-asan -j"$(nproc)"
     cd build-asan
     run_ctest
     ;;
+  deb)
+    # build/vandrel_VERSION_ARCH.deb: the programs with their desktop entry, metadata, icons
+    # and man pages under /usr, depending on Debian's packages. Only what it holds is built.
+    install_missing "${PACKAGES[@]}" file
+    build vandrel vandrel-cli vandrel_linux_data
+    cd build
+    rm -f vandrel_*.deb
+    cpack -G DEB
+    ;;
+  setup)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    ;;
   *)
-    echo "usage: $0 run|test|sanitize" >&2; exit 2
+    echo "usage: $0 run|test|sanitize|deb|setup" >&2; exit 2
     ;;
 esac

@@ -2,19 +2,26 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # and runs each for SECONDS (default 30), starting from its seed corpus in tests/fuzz/corpus.
 # New inputs go to build-fuzz/corpus/TARGET, findings to build-fuzz/findings/. Fails on a finding.
+# Installs clang and its fuzzer runtime like scripts/dev.sh installs everything else; without
+# them it fails. VANDREL_SKIP_FUZZ=1 skips the fuzzing on purpose, and says so.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
 shift || true
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ not found, fuzzing skipped" >&2
+if [ "${VANDREL_SKIP_FUZZ:-}" = 1 ]; then
+  echo "fuzz: SKIPPED, as VANDREL_SKIP_FUZZ=1 asks: no fuzz target ran" >&2
   exit 0
 fi
+scripts/dev.sh setup
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ not found (package clang); set VANDREL_SKIP_FUZZ=1 to skip the fuzzing" >&2
+  exit 1
+fi
 if ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then
-  echo "fuzz: libFuzzer runtime not found, fuzzing skipped" >&2
-  exit 0
+  echo "fuzz: libFuzzer runtime not found (package libclang-rt-14-dev); set VANDREL_SKIP_FUZZ=1 to skip the fuzzing" >&2
+  exit 1
 fi
 
 cmake -S . -B build-fuzz -DVANDREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

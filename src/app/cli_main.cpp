@@ -30,6 +30,7 @@
 #include "app/cli_options.h"
 #include "core/progress_estimate.h"
 #include "core/app_paths.h"
+#include "core/app_version.h"
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
 #include "core/conversion_jobs.h"
@@ -264,17 +265,26 @@ int run_job(ExportPlan plan, const CliOptions &options)
 }
 
 // The repetition lists a loop writes when it starts, so a dry run's commands can be replayed.
+QJsonObject list_json(const LoopConcatList &list)
+{
+    QJsonArray companions;
+    for (const LoopConcatList &companion : list.companions)
+        companions.append(list_json(companion));
+    return {{QStringLiteral("path"), list.path},
+            {QStringLiteral("entries"), QJsonArray::fromStringList(list.entries)},
+            {QStringLiteral("count"), list.count},
+            {QStringLiteral("pass_us"), QStringLiteral("%1/%2").arg(list.pass_us_num).arg(list.pass_us_den)},
+            {QStringLiteral("keep_start"), list.keep_start},
+            {QStringLiteral("plain"), list.plain},
+            {QStringLiteral("companions"), companions}};
+}
+
 QJsonArray lists_json(const QList<std::optional<LoopConcatList>> &lists)
 {
     QJsonArray out;
     for (const std::optional<LoopConcatList> &list : lists) {
-        if (!list)
-            continue;
-        out.append(QJsonObject{{QStringLiteral("path"), list->path},
-                               {QStringLiteral("entry"), list->entry},
-                               {QStringLiteral("count"), list->count},
-                               {QStringLiteral("duration"), list->duration_text},
-                               {QStringLiteral("plain"), list->plain}});
+        if (list)
+            out.append(list_json(*list));
     }
     return out;
 }
@@ -312,6 +322,13 @@ void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray(
 int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray &lists = QJsonArray())
 {
     if (options.dry_run) {
+        // What a run would say before its first step, said by the dry run too.
+        if (options.verbose) {
+            for (const QString &line : qAsConst(plan.log_lines))
+                print_err(line);
+        }
+        for (const JobNotice &notice : qAsConst(plan.notices))
+            print_err(notice.text);
         print_dry_run(plan, lists);
         return EXIT_DONE;
     }
@@ -453,9 +470,13 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     settings.mute_audio = options.mute && settings.loop_mode == LOOP_MODE_VIDEO;
     settings.output_name = output_name(options.output);
     settings.output_dir = output_folder(options.output);
+    settings.keep_output_extension = true;
 
     validate_loop_can_start(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
     validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
+    // A count of repeats is a length only once the cycle is known.
+    if (compute_loop_target_duration(settings, inputs.items) > LOOP_MAX_TARGET_SECONDS)
+        throw UserError(loop_target_too_long_text());
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);
@@ -509,6 +530,10 @@ int main(int argc, char *argv[])
         print_err(error.text());
         print_err(cli_usage_text());
         return EXIT_USAGE;
+    }
+    if (options.version) {
+        print_out(version_line(QStringLiteral("vandrel-cli")));
+        return EXIT_DONE;
     }
     if (options.help) {
         print_out(cli_usage_text(options.command));

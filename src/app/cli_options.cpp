@@ -40,6 +40,7 @@ const QHash<QString, QStringList> FLAG_OPTIONS = {
     {QStringLiteral("--verbose"), {QStringLiteral("*")}},
     {QStringLiteral("--help"), {QStringLiteral("*")}},
     {QStringLiteral("-h"), {QStringLiteral("*")}},
+    {QStringLiteral("--version"), {QStringLiteral("*")}},
     {QStringLiteral("--json"), {QStringLiteral("encoders")}},
     {QStringLiteral("--mute"), {QStringLiteral("loop")}},
     {QStringLiteral("--no-audio"), {QStringLiteral("cbr")}},
@@ -123,6 +124,8 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
         } else {
             set_loop_target(LOOP_TARGET_CUSTOM);
             o.loop_duration_text = value.trimmed();
+            if (parse_hhmmss(o.loop_duration_text) > LOOP_MAX_TARGET_SECONDS)
+                fail(loop_target_too_long_text());
         }
     }
     else if (option == QLatin1String("--repeat")) {
@@ -134,7 +137,7 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
             o.cbr_preset = choice(option, value, {{"720", "720"}, {"1080", "1080"}});
         } else {
             set_loop_target(LOOP_TARGET_PRESET);
-            o.loop_preset_minutes = int_in_range(option, value, 1, 100000);
+            o.loop_preset_minutes = int_in_range(option, value, 1, LOOP_MAX_TARGET_SECONDS / 60);
         }
     }
     else if (option == QLatin1String("--keyframe")) o.keyframe_sec = int_in_range(option, value, 1, 4);
@@ -147,6 +150,7 @@ void apply_flag(CliOptions &o, const QString &option)
     if (option == QLatin1String("--dry-run")) o.dry_run = true;
     else if (option == QLatin1String("--verbose")) o.verbose = true;
     else if (option == QLatin1String("--help") || option == QLatin1String("-h")) o.help = true;
+    else if (option == QLatin1String("--version")) o.version = true;
     else if (option == QLatin1String("--overwrite")) o.overwrite = true;
     else if (option == QLatin1String("--json")) o.json = true;
     else if (option == QLatin1String("--mute")) o.mute = true;
@@ -155,6 +159,11 @@ void apply_flag(CliOptions &o, const QString &option)
 }
 
 } // namespace
+
+QString loop_target_too_long_text()
+{
+    return QStringLiteral("Durasi target loop paling lama 99:59:59.");
+}
 
 CliOptions parse_cli_options(const QStringList &arguments)
 {
@@ -205,7 +214,7 @@ CliOptions parse_cli_options(const QStringList &arguments)
         }
     }
 
-    if (o.help)
+    if (o.help || o.version)
         return o;
     if (o.command.isEmpty())
         fail(QStringLiteral("Perintah belum diisi."));
@@ -280,6 +289,7 @@ QString cli_usage_text(const QString &command)
                             "  --verbose         cetak juga baris log\n")
            + overwrite
            + QStringLiteral("  -h, --help        tampilkan bantuan ini (PERINTAH --help: bantuan perintah itu)\n"
+                            "  --version         tampilkan versi program\n"
                             "\n"
                             "Kode keluar: 0 selesai, 1 FFmpeg gagal (probe: file tidak terbaca), 2 pemakaian/validasi salah,\n"
                             "130 dihentikan (Ctrl-C, SIGTERM, SIGHUP; file setengah jadi dan file sementara dihapus).");

@@ -8,6 +8,7 @@
 struct CliOptions {
     QString command;            // probe, encoders, join, loop, cbr, compress
     bool help = false;
+    bool version = false;       // --version
     QString ffmpeg;             // --ffmpeg (empty: the window's tool search)
     QString ffprobe;            // --ffprobe
     QString temp_dir;           // --temp-dir (empty: the window's app/temp)
@@ -51,6 +52,10 @@ struct CliOptions {
     // cbr, compress: replace an existing OUT once the result is complete
     bool overwrite = false;
 };
+
+// The longest loop the window offers (99:59:59); the command line refuses a longer one.
+inline constexpr int LOOP_MAX_TARGET_SECONDS = 359999;
+QString loop_target_too_long_text();
 
 // Throws UserError with an Indonesian message for bad usage.
 CliOptions parse_cli_options(const QStringList &arguments);

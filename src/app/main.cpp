@@ -1,4 +1,5 @@
 #include "core/app_paths.h"
+#include "core/app_version.h"
 #include "ui/app_icon.h"
 #include "ui/app_theme.h"
 #include "ui/main_window.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <ctime>
@@ -127,6 +129,12 @@ QFont _application_font()
 
 int main(int argc, char *argv[])
 {
+    // Answered before the application object exists: it needs no display, as in a terminal
+    // without one or a package's check.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s\n", version_line(QStringLiteral("vandrel")).toUtf8().constData());
+        return 0;
+    }
 #ifdef Q_OS_WIN
     // The previews' Qt Multimedia back end; a value the user set is kept.
     if (!qEnvironmentVariableIsSet("QT_MULTIMEDIA_PREFERRED_PLUGINS"))
@@ -146,6 +154,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     QApplication app(argc, argv);
+    // One name for the user folders of the window and of vandrel-cli (~/.cache/vandrel), and
+    // the desktop entry that Wayland compositors match the window to.
+    QApplication::setApplicationName(QStringLiteral("vandrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANDREL_DESKTOP_ID));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setFont(_application_font());
     app.setStyleSheet(joined_application_stylesheet());
@@ -154,5 +166,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     new FirstShowHook(&window);
     window.show();
+    // Files dropped on the launcher or given on the command line (Qt's own options removed).
+    window.open_files(QApplication::arguments().mid(1));
     return app.exec();
 }

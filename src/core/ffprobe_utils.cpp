@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -21,16 +22,16 @@
 namespace {
 
 
-const QString _UNKNOWN = QStringLiteral("-");
+const QString UNKNOWN_TEXT = QStringLiteral("-");
 
-struct _Report {
+struct ProbeReport {
     QJsonArray streams;
     QJsonObject format;
 };
 
-_Report _report_of(const std::optional<QJsonObject> &probe)
+ProbeReport _report_of(const std::optional<QJsonObject> &probe)
 {
-    _Report report;
+    ProbeReport report;
     if (probe) {
         report.streams = probe->value(QStringLiteral("streams")).toArray();
         report.format = probe->value(QStringLiteral("format")).toObject();
@@ -45,10 +46,10 @@ QString _file_name(const QString &path)
     return path.mid(sep + 1);
 }
 
-enum class _DurationState { Absent, Valid, NotANumber };
+enum class DurationState { Absent, Valid, NotANumber };
 
-struct _Duration {
-    _DurationState state = _DurationState::Absent;
+struct ProbeDuration {
+    DurationState state = DurationState::Absent;
     double seconds = 0.0;
     QString raw;
 };
@@ -56,20 +57,20 @@ struct _Duration {
 // ffprobe writes durations as JSON strings ("12.345000"). Missing or empty is "absent";
 // anything that is not a finite decimal number is reported as such, so callers can choose
 // between failing and ignoring it.
-_Duration _read_duration(const QJsonObject &object)
+ProbeDuration _read_duration(const QJsonObject &object)
 {
-    _Duration d;
+    ProbeDuration d;
     const QJsonValue value = object.value(QStringLiteral("duration"));
     if (value.isUndefined() || value.isNull())
         return d;
     if (value.isDouble()) {
         d.raw = QString::number(value.toDouble());
-        d.state = std::isfinite(value.toDouble()) ? _DurationState::Valid : _DurationState::NotANumber;
-        d.seconds = d.state == _DurationState::Valid ? value.toDouble() : 0.0;
+        d.state = std::isfinite(value.toDouble()) ? DurationState::Valid : DurationState::NotANumber;
+        d.seconds = d.state == DurationState::Valid ? value.toDouble() : 0.0;
         return d;
     }
     if (!value.isString()) {
-        d.state = _DurationState::NotANumber;
+        d.state = DurationState::NotANumber;
         const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
         d.raw = QString::fromUtf8(json.mid(1, json.size() - 2));  // without the array brackets
         return d;
@@ -82,10 +83,10 @@ _Duration _read_duration(const QJsonObject &object)
     const double seconds = text.toDouble(&ok);
     // "nan" and "inf" parse, but a length that is not finite breaks every later computation.
     if (!ok || !std::isfinite(seconds)) {
-        d.state = _DurationState::NotANumber;
+        d.state = DurationState::NotANumber;
         return d;
     }
-    d.state = _DurationState::Valid;
+    d.state = DurationState::Valid;
     d.seconds = seconds;
     return d;
 }
@@ -97,10 +98,10 @@ _Duration _read_duration(const QJsonObject &object)
 }
 
 // Format duration for all builders: a value that is not a number is an error.
-double _format_duration_or_throw(const _Report &report, const QString &path)
+double _format_duration_or_throw(const ProbeReport &report, const QString &path)
 {
-    const _Duration d = _read_duration(report.format);
-    if (d.state == _DurationState::NotANumber)
+    const ProbeDuration d = _read_duration(report.format);
+    if (d.state == DurationState::NotANumber)
         _throw_bad_duration(path, d.raw);
     return d.seconds;
 }
@@ -123,7 +124,7 @@ std::optional<QJsonObject> _first_stream(const QJsonArray &streams, const QStrin
 QString _codec_name(const QJsonObject &stream)
 {
     const QJsonValue value = stream.value(QStringLiteral("codec_name"));
-    return value.isString() ? value.toString() : _UNKNOWN;
+    return value.isString() ? value.toString() : UNKNOWN_TEXT;
 }
 
 int _int_field(const QJsonObject &stream, const QString &key)
@@ -169,6 +170,88 @@ bool _is_cover_art(const QJsonObject &stream)
     return picture_codec && _int_field(stream, QStringLiteral("width")) <= 2048;
 }
 
+// A whole number from ffprobe's JSON (a number, or a decimal integer in a string).
+std::optional<qint64> _whole_number(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 9.0e15)
+            return qint64(d);
+        return std::nullopt;
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
+
+// Matroska's per-stream "DURATION" tag, "HH:MM:SS.fffffffff": the stream's end time in seconds.
+std::optional<double> _duration_tag(const QJsonObject &stream)
+{
+    const QJsonObject tags = stream.value(QStringLiteral("tags")).toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        if (it.key().compare(QLatin1String("DURATION"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList parts = it.value().toString().trimmed().split(QLatin1Char(':'));
+        if (parts.size() != 3)
+            return std::nullopt;
+        bool ok_h = false, ok_m = false, ok_s = false;
+        const double seconds = parts[0].toDouble(&ok_h) * 3600 + parts[1].toDouble(&ok_m) * 60
+                               + parts[2].toDouble(&ok_s);
+        if (ok_h && ok_m && ok_s && std::isfinite(seconds) && seconds > 0)
+            return seconds;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The picture's own length in its stream's time base: the stream's length where the container
+// keeps one (MP4, MOV), else the end of its last packet (listed by probe_loop_media), else
+// Matroska's "DURATION" tag; each less the stream's start.
+void _fill_picture_length(LoopMediaItem &item, const QJsonObject &video, const QJsonArray &packets)
+{
+    const QStringList base = video.value(QStringLiteral("time_base")).toString().split(QLatin1Char('/'));
+    bool ok_num = false, ok_den = false;
+    const int num = base.value(0).toInt(&ok_num);
+    const int den = base.value(1).toInt(&ok_den);
+    if (base.size() != 2 || !ok_num || !ok_den || num <= 0 || den <= 0)
+        return;
+    const qint64 start = _whole_number(video.value(QStringLiteral("start_pts"))).value_or(0);
+    qint64 ticks = _whole_number(video.value(QStringLiteral("duration_ts"))).value_or(0);
+    if (ticks <= 0) {
+        const std::optional<qint64> index = _whole_number(video.value(QStringLiteral("index")));
+        // A packet without a duration lasts one frame of the stream's rate.
+        const QStringList rate = video.value(QStringLiteral("avg_frame_rate")).toString().split(QLatin1Char('/'));
+        const double fps = rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble() : 0.0;
+        const qint64 frame = fps > 0 ? qint64(std::llround(den / (fps * num))) : 0;
+        qint64 end = std::numeric_limits<qint64>::min();
+        for (const QJsonValue &v : packets) {
+            const QJsonObject packet = v.toObject();
+            if (!index || _whole_number(packet.value(QStringLiteral("stream_index"))) != index)
+                continue;
+            const std::optional<qint64> pts = _whole_number(packet.value(QStringLiteral("pts")));
+            if (!pts)
+                continue;
+            const qint64 duration = _whole_number(packet.value(QStringLiteral("duration"))).value_or(0);
+            end = std::max(end, *pts + (duration > 0 ? duration : frame));
+        }
+        if (end != std::numeric_limits<qint64>::min())
+            ticks = end - start;
+    }
+    if (ticks <= 0) {
+        if (const std::optional<double> tag = _duration_tag(video))
+            ticks = qint64(std::llround(*tag * den / num)) - start;
+    }
+    if (ticks <= 0 || double(ticks) * num / den > 1.0e9)
+        return;
+    item.picture_ticks = ticks;
+    item.picture_time_base_num = num;
+    item.picture_time_base_den = den;
+}
+
 } // namespace
 
 QString format_seconds(double seconds)
@@ -187,7 +270,9 @@ QString format_seconds(double seconds)
         .arg(secs, 2, 10, QLatin1Char('0'));
 }
 
-std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+namespace {
+
+std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStringList &arguments, int timeout_ms)
 {
     if (ffprobe_path.isEmpty() || !QFileInfo(ffprobe_path).isFile())
         return std::nullopt;
@@ -198,10 +283,7 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;  // the time limit covers starting as well as running
     clock.start();
-    process.start(ffprobe_path,
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                   QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                   media_path});
+    process.start(ffprobe_path, arguments);
     if (!process.waitForStarted(timeout_ms))
         return std::nullopt;
     const int remaining_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
@@ -220,6 +302,29 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
     return document.object();
 }
 
+const QStringList PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("error"),
+                                 QStringLiteral("-print_format"), QStringLiteral("json"),
+                                 QStringLiteral("-show_format"),  QStringLiteral("-show_streams")};
+
+} // namespace
+
+std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+{
+    return _run_ffprobe(ffprobe_path, PROBE_ARGS + QStringList{media_path}, timeout_ms);
+}
+
+std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+{
+    // A seek far past the end lands on the last key frame, so only the last group of pictures
+    // is listed (an MP4 seeks through its index; a Matroska file through its cues).
+    return _run_ffprobe(ffprobe_path,
+                        PROBE_ARGS
+                            + QStringList{QStringLiteral("-show_entries"),
+                                          QStringLiteral("packet=stream_index,pts,duration"),
+                                          QStringLiteral("-read_intervals"), QStringLiteral("99999999"), media_path},
+                        timeout_ms);
+}
+
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
@@ -233,7 +338,7 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
     VideoItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     // Cover pictures are not excluded here: an MP3 with artwork shows the picture's size.
@@ -241,10 +346,10 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
     const bool has_audio = _first_stream(report.streams, QStringLiteral("audio")).has_value();
 
     if (item.duration <= 0 && video) {
-        const _Duration d = _read_duration(*video);
-        if (d.state == _DurationState::NotANumber)
+        const ProbeDuration d = _read_duration(*video);
+        if (d.state == DurationState::NotANumber)
             _throw_bad_duration(path, d.raw);
-        if (d.state == _DurationState::Valid)
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
 
@@ -277,7 +382,7 @@ AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonOb
     AudioItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     if (const auto audio = _first_stream(report.streams, QStringLiteral("audio")))
@@ -287,7 +392,7 @@ AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonOb
 
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
-    const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
+    const std::optional<QJsonObject> probe = probe_loop_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
     return loop_media_item_from_probe(path, probe);
@@ -298,7 +403,7 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
     LoopMediaItem item;
     item.path = path;
     item.name = _file_name(path);
-    const _Report report = _report_of(probe);
+    const ProbeReport report = _report_of(probe);
     item.duration = _format_duration_or_throw(report, path);
 
     const std::optional<QJsonObject> audio = _first_stream(report.streams, QStringLiteral("audio"));
@@ -313,26 +418,30 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
 
     // Stream lengths that are not numbers are skipped here rather than failing the batch.
     if (item.duration <= 0 && video) {
-        const _Duration d = _read_duration(*video);
-        if (d.state == _DurationState::Valid)
+        const ProbeDuration d = _read_duration(*video);
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
     if (item.duration <= 0 && audio) {
-        const _Duration d = _read_duration(*audio);
-        if (d.state == _DurationState::Valid)
+        const ProbeDuration d = _read_duration(*audio);
+        if (d.state == DurationState::Valid)
             item.duration = d.seconds;
     }
 
     if (video) {
         item.is_audio_only = false;
+        _fill_picture_length(item, *video, probe ? probe->value(QStringLiteral("packets")).toArray() : QJsonArray());
+        // A file that states no length at all (a live recording) still has its picture's.
+        if (item.duration <= 0 && item.picture_ticks > 0)
+            item.duration = double(item.picture_ticks) * item.picture_time_base_num / item.picture_time_base_den;
         std::tie(item.width, item.height) = _display_size(*video);
         item.video_codec = _codec_name(*video);
     } else {
         item.is_audio_only = true;
         item.width = 0;
         item.height = 0;
-        item.video_codec = _UNKNOWN;
+        item.video_codec = UNKNOWN_TEXT;
     }
-    item.audio_codec = audio ? _codec_name(*audio) : _UNKNOWN;
+    item.audio_codec = audio ? _codec_name(*audio) : UNKNOWN_TEXT;
     return item;
 }

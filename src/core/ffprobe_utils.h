@@ -18,6 +18,12 @@ inline constexpr int PROBE_TIMEOUT_MS = 12000;
 // Blocks: call it off the GUI thread unless the wait is intended.
 std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path,
                                        int timeout_ms = PROBE_TIMEOUT_MS);
+// The same run for a loop file, which also lists the packets from the last key frame to the
+// end (`-show_entries packet=stream_index,pts,duration -read_intervals 99999999`): where the
+// container gives the picture no length of its own (Matroska, WebM), its last packets do, in
+// the same single run.
+std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const QString &media_path,
+                                            int timeout_ms = PROBE_TIMEOUT_MS);
 
 // Each probes the file once and never fails on tool problems: an unreadable file gives the
 // record's defaults, and `readable` (when given) tells whether ffprobe could read the file.
@@ -27,6 +33,7 @@ VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int
                            bool *readable = nullptr);
 AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS,
                            bool *readable = nullptr);
+// The loop record probes with probe_loop_media and also tells the picture's own length.
 LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &path,
                                     int timeout_ms = PROBE_TIMEOUT_MS, bool *readable = nullptr);
 

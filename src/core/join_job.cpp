@@ -13,7 +13,7 @@
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
 #include "core/list_ops.h"
-#include "core/loop_export.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 #include "core/number_format.h"
 
@@ -441,7 +441,7 @@ void write_join_lists(const PreparedJoinJob &job)
     if (!job.sound_list_path.isEmpty())
         write_concat_list(job.sound_list_entries, job.sound_list_path);
     if (!job.block_list_path.isEmpty())
-        write_loop_concat_list(LoopConcatList{job.block_list_path, job.block_path, job.block_count, QString(), true});
+        write_sound_block_list(job.block_list_path, job.block_path, job.block_count);
 }
 
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,

@@ -12,9 +12,9 @@
 #include <numeric>
 
 #include "core/command_builder.h"
+#include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
-#include "core/sound_block.h"
 #include "core/user_error.h"
 
 namespace loop_export_detail {
@@ -23,18 +23,99 @@ namespace {
 
 const QString AUDIO_CYCLE_NAME = QStringLiteral("loop_cycle_audio.wav");
 const QString VIDEO_CYCLE_NAME = QStringLiteral("loop_cycle_norm.mp4");
-const QString VIDEO_SOUND_NAME = QStringLiteral("loop_cycle_sound.wav");
-const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
-const QString SOUND_BLOCK_NAME = QStringLiteral("loop_cycle_sound.aac");
+const QString SOUND_CYCLE_NAME = QStringLiteral("loop_cycle_sound.pcm");
+const QString SOUND_CYCLE_SHORT_NAME = QStringLiteral("loop_cycle_sound_short.pcm");
+const QString SOUND_PATTERN_NAME = QStringLiteral("loop_sound_cycle.txt");
+const QString SOUND_PART_NAME = QStringLiteral("loop_sound_part%1.aac");
 const QString SOUND_LIST_NAME = QStringLiteral("loop_sound_list.txt");
+const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
+const QString BLOCK_NAME = QStringLiteral("loop_picture_block.mp4");
+const QString BLOCK_LIST_NAME = QStringLiteral("loop_block_list.txt");
+
+// AAC works in frames of 1024 samples. An encode starts LEAD_FRAMES before the first frame it
+// keeps (the encoder's priming and its warm-up are dropped as packets) and runs RUN_OUT_FRAMES
+// past the last; the first kept packet decodes to the frame before the part, which the
+// repetition moves back by exactly one frame.
+constexpr qint64 AAC_FRAME = 1024;
+constexpr qint64 LEAD_FRAMES = 8;
+constexpr qint64 RUN_OUT_FRAMES = 4;
 // Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
-constexpr int LOOP_SOUND_RATE = 48000;
+constexpr qint64 LOOP_SOUND_RATE = 48000;
 constexpr int LOOP_JOIN_RATE = 44100;
+// A block of whole cycles and whole AAC frames is made at least this long when the target
+// allows, so that the list that repeats it stays short for any target.
+constexpr qint64 MIN_BLOCK_SAMPLES = 30 * LOOP_SOUND_RATE;
+// From this length on, the sound is encoded in two parts side by side.
+constexpr qint64 TWO_PARTS_SAMPLES = 120 * LOOP_SOUND_RATE;
+// A concat list entry costs FFmpeg one opening and probing of its file (milliseconds for HD
+// H.264): beyond this many passes they are first copied into a block of passes.
+constexpr qint64 DIRECT_PASSES = 64;
+// A pass of a fractional number of samples repeats its pattern of long and short passes
+// after this many passes at most; a time base that would need more is taken to the microsecond.
+constexpr qint64 MAX_PATTERN_PASSES = 1000;
 // Lengths at or below this are treated as unreadable (FFmpeg cannot cut a useful segment).
 constexpr double MIN_SEGMENT_SEC = 0.05;
 // A re-probed length replaces the listed one only when it really differs.
 constexpr double DURATION_EPSILON = 0.01;
 
+// A non-negative rational number, kept reduced.
+struct Ratio {
+    qint64 num = 0;
+    qint64 den = 1;
+};
+
+Ratio _ratio(qint64 num, qint64 den)
+{
+    const qint64 g = std::gcd(num, den);
+    return g > 0 ? Ratio{num / g, den / g} : Ratio{num, den};
+}
+
+// round(k × r), halves up, without overflowing for the counts a loop can reach.
+qint64 _round_times(const Ratio &r, qint64 k)
+{
+    const qint64 whole = r.num / r.den;
+    const qint64 rest = r.num % r.den;
+    return k * whole + (2 * k * rest + r.den) / (2 * r.den);
+}
+
+// One pass of the cycle: its picture in microseconds (the concat demuxer's unit) and its sound
+// in samples, both exact.
+struct LoopCycle {
+    Ratio us;
+    Ratio samples;
+};
+
+LoopCycle _cycle_of_microseconds(qint64 us)
+{
+    return {Ratio{us, 1}, _ratio(us * LOOP_SOUND_RATE, 1000000)};
+}
+
+LoopCycle _cycle_of_ticks(qint64 ticks, qint64 base_num, qint64 base_den)
+{
+    const LoopCycle exact{_ratio(ticks * base_num * 1000000, base_den), _ratio(ticks * base_num * LOOP_SOUND_RATE, base_den)};
+    if (exact.samples.den <= MAX_PATTERN_PASSES)
+        return exact;
+    return _cycle_of_microseconds(_round_times(exact.us, 1));
+}
+
+// The clip's own cycle: its picture's length where the stream tells it, else its listed length.
+LoopCycle _clip_cycle(const LoopMediaItem &clip)
+{
+    const double picture = clip.picture_ticks > 0 && clip.picture_time_base_den > 0
+                               ? double(clip.picture_ticks) * clip.picture_time_base_num / clip.picture_time_base_den
+                               : 0.0;
+    // Products of a few 10^12 at most stay exact in 64 bits.
+    if (picture > MIN_SEGMENT_SEC && double(clip.picture_ticks) * clip.picture_time_base_num < 9.0e12)
+        return _cycle_of_ticks(clip.picture_ticks, clip.picture_time_base_num, clip.picture_time_base_den);
+    return _cycle_of_microseconds(std::llround(std::max(MIN_SEGMENT_SEC, clip.duration) * 1e6));
+}
+
+// Passes of `cycle` needed to reach `target_sec`.
+qint64 _passes(const LoopCycle &cycle, double target_sec)
+{
+    const double per_pass = double(cycle.us.num) / double(cycle.us.den);
+    return std::max<qint64>(1, qint64(std::ceil(target_sec * 1e6 / per_pass - 1e-9)));
+}
 
 // Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
 QString _sound_chain(int input, int index, const QString &d)
@@ -45,23 +126,9 @@ QString _sound_chain(int input, int index, const QString &d)
         .arg(index);
 }
 
-QString _silence_chain(int index, const QString &d)
-{
-    return QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=44100,atrim=0:%1,asetpts=PTS-STARTPTS[a%2]")
-        .arg(d)
-        .arg(index);
-}
-
 bool _has_sound(const LoopMediaItem &item)
 {
     return !item.audio_codec.isEmpty() && item.audio_codec != QLatin1String("-");
-}
-
-// A cycle length in the list's text: the sound's exact length, to the microsecond the
-// concat demuxer counts in.
-QString _cycle_duration_text(qint64 samples)
-{
-    return format_fixed(double(samples) / LOOP_SOUND_RATE, 6);
 }
 
 int _even_side(int v)
@@ -105,10 +172,35 @@ double _stream_duration(const QJsonArray &streams, const QString &kind)
     return 0.0;
 }
 
-// The sound of a cycle, cut to exactly `samples`: decoded once into PCM, so the repetition
-// repeats the sound itself and not an encoder's delay and padding (AAC adds both to every
-// file, and a stream copy would put them into every pass: a click at each seam, and seconds of
-// drift against the picture over an hour).
+// The length a report gives: the container's, else the picture's, else the sound's stream.
+double _report_duration(const std::optional<QJsonObject> &report, const QString &path)
+{
+    if (!report)
+        return 0.0;
+    const QJsonObject format = report->value(QStringLiteral("format")).toObject();
+    const QJsonValue fd = format.value(QStringLiteral("duration"));
+    if (!fd.isUndefined() && !fd.isNull() && !(fd.isString() && fd.toString().trimmed().isEmpty())) {
+        bool ok = false;
+        const double d = _json_number(fd, &ok);
+        if (!ok)
+            throw UserError(QStringLiteral("Durasi dari ffprobe bukan angka (%1): %2")
+                                .arg(QFileInfo(path).fileName(), fd.toVariant().toString()));
+        if (d > 0)
+            return d;
+    }
+    const QJsonArray streams = report->value(QStringLiteral("streams")).toArray();
+    const double v = _stream_duration(streams, QStringLiteral("video"));
+    if (v > 0)
+        return v;
+    return _stream_duration(streams, QStringLiteral("audio"));
+}
+
+// ---- the sound of a video loop ---------------------------------------------------------------
+
+// Decoded once into raw PCM of one pass, cut to exactly `samples`: the repetition then repeats
+// the sound itself and not an encoder's delay and padding (AAC adds both to every file, and a
+// stream copy would put them into every pass: a click at each seam, and drift against the
+// picture over an hour).
 QString _exact_sound_filter(qint64 samples)
 {
     return QStringLiteral("aresample=%1:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=%2")
@@ -116,80 +208,284 @@ QString _exact_sound_filter(qint64 samples)
         .arg(samples);
 }
 
-LoopConcatList _block_list(const QString &temp_dir, const QString &block_path, const SoundBlock &b)
+QStringList _pcm_output(const QString &path)
 {
+    return {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"),
+            QStringLiteral("-f"), QStringLiteral("f32le"), path};
+}
+
+// The PCM files of one pass: pass k starts at sample round(k × samples), so with a fractional
+// number of samples per pass the passes are one of two lengths, in a pattern that repeats
+// every `samples.den` passes (five at 30000/1001 frames a second). The long file holds the
+// cycle's sound; the short one the same less its last sample.
+struct SoundCycle {
+    Ratio samples;
+    QString long_path;
+    QString short_path;                  // empty when every pass has the same length
+    std::optional<LoopConcatList> pattern;
+    // The cycle's sound repeated without end, as one input of FFmpeg.
+    QStringList looped_input() const
+    {
+        return {QStringLiteral("-f"),           QStringLiteral("f32le"), QStringLiteral("-ar"),
+                QString::number(LOOP_SOUND_RATE), QStringLiteral("-ac"),   QStringLiteral("2"),
+                QStringLiteral("-stream_loop"),  QStringLiteral("-1"),    QStringLiteral("-i"),
+                pattern ? QStringLiteral("concatf:") + pattern->path : long_path};
+    }
+    qint64 long_samples() const { return (samples.num + samples.den - 1) / samples.den; }
+    qint64 short_samples() const { return samples.num / samples.den; }
+    // Samples after which the repeated sound starts again at a pass (the pattern's length).
+    qint64 period() const { return samples.num; }
+};
+
+SoundCycle _sound_cycle(const QString &temp_dir, const Ratio &samples)
+{
+    SoundCycle c;
+    c.samples = samples;
+    c.long_path = QDir(temp_dir).filePath(SOUND_CYCLE_NAME);
+    if (samples.den == 1)
+        return c;
+    c.short_path = QDir(temp_dir).filePath(SOUND_CYCLE_SHORT_NAME);
+    LoopConcatList pattern;
+    pattern.path = QDir(temp_dir).filePath(SOUND_PATTERN_NAME);
+    pattern.plain = true;
+    pattern.count = 1;
+    for (qint64 k = 0; k < samples.den; ++k) {
+        const qint64 length = _round_times(samples, k + 1) - _round_times(samples, k);
+        pattern.entries << (length == c.long_samples() ? c.long_path : c.short_path);
+    }
+    c.pattern = pattern;
+    return c;
+}
+
+// The graph chains and outputs that write the cycle's PCM files from `chain`, a filter chain
+// (without its output label) whose output is the cycle's sound at its long length.
+struct GraphOutputs {
+    QStringList chains;
+    QStringList outputs;
+};
+
+GraphOutputs _sound_cycle_outputs(const SoundCycle &c, const QString &chain)
+{
+    if (c.short_path.isEmpty())
+        return {{chain + QStringLiteral("[lng]")}, QStringList{QStringLiteral("-map"), QStringLiteral("[lng]")}
+                                                        + _pcm_output(c.long_path)};
+    return {{chain + QStringLiteral(",asplit=2[lng][cut]"),
+             QStringLiteral("[cut]atrim=end_sample=%1[shr]").arg(c.short_samples())},
+            QStringList{QStringLiteral("-map"), QStringLiteral("[lng]")} + _pcm_output(c.long_path)
+                + QStringList{QStringLiteral("-map"), QStringLiteral("[shr]")} + _pcm_output(c.short_path)};
+}
+
+// The encoded sound: `frames` AAC frames from frame `first` on of the repeated cycle (frame f
+// holds samples [(f - 1) x 1024, f x 1024), the frame before the cycle's start included), cut
+// from an encode that starts LEAD_FRAMES earlier, so part after part plays as one continuous
+// encode would.
+struct SoundPart {
+    qint64 first = 0;
+    qint64 frames = 0;
+    QString path;
+};
+
+QStringList _part_encode(const SoundCycle &c, const SoundPart &part, int input)
+{
+    const qint64 period = c.period();
+    const qint64 start = (((part.first - LEAD_FRAMES) * AAC_FRAME) % period + period) % period;
+    const qint64 end = start + (LEAD_FRAMES + part.frames + RUN_OUT_FRAMES) * AAC_FRAME;
+    return {QStringLiteral("-map"),
+            QStringLiteral("%1:a:0").arg(input),
+            QStringLiteral("-af"),
+            QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(start).arg(end),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("192k"),
+            QStringLiteral("-bsf:a"),
+            QStringLiteral("noise=drop=lt(n\\,%1)+gt(n\\,%2)").arg(LEAD_FRAMES).arg(part.frames + LEAD_FRAMES - 1),
+            QStringLiteral("-f"),
+            QStringLiteral("adts"),
+            part.path};
+}
+
+// Encodes the sound once and lists it for the repetition, which copies it: a block of whole
+// passes and whole AAC frames, repeated, when it is shorter than the target, else the whole
+// target. Every frame of a loop whose block is longer than the target has a phase of the
+// cycle of its own, so no shorter exact encode exists.
+// What one step of a loop does, as the user reads it, and how fast it goes (output seconds per
+// second of work), which weighs it in the bar: the cycle's picture is encoded slowly, sound
+// quickly, and copies fly.
+const QString STEP_CYCLE = QStringLiteral("menggabungkan siklus");
+const QString STEP_SOUND = QStringLiteral("menyiapkan suara");
+const QString STEP_PICTURE_BLOCK = QStringLiteral("menyiapkan blok gambar");
+const QString STEP_REPEAT = QStringLiteral("mengulang ke durasi target");
+constexpr double PICTURE_ENCODE_SPEED = 4.0;
+constexpr double PCM_SPEED = 200.0;
+constexpr double SOUND_ENCODE_SPEED = 60.0;
+constexpr double COPY_SPEED = 400.0;
+
+void _add_step(LoopExportPlan &plan, const FFmpegCommand &command, const QString &what, double output_seconds,
+               double speed)
+{
+    JobStep step;
+    step.status_text = what;
+    step.command = command;
+    step.output_seconds = output_seconds;
+    step.share = std::max(output_seconds, MIN_SEGMENT_SEC) / speed;
+    plan.steps << step;
+}
+
+struct SoundPlan {
+    FFmpegCommand encode;
+    double seconds = 0.0;   // the sound it encodes
+    QStringList temp_files;
     LoopConcatList list;
-    list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
-    list.entry = block_path;
-    list.count = b.repeats;
-    list.plain = true;
-    return list;
-}
+};
 
-// The repeating command when the sound is a copied block.
-FFmpegCommand _repeat_block_cmd(const QString &ffmpeg_path, const QString &list_path, const QString &block_list,
-                                double target_sec, const QString &output_path)
+SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const SoundCycle &c, double target_sec)
 {
-    FFmpegCommand cmd{ffmpeg_path,           QStringLiteral("-y"),     QStringLiteral("-copyts"),
-                      QStringLiteral("-auto_convert"), QStringLiteral("0"), QStringLiteral("-f"),
-                      QStringLiteral("concat"), QStringLiteral("-safe"), QStringLiteral("0"),
-                      QStringLiteral("-i"),    list_path};
-    cmd << sound_block_input_args(block_list);
-    cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0")
-        << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-t") << _format_float(target_sec)
-        << QStringLiteral("-movflags") << QStringLiteral("+faststart") << output_path;
-    return cmd;
-}
-
-// The repetition list: the cycle N times, each pass exactly `duration` long, so the picture's
-// passes sit one cycle apart and the sound (cut to the same length) stays with them.
-// The picture's own length from a fresh probe (the container's length may include a longer
-// sound); 0 when unknown.
-double _video_stream_duration(const QString &ffprobe_path, const QString &path)
-{
-    if (ffprobe_path.isEmpty())
-        return 0.0;
-    const std::optional<QJsonObject> report = probe_media(ffprobe_path, path);
-    if (!report)
-        return 0.0;
-    return _stream_duration(report->value(QStringLiteral("streams")).toArray(), QStringLiteral("video"));
-}
-
-LoopConcatList _repeat_list(const QString &temp_dir, const QString &cycle, double target_sec, qint64 samples)
-{
-    LoopConcatList list;
-    list.path = QDir(temp_dir).filePath(LOOP_LIST_NAME);
-    list.entry = cycle;
-    list.duration_text = _cycle_duration_text(samples);
-    const double cycle_sec = double(samples) / LOOP_SOUND_RATE;
-    list.count = std::max(1, int(std::ceil(target_sec / cycle_sec - 1e-9)));
-    return list;
-}
-
-// Repeats the cycle's picture by stream copy from the list; the sound, when there is one, is
-// the exact PCM cycle looped and encoded once, so it is continuous across every seam.
-FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path, const QString &sound,
-                          double target_sec, const QString &output_path)
-{
-    // -copyts keeps the list's own timing (the sound's encoder delay would otherwise shift the
-    // picture); -auto_convert 0 spares a useless rewrite of every H.264 packet.
-    FFmpegCommand cmd{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-copyts"), QStringLiteral("-auto_convert"),
-                      QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("concat"), QStringLiteral("-safe"),
-                      QStringLiteral("0"), QStringLiteral("-i"), list_path};
-    if (!sound.isEmpty())
-        cmd << QStringLiteral("-stream_loop") << QStringLiteral("-1") << QStringLiteral("-i") << sound;
-    cmd << QStringLiteral("-map") << QStringLiteral("0:v:0");
-    if (!sound.isEmpty()) {
-        // FFmpeg's default AAC coder: its "fast" one is faster on noisy sound but slower on
-        // tonal sound (pure tones: 30x against 50x real time here), and worse to the ear.
-        cmd << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
-            << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("192k");
+    const qint64 period = c.period();
+    const qint64 block = period / std::gcd(period, AAC_FRAME) * AAC_FRAME;
+    const qint64 target = qint64(std::ceil(target_sec * LOOP_SOUND_RATE));
+    qint64 frames = 0;
+    qint64 repeats = 1;
+    // A block pays when it is clearly shorter than the target; it is made longer while the
+    // target still holds it twice, for a shorter list.
+    if (10 * block <= 9 * target) {
+        const qint64 times = std::max<qint64>(1, std::min(MIN_BLOCK_SAMPLES / block, target / (2 * block)));
+        frames = times * block / AAC_FRAME;
+        repeats = (target + 2 * AAC_FRAME + frames * AAC_FRAME - 1) / (frames * AAC_FRAME);
     } else {
-        cmd << QStringLiteral("-c:v") << QStringLiteral("copy") << QStringLiteral("-an");
+        frames = (target + AAC_FRAME - 1) / AAC_FRAME + 1;
+    }
+
+    QList<SoundPart> parts;
+    if (frames * AAC_FRAME >= TWO_PARTS_SAMPLES) {
+        parts << SoundPart{0, frames / 2, QString()} << SoundPart{frames / 2, frames - frames / 2, QString()};
+    } else {
+        parts << SoundPart{0, frames, QString()};
+    }
+    SoundPlan plan;
+    plan.seconds = double(frames * AAC_FRAME) / LOOP_SOUND_RATE;
+    plan.encode = FFmpegCommand{ffmpeg_path, QStringLiteral("-y")};
+    for (int i = 0; i < parts.size(); ++i) {
+        parts[i].path = QDir(temp_dir).filePath(SOUND_PART_NAME.arg(i + 1));
+        plan.temp_files << parts[i].path;
+        // Each part reads the cycle on its own, so FFmpeg can decode, encode and write the
+        // parts side by side.
+        plan.encode << c.looped_input();
+    }
+    for (int i = 0; i < parts.size(); ++i)
+        plan.encode << _part_encode(c, parts[i], i);
+
+    plan.list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
+    plan.list.plain = true;
+    plan.list.count = repeats;
+    for (const SoundPart &part : parts)
+        plan.list.entries << part.path;
+    if (c.pattern)
+        plan.list.companions << *c.pattern;
+    plan.temp_files << plan.list.path;
+    if (c.pattern)
+        plan.temp_files << c.pattern->path;
+    return plan;
+}
+
+// ---- the picture of a video loop -------------------------------------------------------------
+
+// Copies the picture of a concat list, keeping the list's timing (the sound's encoder delay
+// would otherwise shift the picture); -auto_convert 0 spares a useless rewrite of every H.264
+// packet.
+FFmpegCommand _list_input(const QString &ffmpeg_path, const QString &list_path)
+{
+    return {ffmpeg_path,          QStringLiteral("-y"),      QStringLiteral("-copyts"), QStringLiteral("-auto_convert"),
+            QStringLiteral("0"),  QStringLiteral("-f"),      QStringLiteral("concat"),  QStringLiteral("-safe"),
+            QStringLiteral("0"),  QStringLiteral("-i"),      list_path};
+}
+
+// The picture's passes: listed one by one for a few passes; else first copied into a block of
+// about the square root of their number of passes, which the list then repeats, so FFmpeg
+// opens the clip and the block about twice that root times instead of once per pass.
+struct PicturePlan {
+    std::optional<FFmpegCommand> block_command;
+    double block_seconds = 0.0;
+    QStringList temp_files;
+    LoopConcatList list;
+};
+
+PicturePlan _picture_plan(const QString &ffmpeg_path, const QString &temp_dir, const QString &source,
+                           const LoopCycle &cycle, double target_sec)
+{
+    PicturePlan plan;
+    const qint64 passes = _passes(cycle, target_sec);
+    plan.list.path = QDir(temp_dir).filePath(LOOP_LIST_NAME);
+    if (passes <= DIRECT_PASSES) {
+        plan.list.entries << source;
+        plan.list.count = passes;
+        plan.list.pass_us_num = cycle.us.num;
+        plan.list.pass_us_den = cycle.us.den;
+        plan.temp_files << plan.list.path;
+        return plan;
+    }
+    const qint64 per_block = qint64(std::ceil(std::sqrt(double(passes))));
+    LoopConcatList passes_list;
+    passes_list.path = QDir(temp_dir).filePath(BLOCK_LIST_NAME);
+    passes_list.entries << source;
+    passes_list.count = per_block;
+    passes_list.pass_us_num = cycle.us.num;
+    passes_list.pass_us_den = cycle.us.den;
+    const QString block = QDir(temp_dir).filePath(BLOCK_NAME);
+    plan.block_command = _list_input(ffmpeg_path, passes_list.path)
+                         + FFmpegCommand{QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-c"),
+                                         QStringLiteral("copy"), block};
+    const Ratio block_us = _ratio(cycle.us.num * per_block, cycle.us.den);
+    plan.block_seconds = double(block_us.num) / double(block_us.den) / 1e6;
+    plan.list.entries << block;
+    plan.list.count = (passes + per_block - 1) / per_block;
+    plan.list.pass_us_num = block_us.num;
+    plan.list.pass_us_den = block_us.den;
+    // The block already holds the passes' own start; the list must not take it away again.
+    plan.list.keep_start = true;
+    plan.list.companions << passes_list;
+    plan.temp_files << block << passes_list.path << plan.list.path;
+    return plan;
+}
+
+// The repetition: the picture copied from its list and the encoded sound copied from its list.
+FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path,
+                          const std::optional<LoopConcatList> &sound, double target_sec, const QString &output_path)
+{
+    FFmpegCommand cmd = _list_input(ffmpeg_path, list_path);
+    if (sound) {
+        cmd << QStringLiteral("-itsoffset") << QStringLiteral("-") + format_fixed(double(AAC_FRAME) / LOOP_SOUND_RATE, 6)
+            << QStringLiteral("-f") << QStringLiteral("aac") << QStringLiteral("-i")
+            << QStringLiteral("concatf:") + sound->path << QStringLiteral("-map") << QStringLiteral("0:v:0")
+            << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c") << QStringLiteral("copy");
+    } else {
+        cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
+            << QStringLiteral("-an");
     }
     cmd << QStringLiteral("-t") << _format_float(target_sec) << QStringLiteral("-movflags")
         << QStringLiteral("+faststart") << output_path;
     return cmd;
+}
+
+// The steps after the cycle exists: the sound encoded once (when there is one), the picture's
+// block (when the passes are many), then the repetition.
+void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QString &temp_dir,
+                     const QString &picture_source, const LoopCycle &cycle, const std::optional<SoundCycle> &sound,
+                     double target_sec, const QString &output_path)
+{
+    if (sound) {
+        const SoundPlan s = _sound_plan(ffmpeg_path, temp_dir, *sound, target_sec);
+        _add_step(plan, s.encode, STEP_SOUND, s.seconds, SOUND_ENCODE_SPEED);
+        plan.temp_files << s.temp_files;
+        plan.sound_list = s.list;
+    }
+    const PicturePlan p = _picture_plan(ffmpeg_path, temp_dir, picture_source, cycle, target_sec);
+    if (p.block_command)
+        _add_step(plan, *p.block_command, STEP_PICTURE_BLOCK, p.block_seconds, COPY_SPEED);
+    plan.temp_files << p.temp_files;
+    plan.concat_list = p.list;
+    _add_step(plan, _repeat_cmd(ffmpeg_path, p.list.path, plan.sound_list, target_sec, output_path), STEP_REPEAT,
+              target_sec, COPY_SPEED);
 }
 
 LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
@@ -219,7 +515,10 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         join << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]");
     }
     join << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << cycle;
-    plan.commands << join;
+    double cycle_seconds = 0.0;
+    for (const LoopMediaItem &item : items)
+        cycle_seconds += std::max(0.0, item.duration);
+    _add_step(plan, join, STEP_CYCLE, cycle_seconds, PCM_SPEED);
 
     // Step 2: the PCM cycle repeated without a gap and encoded once.
     FFmpegCommand repeat{ffmpeg_path,          QStringLiteral("-y"),
@@ -231,7 +530,7 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     if (out_ext == QLatin1String(".m4a") || out_ext == QLatin1String(".mp4") || out_ext.isEmpty())
         repeat << QStringLiteral("-movflags") << QStringLiteral("+faststart");
     repeat << output_path;
-    plan.commands << repeat;
+    _add_step(plan, repeat, STEP_REPEAT, target_sec, SOUND_ENCODE_SPEED);
     return plan;
 }
 
@@ -241,9 +540,8 @@ int _segment_frames(double seconds)
     return std::max(1, int(std::lround(std::max(MIN_SEGMENT_SEC, seconds) * DEFAULT_FPS)));
 }
 
-LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_path, const QList<LoopMediaItem> &items,
-                           double target_sec, const QString &output_path_in, const QString &temp_dir,
-                           bool mute_audio)
+LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
+                           const QString &output_path_in, const QString &temp_dir, bool mute_audio)
 {
     QString output_path = output_path_in;
     if (!output_path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
@@ -280,56 +578,29 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
 
     LoopExportPlan plan;
     if (!need_cycle) {
-        // The clip itself is the cycle; its picture's own length is the cycle length.
+        // The clip itself is the cycle, as long as its picture.
         const LoopMediaItem &clip = items.first();
-        const double picture = _video_stream_duration(ffprobe_path, clip.path);
-        const double cycle_sec = picture > MIN_SEGMENT_SEC ? picture : clip.duration;
-        // In steps of 64 samples, so a block of whole AAC frames spans at most 16 cycles.
-        const qint64 samples = std::max<qint64>(64, std::llround(cycle_sec * LOOP_SOUND_RATE / 64.0) * 64);
-        const bool sound = !mute_audio && _has_sound(clip);
-        if (sound && sound_block_pays(samples, target_sec)) {
-            const SoundBlock block = sound_block_for(samples, target_sec);
-            const QString block_path = QDir(temp_dir).filePath(SOUND_BLOCK_NAME);
-            plan.temp_files << block_path;
-            plan.commands << (FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
-                                            QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-vn"),
-                                            QStringLiteral("-af"),
-                                            _exact_sound_filter(samples) + QLatin1Char(',') + sound_block_filter(block)}
-                              + sound_block_encode_args(block, block_path));
-            plan.concat_list = _repeat_list(temp_dir, clip.path, target_sec, samples);
-            plan.sound_list = _block_list(temp_dir, block_path, block);
-            plan.temp_files << plan.concat_list->path << plan.sound_list->path;
-            plan.commands << _repeat_block_cmd(ffmpeg_path, plan.concat_list->path, plan.sound_list->path, target_sec,
-                                               output_path);
-            return plan;
+        const LoopCycle cycle = _clip_cycle(clip);
+        std::optional<SoundCycle> sound;
+        if (!mute_audio && _has_sound(clip)) {
+            sound = _sound_cycle(temp_dir, cycle.samples);
+            const GraphOutputs out =
+                _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples()));
+            _add_step(plan,
+                      FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
+                                    QStringLiteral("-filter_complex"), out.chains.join(QLatin1Char(';'))}
+                          + out.outputs,
+                      STEP_CYCLE, double(cycle.us.num) / double(cycle.us.den) / 1e6, PCM_SPEED);
+            plan.temp_files << sound->long_path;
+            if (!sound->short_path.isEmpty())
+                plan.temp_files << sound->short_path;
         }
-        QString sound_path;
-        if (sound) {
-            sound_path = QDir(temp_dir).filePath(VIDEO_SOUND_NAME);
-            plan.temp_files << sound_path;
-            plan.commands << FFmpegCommand{ffmpeg_path,
-                                           QStringLiteral("-y"),
-                                           QStringLiteral("-i"),
-                                           clip.path,
-                                           QStringLiteral("-map"),
-                                           QStringLiteral("0:a:0"),
-                                           QStringLiteral("-vn"),
-                                           QStringLiteral("-af"),
-                                           _exact_sound_filter(samples),
-                                           QStringLiteral("-ac"),
-                                           QStringLiteral("2"),
-                                           QStringLiteral("-c:a"),
-                                           QStringLiteral("pcm_f32le"),
-                                           sound_path};
-        }
-        plan.concat_list = _repeat_list(temp_dir, clip.path, target_sec, samples);
-        plan.temp_files << plan.concat_list->path;
-        plan.commands << _repeat_cmd(ffmpeg_path, plan.concat_list->path, sound_path, target_sec, output_path);
+        _add_repetition(plan, ffmpeg_path, temp_dir, clip.path, cycle, sound, target_sec, output_path);
         return plan;
     }
 
-    const QString cycle = QDir(temp_dir).filePath(VIDEO_CYCLE_NAME);
-    plan.temp_files << cycle;
+    const QString cycle_path = QDir(temp_dir).filePath(VIDEO_CYCLE_NAME);
+    plan.temp_files << cycle_path;
     const QString canvas = multi_video_scale_filter(w, h, fps);
 
     // Every segment is a whole number of frames, and its sound exactly as long, so the cycle's
@@ -338,7 +609,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
     QStringList chains;
     QString labels;
     int input = 0;
-    int total_frames = 0;
+    qint64 total_frames = 0;
     for (int i = 0; i < items.size(); ++i) {
         const LoopMediaItem &it = items[i];
         const int frames = _segment_frames(it.duration);
@@ -378,21 +649,21 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
         }
         labels += mute_audio ? QStringLiteral("[v%1]").arg(i) : QStringLiteral("[v%1][a%1]").arg(i);
     }
-    const qint64 samples = qint64(total_frames) * (LOOP_SOUND_RATE / DEFAULT_FPS);
-
-    const bool block = !mute_audio && sound_block_pays(samples, target_sec);
-    const SoundBlock sound_block = sound_block_for(samples, target_sec);
-    const QString sound_path =
-        mute_audio ? QString() : QDir(temp_dir).filePath(block ? SOUND_BLOCK_NAME : VIDEO_SOUND_NAME);
+    // N frames at 30 fps: N x 100000 / 3 microseconds, N x 1600 samples.
+    const LoopCycle cycle{_ratio(total_frames * 1000000, DEFAULT_FPS),
+                       Ratio{total_frames * (LOOP_SOUND_RATE / DEFAULT_FPS), 1}};
+    std::optional<SoundCycle> sound;
+    QStringList sound_outputs;
     if (mute_audio) {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(items.size());
     } else {
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][acat]").arg(items.size());
-        chains << QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2%3[aout]")
-                      .arg(LOOP_SOUND_RATE)
-                      .arg(samples)
-                      .arg(block ? QLatin1Char(',') + sound_block_filter(sound_block) : QString());
-        plan.temp_files << sound_path;
+        sound = _sound_cycle(temp_dir, cycle.samples);
+        const GraphOutputs out = _sound_cycle_outputs(
+            *sound, QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2").arg(LOOP_SOUND_RATE).arg(cycle.samples.num));
+        chains << out.chains;
+        sound_outputs = out.outputs;
+        plan.temp_files << sound->long_path;
     }
     // The cycle's picture is encoded once on the CPU at a high fixed quality (it is copied many
     // times over), without B-frames so a cut inside a cycle ends on the exact frame. Its sound
@@ -401,24 +672,10 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QString &ffprobe_pa
           << QStringLiteral("[vout]") << QStringLiteral("-an") << QStringLiteral("-c:v") << QStringLiteral("libx264")
           << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-preset")
           << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("18") << QStringLiteral("-bf")
-          << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle;
-    if (block)
-        build << QStringLiteral("-map") << QStringLiteral("[aout]") << sound_block_encode_args(sound_block, sound_path);
-    else if (!mute_audio)
-        build << QStringLiteral("-map") << QStringLiteral("[aout]") << QStringLiteral("-c:a")
-              << QStringLiteral("pcm_f32le") << sound_path;
-    plan.commands << build;
-
-    plan.concat_list = _repeat_list(temp_dir, cycle, target_sec, samples);
-    plan.temp_files << plan.concat_list->path;
-    if (block) {
-        plan.sound_list = _block_list(temp_dir, sound_path, sound_block);
-        plan.temp_files << plan.sound_list->path;
-        plan.commands << _repeat_block_cmd(ffmpeg_path, plan.concat_list->path, plan.sound_list->path, target_sec,
-                                           output_path);
-        return plan;
-    }
-    plan.commands << _repeat_cmd(ffmpeg_path, plan.concat_list->path, sound_path, target_sec, output_path);
+          << QStringLiteral("0") << QStringLiteral("-movflags") << QStringLiteral("+faststart") << cycle_path
+          << sound_outputs;
+    _add_step(plan, build, STEP_CYCLE, double(cycle.us.num) / double(cycle.us.den) / 1e6, PICTURE_ENCODE_SPEED);
+    _add_repetition(plan, ffmpeg_path, temp_dir, cycle_path, cycle, sound, target_sec, output_path);
     return plan;
 }
 
@@ -461,52 +718,78 @@ QStringList _audio_encode_args_for_ext(const QString &ext)
 
 double _media_duration(const QString &ffprobe_path, const QString &path)
 {
-    const std::optional<QJsonObject> report = probe_media(ffprobe_path, path);
-    if (!report)
-        return 0.0;
-    const QJsonObject format = report->value(QStringLiteral("format")).toObject();
-    const QJsonValue fd = format.value(QStringLiteral("duration"));
-    if (!fd.isUndefined() && !fd.isNull() && !(fd.isString() && fd.toString().trimmed().isEmpty())) {
-        bool ok = false;
-        const double d = _json_number(fd, &ok);
-        if (!ok)
-            throw UserError(QStringLiteral("Durasi dari ffprobe bukan angka (%1): %2")
-                                .arg(QFileInfo(path).fileName(), fd.toVariant().toString()));
-        if (d > 0)
-            return d;
-    }
-    const QJsonArray streams = report->value(QStringLiteral("streams")).toArray();
-    const double v = _stream_duration(streams, QStringLiteral("video"));
-    if (v > 0)
-        return v;
-    return _stream_duration(streams, QStringLiteral("audio"));
+    return _report_duration(probe_loop_media(ffprobe_path, path), path);
 }
 
 } // namespace loop_export_detail
 
 using namespace loop_export_detail;
 
+namespace {
+
+// FFmpeg's quoting inside a concat list: close the quote, an escaped quote, reopen the quote.
+QByteArray _quoted_entry(const QString &path)
+{
+    QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path)));
+    absolute.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    absolute.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return "file '" + absolute.toUtf8() + "'\n";
+}
+
+QByteArray _microseconds_text(qint64 us)
+{
+    return QByteArray::number(us / 1000000) + '.' + QByteArray::number(us % 1000000).rightJustified(6, '0');
+}
+
+void _write_one_list(const LoopConcatList &list)
+{
+    for (const QString &entry : list.entries) {
+        // A line break inside a name would end the entry early and let the rest of the name be
+        // read as directives.
+        if (entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'))) {
+            const QString name = QFileInfo(entry).fileName();
+            throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(name.isEmpty() ? entry : name));
+        }
+    }
+    QList<QByteArray> lines;
+    for (const QString &entry : list.entries)
+        lines << (list.plain ? QDir::fromNativeSeparators(entry).toUtf8() + '\n' : _quoted_entry(entry));
+    const Ratio pass{list.pass_us_num, std::max<qint64>(1, list.pass_us_den)};
+
+    // QSaveFile: an earlier list stays whole until the new one is completely written.
+    QSaveFile file(list.path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list.path, file.errorString()));
+    QByteArray chunk;
+    qint64 index = 0;
+    bool ok = true;
+    for (qint64 round = 0; round < list.count && ok; ++round) {
+        for (const QByteArray &line : lines) {
+            chunk += line;
+            if (!list.plain) {
+                if (list.keep_start)
+                    chunk += "inpoint 0\n";
+                chunk += "duration " + _microseconds_text(_round_times(pass, index + 1) - _round_times(pass, index))
+                         + '\n';
+            }
+            ++index;
+        }
+        if (chunk.size() >= (1 << 16)) {
+            ok = file.write(chunk) == chunk.size();
+            chunk.clear();
+        }
+    }
+    if (!ok || file.write(chunk) != chunk.size() || !file.commit())
+        throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list.path, file.errorString()));
+}
+
+} // namespace
+
 void write_loop_concat_list(const LoopConcatList &list)
 {
-    if (list.plain) {
-        // One URL a line for FFmpeg's concatf protocol: the same file again and again.
-        if (list.entry.contains(QLatin1Char('\n')) || list.entry.contains(QLatin1Char('\r')))
-            throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(list.entry));
-        QSaveFile file(list.path);
-        const QByteArray line = QDir::fromNativeSeparators(list.entry).toUtf8() + '\n';
-        QByteArray data;
-        data.reserve(line.size() * list.count);
-        for (int i = 0; i < list.count; ++i)
-            data += line;
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list.path, file.errorString()));
-        return;
-    }
-    QStringList entries;
-    entries.reserve(list.count);
-    for (int i = 0; i < list.count; ++i)
-        entries << list.entry;
-    write_concat_list(entries, list.path, list.duration_text);
+    for (const LoopConcatList &companion : list.companions)
+        write_loop_concat_list(companion);
+    _write_one_list(list);
 }
 
 LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QString &ffprobe_path,
@@ -530,18 +813,26 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
             fixed << it;
             continue;
         }
-        const double probed = _media_duration(ffprobe_path, it.path);
+        const std::optional<QJsonObject> report = probe_loop_media(ffprobe_path, it.path);
+        const double probed = _report_duration(report, it.path);
         if (probed <= MIN_SEGMENT_SEC) {
             bad << it.name;
             continue;
         }
-        if (std::abs(probed - it.duration) > DURATION_EPSILON) {
-            LoopMediaItem copy = it;
+        LoopMediaItem copy = it;
+        if (std::abs(probed - it.duration) > DURATION_EPSILON)
             copy.duration = probed;
-            fixed << copy;
-        } else {
-            fixed << it;
+        if (copy.picture_ticks <= 0) {
+            try {
+                const LoopMediaItem fresh = loop_media_item_from_probe(it.path, report);
+                copy.picture_ticks = fresh.picture_ticks;
+                copy.picture_time_base_num = fresh.picture_time_base_num;
+                copy.picture_time_base_den = fresh.picture_time_base_den;
+            } catch (const UserError &) {
+                // The length above was readable; the picture's then stays the listed length.
+            }
         }
+        fixed << copy;
     }
     if (!bad.isEmpty())
         throw UserError(QStringLiteral("Durasi tidak terbaca untuk: ") + bad.join(QStringLiteral(", "))
@@ -549,9 +840,13 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
 
     const bool all_audio = std::all_of(fixed.cbegin(), fixed.cend(),
                                        [](const LoopMediaItem &it) { return it.is_audio_only; });
-    if (all_audio)
-        return _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir);
-    return _video_plan(ffmpeg_path, ffprobe_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    LoopExportPlan plan = all_audio ? _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir)
+                                    : _video_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    // Numbered once the steps are known: "Tahap 1/2: menggabungkan siklus".
+    for (int i = 0; i < plan.steps.size(); ++i)
+        plan.steps[i].status_text =
+            QStringLiteral("Tahap %1/%2: ").arg(i + 1).arg(plan.steps.size()) + plan.steps[i].status_text;
+    return plan;
 }
 
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items)
@@ -563,4 +858,28 @@ QString suggested_loop_output_extension(const QList<LoopMediaItem> &items)
             return QStringLiteral(".mp4");
     const QString ext = _lower_suffix(items.first().path);
     return AUDIO_OUT_EXTS.contains(ext) ? ext : QStringLiteral(".m4a");
+}
+
+QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QString &output_name)
+{
+    const QString trimmed = output_name.trimmed();
+    const QString last = trimmed.mid(std::max(trimmed.lastIndexOf(QLatin1Char('/')), trimmed.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const QString spelled = last.mid(output_name_stem(last).size());
+    const QString asked = spelled.toLower();
+    const QString suggested = suggested_loop_output_extension(items);
+    if (asked.isEmpty() || asked == QLatin1String("."))
+        return suggested;
+    if (suggested == QLatin1String(".mp4") && std::any_of(items.cbegin(), items.cend(), [](const LoopMediaItem &it) {
+            return !it.is_audio_only;
+        })) {
+        if (asked == QLatin1String(".mp4"))
+            return spelled;
+        throw UserError(QStringLiteral("Loop video hanya bisa disimpan sebagai .mp4, bukan %1. "
+                                       "Ganti ekstensi file output.")
+                            .arg(asked));
+    }
+    if (AUDIO_OUT_EXTS.contains(asked) || asked == QLatin1String(".mp4"))
+        return spelled;
+    throw UserError(QStringLiteral("Loop audio tidak bisa disimpan sebagai %1. Pilih salah satu: %2.")
+                        .arg(asked, AUDIO_OUT_EXTS.join(QStringLiteral(", "))));
 }

@@ -19,45 +19,65 @@ inline const QStringList AUDIO_OUT_EXTS = {
     QStringLiteral(".aac"), QStringLiteral(".m4a"), QStringLiteral(".mp3"), QStringLiteral(".ogg"),
     QStringLiteral(".wav"), QStringLiteral(".flac"), QStringLiteral(".opus")};
 
-// A list that repeats a file: `entry` listed `count` times. A concat-demuxer list gives each
-// pass exactly `duration_text` seconds; a plain list (FFmpeg's concatf protocol) is the bare
-// path on every line. Written when the job starts (write_loop_concat_list).
+// A list the job writes when it starts (write_loop_concat_list): `entries` in order, the whole
+// repeated `count` times. In a concat-demuxer list every entry lasts pass_us_num / pass_us_den
+// microseconds, written to the microsecond the demuxer counts in so that entry k starts at k
+// times that length, rounded, and the passes never drift; with `keep_start` each entry keeps
+// its own timestamps ("inpoint 0"). A plain list (FFmpeg's concatf protocol) is the bare lines.
+// `companions` are lists written with this one (a picture block's passes, the sound cycle's
+// pattern), so every list of a plan stays a few thousand lines whatever the target.
 struct LoopConcatList {
     QString path;
-    QString entry;
-    int count = 0;
-    QString duration_text;
+    QStringList entries;
+    qint64 count = 0;
+    qint64 pass_us_num = 0;
+    qint64 pass_us_den = 1;
+    bool keep_start = false;
     bool plain = false;
+    QList<LoopConcatList> companions;
 };
 
-// The commands of a loop export and the temporary files they create (the list among them);
+// The commands of a loop export and the temporary files they create (the lists among them);
 // the caller deletes the temporary files after the job, whatever its outcome.
 struct LoopExportPlan {
-    FFmpegJob commands;
+    // The steps in order, each with the loop's text ("Tahap 1/2: menggabungkan siklus") and its
+    // weight in the job's progress.
+    JobSteps steps;
     QStringList temp_files;
-    std::optional<LoopConcatList> concat_list;   // to write before the repeating command runs
-    std::optional<LoopConcatList> sound_list;    // the copied sound block's list, likewise
+    std::optional<LoopConcatList> concat_list;   // the picture's repetition, written before the commands run
+    std::optional<LoopConcatList> sound_list;    // the sound's blocks, likewise
+    FFmpegJob commands() const { return step_commands(steps); }
 };
 
-// Joins `items` once into a cycle (when needed) and repeats it up to `target_sec`: the picture
-// by stream copy through a concat list, the sound cut once to exactly the cycle's length and
-// either encoded once over the whole target or, for a long target, encoded as one block of
-// whole cycles and whole AAC frames that is then copied; sound and picture stay in step and
-// seams stay silent for hours. An audio loop is a PCM cycle repeated and encoded once.
-// Items of unknown length, and a single video clip's picture length, are probed on the
-// calling thread. Throws UserError with the message for the user; creates `temp_dir` when
-// missing; writes no other file.
+// Joins `items` once into a cycle (when needed) and repeats it up to `target_sec`. A video
+// loop's cycle lasts its picture's own length (a single clip's stream length, not its
+// container's); the picture is repeated by stream copy through concat lists, and the sound,
+// decoded once into a PCM cycle of exactly that length (a cycle of a fractional number of
+// samples alternates passes one sample apart, so every pass starts on its picture's sample),
+// is encoded either as one block of whole cycles and whole AAC frames that is then copied, or
+// over the whole target when no such block is short enough; long encodes are split in two
+// parts at a frame boundary, each its own input, encoder and output, which FFmpeg 7 and later
+// run on two cores. An audio loop is a PCM cycle repeated and encoded once. Items of unknown
+// length are probed again on the calling thread. Throws UserError with the message for the
+// user; creates `temp_dir` when missing; writes no other file.
 LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QString &ffprobe_path,
                                           const QList<LoopMediaItem> &items, double target_sec,
                                           const QString &output_path, const QString &temp_dir,
                                           bool mute_audio);
 
-// Writes the plan's concat list. Throws UserError from write_concat_list.
+// Writes a plan's list and its companions, line by line (bounded in memory). Throws UserError
+// when a file cannot be written or an entry holds a line break.
 void write_loop_concat_list(const LoopConcatList &list);
 
 // ".mp4" unless every item is audio-only; then the first item's extension when an audio
 // loop may keep it, else ".m4a".
 QString suggested_loop_output_extension(const QList<LoopMediaItem> &items);
+
+// The extension of a loop's output when the asked name's own extension holds (the command
+// line's -o): that extension as it is spelled when the loop can write it, else the suggested
+// one when the name has none. A video loop writes only ".mp4"; an audio loop any of AUDIO_OUT_EXTS or ".mp4".
+// Throws UserError naming the format the loop cannot write.
+QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QString &output_name);
 
 // Module-private helpers, visible for the tests.
 namespace loop_export_detail {

@@ -15,34 +15,9 @@ bool _is_video_mode(const QString &loop_mode)
     return loop_mode == LOOP_MODE_VIDEO;
 }
 
-// Rough speeds (output seconds per second of work) that weigh a loop's steps: the cycle's
-// picture is encoded once, slowly; the repetition copies the picture and makes the sound.
-constexpr double CYCLE_ENCODE_SPEED = 4.0;
-constexpr double SOUND_SPEED = 60.0;
-constexpr double REPEAT_SPEED = 150.0;
-
 bool _has_sound(const LoopMediaItem &item)
 {
     return item.is_audio_only || (!item.audio_codec.isEmpty() && item.audio_codec != QLatin1String("-"));
-}
-
-// The loop's commands as steps with the loop's own texts: every step before the last makes
-// the cycle (or its sound), the last repeats it to the target.
-JobSteps _loop_steps(const FFmpegJob &commands, double cycle_seconds, double target_seconds)
-{
-    JobSteps steps = steps_for_commands(commands);
-    for (int i = 0; i < steps.size(); ++i) {
-        JobStep &step = steps[i];
-        if (i + 1 == steps.size()) {
-            step.output_seconds = target_seconds;
-            step.share = std::max(target_seconds, 1.0) / REPEAT_SPEED;
-            continue;
-        }
-        step.output_seconds = cycle_seconds;
-        const bool encodes_picture = step.command.contains(QStringLiteral("libx264"));
-        step.share = std::max(cycle_seconds, 0.1) / (encodes_picture ? CYCLE_ENCODE_SPEED : SOUND_SPEED);
-    }
-    return steps;
 }
 
 } // namespace
@@ -163,8 +138,7 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
     const LoopExportPlan plan = build_loop_export_commands(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items,
                                                            target_duration, output_path, inputs.temp_dir,
                                                            job.mute_audio);
-    const double cycle_seconds = loop_cycle_duration_seconds(inputs.items);
-    job.steps = _loop_steps(plan.commands, cycle_seconds, target_duration);
+    job.steps = plan.steps;
     job.temp_files = plan.temp_files;
     job.concat_list = plan.concat_list;
     job.sound_list = plan.sound_list;
@@ -189,7 +163,8 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     validate_loop_before_export(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items, s);
     std::optional<QString> ext;
     if (!inputs.items.isEmpty())
-        ext = suggested_loop_output_extension(inputs.items);
+        ext = s.keep_output_extension ? asked_loop_output_extension(inputs.items, s.output_name)
+                                      : suggested_loop_output_extension(inputs.items);
     const ResolvedOutputPath out = resolve_output_path(s.output_name, s.output_dir, ext);
     const double target = compute_loop_target_duration(s, inputs.items);
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);

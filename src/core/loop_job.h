@@ -30,6 +30,9 @@ struct LoopSettings {
     bool mute_audio = false;     // counts only in video mode
     QString output_name = QStringLiteral("hasil_vandrel.mp4");
     QString output_dir;
+    // The output name's own extension holds (the command line's -o) instead of the loop's
+    // suggested one (the window's); a format the loop cannot write is refused.
+    bool keep_output_extension = false;
 };
 
 struct LoopJobInputs {

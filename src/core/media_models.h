@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The four item lists of the window: the join's clips, replacement tracks and background music,
 // and the loop's files.
@@ -44,4 +45,11 @@ struct LoopMediaItem {
     int height = 0;
     QString video_codec = QStringLiteral("-");
     QString audio_codec = QStringLiteral("-");
+    // The picture's own length, exactly as its stream counts it: picture_ticks units of
+    // picture_time_base_num / picture_time_base_den seconds; 0 ticks when unknown or without a
+    // picture. The container's `duration` may be longer (a longer sound, Opus priming), and a
+    // loop of the clip must repeat the picture's length, not the container's.
+    qint64 picture_ticks = 0;
+    int picture_time_base_num = 0;
+    int picture_time_base_den = 0;
 };

@@ -1,10 +1,15 @@
 #include "core/sound_block.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include <cmath>
 
+#include <QDir>
+#include <QSaveFile>
+
 #include "core/number_format.h"
+#include "core/user_error.h"
 
 namespace {
 
@@ -58,4 +63,19 @@ QStringList sound_block_input_args(const QString &block_list_path)
     return {QStringLiteral("-itsoffset"), QStringLiteral("-") + format_fixed(double(AAC_FRAME) / SOUND_BLOCK_RATE, 6),
             QStringLiteral("-f"),         QStringLiteral("aac"),
             QStringLiteral("-i"),         QStringLiteral("concatf:") + block_list_path};
+}
+
+void write_sound_block_list(const QString &list_path, const QString &block_path, int count)
+{
+    // One path a line for FFmpeg's concatf protocol: a line break would split the path.
+    if (block_path.contains(QLatin1Char('\n')) || block_path.contains(QLatin1Char('\r')))
+        throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(block_path));
+    const QByteArray line = QDir::fromNativeSeparators(block_path).toUtf8() + '\n';
+    QByteArray data;
+    data.reserve(line.size() * std::max(0, count));
+    for (int i = 0; i < count; ++i)
+        data += line;
+    QSaveFile file(list_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list_path, file.errorString()));
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// A long sound that repeats one cycle (a loop's cycle, a join's clip sequence), made as one
+// A long sound that repeats one cycle (a join's clip sequence, as a long loop's cycle), made as one
 // block of AAC frames that is encoded once and then copied: a whole number of cycles that is
 // also a whole number of AAC frames (S = m x cycle, m <= 16 for a cycle of 64-sample steps), cut
 // from the middle of a continuous encode of the repeated cycle, so block after block plays as
@@ -34,3 +34,7 @@ QStringList sound_block_encode_args(const SoundBlock &block, const QString &bloc
 // one path a line) as one continuous sound, its first frame (the stand-in for the encoder's
 // priming frame) shifted back.
 QStringList sound_block_input_args(const QString &block_list_path);
+
+// Writes the plain list of `count` lines naming `block_path` that sound_block_input_args reads.
+// Throws UserError when the path holds a line break or the list cannot be written.
+void write_sound_block_list(const QString &list_path, const QString &block_path, int count);

@@ -34,8 +34,14 @@ bool _is_file(const QString &path)
 ToolSearchRoots default_tool_search_roots()
 {
     ToolSearchRoots roots;
-    roots.resource_root = resource_root();
-    roots.writable_root = writable_root();
+    const AppLayout layout = app_layout();
+    // An installed program takes the tools from PATH, in the user's order: its own folder is
+    // a system folder (/usr/bin before a newer build in /usr/local/bin), and a tool file in
+    // whatever folder it was started from must not run.
+    if (layout.installed)
+        return roots;
+    roots.resource_root = layout.resource_root;
+    roots.writable_root = layout.exe_dir;
     roots.working_dir = QDir::currentPath();
     return roots;
 }

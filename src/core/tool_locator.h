@@ -19,7 +19,8 @@ struct FFToolPaths {
     QString ffprobe;
 };
 
-// resource_root(), writable_root() and the current working folder.
+// resource_root(), writable_root() and the current working folder; none for an installed
+// program, which finds the tools on PATH only.
 ToolSearchRoots default_tool_search_roots();
 
 // File names of the three tools on this system ("ffmpeg.exe" on Windows, "ffmpeg" elsewhere).

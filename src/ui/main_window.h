@@ -178,6 +178,9 @@ public slots:
     QString _drop_filter(ListKind list) const;
     bool _accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const;
     void _add_dropped_files(ListKind list, const QList<QUrl> &urls);
+    // Files handed over at start (the launcher's %F): the videos go to the Video list; with no
+    // video among them, the audio files go to the Audio list, shown. Others are left out.
+    void open_files(const QStringList &paths);
     void _remove_selected_video();
     void _remove_selected_audio();
     void _remove_selected_backsound();

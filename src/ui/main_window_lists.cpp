@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -297,6 +298,23 @@ void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
         _add_backsound_paths(*this, paths);
     else
         _add_loop_paths(*this, paths, _loop_video_mode(*this));
+}
+
+void MainWindow::open_files(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    // One list at a time: a list being read refuses another batch until it is done.
+    if (_accepts_dropped_files(ListKind::Video, urls)) {
+        tabs->setCurrentIndex(0);
+        vandrel_tabs->setCurrentIndex(0);
+        _add_dropped_files(ListKind::Video, urls);
+    } else if (_accepts_dropped_files(ListKind::Audio, urls)) {
+        tabs->setCurrentIndex(0);
+        vandrel_tabs->setCurrentIndex(1);
+        _add_dropped_files(ListKind::Audio, urls);
+    }
 }
 
 void MainWindow::_remove_selected_backsound()

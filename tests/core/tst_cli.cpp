@@ -126,13 +126,26 @@ QJsonObject plan_json(const ExportPlan &plan, const QString &temp_dir, const QJs
             {"output", plan.output_path}};
 }
 
+QJsonObject loop_list(const LoopConcatList &list)
+{
+    QJsonArray companions;
+    for (const LoopConcatList &companion : list.companions)
+        companions.append(loop_list(companion));
+    return {{"path", list.path},
+            {"entries", QJsonArray::fromStringList(list.entries)},
+            {"count", list.count},
+            {"pass_us", QStringLiteral("%1/%2").arg(list.pass_us_num).arg(list.pass_us_den)},
+            {"keep_start", list.keep_start},
+            {"plain", list.plain},
+            {"companions", companions}};
+}
+
 QJsonArray loop_lists(const PreparedLoopJob &job)
 {
     QJsonArray out;
     for (const std::optional<LoopConcatList> &list : {job.concat_list, job.sound_list}) {
         if (list)
-            out.append(QJsonObject{{"path", list->path}, {"entry", list->entry}, {"count", list->count},
-                                   {"duration", list->duration_text}, {"plain", list->plain}});
+            out.append(loop_list(*list));
     }
     return out;
 }
@@ -434,6 +447,8 @@ private slots:
         in.settings.mute_audio = mute;
         in.settings.output_name = output;
         in.settings.output_dir = c.out_dir;
+        // The command line's -o extension holds ("musik.mp4" stays an MP4 of the songs).
+        in.settings.keep_output_extension = true;
         const PreparedLoopJob job = prepare_loop_job(in);
 
         const QJsonObject expected = plan_json(loop_export_plan(job, nullptr, m_ffprobe), job_folder, loop_lists(job));
@@ -594,6 +609,40 @@ private slots:
         QVERIFY2(qAbs(actual - duration) < 0.5, qPrintable(QString::number(actual)));
     }
 
+    // An audio loop is written in the format its -o asks for, whatever the source's.
+    void loop_audio_keeps_the_asked_format_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("mp3 to wav") << "MP3" << "x.wav" << "pcm_s16le";
+        QTest::newRow("mp3 to ogg") << "MP3" << "x.ogg" << "vorbis";
+        QTest::newRow("mp3 to flac") << "MP3" << "x.flac" << "flac";
+        QTest::newRow("mp3 to opus") << "MP3" << "x.opus" << "opus";
+        QTest::newRow("mp3 to m4a") << "MP3" << "x.m4a" << "aac";
+        QTest::newRow("mp3 to aac") << "MP3" << "x.aac" << "aac";
+        QTest::newRow("wav to mp3, upper case") << "WAV" << "x.MP3" << "mp3";
+        QTest::newRow("no extension: the source's") << "WAV" << "x" << "pcm_s16le";
+    }
+    void loop_audio_keeps_the_asked_format()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        QFETCH(QString, codec);
+        const Case c = new_case();
+        const QString out = c.out_dir + "/" + name;
+        const CliRun r = run_cli(tool_args(c) + QStringList{"loop", "--duration", "00:00:03", "-o", out,
+                                                            source == "MP3" ? m_mp3 : m_wav},
+                                 120000);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        const QString written = r.last_out_line();
+        QCOMPARE(written, name.contains('.') ? out : out + ".wav");
+        QCOMPARE(files_under(c.out_dir), QStringList{written});
+        const QJsonObject probe = test_media::probe_json(written);
+        QCOMPARE(streams_of(probe, "audio").size(), 1);
+        QCOMPARE(streams_of(probe, "audio").first().value("codec_name").toString(), codec);
+    }
+
     // An existing output is never overwritten: the next free name is used and printed.
     void existing_output_gets_a_new_name_data()
     {
@@ -686,6 +735,27 @@ private slots:
         QTest::newRow("loop custom length zero")
             << QStringList{"loop", "-o", "OUT", "--duration", "00:00:00", "CLIP"}
             << "Durasi kustom harus lebih dari 0 detik." << false;
+        // The window's longest loop is 99:59:59; a longer one is refused however it is asked.
+        QTest::newRow("loop custom length above 99:59:59")
+            << QStringList{"loop", "-o", "OUT", "--duration", "100:00:00", "CLIP"}
+            << "Durasi target loop paling lama 99:59:59." << true;
+        QTest::newRow("loop of 9999 hours") << QStringList{"loop", "-o", "OUT", "--duration", "9999:00:00", "CLIP"}
+                                            << "Durasi target loop paling lama 99:59:59." << true;
+        QTest::newRow("loop preset above 99:59:59") << QStringList{"loop", "-o", "OUT", "--preset", "6000", "CLIP"}
+                                                    << "Nilai tidak valid untuk --preset: 6000 (harus 1 sampai 5999)"
+                                                    << true;
+        QTest::newRow("loop repeats beyond 99:59:59")
+            << QStringList{"loop", "-o", "OUT", "--repeat", "180000", "CLIP"}
+            << "Durasi target loop paling lama 99:59:59." << false;
+        QTest::newRow("video loop asked as mp3") << QStringList{"loop", "-o", "OUTMP3", "CLIP"}
+                                                 << "Loop video hanya bisa disimpan sebagai .mp4, bukan .mp3. Ganti "
+                                                    "ekstensi file output."
+                                                 << false;
+        QTest::newRow("audio loop in an unknown format")
+            << QStringList{"loop", "-o", "OUTXYZ", "WAV"}
+            << "Loop audio tidak bisa disimpan sebagai .xyz. Pilih salah satu: .aac, .m4a, .mp3, .ogg, .wav, .flac, "
+               ".opus."
+            << false;
         QTest::newRow("cbr input missing") << QStringList{"cbr", "-o", "OUT", "MISSING"}
                                            << "File input tidak ditemukan." << false;
         QTest::newRow("output folder missing") << QStringList{"join", "-o", "NOFOLDER", "CLIP"}
@@ -734,6 +804,8 @@ private slots:
         const QHash<QString, QString> values{{"CLIP", m_clip},
                                              {"WAV", m_wav},
                                              {"OUT", c.out_dir + "/out.mp4"},
+                                             {"OUTMP3", c.out_dir + "/out.mp3"},
+                                             {"OUTXYZ", c.out_dir + "/out.xyz"},
                                              {"MISSING", c.out_dir + "/missing.mp4"},
                                              {"NOFOLDER", c.out_dir + "/no/such/out.mp4"},
                                              {"SOUNDMP4", m_sound_mp4},
@@ -771,8 +843,9 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("head");
         QTest::newRow("cbr") << "cbr" << QStringList{"CLIP"} << "FFmpeg gagal (tahap 1/1, kode 1).";
-        QTest::newRow("loop, first of two steps") << "loop" << QStringList{"CLIP", "CLIP"}
-                                                  << "FFmpeg gagal (tahap 1/2, kode 1).";
+        // The cycle, its sound encoded once, the repetition.
+        QTest::newRow("loop, first of three steps") << "loop" << QStringList{"CLIP", "CLIP"}
+                                                    << "FFmpeg gagal (tahap 1/3, kode 1).";
         QTest::newRow("join with lists") << "join" << QStringList{"--audio", "WAV", "CLIP"}
                                          << "FFmpeg gagal (tahap 1/2, kode 1).";
     }
@@ -909,7 +982,8 @@ private slots:
         p.start(CLI, {"--ffmpeg", slow, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "--progress", "json", "loop",
                       "-o", out, "--repeat", "4", source});
         QVERIFY(p.waitForStarted(10000));
-        const QString repeating = QStringLiteral("Tahap 2/2: mengulang ke durasi target") + QChar(0x2026);
+        // The last step repeats the cycle: it reads the source pass after pass.
+        const QString repeating = QStringLiteral("mengulang ke durasi target") + QChar(0x2026);
         QByteArray err;
         bool second_step = false;
         QElapsedTimer waited;
@@ -918,7 +992,7 @@ private slots:
             p.waitForReadyRead(100);
             err += p.readAllStandardError();
             for (const QByteArray &line : err.split('\n'))
-                second_step = second_step || QJsonDocument::fromJson(line).object().value("status").toString() == repeating;
+                second_step = second_step || QJsonDocument::fromJson(line).object().value("status").toString().endsWith(repeating);
         }
         QVERIFY2(second_step, err.constData());
         QVERIFY(QFile::copy(m_clip, source + ".new"));
@@ -948,6 +1022,24 @@ private slots:
                                                               c.out_dir + "/c.mp4", m_clip});
         QVERIFY2(cbr.exit_code == 0, qPrintable(cbr.describe()));
         QCOMPARE(cbr.err_lines(), QStringList{"Sumber di bawah 1080p — preset ini dinonaktifkan"});
+    }
+
+    // --version answers alone, before any command's checks (a half-typed command line too).
+    void version_is_printed_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("alone") << QStringList{"--version"};
+        QTest::newRow("with an unfinished command") << QStringList{"loop", "--version"};
+    }
+
+    void version_is_printed()
+    {
+        QFETCH(QStringList, args);
+        const CliRun r = run_cli(args);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.out, QByteArray("vandrel-cli 4.0.0\n"));
+        QVERIFY(r.err.isEmpty());
+        QVERIFY(run_cli({"--help"}).out.contains("  --version         tampilkan versi program\n"));
     }
 
     void command_help_shows_that_command()

@@ -328,6 +328,57 @@ private slots:
     }
 
     // Where the turn is written: the display matrix (newer FFmpeg) first, else the "rotate" tag.
+    // A loop repeats the picture's own length: the stream's where the container keeps one, else
+    // the end of the last packet (listed by the loop's probe), else Matroska's DURATION tag,
+    // each less the stream's start.
+    void picture_length_of_a_loop_file_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("ticks");
+        QTest::addColumn<int>("base");          // time base 1/base; 0: unknown
+        QTest::addColumn<double>("duration");
+        const QString webm_streams =
+            R"("streams":[{"index":0,"codec_type":"video","codec_name":"vp9","time_base":"1/1000","start_pts":7,)"
+            R"("avg_frame_rate":"30/1","tags":{"DURATION":"00:00:02.007000000"}},)"
+            R"({"index":1,"codec_type":"audio","codec_name":"opus","time_base":"1/1000","start_pts":-7}])";
+        QTest::newRow("MP4: the stream's length")
+            << R"({"format":{"duration":"2.05"},"streams":[{"index":0,"codec_type":"video","time_base":"1/30000","start_pts":0,"duration_ts":60060,"duration":"2.002000"}]})"
+            << qint64(60060) << 30000 << 2.05;
+        QTest::newRow("WebM: the last packets, B-frames out of order")
+            << R"({"format":{"duration":"2.008"},)" + webm_streams
+                   + R"(,"packets":[{"stream_index":0,"pts":1974,"duration":33},{"stream_index":0,"pts":1940,"duration":33},)"
+                     R"({"stream_index":1,"pts":1994,"duration":20}]})"
+            << qint64(2000) << 1000 << 2.008;
+        QTest::newRow("WebM: a packet without duration lasts one frame")
+            << R"({"format":{"duration":"2.008"},)" + webm_streams
+                   + R"(,"packets":[{"stream_index":0,"pts":1974}]})"
+            << qint64(2000) << 1000 << 2.008;
+        QTest::newRow("Matroska: the DURATION tag when no packet is listed")
+            << R"({"format":{"duration":"2.008"},)" + webm_streams + "}" << qint64(2000) << 1000 << 2.008;
+        QTest::newRow("a live recording that states no length at all")
+            << R"({"format":{},"streams":[{"index":0,"codec_type":"video","time_base":"1/1000","start_pts":0}],)"
+               R"("packets":[{"stream_index":0,"pts":4967,"duration":33}]})"
+            << qint64(5000) << 1000 << 5.0;
+        QTest::newRow("nothing known") << R"({"format":{"duration":"3"},"streams":[{"index":0,"codec_type":"video","time_base":"1/1000"}]})"
+                                       << qint64(0) << 0 << 3.0;
+        QTest::newRow("broken time base") << R"({"format":{"duration":"3"},"streams":[{"index":0,"codec_type":"video","time_base":"0/0","duration_ts":90}]})"
+                                          << qint64(0) << 0 << 3.0;
+    }
+    void picture_length_of_a_loop_file()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, ticks);
+        QFETCH(int, base);
+        QFETCH(double, duration);
+        const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+        QVERIFY2(doc.isObject(), qPrintable(json));
+        const LoopMediaItem item = loop_media_item_from_probe("/m/a.webm", doc.object());
+        QCOMPARE(item.picture_ticks, ticks);
+        QCOMPARE(item.picture_time_base_den, base);
+        QCOMPARE(item.picture_time_base_num, base ? 1 : 0);
+        QCOMPARE(item.duration, duration);
+    }
+
     void rotation_swaps_the_displayed_size_data()
     {
         QTest::addColumn<QJsonObject>("extra");   // merged into the video stream

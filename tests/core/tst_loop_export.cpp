@@ -36,6 +36,16 @@ LoopMediaItem video(const QString &path, double duration, int w = 1920, int h = 
     return it;
 }
 
+// A clip whose picture lasts `ticks` of 1/`base` s; its container says `duration`.
+LoopMediaItem clip(const QString &path, double duration, qint64 ticks, int base)
+{
+    LoopMediaItem it = video(path, duration, 640, 360);
+    it.picture_ticks = ticks;
+    it.picture_time_base_num = 1;
+    it.picture_time_base_den = base;
+    return it;
+}
+
 LoopMediaItem audio(const QString &path, double duration, const QString &codec = QStringLiteral("mp3"))
 {
     LoopMediaItem it;
@@ -63,17 +73,39 @@ QString sound(int input, int index, const QString &d)
         .arg(index);
 }
 
-// The repeating command: the picture copied from the list, the PCM cycle looped and encoded.
-QStringList repeat(const QString &list, const QString &sound, const QString &t, const QString &out)
+QStringList pcm(const QString &path)
 {
-    QStringList cmd{FF, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0", "-i", list};
-    if (!sound.isEmpty())
-        cmd << "-stream_loop" << "-1" << "-i" << sound;
-    cmd << "-map" << "0:v:0";
-    if (!sound.isEmpty())
-        cmd << "-map" << "1:a:0" << "-c:v" << "copy" << "-c:a" << "aac" << "-b:a" << "192k";
+    return {"-ac", "2", "-c:a", "pcm_f32le", "-f", "f32le", path};
+}
+
+QStringList looped(const QString &source)
+{
+    return {"-f", "f32le", "-ar", "48000", "-ac", "2", "-stream_loop", "-1", "-i", source};
+}
+
+// One part of the encoded sound: input `input`, the repeated cycle from sample `start`.
+QStringList part(int input, qint64 start, qint64 frames, const QString &path)
+{
+    return {"-map", QStringLiteral("%1:a:0").arg(input), "-af",
+            QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(start).arg(start + (frames + 12) * 1024),
+            "-c:a", "aac", "-b:a", "192k", "-bsf:a", QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(frames + 7),
+            "-f", "adts", path};
+}
+
+QStringList list_input(const QString &list)
+{
+    return {FF, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0", "-i", list};
+}
+
+// The repetition: the picture copied from its list, the encoded sound copied from its list.
+QStringList repeat(const QString &list, const QString &sound_list, const QString &t, const QString &out)
+{
+    QStringList cmd = list_input(list);
+    if (!sound_list.isEmpty())
+        cmd << "-itsoffset" << "-0.021333" << "-f" << "aac" << "-i" << "concatf:" + sound_list << "-map" << "0:v:0"
+            << "-map" << "1:a:0" << "-c" << "copy";
     else
-        cmd << "-c:v" << "copy" << "-an";
+        cmd << "-map" << "0:v:0" << "-c:v" << "copy" << "-an";
     return cmd + QStringList{"-t", t, "-movflags", "+faststart", out};
 }
 
@@ -81,20 +113,6 @@ QStringList cycle_tail(const QString &cycle)
 {
     return {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "fast", "-crf", "18", "-bf", "0",
             "-movflags", "+faststart", cycle};
-}
-
-// The repeating command when the sound is a copied block of AAC frames.
-QStringList repeat_block(const QString &list, const QString &sound_list, const QString &t, const QString &out)
-{
-    return {FF,   "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0", "-i", list,
-            "-itsoffset", "-0.021333", "-f", "aac", "-i", "concatf:" + sound_list, "-map", "0:v:0", "-map",
-            "1:a:0", "-c", "copy", "-t", t, "-movflags", "+faststart", out};
-}
-
-QStringList block_args(int frames, const QString &block)
-{
-    return {"-ac", "2", "-c:a", "aac", "-b:a", "192k", "-bsf:a",
-            QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(frames + 7), "-f", "adts", block};
 }
 
 QString picture(int input, const QString &canvas_filter, int frames, int index)
@@ -115,7 +133,19 @@ QString exact_sound(int input, qint64 samples, int index)
         .arg(index);
 }
 
-// Writes the plan's list, then runs each command in turn; false with FFmpeg's error text on
+QString exact_clip_sound(qint64 samples)
+{
+    return QStringLiteral("[0:a:0]aresample=48000:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=%1")
+        .arg(samples);
+}
+
+QString read_text(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+// Writes the plan's lists, then runs each command in turn; false with FFmpeg's error text on
 // the first failure.
 bool run_job(const LoopExportPlan &plan, QString *error)
 {
@@ -123,11 +153,11 @@ bool run_job(const LoopExportPlan &plan, QString *error)
         write_loop_concat_list(*plan.concat_list);
     if (plan.sound_list)
         write_loop_concat_list(*plan.sound_list);
-    for (const FFmpegCommand &cmd : plan.commands) {
+    for (const FFmpegCommand &cmd : plan.commands()) {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(cmd.first(), cmd.mid(1));
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             *error = QString::fromUtf8(p.readAllStandardError()).right(2000);
             return false;
         }
@@ -151,6 +181,53 @@ QJsonObject first_stream(const QJsonObject &report, const QString &type)
     return QJsonObject();
 }
 
+qint64 files_size(const QString &dir)
+{
+    qint64 size = 0;
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files))
+        size += f.size();
+    return size;
+}
+
+// The marker clip at 30000/1001 frames a second, `frames` long: one white frame (15) and a
+// 20 ms beep starting at the same instant over low noise; H.264 with B-frames + AAC.
+QString ntsc_marker_clip(int frames)
+{
+    const QString start = QStringLiteral("(15*1001/30000)");
+    return test_media::make(
+        QStringLiteral("marker_%1f_ntsc_v2.mp4").arg(frames),
+        {"-f", "lavfi", "-i",
+         QStringLiteral("color=c=black:s=160x120:r=30000/1001,trim=end_frame=%1,drawbox=c=white:t=fill:"
+                        "enable='eq(n,15)',format=yuv420p")
+             .arg(frames),
+         "-f",
+         "lavfi", "-i",
+         QStringLiteral("aevalsrc='0.03*(2*random(0)-1)+0.5*sin(2*PI*1000*(t-%1))*gte(t,%1)*lt(t,%1+0.02)'"
+                        ":s=48000:c=stereo:d=%2")
+             .arg(start, QString::number(frames * 1001.0 / 30000, 'f', 6)),
+         "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "160k"});
+}
+
+// Presentation times of the white frames of `path`.
+QList<double> flash_times(const QString &path)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    p.start(test_media::ffprobe_path(),
+            {"-v", "error", "-f", "lavfi", "-i", QStringLiteral("movie='%1',scale=8:8,signalstats").arg(escaped),
+             "-show_entries", "frame=pts_time:frame_tags=lavfi.signalstats.YAVG", "-of", "csv=p=0"});
+    p.waitForFinished(300000);
+    QList<double> times;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        if (fields.size() == 2 && fields[1].toDouble() > 128)
+            times << fields[0].toDouble();
+    }
+    return times;
+}
+
 } // namespace
 
 class TestLoopExport : public QObject {
@@ -159,86 +236,297 @@ class TestLoopExport : public QObject {
 private:
     QTemporaryDir tmp;
     QString temp_dir() const { return tmp.filePath("temp"); }
-    QString cycle_v() const { return QDir(temp_dir()).filePath("loop_cycle_norm.mp4"); }
-    QString cycle_a() const { return QDir(temp_dir()).filePath("loop_cycle_audio.wav"); }
-    QString sound_v() const { return QDir(temp_dir()).filePath("loop_cycle_sound.wav"); }
-    QString list() const { return QDir(temp_dir()).filePath("loop_list.txt"); }
-    QString block() const { return QDir(temp_dir()).filePath("loop_cycle_sound.aac"); }
-    QString sound_list() const { return QDir(temp_dir()).filePath("loop_sound_list.txt"); }
+    QString at(const QString &name) const { return QDir(temp_dir()).filePath(name); }
+    QString cycle_v() const { return at("loop_cycle_norm.mp4"); }
+    QString cycle_a() const { return at("loop_cycle_audio.wav"); }
+    QString pcm_long() const { return at("loop_cycle_sound.pcm"); }
+    QString pcm_short() const { return at("loop_cycle_sound_short.pcm"); }
+    QString pattern_list() const { return at("loop_sound_cycle.txt"); }
+    QString part1() const { return at("loop_sound_part1.aac"); }
+    QString part2() const { return at("loop_sound_part2.aac"); }
+    QString list() const { return at("loop_list.txt"); }
+    QString block() const { return at("loop_picture_block.mp4"); }
+    QString block_list() const { return at("loop_block_list.txt"); }
+    QString sound_list() const { return at("loop_sound_list.txt"); }
 
 private slots:
-    // A single clip is its own cycle: its sound is cut once into an exact PCM cycle, and the
-    // picture is repeated by copy from a list whose passes last exactly that long.
-    void single_video_of_known_size_is_copied_in_a_loop_data()
+    // A single clip is its own cycle: its sound is decoded once into an exact PCM cycle and
+    // encoded once, and its picture is repeated by copy from a list whose passes last exactly
+    // the picture's own length.
+    void single_clip_is_copied_in_a_loop()
     {
-        QTest::addColumn<bool>("mute");
-        QTest::addColumn<QString>("audio_codec");
-        QTest::addColumn<bool>("sound");
-        QTest::addColumn<double>("target");
-        QTest::newRow("sound, long: copied block") << false << "aac" << true << 7200.0;
-        QTest::newRow("sound, short: encoded once") << false << "aac" << true << 30.0;
-        QTest::newRow("muted") << true << "aac" << false << 7200.0;
-        QTest::newRow("clip without sound") << false << "-" << false << 7200.0;
-    }
-    void single_video_of_known_size_is_copied_in_a_loop()
-    {
-        QFETCH(bool, mute);
-        QFETCH(QString, audio_codec);
-        QFETCH(bool, sound);
-        QFETCH(double, target);
-        const QString t = QString::number(target);
-        // Without ffprobe the picture's length is the listed 12.5 s: 600000 samples at 48 kHz.
-        const LoopExportPlan plan = build_loop_export_commands(FF, "/nonexistent/ffprobe",
-                                                               {video("/m/a.mp4", 12.5, 1920, 1080, audio_codec)},
-                                                               target, "/out/hasil.mp4", temp_dir(), mute);
-        const QString exact = "aresample=48000:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=600000";
-        if (sound && target > 1000) {
-            // 16 cycles are 9375 whole AAC frames; the encode starts 8192 samples before a cycle.
-            QCOMPARE(plan.commands.size(), 2);
-            QCOMPARE(plan.commands[0],
-                     QStringList({FF, "-y", "-i", "/m/a.mp4", "-map", "0:a:0", "-vn", "-af",
-                                  exact + ",aloop=loop=-1:size=600000,atrim=start_sample=591808:end_sample=10204096"})
-                         + block_args(9375, block()));
-            QCOMPARE(plan.commands[1], repeat_block(list(), sound_list(), t, "/out/hasil.mp4"));
-            QCOMPARE(plan.temp_files, QStringList({block(), list(), sound_list()}));
-            QVERIFY(plan.sound_list && plan.sound_list->plain);
-            QCOMPARE(plan.sound_list->entry, block());
-            QCOMPARE(plan.sound_list->count, 37);
-        } else if (sound) {
-            QCOMPARE(plan.commands.size(), 2);
-            QCOMPARE(plan.commands[0], QStringList({FF, "-y", "-i", "/m/a.mp4", "-map", "0:a:0", "-vn", "-af", exact,
-                                                    "-ac", "2", "-c:a", "pcm_f32le", sound_v()}));
-            QCOMPARE(plan.commands[1], repeat(list(), sound_v(), t, "/out/hasil.mp4"));
-            QCOMPARE(plan.temp_files, QStringList({sound_v(), list()}));
-            QVERIFY(!plan.sound_list);
-        } else {
-            QCOMPARE(plan.commands.size(), 1);
-            QCOMPARE(plan.commands[0], repeat(list(), QString(), t, "/out/hasil.mp4"));
-            QCOMPARE(plan.temp_files, QStringList{list()});
-        }
-        QVERIFY(plan.concat_list);
-        QCOMPARE(plan.concat_list->path, list());
-        QCOMPARE(plan.concat_list->entry, QStringLiteral("/m/a.mp4"));
-        QCOMPARE(plan.concat_list->count, int(std::ceil(target / 12.5)));
-        QCOMPARE(plan.concat_list->duration_text, QStringLiteral("12.500000"));
+        // 12.5 s of picture (192000 ticks of 1/15360 s) in a 12.6 s container: 600000 samples.
+        const LoopExportPlan plan = build_loop_export_commands(
+            FF, "/nonexistent/ffprobe", {clip("/m/a.mp4", 12.6, 192000, 15360)}, 60, "/out/hasil.mp4", temp_dir(), false);
+        QCOMPARE(plan.commands().size(), 3);
+        QCOMPARE(plan.commands()[0], QStringList({FF, "-y", "-i", "/m/a.mp4", "-filter_complex",
+                                                exact_clip_sound(600000) + "[lng]", "-map", "[lng]"})
+                                       + pcm(pcm_long()));
+        // One minute is shorter than a block of whole cycles and whole AAC frames (200 s): the
+        // whole minute is encoded, from 8 frames before the start.
+        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 591808, 2814, part1()));
+        QCOMPARE(plan.commands()[2], repeat(list(), sound_list(), "60", "/out/hasil.mp4"));
+        QCOMPARE(plan.temp_files, QStringList({pcm_long(), part1(), sound_list(), list()}));
+        QCOMPARE(plan.concat_list->entries, QStringList{"/m/a.mp4"});
+        QCOMPARE(plan.concat_list->count, 5);
+        QCOMPARE(plan.concat_list->pass_us_num, 12500000);
+        QCOMPARE(plan.concat_list->pass_us_den, 1);
+        QVERIFY(!plan.concat_list->keep_start && !plan.concat_list->plain);
+        QCOMPARE(plan.sound_list->entries, QStringList{part1()});
+        QCOMPARE(plan.sound_list->count, 1);
+        QVERIFY(plan.sound_list->plain);
         QVERIFY2(QFileInfo(temp_dir()).isDir(), "the temporary folder is created");
         QVERIFY2(!QFileInfo::exists(list()), "planning writes no list");
     }
 
-    void the_list_repeats_the_cycle_with_its_exact_length()
+    void single_clip_without_sound_data()
     {
-        LoopConcatList l;
-        l.path = QDir(temp_dir()).filePath("written_list.txt");
-        l.entry = "/m/it's.mp4";
-        l.count = 3;
-        l.duration_text = "2.033333";
+        QTest::addColumn<bool>("mute");
+        QTest::addColumn<QString>("audio_codec");
+        QTest::newRow("muted") << true << "aac";
+        QTest::newRow("clip without sound") << false << "-";
+    }
+    void single_clip_without_sound()
+    {
+        QFETCH(bool, mute);
+        QFETCH(QString, audio_codec);
+        LoopMediaItem it = clip("/m/a.mp4", 12.5, 192000, 15360);
+        it.audio_codec = audio_codec;
+        const LoopExportPlan plan = build_loop_export_commands(FF, QString(), {it}, 60, "/out/hasil.mp4", temp_dir(), mute);
+        QCOMPARE(plan.commands(), FFmpegJob{repeat(list(), QString(), "60", "/out/hasil.mp4")});
+        QCOMPARE(plan.temp_files, QStringList{list()});
+        QVERIFY(!plan.sound_list);
+    }
+
+    // The sound of one pass is exactly as long as the picture of one pass. Where that is a
+    // fraction of a sample, passes of the two nearest lengths alternate so that pass k starts
+    // on sample round(k x length): a repeating pattern of long and short passes.
+    void sound_pass_is_exactly_the_picture_pass_data()
+    {
+        QTest::addColumn<LoopMediaItem>("item");
+        QTest::addColumn<qint64>("long_samples");
+        QTest::addColumn<QStringList>("pattern");     // L or S per pass; empty: one length
+        QTest::addColumn<qint64>("pass_us_num");
+        QTest::addColumn<qint64>("pass_us_den");
+        QTest::newRow("60 frames at 30000/1001") << clip("/m/a.mp4", 2.002, 60060, 30000) << qint64(96096)
+                                                 << QStringList() << qint64(2002000) << qint64(1);
+        QTest::newRow("61 frames at 30000/1001: 97697.6 samples")
+            << clip("/m/a.mp4", 2.04, 61061, 30000) << qint64(97698) << QStringList{"L", "S", "L", "S", "L"}
+            << qint64(6106100) << qint64(3);
+        QTest::newRow("WebM picture of 2 s in a 2.008 s container")
+            << clip("/m/a.webm", 2.008, 2000, 1000) << qint64(96000) << QStringList() << qint64(2000000) << qint64(1);
+        QTest::newRow("1080 frames at 24000/1001") << clip("/m/a.mp4", 45.1, 1081080, 24000) << qint64(2162160)
+                                                   << QStringList() << qint64(45045000) << qint64(1);
+        // Nothing known of the picture: the listed length, to the microsecond.
+        QTest::newRow("picture length unknown") << clip("/m/a.mkv", 2.008, 0, 0) << qint64(96384) << QStringList()
+                                                << qint64(2008000) << qint64(1);
+        // 5000/29999 s would need a pattern of thousands of passes: taken to the microsecond,
+        // 166672 us are 8000.256 samples, a pattern of 125 passes.
+        QTest::newRow("odd time base") << clip("/m/a.mp4", 0.17, 5000, 29999) << qint64(8001)
+                                       << QStringList{"125 passes"} << qint64(166672) << qint64(1);
+    }
+    void sound_pass_is_exactly_the_picture_pass()
+    {
+        QFETCH(LoopMediaItem, item);
+        QFETCH(qint64, long_samples);
+        QFETCH(QStringList, pattern);
+        QFETCH(qint64, pass_us_num);
+        QFETCH(qint64, pass_us_den);
+        const LoopExportPlan plan =
+            build_loop_export_commands(FF, QString(), {item}, 30, "/out/hasil.mp4", temp_dir(), false);
+        const QStringList first = plan.commands()[0];
+        const LoopConcatList &passes =
+            plan.concat_list->companions.isEmpty() ? *plan.concat_list : plan.concat_list->companions.first();
+        QCOMPARE(passes.pass_us_num, pass_us_num);
+        QCOMPARE(passes.pass_us_den, pass_us_den);
+        if (pattern.isEmpty()) {
+            QCOMPARE(first, QStringList({FF, "-y", "-i", item.path, "-filter_complex", exact_clip_sound(long_samples) + "[lng]",
+                                         "-map", "[lng]"})
+                                + pcm(pcm_long()));
+            QCOMPARE(plan.commands()[1].mid(2, 10), looped(pcm_long()));
+            QVERIFY(plan.sound_list->companions.isEmpty());
+            return;
+        }
+        QCOMPARE(first, QStringList({FF, "-y", "-i", item.path, "-filter_complex",
+                                     exact_clip_sound(long_samples) + ",asplit=2[lng][cut];[cut]atrim=end_sample="
+                                         + QString::number(long_samples - 1) + "[shr]",
+                                     "-map", "[lng]"})
+                            + pcm(pcm_long()) + QStringList({"-map", "[shr]"}) + pcm(pcm_short()));
+        QCOMPARE(plan.commands()[1].mid(2, 10), looped("concatf:" + pattern_list()));
+        QCOMPARE(plan.sound_list->companions.size(), 1);
+        const LoopConcatList &cycle = plan.sound_list->companions.first();
+        QCOMPARE(cycle.path, pattern_list());
+        QVERIFY(cycle.plain);
+        QCOMPARE(cycle.count, 1);
+        if (pattern.first().endsWith("passes")) {
+            QCOMPARE(cycle.entries.size(), 125);
+            QCOMPARE(cycle.entries.count(pcm_long()), 32);   // 0.256 of 125 passes are long
+            return;
+        }
+        QStringList kinds;
+        for (const QString &e : cycle.entries)
+            kinds << (e == pcm_long() ? "L" : e == pcm_short() ? "S" : e);
+        QCOMPARE(kinds, pattern);
+    }
+
+    // The sound is encoded once: a block of whole passes and whole AAC frames that the list
+    // repeats when the target holds it (made at least 30 s long when the target allows), else
+    // the whole target; from two minutes on, in two parts, each from its own input.
+    void sound_is_encoded_once_data()
+    {
+        QTest::addColumn<LoopMediaItem>("item");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<QList<qint64>>("starts");    // first sample of each part's encode
+        QTest::addColumn<QList<qint64>>("frames");    // AAC frames each part keeps
+        QTest::addColumn<qint64>("repeats");
+        QTest::newRow("10 s at 30 fps, an hour: a 40 s block")
+            << clip("/m/a.mp4", 10, 153600, 15360) << 3600.0 << QList<qint64>{471808} << QList<qint64>{1875}
+            << qint64(91);
+        QTest::newRow("0.5 s, 99:59:59: three 8 s blocks make one of 24 s")
+            << clip("/m/a.mp4", 0.5, 7680, 15360) << 359999.0 << QList<qint64>{15808} << QList<qint64>{1125}
+            << qint64(15000);
+        QTest::newRow("112.5 s, an hour: a block of 16 passes in two parts")
+            << clip("/m/a.mp4", 112.5, 1728000, 15360) << 3600.0 << QList<qint64>{5391808, 5391296}
+            << QList<qint64>{42187, 42188} << qint64(3);
+        // 1109 frames at 30000/1001: a block of whole frames would be 640 passes (6.6 hours).
+        QTest::newRow("37.004 s at 30000/1001, an hour: the whole hour in two parts")
+            << clip("/m/a.mp4", 37.1, 1110109, 30000) << 3600.0 << QList<qint64>{8872680, 6463960}
+            << QList<qint64>{84375, 84376} << qint64(1);
+    }
+    void sound_is_encoded_once()
+    {
+        QFETCH(LoopMediaItem, item);
+        QFETCH(double, target);
+        QFETCH(QList<qint64>, starts);
+        QFETCH(QList<qint64>, frames);
+        QFETCH(qint64, repeats);
+        const LoopExportPlan plan =
+            build_loop_export_commands(FF, QString(), {item}, target, "/out/hasil.mp4", temp_dir(), false);
+        const QString cycle = plan.sound_list->companions.isEmpty() ? pcm_long() : "concatf:" + pattern_list();
+        QStringList encode{FF, "-y"};
+        QStringList parts;
+        for (int i = 0; i < starts.size(); ++i)
+            encode << looped(cycle);
+        for (int i = 0; i < starts.size(); ++i) {
+            parts << (i == 0 ? part1() : part2());
+            encode << part(i, starts[i], frames[i], parts.last());
+        }
+        QCOMPARE(plan.commands()[1], encode);
+        QCOMPARE(plan.sound_list->entries, parts);
+        QCOMPARE(plan.sound_list->count, repeats);
+    }
+
+    // Many passes are first copied into a block of about the square root of their number of
+    // passes, which the list then repeats keeping the block's own start: FFmpeg opens files
+    // twice that root times instead of once per pass.
+    void many_passes_are_copied_into_a_block_data()
+    {
+        QTest::addColumn<LoopMediaItem>("item");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<qint64>("per_block");   // 0: listed one by one
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("pass_us_num");
+        QTest::addColumn<qint64>("pass_us_den");
+        QTest::newRow("64 passes: one by one") << clip("/m/a.mp4", 2, 30720, 15360) << 128.0 << qint64(0) << qint64(64)
+                                               << qint64(2000000) << qint64(1);
+        QTest::newRow("1800 passes of 2 s") << clip("/m/a.mp4", 2, 30720, 15360) << 3600.0 << qint64(43)
+                                            << qint64(42) << qint64(86000000) << qint64(1);
+        QTest::newRow("1769 passes of 61 frames at 30000/1001")
+            << clip("/m/a.mp4", 2.04, 61061, 30000) << 3600.0 << qint64(43) << qint64(42) << qint64(262562300)
+            << qint64(3);
+        QTest::newRow("99:59:59 of two frames at 30 fps")
+            << clip("/m/a.mp4", 0.067, 1024, 15360) << 359999.0 << qint64(2324) << qint64(2324) << qint64(464800000)
+            << qint64(3);
+    }
+    void many_passes_are_copied_into_a_block()
+    {
+        QFETCH(LoopMediaItem, item);
+        QFETCH(double, target);
+        QFETCH(qint64, per_block);
+        QFETCH(qint64, count);
+        QFETCH(qint64, pass_us_num);
+        QFETCH(qint64, pass_us_den);
+        const LoopExportPlan plan =
+            build_loop_export_commands(FF, QString(), {item}, target, "/out/hasil.mp4", temp_dir(), true);
+        const LoopConcatList &l = *plan.concat_list;
+        QCOMPARE(l.count, count);
+        QCOMPARE(l.pass_us_num, pass_us_num);
+        QCOMPARE(l.pass_us_den, pass_us_den);
+        if (per_block == 0) {
+            QCOMPARE(plan.commands().size(), 1);
+            QCOMPARE(l.entries, QStringList{item.path});
+            QVERIFY(l.companions.isEmpty() && !l.keep_start);
+            return;
+        }
+        QCOMPARE(plan.commands().size(), 2);
+        QCOMPARE(plan.commands()[0], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
+        QCOMPARE(l.entries, QStringList{block()});
+        QVERIFY(l.keep_start);
+        QCOMPARE(l.companions.size(), 1);
+        QCOMPARE(l.companions[0].path, block_list());
+        QCOMPARE(l.companions[0].entries, QStringList{item.path});
+        QCOMPARE(l.companions[0].count, per_block);
+        QCOMPARE(plan.temp_files, QStringList({block(), block_list(), list()}));
+    }
+
+    // Pass k starts at k times the exact pass length, rounded to the microsecond: the written
+    // durations alternate so that the rounding never adds up.
+    void lists_are_written_with_exact_microseconds()
+    {
         QDir().mkpath(temp_dir());
-        write_loop_concat_list(l);
-        QFile f(l.path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()),
-                 QStringLiteral("file '/m/it'\\''s.mp4'\nduration 2.033333\nfile '/m/it'\\''s.mp4'\nduration 2.033333\n"
-                                "file '/m/it'\\''s.mp4'\nduration 2.033333"));
+        LoopConcatList inner;
+        inner.path = at("inner.txt");
+        inner.entries << "/m/it's.mp4";
+        inner.count = 4;
+        inner.pass_us_num = 6106100;   // 61 frames at 30000/1001: 2035366.67 us
+        inner.pass_us_den = 3;
+        LoopConcatList outer;
+        outer.path = at("outer.txt");
+        outer.entries << at("block.mp4");
+        outer.count = 2;
+        outer.pass_us_num = 24426400;
+        outer.pass_us_den = 3;
+        outer.keep_start = true;
+        LoopConcatList plain;
+        plain.path = at("plain.txt");
+        plain.entries << "/t/a.aac" << "/t/b.aac";
+        plain.count = 2;
+        plain.plain = true;
+        outer.companions << inner << plain;
+        write_loop_concat_list(outer);
+        QCOMPARE(read_text(inner.path),
+                 QStringLiteral("file '/m/it'\\''s.mp4'\nduration 2.035367\nfile '/m/it'\\''s.mp4'\nduration 2.035366\n"
+                                "file '/m/it'\\''s.mp4'\nduration 2.035367\nfile '/m/it'\\''s.mp4'\nduration 2.035367\n"));
+        QCOMPARE(read_text(outer.path), QStringLiteral("file '%1'\ninpoint 0\nduration 8.142133\n"
+                                                       "file '%1'\ninpoint 0\nduration 8.142134\n")
+                                            .arg(at("block.mp4")));
+        QCOMPARE(read_text(plain.path), QStringLiteral("/t/a.aac\n/t/b.aac\n/t/a.aac\n/t/b.aac\n"));
+    }
+
+    void a_line_break_in_a_name_is_refused()
+    {
+        QDir().mkpath(temp_dir());
+        for (const bool plain : {false, true}) {
+            LoopConcatList l;
+            l.path = at("broken.txt");
+            l.entries << "/m/a\nduration 0.001.mp4";
+            l.count = 1;
+            l.plain = plain;
+            QVERIFY_EXCEPTION_THROWN(write_loop_concat_list(l), UserError);
+            QVERIFY(!QFileInfo::exists(l.path));
+        }
+    }
+
+    // The longest target the window offers, of the shortest cycle: every list stays small.
+    void lists_of_the_longest_target_stay_small()
+    {
+        QTemporaryDir work;
+        const LoopExportPlan plan = build_loop_export_commands(FF, QString(), {clip("/m/a.mp4", 0.051, 0, 0)},
+                                                               359999, "/o/r.mp4", work.path(), false);
+        write_loop_concat_list(*plan.concat_list);
+        write_loop_concat_list(*plan.sound_list);
+        const qint64 size = files_size(work.path());
+        QVERIFY2(size < 1000000, qPrintable(QString::number(size)));
     }
 
     void two_videos_build_one_cycle_then_copy_it()
@@ -252,22 +540,24 @@ private slots:
                         picture(1, canvas(1920, 1080), 600, 1),
                         "anullsrc=channel_layout=stereo:sample_rate=44100,atrim=end_sample=882000,asetpts=PTS-STARTPTS[a1]",
                         "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][acat]",
-                        "[acat]aresample=48000,apad,atrim=end_sample=1464000,"
-                        "aloop=loop=-1:size=1464000,atrim=start_sample=1455808:end_sample=24892096[aout]"}
+                        "[acat]aresample=48000,apad,atrim=end_sample=1464000[lng]"}
                 .join(';');
-        // An hour holds several blocks of 16 cycles: the cycle's sound is encoded as one block.
         const QStringList build = QStringList{FF,   "-y",  "-fflags",       "+genpts", "-i",     "/m/a.mp4",
                                               "-i", "/m/b.mov", "-filter_complex", graph, "-map", "[vout]", "-an"}
-                                  + cycle_tail(cycle_v()) + QStringList{"-map", "[aout]"} + block_args(22875, block());
-        QCOMPARE(plan.commands.size(), 2);
-        QCOMPARE(plan.commands[0], build);
+                                  + cycle_tail(cycle_v()) + QStringList{"-map", "[lng]"} + pcm(pcm_long());
+        QCOMPARE(plan.commands().size(), 4);
+        QCOMPARE(plan.commands()[0], build);
+        // A block of 16 cycles (488 s) in two parts; 119 passes copied in blocks of 11.
+        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + looped(pcm_long())
+                                       + part(0, 1455808, 11437, part1()) + part(1, 1455296, 11438, part2()));
+        QCOMPARE(plan.commands()[2], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
         // The output always becomes an MP4 in the video plan.
-        QCOMPARE(plan.commands[1], repeat_block(list(), sound_list(), "3600", "/out/hasil.mp4"));
-        QCOMPARE(plan.temp_files, QStringList({cycle_v(), block(), list(), sound_list()}));
+        QCOMPARE(plan.commands()[3], repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
+        QCOMPARE(plan.temp_files,
+                 QStringList({cycle_v(), pcm_long(), part1(), part2(), sound_list(), block(), block_list(), list()}));
         QCOMPARE(plan.sound_list->count, 8);
-        QCOMPARE(plan.concat_list->entry, cycle_v());
-        QCOMPARE(plan.concat_list->count, 119);
-        QCOMPARE(plan.concat_list->duration_text, QStringLiteral("30.500000"));
+        QCOMPARE(plan.concat_list->companions[0].entries, QStringList{cycle_v()});
+        QCOMPARE(plan.concat_list->companions[0].pass_us_num, 30500000);
     }
 
     void muted_cycle_drops_every_sound()
@@ -277,13 +567,13 @@ private slots:
         const QString graph = QStringList{picture(0, canvas(1920, 1080), 90, 0), picture(1, canvas(1920, 1080), 120, 1),
                                           "[v0][v1]concat=n=2:v=1:a=0[vout]"}
                                   .join(';');
-        QCOMPARE(plan.commands[0], QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/a.mp4", "-i", "/m/b.mp4",
+        QCOMPARE(plan.commands()[0], QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/a.mp4", "-i", "/m/b.mp4",
                                                 "-filter_complex", graph, "-map", "[vout]", "-an"})
                                        + cycle_tail(cycle_v()));
-        QCOMPARE(plan.commands[1], repeat(list(), QString(), "90.5", "/out/x.MP4"));
+        QCOMPARE(plan.commands()[1], repeat(list(), QString(), "90.5", "/out/x.MP4"));
         QCOMPARE(plan.temp_files, QStringList({cycle_v(), list()}));
         QCOMPARE(plan.concat_list->count, 13);
-        QCOMPARE(plan.concat_list->duration_text, QStringLiteral("7.000000"));
+        QCOMPARE(plan.concat_list->pass_us_num, 7000000);
     }
 
     void audio_only_item_in_a_video_cycle_gets_a_black_picture()
@@ -297,14 +587,13 @@ private slots:
             QStringList{picture(0, canvas(1080, 720), 128, 0), exact_sound(1, 188160, 0),
                         picture(2, canvas(1080, 720), 60, 1), exact_sound(2, 88200, 1),
                         "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][acat]",
-                        "[acat]aresample=48000,apad,atrim=end_sample=300800[aout]"}
+                        "[acat]aresample=48000,apad,atrim=end_sample=300800[lng]"}
                 .join(';');
         const QStringList expected = QStringList({FF, "-y", "-fflags", "+genpts", "-f", "lavfi", "-i",
                                                   "color=c=black:s=1080x720:r=30:d=4.267", "-i", "/m/s.mp3", "-i",
                                                   "/m/v.mp4", "-filter_complex", graph, "-map", "[vout]", "-an"})
-                                     + cycle_tail(cycle_v())
-                                     + QStringList({"-map", "[aout]", "-c:a", "pcm_f32le", sound_v()});
-        QCOMPARE(plan.commands[0], expected);
+                                     + cycle_tail(cycle_v()) + QStringList{"-map", "[lng]"} + pcm(pcm_long());
+        QCOMPARE(plan.commands()[0], expected);
     }
 
     void single_video_needs_a_cycle_when_its_size_is_unknown_data()
@@ -322,16 +611,16 @@ private slots:
         QFETCH(QString, expected_canvas);
         const LoopExportPlan plan = build_loop_export_commands(FF, QString(), {video("/m/a.mp4", 5, w, h)}, 100,
                                                                "/o/r.mp4", temp_dir(), true);
-        QCOMPARE(plan.commands.size(), 2);
-        QVERIFY(plan.commands[0].contains(picture(0, expected_canvas, 150, 0) + ";[v0]concat=n=1:v=1:a=0[vout]"));
-        QCOMPARE(plan.commands[1], repeat(list(), QString(), "100", "/o/r.mp4"));
+        QCOMPARE(plan.commands().size(), 2);
+        QVERIFY(plan.commands()[0].contains(picture(0, expected_canvas, 150, 0) + ";[v0]concat=n=1:v=1:a=0[vout]"));
+        QCOMPARE(plan.commands()[1], repeat(list(), QString(), "100", "/o/r.mp4"));
     }
 
     void odd_sides_round_down_to_even_but_never_below_two()
     {
         const LoopExportPlan plan = build_loop_export_commands(
             FF, QString(), {video("/m/a.mp4", 5, 1, 1081), video("/m/b.mp4", 5)}, 10, "/o/r.mp4", temp_dir(), true);
-        QVERIFY(plan.commands[0].join(' ').contains("[0:v]" + canvas(2, 1080)));
+        QVERIFY(plan.commands()[0].join(' ').contains("[0:v]" + canvas(2, 1080)));
     }
 
     // Every audio loop goes through an exact PCM cycle: a copied cycle would repeat its
@@ -367,13 +656,13 @@ private slots:
         QFETCH(QStringList, repeat_tail);
         const LoopExportPlan plan =
             build_loop_export_commands(FF, QString(), items, 5400.0, output, temp_dir(), /*mute ignored*/ true);
-        QCOMPARE(plan.commands.size(), 2);
+        QCOMPARE(plan.commands().size(), 2);
         QCOMPARE(plan.temp_files, QStringList{cycle_a()});
         QVERIFY(!plan.concat_list);
         if (items.size() == 1)
-            QCOMPARE(plan.commands.first(), QStringList({FF, "-y", "-i", items.first().path, "-map", "0:a:0", "-vn",
+            QCOMPARE(plan.commands().first(), QStringList({FF, "-y", "-i", items.first().path, "-map", "0:a:0", "-vn",
                                                          "-t", "3", "-c:a", "pcm_f32le", cycle_a()}));
-        QCOMPARE(plan.commands.last(),
+        QCOMPARE(plan.commands().last(),
                  QStringList({FF, "-y", "-stream_loop", "-1", "-i", cycle_a(), "-map", "0:a:0", "-t", "5400"})
                      + repeat_tail + QStringList{output});
     }
@@ -386,7 +675,7 @@ private slots:
         const QString graph = QStringList{sound(0, 0, "61.234"), sound(1, 1, "0.200"), sound(2, 2, "30.000"),
                                           "[a0][a1][a2]concat=n=3:v=0:a=1[aout]"}
                                   .join(';');
-        QCOMPARE(plan.commands[0],
+        QCOMPARE(plan.commands()[0],
                  QStringList({FF, "-y", "-fflags", "+genpts", "-i", "/m/1.mp3", "-i", "/m/2.mp3", "-i", "/m/3.mp3",
                               "-filter_complex", graph, "-map", "[aout]", "-c:a", "pcm_f32le", cycle_a()}));
     }
@@ -430,7 +719,7 @@ private slots:
         // Negative counts as unknown too; a length just at 0.05 is still unreadable.
         const LoopExportPlan plan = build_loop_export_commands(
             FF, ffprobe, {audio(wav, 0.0), audio(mp3, -1.0), audio(wav, 0.05)}, 30, "/o/r.m4a", temp_dir(), false);
-        const QString graph = plan.commands[0][plan.commands[0].indexOf("-filter_complex") + 1];
+        const QString graph = plan.commands()[0][plan.commands()[0].indexOf("-filter_complex") + 1];
         QVERIFY2(graph.contains(sound(0, 0, "2.000")), qPrintable(graph));
         // The MP3's own length (about 3 s; MP3 framing adds a few milliseconds).
         QVERIFY2(graph.contains("[1:a]" + A_NORM + ",apad=whole_dur=3.0"), qPrintable(graph));
@@ -537,7 +826,7 @@ private slots:
         QCOMPARE(_fmt_dur(seconds), text);
         const LoopExportPlan plan = build_loop_export_commands(
             FF, QString(), {audio("/m/1.mp3", 30), audio("/m/2.mp3", seconds)}, 60, "/o/hasil.m4a", temp_dir(), false);
-        QVERIFY2(plan.commands[0].join(' ').contains(sound(1, 1, text)), qPrintable(plan.commands[0].join(' ')));
+        QVERIFY2(plan.commands()[0].join(' ').contains(sound(1, 1, text)), qPrintable(plan.commands()[0].join(' ')));
     }
 
     void suggested_extension_data()
@@ -556,6 +845,47 @@ private slots:
         QFETCH(QList<LoopMediaItem>, items);
         QFETCH(QString, ext);
         QCOMPARE(suggested_loop_output_extension(items), ext);
+    }
+
+    // The command line's own extension holds where the loop can write it.
+    void asked_extension_data()
+    {
+        QTest::addColumn<QList<LoopMediaItem>>("items");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");       // empty: refused with `message`
+        QTest::addColumn<QString>("message");
+        const QList<LoopMediaItem> song{audio("/m/a.mp3", 3)};
+        const QList<LoopMediaItem> clips{video("/m/v.mp4", 3)};
+        for (const char *ext : {".wav", ".mp3", ".ogg", ".flac", ".opus", ".m4a", ".aac", ".mp4"})
+            QTest::newRow(qPrintable(QStringLiteral("mp3 song to %1").arg(ext))) << song << QStringLiteral("x") + ext << ext
+                                                                                  << QString();
+        QTest::newRow("upper case") << song << "hasil.WAV" << ".WAV" << QString();
+        QTest::newRow("no extension: the suggested one") << song << "hasil" << ".mp3" << QString();
+        QTest::newRow("folder parts ignored") << song << "a.b/hasil" << ".mp3" << QString();
+        QTest::newRow("unknown audio format") << song << "x.xyz" << QString()
+                                              << "Loop audio tidak bisa disimpan sebagai .xyz. Pilih salah satu: .aac, "
+                                                 ".m4a, .mp3, .ogg, .wav, .flac, .opus.";
+        QTest::newRow("video to mp4") << clips << "x.MP4" << ".MP4" << QString();
+        QTest::newRow("video without extension") << clips << "x" << ".mp4" << QString();
+        QTest::newRow("video asked as mp3") << clips << "x.mp3" << QString()
+                                            << "Loop video hanya bisa disimpan sebagai .mp4, bukan .mp3. Ganti ekstensi "
+                                               "file output.";
+        QTest::newRow("video asked as mkv") << clips << "x.mkv" << QString()
+                                            << "Loop video hanya bisa disimpan sebagai .mp4, bukan .mkv. Ganti ekstensi "
+                                               "file output.";
+    }
+    void asked_extension()
+    {
+        QFETCH(QList<LoopMediaItem>, items);
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QFETCH(QString, message);
+        try {
+            QCOMPARE(asked_loop_output_extension(items, name), ext);
+            QVERIFY2(message.isEmpty(), "no error");
+        } catch (const UserError &e) {
+            QCOMPARE(e.text(), message);
+        }
     }
 
     // ---- end to end with the real tools ----
@@ -596,6 +926,8 @@ private slots:
         QTest::addColumn<double>("target");
         QTest::addColumn<int>("late_frames");  // frames the picture may run past the target
         QTest::newRow("one clip, 2 minutes") << 1 << 120.0 << 1;
+        // 300 passes: copied first into blocks of 18 passes.
+        QTest::newRow("one clip, 10 minutes, through a block of passes") << 1 << 600.0 << 2;
         // A copied picture can only be cut in decoding order: with the clip's B-frames the cut
         // inside a pass keeps up to two frames more. The built cycle has no B-frames.
         QTest::newRow("one clip with B-frames, cut inside a pass") << 1 << 61.3 << 2;
@@ -649,6 +981,86 @@ private slots:
         QCOMPARE(first_stream(test_media::probe_json(out), "video").value("codec_name").toString(), QStringLiteral("h264"));
     }
 
+    // A WebM clip gives its streams no length; its container's (2.008 s, the Opus priming
+    // included) is longer than its picture (2.000 s). The loop repeats the picture's length, so
+    // no seam leaves a gap in the sound, and the beeps sit exactly 2 s apart.
+    void e2e_webm_loop_has_no_silence_at_its_seams()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        const QString webm = test_media::make(
+            "marker_vp9_opus.webm",
+            {"-f", "lavfi", "-i", "color=c=black:s=160x120:r=30:d=2,drawbox=c=white:t=fill:enable='eq(n,15)',format=yuv420p",
+             "-f", "lavfi", "-i",
+             "aevalsrc='0.03*(2*random(0)-1)+0.5*sin(2*PI*1000*(t-0.5))*gte(t,0.5)*lt(t,0.52)':s=48000:c=stereo:d=2",
+             "-c:v", "libvpx-vp9", "-deadline", "realtime", "-c:a", "libopus", "-b:a", "128k"});
+        QVERIFY(!webm.isEmpty());
+        const LoopMediaItem item = build_loop_media_item(test_media::ffprobe_path(), webm);
+        QCOMPARE(item.picture_ticks * 1000 / item.picture_time_base_den, qint64(2000));
+        QTemporaryDir work;
+        const QString out = work.filePath("loop.mp4");
+        const LoopExportPlan plan = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
+                                                               {item}, 60, out, work.filePath("temp"), false);
+        QString err;
+        QVERIFY2(run_job(plan, &err), qPrintable(err));
+        const test_media::Markers m = test_media::read_markers(out);
+        const QList<double> flashes = flash_times(out);
+        QCOMPARE(m.beeps.size(), 30);
+        QCOMPARE(flashes.size(), 30);
+        for (int i = 1; i < m.beeps.size(); ++i)
+            QCOMPARE(qint64(std::llround((m.beeps[i] - m.beeps[i - 1]) * 48000)), qint64(96000));
+        QVERIFY2(m.longest_silence < 0.002, qPrintable(QString::number(m.longest_silence)));
+        // Picture and sound as far apart as in the clip, in the first pass and the last.
+        const double in_clip = test_media::read_markers(webm).beeps.value(0) - flash_times(webm).value(0);
+        for (const int i : {0, 29}) {
+            const double offset = m.beeps[i] - flashes[i];
+            QVERIFY2(std::abs(offset - in_clip) < 0.001, qPrintable(QStringLiteral("%1 / %2").arg(offset).arg(in_clip)));
+        }
+    }
+
+    // At 30000/1001 frames a second a pass of 60 frames is 96096 samples, and one of 61 frames
+    // 97697.6: passes of 97698 and 97697 samples alternate, five making exactly 488488.
+    void e2e_ntsc_loop_keeps_every_sample_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QList<qint64>>("spacings");   // beep to beep, samples, in order from the first
+        QTest::newRow("60 frames") << 60 << QList<qint64>{96096, 96096, 96096, 96096, 96096};
+        QTest::newRow("61 frames") << 61 << QList<qint64>{97698, 97697, 97698, 97697, 97698};
+    }
+    void e2e_ntsc_loop_keeps_every_sample()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        QFETCH(int, frames);
+        QFETCH(QList<qint64>, spacings);
+        const QString marker = ntsc_marker_clip(frames);
+        QVERIFY(!marker.isEmpty());
+        QTemporaryDir work;
+        const QString out = work.filePath("loop.mp4");
+        const LoopExportPlan plan =
+            build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
+                                       {build_loop_media_item(test_media::ffprobe_path(), marker)}, 100, out,
+                                       work.filePath("temp"), false);
+        QString err;
+        QVERIFY2(run_job(plan, &err), qPrintable(err));
+        const test_media::Markers m = test_media::read_markers(out);
+        QVERIFY2(m.beeps.size() >= 48, qPrintable(QString::number(m.beeps.size())));
+        QList<qint64> onsets;
+        for (const double b : m.beeps)
+            onsets << std::llround(b * 48000);
+        for (int i = 1; i < onsets.size(); ++i)
+            QCOMPARE(onsets[i] - onsets[i - 1], spacings[(i - 1) % 5]);
+        // Every flash stands with its beep as in the clip.
+        const QList<double> flashes = flash_times(out);
+        QCOMPARE(flashes.size(), m.beeps.size());
+        const double in_clip = test_media::read_markers(marker).beeps.value(0) - flash_times(marker).value(0);
+        for (int i = 0; i < m.beeps.size(); ++i) {
+            const double offset = m.beeps[i] - flashes[i];
+            QVERIFY2(std::abs(offset - in_clip) < 0.001, qPrintable(QStringLiteral("pass %1: %2").arg(i).arg(offset)));
+        }
+        QVERIFY2(m.longest_silence < 0.002, qPrintable(QString::number(m.longest_silence)));
+    }
+
     // An audio loop is seamless: the beeps sit exactly one cycle apart, with no gap between
     // passes, and the sound lasts the target.
     void e2e_audio_loop_is_seamless_data()
@@ -689,7 +1101,7 @@ private slots:
         const LoopExportPlan plan = build_loop_export_commands(
             test_media::ffmpeg_path(), test_media::ffprobe_path(), {video(test_media::clip_with_sound(), 2.0, 320, 240)},
             9, out, work.filePath("temp"), true);
-        QCOMPARE(plan.commands.size(), 1);
+        QCOMPARE(plan.commands().size(), 1);
         QString err;
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         QCOMPARE(stream_types(test_media::probe_json(out)), QStringList{"video"});
@@ -711,7 +1123,7 @@ private slots:
                                          audio(test_media::mp3_with_cover(), 0.0), audio(mono, 1.5, "flac")};
         const LoopExportPlan plan = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
                                                                items, 20, out, work.filePath("temp"), false);
-        QCOMPARE(plan.commands.size(), 2);
+        QCOMPARE(plan.commands().size(), 2);
         QString err;
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         const QJsonObject r = test_media::probe_json(out);

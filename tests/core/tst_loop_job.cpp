@@ -245,12 +245,25 @@ private slots:
         QTest::addColumn<int>("files");
         QTest::addColumn<bool>("muted");
         QTest::addColumn<int>("commands");
-        QTest::newRow("video muted, two files") << LOOP_MODE_VIDEO << true << 2 << true << 2;
-        QTest::newRow("video with sound, two files") << LOOP_MODE_VIDEO << false << 2 << false << 2;
+        QTest::addColumn<QStringList>("texts");   // what each step shows while it runs
+        const QString cycle = "menggabungkan siklus", sound = "menyiapkan suara",
+                      block = "menyiapkan blok gambar", repeat = "mengulang ke durasi target";
+        // An hour holds a hundred passes and more: they are first copied into a block of passes.
+        QTest::newRow("video muted, two files")
+            << LOOP_MODE_VIDEO << true << 2 << true << 3
+            << QStringList{"Tahap 1/3: " + cycle, "Tahap 2/3: " + block, "Tahap 3/3: " + repeat};
+        // The cycle's sound is encoded once before the repetition copies it.
+        QTest::newRow("video with sound, two files")
+            << LOOP_MODE_VIDEO << false << 2 << false << 4
+            << QStringList{"Tahap 1/4: " + cycle, "Tahap 2/4: " + sound, "Tahap 3/4: " + block, "Tahap 4/4: " + repeat};
         // The clip's sound is first cut into its exact cycle; a muted clip needs no such step.
-        QTest::newRow("one video file") << LOOP_MODE_VIDEO << false << 1 << false << 2;
-        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 1;
-        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false << 2;
+        QTest::newRow("one video file")
+            << LOOP_MODE_VIDEO << false << 1 << false << 4
+            << QStringList{"Tahap 1/4: " + cycle, "Tahap 2/4: " + sound, "Tahap 3/4: " + block, "Tahap 4/4: " + repeat};
+        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 2
+                                               << QStringList{"Tahap 1/2: " + block, "Tahap 2/2: " + repeat};
+        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false << 2
+                                                        << QStringList{"Tahap 1/2: " + cycle, "Tahap 2/2: " + repeat};
     }
 
     void plan_log_lines()
@@ -260,6 +273,7 @@ private slots:
         QFETCH(int, files);
         QFETCH(bool, muted);
         QFETCH(int, commands);
+        QFETCH(QStringList, texts);
         QTemporaryDir temp;
         LoopJobInputs in;
         in.ffmpeg_path = test_media::ffmpeg_path();
@@ -292,14 +306,14 @@ private slots:
             QCOMPARE(step.on_failure, StepFailure::FailJob);
             QVERIFY(step.share > 0.0);
         }
-        // The loop keeps the texts its steps have always shown; the last step writes the target.
-        QStringList texts;
+        // Each step says what it does, numbered; the last one writes the target.
+        QStringList shown;
         for (const JobStep &step : job.steps)
-            texts << step.status_text;
-        const QStringList two_steps{"Tahap 1/2: menggabungkan siklus", "Tahap 2/2: mengulang ke durasi target"};
-        QCOMPARE(texts, commands == 2 ? two_steps : QStringList{"Tahap 1/1: export"});
+            shown << step.status_text;
+        QCOMPARE(shown, texts);
         QCOMPARE(job.steps.last().output_seconds, 3600.9);
-        if (commands == 2)
+        // A step that makes the cycle writes one cycle's length.
+        if (texts.first().endsWith("menggabungkan siklus"))
             QCOMPARE(job.steps.first().output_seconds, files * 10.6);
         // Every listed file is read for every cycle; the result lasts the target, silent when muted.
         QCOMPARE(job.source_paths.size(), files);

@@ -1,6 +1,8 @@
 // vandrel-cli's arguments (cut at zero bytes) through its option parser.
 
 #include "app/cli_options.h"
+#include "core/command_builder.h"
+#include "core/loop_job.h"
 #include "core/user_error.h"
 #include "fuzz_check.h"
 
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_REQUIRE(!error.text().isEmpty(), "refusal without a message");
         return 0;
     }
-    if (o.help)
+    if (o.help || o.version)
         return 0;
 
     static const QStringList commands = {QStringLiteral("probe"), QStringLiteral("encoders"), QStringLiteral("join"),
@@ -28,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_REQUIRE(o.keyframe_sec >= 1 && o.keyframe_sec <= 4, "key-frame interval out of range");
     FUZZ_REQUIRE(o.loop_repeat >= 1 && o.loop_preset_minutes >= 0, "loop target out of range");
     FUZZ_REQUIRE(!o.manual_duration_seconds || *o.manual_duration_seconds >= 0, "negative duration");
+    // No loop target beyond 99:59:59 gets past the parser (a count of repeats only once the
+    // cycle is known).
+    FUZZ_REQUIRE(o.loop_preset_minutes * 60 <= LOOP_MAX_TARGET_SECONDS, "loop preset beyond 99:59:59");
+    if (o.command == QLatin1String("loop") && o.loop_target_kind == LOOP_TARGET_CUSTOM)
+        FUZZ_REQUIRE(parse_hhmmss(o.loop_duration_text) <= LOOP_MAX_TARGET_SECONDS, "loop length beyond 99:59:59");
     FUZZ_REQUIRE((o.command == QLatin1String("encoders")) == o.files.isEmpty(), "input files wrong for the command");
     if (o.command == QLatin1String("cbr") || o.command == QLatin1String("compress"))
         FUZZ_REQUIRE(o.files.size() == 1, "not exactly one input");

@@ -50,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (item.is_audio_only)
             FUZZ_REQUIRE(item.width == 0 && item.height == 0 && item.video_codec == QLatin1String("-"),
                          "an audio-only item has a picture");
+        // The picture's length is either unknown or a positive number of ticks of a valid base.
+        FUZZ_REQUIRE(item.picture_ticks == 0
+                         ? item.picture_time_base_num == 0 && item.picture_time_base_den == 0
+                         : item.picture_ticks > 0 && item.picture_time_base_num > 0 && item.picture_time_base_den > 0
+                               && !item.is_audio_only,
+                     "picture length malformed");
         return item;
     });
     return 0;

@@ -528,6 +528,45 @@ private slots:
         QVERIFY2(log_lines(*w).contains(logged), qPrintable(log_lines(*w).join('\n')));
     }
 
+    // Files handed to the program at start (dropped on the launcher): videos to the Video list,
+    // else audio to the Audio list, shown; what neither list takes is left out.
+    void files_given_at_start_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("videos");
+        QTest::addColumn<QStringList>("audios");
+        QTest::addColumn<int>("sub_tab");
+        QTest::newRow("video with a song") << QStringList{"CLIP", "WAV", "NOTES"}
+                                           << QStringList{"1:clip_sound_320x240.mp4"} << QStringList{} << 0;
+        QTest::newRow("songs only") << QStringList{"WAV", "MP3"} << QStringList{}
+                                    << QStringList{"1:tone.wav", "2:song_with_cover.mp3"} << 1;
+        QTest::newRow("nothing usable") << QStringList{"NOTES", "MISSING"} << QStringList{} << QStringList{} << 2;
+    }
+
+    void files_given_at_start()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, videos);
+        QFETCH(QStringList, audios);
+        QFETCH(int, sub_tab);
+        const QString notes = m_dir.filePath("notes.txt");
+        QFile(notes).open(QIODevice::WriteOnly);
+        const QHash<QString, QString> paths{{"CLIP", test_media::clip_with_sound()}, {"WAV", test_media::wav()},
+                                            {"MP3", test_media::mp3_with_cover()}, {"NOTES", notes},
+                                            {"MISSING", m_dir.filePath("gone.mp4")}};
+        for (QString &file : given)
+            file = paths.value(file);
+        auto w = make_window();
+        w->tabs->setCurrentIndex(1);
+        w->vandrel_tabs->setCurrentIndex(2);
+        w->open_files(given);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QCOMPARE(names_in(w->tab_video->table), videos);
+        QCOMPARE(names_in(w->tab_audio->table), audios);
+        QCOMPARE(w->vandrel_tabs->currentIndex(), sub_tab);
+        QCOMPARE(w->tabs->currentIndex(), sub_tab == 2 ? 1 : 0);
+    }
+
     // What the page would not take shows a refusal, and the rows' own drags keep working.
     void drops_the_page_refuses()
     {
