@@ -232,6 +232,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
         result.block_path = temp.filePath(JOIN_SOUND_BLOCK_NAME);
         result.block_list_path = temp.filePath(JOIN_SOUND_BLOCK_LIST_NAME);
         result.block_count = b.repeats;
+        result.block_seconds = double(b.span) / SOUND_BLOCK_RATE;
         result.temp_files << result.block_path;
         result.sound_block = FFmpegCommand{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i",
                                            result.sound_list_path, "-map", "0:a:0", "-af", sound_block_filter(b)}

@@ -108,6 +108,7 @@ struct FfmpegCommandResult {
     QString block_path;
     QString block_list_path;
     int block_count = 0;
+    double block_seconds = 0.0;               // the sound the block step decodes and encodes
     int repeat = 1;                           // passes of the whole clip sequence
     double round_seconds = 0.0;               // re-encoded: one pass of the sequence on the canvas
     // The commands in the order they run.

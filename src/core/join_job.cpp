@@ -54,8 +54,8 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         JobStep sound;
         sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
         sound.command = *built.sound_block;
-        sound.output_seconds = built.round_seconds;
-        sound.share = std::max(built.round_seconds, 1.0) / SOUND_STEP_SPEED;
+        sound.output_seconds = built.block_seconds;
+        sound.share = std::max(built.block_seconds, 1.0) / SOUND_STEP_SPEED;
         steps << sound;
     }
     JobStep main;

@@ -505,6 +505,12 @@ private slots:
             QVERIFY2(step.command.join(' ').size() < 1500, qPrintable(step.command.join(' ')));
             QVERIFY(step.share > 0.0);
         }
+        // Each clip step makes its clip's own length; the block step 8 passes of sound (whole
+        // AAC frames).
+        const JobStep &first_clip = job.steps.at(tracks ? 1 : 0);
+        QCOMPARE(first_clip.output_seconds, 2.0);
+        if (!tracks)
+            QCOMPARE(job.steps.at(2).output_seconds, 40.0);
         // 5 s a pass on the canvas: 720 passes, one list line each.
         QCOMPARE(job.repeat, 720);
         QCOMPARE(job.video_list_entries.size(), 1440);
