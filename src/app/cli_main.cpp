@@ -406,6 +406,16 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     JoinJobInputs inputs;
     inputs.ffmpeg_path = tools.ffmpeg;
     inputs.ffprobe_path = tools.ffprobe;
+    // A track or music file that cannot be used is named before anything probes it: a pipe
+    // would keep ffprobe, and then FFmpeg, waiting for ever.
+    for (const QString &file : options.audio_files) {
+        if (const auto problem = join_track_file_problem(QFileInfo(file).absoluteFilePath(), JoinTrackRole::Replacement))
+            throw UserError(*problem);
+    }
+    for (const QString &file : options.backsound_files) {
+        if (const auto problem = join_track_file_problem(QFileInfo(file).absoluteFilePath(), JoinTrackRole::Music))
+            throw UserError(*problem);
+    }
     for (const QString &file : options.files)
         inputs.videos.append(build_video_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
     for (const QString &file : options.audio_files)
@@ -429,6 +439,7 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
 
     validate_join_can_start(tools.ffmpeg, tools.ffprobe, inputs.videos);
     validate_join_before_export(tools.ffmpeg, tools.ffprobe, inputs.videos, settings);
+    validate_join_tracks(inputs.audios, inputs.backsounds);
 
     // A real run detects the encoders when it will re-encode, as the window's first show does;
     // a dry run runs no FFmpeg and plans with the CPU-only status.

@@ -1,6 +1,7 @@
 #include "core/command_builder.h"
 
 #include "core/number_format.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -37,11 +39,6 @@ bool _parse_whole_number(const QString &text, qlonglong *out)
         return false;
     *out = value;
     return true;
-}
-
-QString _fmt_dur(double seconds)
-{
-    return format_three_decimals(std::max(0.05, seconds));
 }
 
 QStringList _quality_args(const QString &encoder, const QString &quality)
@@ -96,13 +93,33 @@ QString _with_mp4_suffix(const QString &output_path)
     return output_path + QStringLiteral(".mp4");
 }
 
+// After two sounds are added at their own volumes: only a peak the sum would clip is brought
+// down (no make-up gain, no levelling elsewhere), its look-ahead delay taken back out.
+const QString MIX_LIMITER = QStringLiteral("alimiter=limit=0.97:level=0:latency=1");
+
+// amix divides every input by the number of inputs unless told not to: with it, adding music
+// made the main sound 6 dB quieter and the music half its set volume.
+QString _mix(const QString &main_label, const QString &bg_label)
+{
+    return main_label + bg_label + QStringLiteral("amix=inputs=2:duration=first:normalize=0,") + MIX_LIMITER
+           + QLatin1Char(',') + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
+}
+
 QString _mix_chain(const QString &main_label, const QString &main_volume, int bg_input,
                    const QString &bg_volume)
 {
     return main_label + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + main_volume
            + QStringLiteral("[amain];[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
-           + bg_volume + QStringLiteral("[abs];[amain][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-           + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
+           + bg_volume + QStringLiteral("[abs];") + _mix(QStringLiteral("[amain]"), QStringLiteral("[abs]"));
+}
+
+// The clips' own sound at full level with the music under it; "duration=first": the endlessly
+// looped music never makes the output longer than the clips.
+QString _clip_sound_with_music(const QString &clip_label, int bg_input, const QString &bg_volume)
+{
+    return clip_label + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=1.0[avid];[%1:a]").arg(bg_input)
+           + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + bg_volume + QStringLiteral("[abs];")
+           + _mix(QStringLiteral("[avid]"), QStringLiteral("[abs]"));
 }
 
 struct SoundInputs {
@@ -112,20 +129,138 @@ struct SoundInputs {
     QString bg_volume;
 };
 
-QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &inputs, const SoundInputs &s)
+// Frames of a clip on the canvas: its length at the tier's rate, at least one.
+int _clip_frames(double seconds, int fps)
+{
+    return std::max(1, int(std::lround(std::max(0.0, seconds) * fps)));
+}
+
+// Brings one clip onto the canvas: the picture held on its last frame or cut to exactly
+// `frames`, the sound padded with silence or cut to exactly as long, so every pass of the clip
+// keeps its sound in step however often it is repeated.
+FFmpegCommand _normalize_clip_command(const JoinCommandOptions &o, const QString &encoder, const QString &source,
+                                      const VideoItem *record, int frames, const NormalizedClip &clip)
+{
+    const ScaleSpec size = quality_scale_spec(o.quality);
+    const qint64 samples = qint64(frames) * CLIP_SOUND_RATE / size.fps;
+    QString graph = QStringLiteral("[0:v]") + multi_video_scale_filter(size.width, size.height, size.fps)
+                    + QStringLiteral(",tpad=stop=-1:stop_mode=clone,trim=end_frame=%1,setpts=PTS-STARTPTS[v]")
+                          .arg(frames);
+    const bool sound = !clip.sound_path.isEmpty();
+    if (sound) {
+        // A clip without a matching record is taken to have sound, as before.
+        if (!record || record->has_audio)
+            graph += QStringLiteral(";[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,aresample=%1,apad,"
+                                    "atrim=end_sample=%2,asetpts=PTS-STARTPTS[a]")
+                         .arg(CLIP_SOUND_RATE)
+                         .arg(samples);
+        else
+            graph += QStringLiteral(";anullsrc=channel_layout=stereo:sample_rate=%1,atrim=end_sample=%2[a]")
+                         .arg(CLIP_SOUND_RATE)
+                         .arg(samples);
+    }
+    // No B-frames: every clip then starts and ends on exactly its own frames when the passes
+    // are copied one after another.
+    FFmpegCommand cmd{o.ffmpeg_path, "-y", "-i", source, "-filter_complex", graph, "-map", "[v]"};
+    cmd += _video_encode_args(encoder, o.quality);
+    cmd += {"-bf", "0", clip.picture_path};
+    if (sound)
+        cmd += {"-map", "[a]", "-c:a", "pcm_s16le", clip.sound_path};
+    return cmd;
+}
+
+// A re-encoded join: each distinct clip onto the canvas once, then the passes copied through a
+// list and cut to the target. The command that writes the output no longer grows with the
+// target (one line per pass in a list instead of one input and one filter chain per pass).
+void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCommandResult &result)
 {
     const QString encoder = o.encoder.isEmpty() ? DEFAULT_ENCODER : o.encoder;
     const ScaleSpec size = quality_scale_spec(o.quality);
-    const QString canvas = multi_video_scale_filter(size.width, size.height, size.fps);
-    const int n = int(inputs.size());
     const bool keep_clip_sound = !o.replace_audio;
+    const QDir temp(o.temp_dir);
 
-    QStringList args{o.ffmpeg_path, "-y", "-fflags", "+genpts"};
-    for (const QString &path : inputs)
-        args += {"-i", path};
-    int next_input = n;
+    QList<VideoItem> sequence = o.videos;
+    if (sequence.isEmpty() && o.video_paths) {
+        // Paths without records: each is taken to last one second and to have sound.
+        for (const QString &path : *o.video_paths)
+            sequence << VideoItem{path, path, 1.0, QStringLiteral("-"), QStringLiteral("-"), true};
+    }
+
+    QHash<QString, int> clip_of_path;
+    QList<int> round;   // the sequence as indexes into result.clips
+    int round_frames = 0;
+    for (const VideoItem &item : qAsConst(sequence)) {
+        const QString key = _path_key(item.path);
+        int index = clip_of_path.value(key, -1);
+        if (index < 0) {
+            index = int(result.clips.size());
+            clip_of_path.insert(key, index);
+            NormalizedClip clip;
+            clip.source = item.path;
+            clip.frames = _clip_frames(item.duration, size.fps);
+            clip.picture_path = temp.filePath(QStringLiteral("join_clip_%1.mp4").arg(index + 1));
+            if (keep_clip_sound)
+                clip.sound_path = temp.filePath(QStringLiteral("join_clip_%1.wav").arg(index + 1));
+            clip.command = _normalize_clip_command(o, encoder, item.path, &item, clip.frames, clip);
+            result.temp_files << clip.picture_path;
+            if (keep_clip_sound)
+                result.temp_files << clip.sound_path;
+            result.clips << clip;
+        }
+        round << index;
+        round_frames += result.clips.at(index).frames;
+    }
+
+    result.round_seconds = double(round_frames) / size.fps;
+    result.repeat = join_repeat_count(o.target_duration, result.round_seconds);
+    const qint64 round_samples = qint64(round_frames) * (CLIP_SOUND_RATE / size.fps);
+    const bool block = keep_clip_sound && s.joined_audio.isEmpty() && s.backsound.isEmpty()
+                       && sound_block_pays(round_samples, o.target_duration);
+    for (int r = 0; r < result.repeat; ++r) {
+        for (int index : qAsConst(round)) {
+            result.video_list_entries << result.clips.at(index).picture_path;
+            if (keep_clip_sound && (!block || r == 0))
+                result.sound_list_entries << result.clips.at(index).sound_path;
+        }
+    }
+
+    if (block) {
+        // Nothing is mixed: the sequence's sound repeats as it is, so it is encoded once as a
+        // block and copied, as a long loop's sound is.
+        const SoundBlock b = sound_block_for(round_samples, o.target_duration);
+        result.sound_list_path = temp.filePath(JOIN_SOUND_LIST_NAME);
+        result.block_path = temp.filePath(JOIN_SOUND_BLOCK_NAME);
+        result.block_list_path = temp.filePath(JOIN_SOUND_BLOCK_LIST_NAME);
+        result.block_count = b.repeats;
+        result.block_seconds = double(b.span) / SOUND_BLOCK_RATE;
+        result.temp_files << result.block_path;
+        result.sound_block = FFmpegCommand{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i",
+                                           result.sound_list_path, "-map", "0:a:0", "-af", sound_block_filter(b)}
+                             + sound_block_encode_args(b, result.block_path);
+        FFmpegCommand args{o.ffmpeg_path, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
+                           "-i", o.video_list_path};
+        args += sound_block_input_args(result.block_list_path);
+        args += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart"};
+        if (o.target_duration > 0)
+            args += {"-t", format_shortest_decimal(o.target_duration)};
+        args += _with_mp4_suffix(o.output_path);
+        result.main = args;
+        return;
+    }
+
+    // -copyts keeps the list's own timing; -auto_convert 0 spares a useless rewrite of every
+    // H.264 packet.
+    FFmpegCommand args{o.ffmpeg_path, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
+                       "-i", o.video_list_path};
+    int next_input = 1;
+    int clip_sound_input = -1;
     int joined_input = -1;
     int bg_input = -1;
+    if (keep_clip_sound) {
+        result.sound_list_path = temp.filePath(JOIN_SOUND_LIST_NAME);
+        clip_sound_input = next_input++;
+        args += {"-f", "concat", "-safe", "0", "-i", result.sound_list_path};
+    }
     if (!s.joined_audio.isEmpty()) {
         joined_input = next_input++;
         args += {"-stream_loop", "-1", "-i", s.joined_audio};
@@ -135,78 +270,35 @@ QStringList _normalize_command(const JoinCommandOptions &o, const QStringList &i
         args += {"-stream_loop", "-1", "-i", s.backsound};
     }
 
-    QHash<QString, const VideoItem *> records;
-    for (const VideoItem &item : o.videos) {
-        const QString key = _path_key(item.path);
-        if (!records.contains(key))
-            records.insert(key, &item);
-    }
-
-    QStringList chains;
-    QString join_labels;
-    for (int i = 0; i < n; ++i) {
-        const VideoItem *record = records.value(_path_key(inputs[i]), nullptr);
-        // A clip without a matching record is assumed to last one second and to have sound.
-        const QString d = _fmt_dur(record ? record->duration : 1.0);
-        chains << QStringLiteral("[%1:v]").arg(i) + canvas
-                      + QStringLiteral(",trim=0:%1,setpts=PTS-STARTPTS[v%2]").arg(d).arg(i);
-        join_labels += QStringLiteral("[v%1]").arg(i);
-        if (keep_clip_sound) {
-            // Pad or cut each clip's sound to exactly the clip's length so picture and
-            // sound stay aligned across every join.
-            if (!record || record->has_audio)
-                chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER
-                              + QStringLiteral(",apad=whole_dur=%1,atrim=0:%1,asetpts=PTS-STARTPTS[a%2]")
-                                    .arg(d)
-                                    .arg(i);
-            else
-                chains << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=44100,"
-                                         "atrim=0:%1,asetpts=PTS-STARTPTS[a%2]")
-                              .arg(d)
-                              .arg(i);
-            join_labels += QStringLiteral("[a%1]").arg(i);
-        }
-    }
-    if (keep_clip_sound)
-        chains << join_labels + QStringLiteral("concat=n=%1:v=1:a=1[vcat][acat]").arg(n);
-    else
-        chains << join_labels + QStringLiteral("concat=n=%1:v=1:a=0[vcat]").arg(n);
-
-    QString sound_label;
+    QString graph;
+    QString sound_map;
     if (joined_input >= 0 && bg_input >= 0) {
-        chains << _mix_chain(QStringLiteral("[%1:a]").arg(joined_input), s.main_volume, bg_input, s.bg_volume);
-        sound_label = QStringLiteral("[aout]");
+        graph = _mix_chain(QStringLiteral("[%1:a]").arg(joined_input), s.main_volume, bg_input, s.bg_volume);
     } else if (joined_input >= 0) {
-        chains << QStringLiteral("[%1:a]").arg(joined_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
-                      + s.main_volume + QStringLiteral("[aout]");
-        sound_label = QStringLiteral("[aout]");
+        graph = QStringLiteral("[%1:a]").arg(joined_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
+                + s.main_volume + QStringLiteral("[aout]");
     } else if (bg_input >= 0 && keep_clip_sound) {
-        // The clips' own sound at full level under "duration=first": the endlessly looped
-        // background music never makes the output longer than the clips.
-        chains << QStringLiteral("[acat]volume=1.0[avid];[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER
-                      + QStringLiteral(",volume=") + s.bg_volume
-                      + QStringLiteral("[abs];[avid][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-                      + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]");
-        sound_label = QStringLiteral("[aout]");
+        graph = _clip_sound_with_music(QStringLiteral("[%1:a]").arg(clip_sound_input), bg_input, s.bg_volume);
     } else if (bg_input >= 0) {
-        chains << QStringLiteral("[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
-                      + s.bg_volume + QStringLiteral("[aout]");
-        sound_label = QStringLiteral("[aout]");
+        graph = QStringLiteral("[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
+                + s.bg_volume + QStringLiteral("[aout]");
     } else if (keep_clip_sound) {
-        sound_label = QStringLiteral("[acat]");
+        sound_map = QStringLiteral("%1:a:0").arg(clip_sound_input);
     }
-
-    args += {"-filter_complex", chains.join(QLatin1Char(';')), "-map", "[vcat]"};
-    if (!sound_label.isEmpty())
-        args += {"-map", sound_label, "-c:a", "aac", "-b:a", "192k"};
+    if (!graph.isEmpty()) {
+        args += {"-filter_complex", graph};
+        sound_map = QStringLiteral("[aout]");
+    }
+    args += {"-map", "0:v:0"};
+    if (!sound_map.isEmpty())
+        args += {"-map", sound_map, "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
     else
-        args += QStringLiteral("-an");
-    args += _video_encode_args(encoder, o.quality);
+        args += {"-c:v", "copy", "-an"};
     args += {"-movflags", "+faststart"};
     if (o.target_duration > 0)
         args += {"-t", format_shortest_decimal(o.target_duration)};
     args += _with_mp4_suffix(o.output_path);
-    return args;
+    result.main = args;
 }
 
 bool _none_has_sound(const QList<VideoItem> &videos)
@@ -237,11 +329,7 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {
         args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 QStringLiteral("[0:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=1.0[avid];[1:a]") + AUDIO_NORMALIZE_FILTER
-                     + QStringLiteral(",volume=") + s.bg_volume
-                     + QStringLiteral("[abs];[avid][abs]amix=inputs=2:duration=first:dropout_transition=2,")
-                     + AUDIO_NORMALIZE_FILTER + QStringLiteral("[aout]"),
-                 "-map", "0:v:0", "-map", "[aout]"};
+                 _clip_sound_with_music(QStringLiteral("[0:a]"), 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
     } else if (o.mute_audio_asli) {
         args += {"-map", "0:v:0"};
     }
@@ -298,8 +386,9 @@ void write_concat_list(const QStringList &paths, const QString &list_path, const
 #ifdef Q_OS_WIN
         p = QDir::fromNativeSeparators(p);
 #endif
+        // Outside Windows a backslash is an ordinary character of a file name; inside single
+        // quotes the concat demuxer takes it literally, so it is written as it is.
         QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(p));
-        absolute.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // FFmpeg's quoting: close the quote, an escaped quote, reopen the quote.
         absolute.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         lines << QStringLiteral("file '") + absolute + QLatin1Char('\'');
@@ -369,6 +458,18 @@ bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos)
     return videos.size() > 1;
 }
 
+int join_repeat_count(double target_duration, double base_duration)
+{
+    if (!(target_duration > 0.0) || !(base_duration > 0.0))
+        return 1;
+    // A pass that ends within a microsecond of the target is enough (the concat demuxer counts
+    // in microseconds).
+    const double count = std::ceil(target_duration / base_duration - 1e-9);
+    if (!(count >= 1.0))
+        return 1;
+    return count >= double(INT_MAX) ? INT_MAX : int(count);
+}
+
 bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses)
 {
     return mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos);
@@ -379,28 +480,61 @@ FFmpegJob FfmpegCommandResult::commands() const
     FFmpegJob job;
     if (audio_join)
         job << *audio_join;
+    for (const NormalizedClip &clip : clips)
+        job << clip.command;
+    if (sound_block)
+        job << *sound_block;
     job << main;
     return job;
 }
 
+std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path, const QList<AudioItem> &audios,
+                                                      const QString &out_path)
+{
+    if (audios.isEmpty())
+        return std::nullopt;
+    // The concat demuxer would copy every track into the first one's format: a track of another
+    // format was lost without an error. Each track is decoded on its own instead, and plays for
+    // its own length without a gap: what it decodes to, but never past its stated length. An
+    // MP3 states its encoder padding in its length (padding to it left a gap after the track);
+    // an AAC track decodes its padding as silence after the stated end.
+    FFmpegCommand cmd{ffmpeg_path, "-y"};
+    QStringList chains;
+    QString labels;
+    double total = 0.0;
+    bool lengths_known = true;
+    for (int i = 0; i < audios.size(); ++i) {
+        cmd += {"-i", audios.at(i).path};
+        const double seconds = audios.at(i).duration;
+        const QString cut = seconds > 0.0 ? QStringLiteral(",atrim=end_sample=%1")
+                                                .arg(std::max<qint64>(1, std::llround(seconds * MIX_SOUND_RATE)))
+                                          : QString();
+        chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER + cut
+                      + QStringLiteral(",asetpts=PTS-STARTPTS[a%1]").arg(i);
+        labels += QStringLiteral("[a%1]").arg(i);
+        total += audios.at(i).duration;
+        lengths_known = lengths_known && audios.at(i).duration > 0.0;
+    }
+    // The whole join lasts exactly the tracks' listed total, which the export takes as its
+    // length: a few samples more or less there would repeat the first track's start at the end.
+    const QString whole = lengths_known ? QStringLiteral(",apad,atrim=end_sample=%1")
+                                              .arg(std::max<qint64>(1, std::llround(total * MIX_SOUND_RATE)))
+                                        : QString();
+    const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
+                          + QStringLiteral("concat=n=%1:v=0:a=1").arg(audios.size()) + whole
+                          + QStringLiteral("[aout]");
+    cmd += {"-filter_complex", graph, "-map", "[aout]", "-c:a", "flac", out_path};
+    return cmd;
+}
+
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
 {
-    QStringList inputs;
-    if (options.video_paths && !options.video_paths->isEmpty()) {
-        inputs = *options.video_paths;
-    } else {
-        for (const VideoItem &item : options.videos)
-            inputs << item.path;
-    }
-
     FfmpegCommandResult result;
     SoundInputs sound;
     if (options.replace_audio && !options.audios.isEmpty()) {
-        sound.joined_audio = QFileInfo(options.audio_list_path).dir().filePath(QStringLiteral("combined_audio.m4a"));
+        sound.joined_audio = QDir(options.temp_dir).filePath(JOIN_COMBINED_AUDIO_NAME);
         result.temp_files << sound.joined_audio;
-        result.audio_join = FFmpegCommand{options.ffmpeg_path, "-y", "-fflags", "+genpts", "-f", "concat", "-safe", "0",
-                                 "-i", options.audio_list_path, "-vn", "-c:a", "aac", "-b:a", "192k",
-                                 sound.joined_audio};
+        result.audio_join = build_audio_join_command(options.ffmpeg_path, options.audios, sound.joined_audio);
     }
     if (options.backsound_path)
         sound.backsound = *options.backsound_path;
@@ -408,6 +542,16 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
     sound.bg_volume = format_shortest_decimal(std::clamp(options.backsound_volume, 0, 150) / 100.0);
 
     const bool normalize = options.force_normalize || join_reencodes(options.videos, options.mode_proses);
-    result.main = normalize ? _normalize_command(options, inputs, sound) : _concat_demuxer_command(options, sound);
+    if (normalize) {
+        _reencoded_join(options, sound, result);
+        return result;
+    }
+    if (options.video_paths && !options.video_paths->isEmpty()) {
+        result.video_list_entries = *options.video_paths;
+    } else {
+        for (const VideoItem &item : options.videos)
+            result.video_list_entries << item.path;
+    }
+    result.main = _concat_demuxer_command(options, sound);
     return result;
 }

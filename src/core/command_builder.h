@@ -28,7 +28,8 @@ inline const QString AUDIO_NORMALIZE_FILTER =
 // "Durasi tidak valid", or a conversion error for a part that is not a whole number).
 int parse_hhmmss(const QString &value);
 
-// Writes a concat-demuxer list file (UTF-8, one "file '<absolute path>'" line per path).
+// Writes a concat-demuxer list file (UTF-8, one "file '<absolute path>'" line per path). Every
+// character of a name is kept; only on Windows is a backslash a folder separator.
 // Throws UserError when a path holds a line break or the file cannot be written;
 // in both cases the list file is left as it was.
 // With `duration_text`, every entry is followed by a "duration" line: each pass then lasts
@@ -46,14 +47,25 @@ QString multi_video_scale_filter(int width, int height, int fps);
 std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
 bool videos_need_normalize(const QList<VideoItem> &videos);
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
+// How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
+int join_repeat_count(double target_duration, double base_duration);
 // Whether a join of `videos` in mode `mode_proses` re-encodes the clips: the encoder mode, or
 // clips that cannot be stream-copied together. The one place this is decided.
 bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses);
 
+// The sound of the clips once they are on the canvas: 48 kHz, where a frame of every tier's
+// rate (24 and 30 per second) lasts a whole number of samples, so picture and sound of each
+// clip end together and stay together however often the clip is repeated.
+inline constexpr int CLIP_SOUND_RATE = 48000;
+
+// Replacement tracks and the background music are brought to this rate before they are joined
+// or mixed (AUDIO_NORMALIZE_FILTER).
+inline constexpr int MIX_SOUND_RATE = 44100;
+
 struct JoinCommandOptions {
     QString ffmpeg_path;
     QString video_list_path;
-    QString audio_list_path;
+    QString temp_dir;          // where the joined tracks and the clips on the canvas are written
     QList<VideoItem> videos;
     QList<AudioItem> audios;
     QString output_path;
@@ -70,12 +82,51 @@ struct JoinCommandOptions {
     bool force_normalize = false;
 };
 
+// One distinct clip of a re-encoded join, brought onto the canvas once: its picture as exactly
+// `frames` frames, and (when the clips keep their sound) its sound as exactly as long.
+struct NormalizedClip {
+    QString source;
+    QString picture_path;   // H.264 at the canvas size, copied by the export as often as needed
+    QString sound_path;     // PCM; empty when the clips' own sound is not used
+    int frames = 0;
+    FFmpegCommand command;
+};
+
 struct FfmpegCommandResult {
     std::optional<FFmpegCommand> audio_join;  // joins the replacement tracks, before `main`
+    QList<NormalizedClip> clips;              // re-encoded joins: each distinct clip, before `main`
     FFmpegCommand main;                       // writes the output
     QStringList temp_files;                   // outputs the caller deletes after the job
+    // The concat lists `main` reads, one entry per pass (written by the caller before it runs).
+    QStringList video_list_entries;
+    QString sound_list_path;                  // empty: no list of clip sound
+    QStringList sound_list_entries;
+    // Re-encoded with the clips' own sound alone over a long target: the sound of one pass of the
+    // sequence made once into a block of AAC frames (sound_block.h), which the export copies
+    // from a plain list of `block_count` lines naming `block_path`.
+    std::optional<FFmpegCommand> sound_block;
+    QString block_path;
+    QString block_list_path;
+    int block_count = 0;
+    double block_seconds = 0.0;               // the sound the block step decodes and encodes
+    int repeat = 1;                           // passes of the whole clip sequence
+    double round_seconds = 0.0;               // re-encoded: one pass of the sequence on the canvas
     // The commands in the order they run.
     FFmpegJob commands() const;
 };
+
+// Joins the replacement tracks, in the given order, into `out_path`: each track decoded on its
+// own for its own length (never past its stated one), so tracks of any format, rate or channel count follow each
+// other without a gap and none is lost; the whole lasts the tracks' listed total when every
+// length is known. Nothing for an empty list.
+std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path, const QList<AudioItem> &audios,
+                                                      const QString &out_path);
+
+// Where the joined replacement tracks go (lossless: the export encodes the sound once more).
+inline const QString JOIN_COMBINED_AUDIO_NAME = QStringLiteral("combined_audio.flac");
+// The list of the clips' sound of a re-encoded join.
+inline const QString JOIN_SOUND_LIST_NAME = QStringLiteral("clip_sound_list.txt");
+inline const QString JOIN_SOUND_BLOCK_NAME = QStringLiteral("clip_sound_block.aac");
+inline const QString JOIN_SOUND_BLOCK_LIST_NAME = QStringLiteral("clip_sound_blocks.txt");
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);

@@ -14,15 +14,23 @@ namespace {
 
 const QString MP4_SUFFIX = QStringLiteral(".mp4");
 
-// Last component of a name typed on Windows: both slashes separate folders and a
-// leading "X:" drive prefix is not part of the file name.
+// Last component of a typed name. On Windows both slashes separate folders and a leading "X:"
+// drive prefix is not part of the file name; elsewhere a backslash is a character of the name
+// itself, and splitting there lost everything before it ("a\ b.mp4" became " b.mp4").
 QString _final_component(QString name)
 {
+#ifdef Q_OS_WIN
     if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
         name = name.mid(2);
-    while (name.size() > 1 && (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'))))
+    const auto is_separator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+#else
+    const auto is_separator = [](QChar c) { return c == QLatin1Char('/'); };
+#endif
+    while (name.size() > 1 && is_separator(name.back()))
         name.chop(1);
-    const int sep = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    int sep = int(name.size()) - 1;
+    while (sep >= 0 && !is_separator(name.at(sep)))
+        --sep;
     return name.mid(sep + 1);
 }
 

@@ -10,8 +10,8 @@
 // Name used when the user's text gives no usable stem.
 inline const QString DEFAULT_OUTPUT_STEM = QStringLiteral("hasil_vandrel");
 
-// Final component of a typed name (Windows rules: "/" and "\" separate folders,
-// a leading "X:" drive prefix is dropped), without its last extension.
+// Final component of a typed name (on Windows "/" and "\" separate folders and a leading "X:"
+// drive prefix is dropped; elsewhere only "/" separates), without its last extension.
 // Leading dots do not start an extension. May be empty.
 QString output_name_stem(const QString &name);
 

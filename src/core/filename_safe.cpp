@@ -16,17 +16,29 @@ struct NameParts {
 
 bool _is_forbidden_char(QChar c)
 {
+    // Outside Windows a backslash is an ordinary character of a name ("back\slash.mp4"): it is
+    // kept, as the file system keeps it. The characters Windows forbids inside a name are
+    // replaced everywhere, because results travel to Windows machines.
+#ifdef Q_OS_WIN
     static const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+#else
+    static const QString forbidden = QStringLiteral("<>:\"/|?*");
+#endif
     return c.unicode() < 32 || forbidden.contains(c);
 }
 
-// Only the final component counts: a drive prefix ("C:") and every folder are dropped.
+// Only the final component counts: a drive prefix ("C:") and every folder are dropped. The
+// drive and the backslash are folder syntax on Windows only.
 NameParts _split_name(const QString &text)
 {
     int start = 0;
+#ifdef Q_OS_WIN
     if (text.size() >= 2 && text.at(1) == QLatin1Char(':'))
         start = 2;
     const int last_sep = qMax(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+#else
+    const int last_sep = text.lastIndexOf(QLatin1Char('/'));
+#endif
     if (last_sep + 1 > start)
         start = last_sep + 1;
 

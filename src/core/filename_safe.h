@@ -3,8 +3,10 @@
 #include <QString>
 
 // Makes one user-typed file name acceptable to the Windows file system (FFmpeg cannot create
-// an output whose name holds a character Windows forbids). The Windows rules apply on every
-// system, because the results travel to Windows machines. Every input gives a name.
+// an output whose name holds a character Windows forbids). The forbidden characters are
+// replaced on every system, because the results travel to Windows machines; only the folder
+// syntax is the platform's own: outside Windows a backslash is kept as part of the name.
+// Every input gives a name.
 QString sanitize_windows_filename(const QString &filename);
 
 // `path` itself when nothing exists there; otherwise the first free "stem_N.ext" (N = 2..9999)

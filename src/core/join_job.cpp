@@ -1,6 +1,7 @@
 #include "core/join_job.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -12,6 +13,7 @@
 #include "core/encoder_detector.h"
 #include "core/export_output.h"
 #include "core/list_ops.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 #include "core/number_format.h"
 
@@ -24,7 +26,7 @@ constexpr double ENCODE_STEP_SPEED = 4.0;
 constexpr double COPY_STEP_SPEED = 200.0;
 
 // The steps that turn the builder's commands into the result: the replacement tracks joined
-// first, then the export.
+// first, then each distinct clip onto the canvas, then the export.
 JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions &options, double audio_seconds)
 {
     JobSteps steps;
@@ -36,12 +38,32 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         audio.share = std::max(audio_seconds, 1.0) / SOUND_STEP_SPEED;
         steps << audio;
     }
+    const int fps = quality_scale_spec(options.quality).fps;
+    for (int i = 0; i < built.clips.size(); ++i) {
+        const NormalizedClip &clip = built.clips.at(i);
+        JobStep step;
+        step.status_text = built.clips.size() > 1
+                               ? JOIN_STEP_CLIP_TEXT + QStringLiteral(" %1/%2").arg(i + 1).arg(built.clips.size())
+                               : JOIN_STEP_CLIP_TEXT;
+        step.command = clip.command;
+        step.output_seconds = double(clip.frames) / fps;
+        step.share = std::max(step.output_seconds, 1.0) / ENCODE_STEP_SPEED;
+        steps << step;
+    }
+    if (built.sound_block) {
+        JobStep sound;
+        sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
+        sound.command = *built.sound_block;
+        sound.output_seconds = built.block_seconds;
+        sound.share = std::max(built.block_seconds, 1.0) / SOUND_STEP_SPEED;
+        steps << sound;
+    }
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
     const double length = std::max(options.target_duration, 1.0);
-    main.share = length / (join_reencodes(options.videos, options.mode_proses) || options.force_normalize
-                               ? ENCODE_STEP_SPEED : COPY_STEP_SPEED);
+    // A re-encoded join's export copies the picture and encodes only the sound.
+    main.share = length / (built.clips.isEmpty() ? COPY_STEP_SPEED : SOUND_STEP_SPEED);
     steps << main;
     return steps;
 }
@@ -81,16 +103,6 @@ double compute_join_target_duration(const QList<VideoItem> &videos, const QList<
     return manual_seconds;
 }
 
-int join_repeat_count(double target_duration, double base_duration)
-{
-    if (!(target_duration > 0.0) || !(base_duration > 0.0))
-        return 1;
-    const double count = std::ceil(target_duration / base_duration);
-    if (!(count >= 1.0))
-        return 1;
-    return count >= double(INT_MAX) ? INT_MAX : int(count);
-}
-
 QStringList repeated_video_paths(const QList<VideoItem> &videos, double target_duration)
 {
     QStringList once;
@@ -128,6 +140,56 @@ void validate_join_before_export(const QString &ffmpeg_path, const QString &ffpr
         throw UserError(QStringLiteral(
             "Isi durasi hasil: pilih preset atau isi Jam:Menit:Detik (minimal 1 detik)."));
     validate_output_folder(settings.output_dir);
+}
+
+namespace {
+
+QString _track_text(JoinTrackRole role, const char *problem, const QString &path)
+{
+    const QString kind = role == JoinTrackRole::Music ? QStringLiteral("File backsound") : QStringLiteral("File audio");
+    const QString name = QFileInfo(path).fileName();
+    return kind + QLatin1Char(' ') + QString::fromUtf8(problem) + QStringLiteral(": ")
+           + (name.isEmpty() ? QDir::toNativeSeparators(path) : name);
+}
+
+} // namespace
+
+std::optional<QString> join_track_file_problem(const QString &path, JoinTrackRole role)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return _track_text(role, "tidak ditemukan", path);
+    // Folders, pipes and devices: FFmpeg would read a pipe or a device until it ends, which
+    // may be never.
+    if (!info.isFile())
+        return _track_text(role, "bukan file biasa", path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return _track_text(role, "tidak bisa dibaca", path);
+    return std::nullopt;
+}
+
+std::optional<QString> join_track_sound_problem(const QString &path, const QString &audio_codec,
+                                                JoinTrackRole role)
+{
+    if (audio_codec.isEmpty() || audio_codec == QLatin1String("-"))
+        return _track_text(role, "tidak berisi suara", path);
+    return std::nullopt;
+}
+
+void validate_join_tracks(const QList<AudioItem> &audios, const QList<BacksoundItem> &backsounds)
+{
+    const auto check = [](const QString &path, const QString &codec, JoinTrackRole role) {
+        std::optional<QString> problem = join_track_file_problem(path, role);
+        if (!problem)
+            problem = join_track_sound_problem(path, codec, role);
+        if (problem)
+            throw UserError(*problem);
+    };
+    for (const AudioItem &item : audios)
+        check(item.path, item.audio_codec, JoinTrackRole::Replacement);
+    for (const BacksoundItem &item : backsounds)
+        check(item.path, item.audio_codec, JoinTrackRole::Music);
 }
 
 EncoderStatus effective_encoder_status(const EncoderStatus &stored_status)
@@ -215,10 +277,6 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.output_path = output_path;
     job.target_duration = target_duration;
     job.video_list_path = temp.filePath(JOIN_VIDEO_LIST_NAME);
-    job.audio_list_path = temp.filePath(JOIN_AUDIO_LIST_NAME);
-
-    job.repeat = join_repeat_count(target_duration, total_video_duration(inputs.videos));
-    job.video_list_entries = repeated_video_paths(inputs.videos, target_duration);
 
     job.audios = inputs.audios;
     const bool replace_audio = !job.audios.isEmpty();
@@ -264,7 +322,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     JoinCommandOptions &o = job.builder_options;
     o.ffmpeg_path = inputs.ffmpeg_path;
     o.video_list_path = job.video_list_path;
-    o.audio_list_path = job.audio_list_path;
+    o.temp_dir = inputs.temp_dir;
     o.videos = inputs.videos;
     o.audios = job.audios;
     o.output_path = output_path;
@@ -279,13 +337,27 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     if (music)
         o.backsound_path = job.backsound_output_path;
     o.backsound_volume = settings.backsound_volume;
-    o.video_paths = job.video_list_entries;
+    o.video_paths = repeated_video_paths(inputs.videos, target_duration);
     o.force_normalize = job.encoder.force_normalize;
 
     const double audio_seconds = total_audio_duration(job.audios);
     const FfmpegCommandResult built = build_ffmpeg_command(o);
     job.steps = export_steps(built, o, audio_seconds);
-    job.temp_files = QStringList{job.video_list_path, job.audio_list_path} + built.temp_files;
+    // A copied join repeats the clips as listed; a re-encoded one repeats their frames.
+    job.repeat = built.clips.isEmpty() ? join_repeat_count(target_duration, total_video_duration(inputs.videos))
+                                       : built.repeat;
+    job.video_list_entries = built.video_list_entries;
+    job.sound_list_path = built.sound_list_path;
+    job.sound_list_entries = built.sound_list_entries;
+    job.block_list_path = built.block_list_path;
+    job.block_path = built.block_path;
+    job.block_count = built.block_count;
+    job.temp_files = QStringList{job.video_list_path};
+    if (!job.sound_list_path.isEmpty())
+        job.temp_files << job.sound_list_path;
+    if (!job.block_list_path.isEmpty())
+        job.temp_files << job.block_list_path;
+    job.temp_files << built.temp_files;
     if (music) {
         // Only as much music as the export lasts; the export loops it when it is shorter.
         double music_seconds = 0.0;
@@ -314,16 +386,19 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         job.temp_files << job.backsound_output_path;
     }
 
-    // What the result must hold: the picture as long as the repeated clips reach (a clip's
-    // picture may end before its sound), and a sound of the target's length where tracks or
-    // the re-encode make one; a copied clip's own sound only has to be there.
-    double picture_round = 0.0;
+    // What the result must hold: the picture as long as the repeated clips reach (a copied
+    // clip's picture may end before its sound; a clip on the canvas lasts its whole length),
+    // and a sound of the target's length where tracks or the re-encode make one; a copied
+    // clip's own sound only has to be there.
+    double picture_round = built.round_seconds;
     bool clip_sound = false;
     for (const VideoItem &item : inputs.videos) {
-        picture_round += item.picture_duration > 0.0 ? std::min(item.picture_duration, item.duration) : item.duration;
+        if (built.clips.isEmpty())
+            picture_round += item.picture_duration > 0.0 ? std::min(item.picture_duration, item.duration)
+                                                         : item.duration;
         clip_sound = clip_sound || item.has_audio;
     }
-    const bool reencode = o.force_normalize || join_reencodes(o.videos, o.mode_proses);
+    const bool reencode = !built.clips.isEmpty();
     job.expected.picture = true;
     if (target_duration > 0.0)
         job.expected.picture_seconds = std::min(target_duration, job.repeat * picture_round);
@@ -363,7 +438,10 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
 void write_join_lists(const PreparedJoinJob &job)
 {
     write_concat_list(job.video_list_entries, job.video_list_path);
-    write_concat_list(job.audio_list_entries, job.audio_list_path);
+    if (!job.sound_list_path.isEmpty())
+        write_concat_list(job.sound_list_entries, job.sound_list_path);
+    if (!job.block_list_path.isEmpty())
+        write_sound_block_list(job.block_list_path, job.block_path, job.block_count);
 }
 
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,

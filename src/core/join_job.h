@@ -23,7 +23,6 @@ inline const QString ENCODER_PREF_AUTO = QStringLiteral("auto");
 
 // Fixed temporary file names of a join export (inside the temporary folder).
 inline const QString JOIN_VIDEO_LIST_NAME = QStringLiteral("video_list.txt");
-inline const QString JOIN_AUDIO_LIST_NAME = QStringLiteral("audio_list.txt");
 inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.m4a");
 
 // Said when the export goes on without its background music.
@@ -34,6 +33,10 @@ inline const QString JOIN_BACKSOUND_LEFT_OUT_LINE =
 inline const QString JOIN_STEP_AUDIO_TEXT = QStringLiteral("Menggabungkan audio");
 inline const QString JOIN_STEP_MUSIC_TEXT = QStringLiteral("Menyiapkan musik latar");
 inline const QString JOIN_STEP_EXPORT_TEXT = QStringLiteral("Export");
+// Each distinct clip of a re-encoded join brought onto the canvas ("Menyiapkan klip 2/3").
+inline const QString JOIN_STEP_CLIP_TEXT = QStringLiteral("Menyiapkan klip");
+// The clips' sound of a long re-encoded join made once, to be copied.
+inline const QString JOIN_STEP_CLIP_SOUND_TEXT = QStringLiteral("Menyiapkan suara klip");
 
 // The settings' values of a join export, as the pages hold them.
 struct JoinSettings {
@@ -74,8 +77,6 @@ double total_audio_duration(const QList<AudioItem> &audios);
 double compute_join_target_duration(const QList<VideoItem> &videos, const QList<AudioItem> &audios,
                                     bool auto_duration, int manual_seconds);
 
-// How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
-int join_repeat_count(double target_duration, double base_duration);
 // The clip paths in list order, the whole sequence repeated join_repeat_count times.
 QStringList repeated_video_paths(const QList<VideoItem> &videos, double target_duration);
 
@@ -89,6 +90,20 @@ void validate_join_can_start(const QString &ffmpeg_path, const QString &ffprobe_
 // Checks when MULAI is pressed and after the modal closed (adds output name, manual duration, folder).
 void validate_join_before_export(const QString &ffmpeg_path, const QString &ffprobe_path,
                                  const QList<VideoItem> &videos, const JoinSettings &settings);
+
+// Which list a sound file of a join belongs to; its errors say which.
+enum class JoinTrackRole { Replacement, Music };
+
+// What keeps a replacement track or a music file out of a join before it is even probed, as the
+// user reads it ("File audio bukan file biasa: lagu.fifo"), or nothing: the file must exist, be
+// a regular file (FFmpeg waits for ever on a pipe) and open for reading. Checks the file type
+// before anything opens it, so a pipe never blocks.
+std::optional<QString> join_track_file_problem(const QString &path, JoinTrackRole role);
+// The same for a probed file that holds no sound ("File backsound tidak berisi suara: a.png").
+std::optional<QString> join_track_sound_problem(const QString &path, const QString &audio_codec,
+                                                JoinTrackRole role);
+// Every track and music file as above, in list order; throws UserError with the first problem.
+void validate_join_tracks(const QList<AudioItem> &audios, const QList<BacksoundItem> &backsounds);
 
 // The status a build uses: the stored detection result, or the CPU-only default while there is none.
 EncoderStatus effective_encoder_status(const EncoderStatus &stored_status);
@@ -118,16 +133,20 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
 
 // A planned join export. Planning runs no process and writes no file.
 struct PreparedJoinJob {
-    JobSteps steps;                     // music (may be skipped), audio join, export
+    JobSteps steps;                     // music (may be skipped), audio join, clips onto the canvas, export
     QStringList temp_files;             // to delete when the export ends
     double target_duration = 0.0;       // the runner's target
     QString output_path;
     std::optional<QString> output_name_update; // new text for the output name field
     QString video_list_path;
-    QString audio_list_path;
-    QStringList video_list_entries;     // clip paths, repeated
-    QStringList audio_list_entries;     // audio paths in final order
-    int repeat = 1;
+    QStringList video_list_entries;     // one picture per pass: the clips (copy) or the clips on the canvas (re-encode)
+    QString sound_list_path;            // re-encoded with the clips' own sound: their sound, one per pass
+    QStringList sound_list_entries;
+    QString block_list_path;            // the sound block's plain list (empty: none)
+    QString block_path;
+    int block_count = 0;
+    QStringList audio_list_entries;     // the replacement tracks' paths in final order
+    int repeat = 1;                     // passes of the whole clip sequence
     QList<AudioItem> audios;            // final audio order (shuffled when asked)
     bool audios_shuffled = false;
     JoinEncoderDecision encoder;
@@ -146,7 +165,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
 // Output path (corrected, unique) + target duration + plan_join_commands; log lines in road order.
 PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs);
 
-// Writes the two concat lists. Throws UserError from write_concat_list.
+// Writes the concat lists the export reads. Throws UserError from write_concat_list.
 void write_join_lists(const PreparedJoinJob &job);
 
 // The export of a planned join, in `temp_folder` (the folder `job` was planned in): the lists

@@ -361,6 +361,8 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
         _export_name_is_loop = is_loop;
     }
     tab_export->set_duration_section_visible(!is_loop);
+    // Decided by the core from the listed clips; the panel only shows it.
+    tab_export->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, MODE_FAST));
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
     } else {

@@ -17,6 +17,7 @@
 #include "core/export_output.h"
 #include "core/file_filters.h"
 #include "core/ffprobe_utils.h"
+#include "core/join_job.h"
 #include "core/list_ops.h"
 #include "ui/tabs_log.h"
 #include "ui/tabs_audio.h"
@@ -92,8 +93,9 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
 namespace {
 
 const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
-const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)");
-const QString BACKSOUND_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)");
+// Every format a track may have: each is decoded on its own, so any mix joins.
+const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)");
+const QString BACKSOUND_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)");
 const QString LOOP_VIDEO_FILTER =
     QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)");
 const QString LOOP_AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)");
@@ -141,10 +143,56 @@ void _add_video_paths(MainWindow &w, const QStringList &paths)
                               });
 }
 
+const QString AUDIO_ERROR_TITLE = QStringLiteral("Gagal baca audio");
+const QString BACKSOUND_ERROR_TITLE = QStringLiteral("Gagal baca backsound");
+
+void _warn_refused(MainWindow &w, const QString &title, const QStringList &problems)
+{
+    if (!problems.isEmpty())
+        QMessageBox::warning(&w, title, problems.join(QLatin1Char('\n')));
+}
+
+// A file that could never play as a track is refused when it is added, by name, before
+// anything probes it (a pipe would keep ffprobe waiting); the others are added.
+QStringList _usable_track_paths(MainWindow &w, const QStringList &paths, JoinTrackRole role, const QString &title)
+{
+    QStringList usable;
+    QStringList problems;
+    for (const QString &path : paths) {
+        if (const auto problem = join_track_file_problem(path, role))
+            problems << *problem;
+        else
+            usable << path;
+    }
+    _warn_refused(w, title, problems);
+    return usable;
+}
+
+// Probed files without sound are refused by name too.
+template <typename Item>
+QList<Item> _items_with_sound(MainWindow &w, const QList<Item> &items, JoinTrackRole role, const QString &title)
+{
+    QList<Item> kept;
+    QStringList problems;
+    for (const Item &item : items) {
+        if (const auto problem = join_track_sound_problem(item.path, item.audio_codec, role))
+            problems << *problem;
+        else
+            kept << item;
+    }
+    _warn_refused(w, title, problems);
+    return kept;
+}
+
 void _add_audio_paths(MainWindow &w, const QStringList &paths)
 {
-    _probe_and_add<AudioItem>(w, paths, QStringLiteral("audio"), QStringLiteral("Gagal baca audio"),
-                              &build_audio_item_default, [&w](const QList<AudioItem> &items) {
+    _probe_and_add<AudioItem>(w, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
+                              QStringLiteral("audio"), AUDIO_ERROR_TITLE, &build_audio_item_default,
+                              [&w](const QList<AudioItem> &probed) {
+                                  const QList<AudioItem> items =
+                                      _items_with_sound(w, probed, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE);
+                                  if (items.isEmpty())
+                                      return;
                                   w.audio_items += items;
                                   w._refresh_audio_table();
                                   w.tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
@@ -154,12 +202,16 @@ void _add_audio_paths(MainWindow &w, const QStringList &paths)
 void _add_backsound_paths(MainWindow &w, const QStringList &paths)
 {
     _probe_and_add<BacksoundItem>(
-        w, paths, QStringLiteral("backsound"), QStringLiteral("Gagal baca backsound"),
+        w, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE), QStringLiteral("backsound"),
+        BACKSOUND_ERROR_TITLE,
         [](const QString &ffprobe, const QString &path) {
             const AudioItem probed = build_audio_item(ffprobe, path);
             return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
         },
-        [&w](const QList<BacksoundItem> &items) {
+        [&w](const QList<BacksoundItem> &probed) {
+            const QList<BacksoundItem> items = _items_with_sound(w, probed, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE);
+            if (items.isEmpty())
+                return;
             w.backsound_items += items;
             w._refresh_backsound_table();
         });

@@ -90,6 +90,13 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     mode_proses->addItems({MODE_FAST, MODE_ENCODE});
     form->addRow(_form_label(QStringLiteral("Mode Proses")), _combo_row(mode_proses));
 
+    lbl_reencode_note = new QLabel(REENCODE_NOTE, card);
+    lbl_reencode_note->setObjectName(QStringLiteral("exportReencodeNote"));
+    lbl_reencode_note->setWordWrap(true);
+    lbl_reencode_note->setStyleSheet(QStringLiteral("color: #b45309;"));
+    lbl_reencode_note->hide();
+    form->addRow(QString(), lbl_reencode_note);
+
     encoder_info = new QLineEdit(QStringLiteral("Belum dideteksi"), card);
     encoder_info->setReadOnly(true);
     // A status longer than the field showed its end ("V tidak tersedia | …"): its start names
@@ -391,9 +398,17 @@ void TabExport::reset_after_export_modal()
         layout()->invalidate();
 }
 
+void TabExport::set_fast_mode_reencodes(bool reencodes)
+{
+    _fast_mode_reencodes = reencodes;
+    _update_mode();
+}
+
 void TabExport::_update_mode()
 {
-    const bool encode = mode_proses->currentText() == MODE_ENCODE;
+    const bool fast = mode_proses->currentText() != MODE_ENCODE;
+    const bool encode = !fast || _fast_mode_reencodes;
+    lbl_reencode_note->setVisible(fast && _fast_mode_reencodes);
     cmb_encoder_pref->setEnabled(encode);
     // Stream copy encodes nothing, so a forced encoder left from an earlier choice must not
     // reach the job.

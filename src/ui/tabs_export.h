@@ -35,6 +35,14 @@ public:
     // A loop export has its own target, so hiding the section falls back to automatic.
     void set_duration_section_visible(bool visible);
 
+    // The window's word on the listed clips: even "Mode Cepat" re-encodes them (several clips
+    // cannot be stream-copied together). The panel then says so above MULAI and keeps the
+    // encoder and quality controls open, because they decide that re-encode.
+    void set_fast_mode_reencodes(bool reencodes);
+    // The line that says it ("Beberapa video digabung: …").
+    inline static const QString REENCODE_NOTE =
+        QStringLiteral("Beberapa video digabung: video akan di-encode ulang (kualitas di bawah dipakai).");
+
     // Called after the panel has moved into the export dialog, before the dialog is shown.
     void prepare_for_export_modal(bool is_loop);
     // Called before the panel is lent and again once the dialog has closed.
@@ -49,6 +57,7 @@ public:
     NoWheelComboBox *cmb_encoder_pref = nullptr;
     QLabel *lbl_encoder_hint = nullptr;
     NoWheelComboBox *quality = nullptr;
+    QLabel *lbl_reencode_note = nullptr;
 
     QRadioButton *rb_dur_auto = nullptr;
     QRadioButton *rb_dur_manual = nullptr;
@@ -78,6 +87,7 @@ private:
     void _update_duration_mode();
     void _update_manual_kind();
 
+    bool _fast_mode_reencodes = false;
     QFrame *_sep_before_duration = nullptr;
     QScrollArea *_duration_scroll = nullptr;
     QFrame *_duration_panel = nullptr;

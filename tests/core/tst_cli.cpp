@@ -365,13 +365,20 @@ private slots:
         // The music is the first step, which the export may do without.
         const QJsonObject first = actual.value("steps").toArray().first().toObject();
         QVERIFY(!actual.contains("prepare"));
-        QCOMPARE(first.value("status").toString(),
-                 with_backsound ? QStringLiteral("Menyiapkan musik latar")
-                                : with_audio ? QStringLiteral("Menggabungkan audio") : QStringLiteral("Export"));
+        // Then the tracks, then each clip onto the canvas when the join re-encodes.
+        const bool reencoded = two_clips || mode == MODE_ENCODE;
+        const QString after_music = with_audio ? QStringLiteral("Menggabungkan audio")
+                                    : reencoded ? (two_clips ? QStringLiteral("Menyiapkan klip 1/2")
+                                                             : QStringLiteral("Menyiapkan klip"))
+                                                : QStringLiteral("Export");
+        QCOMPARE(first.value("status").toString(), with_backsound ? QStringLiteral("Menyiapkan musik latar") : after_music);
         QCOMPARE(first.value("skip_notice").toString(),
                  with_backsound ? QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")
                                 : QString());
-        QCOMPARE(first.value("instead_if_skipped").toArray().size(), with_backsound ? (with_audio ? 2 : 1) : 0);
+        const QJsonArray instead = first.value("instead_if_skipped").toArray();
+        QCOMPARE(instead.size(), with_backsound ? actual.value("steps").toArray().size() - 1 : 0);
+        if (with_backsound)
+            QCOMPARE(instead.first().toObject().value("status").toString(), after_music);
         QVERIFY(actual.value("expected").toObject().value("picture").toBool());
         QCOMPARE(actual.value("sources").toArray().size(),
                  clips.size() + (with_audio ? 2 : 0) + (with_backsound ? 1 : 0));
@@ -764,6 +771,22 @@ private slots:
         QTest::newRow("join: text file and empty file named .mp4")
             << QStringList{"join", "-o", "OUT", "NOTMEDIA", "EMPTY"}
             << "File tidak berisi gambar video: not_media.mp4, zero_byte.mp4" << false;
+        // A replacement track or music file that cannot play is named before anything runs; a
+        // pipe is refused without being opened (FFmpeg would wait on it for ever).
+        QTest::newRow("join: missing track") << QStringList{"join", "-o", "OUT", "--audio", "MISSINGMP3", "CLIP"}
+                                             << "File audio tidak ditemukan: hilang.mp3" << false;
+        QTest::newRow("join: folder as track") << QStringList{"join", "-o", "OUT", "--audio", "FOLDER", "CLIP"}
+                                               << "File audio bukan file biasa: out" << false;
+#ifndef Q_OS_WIN
+        QTest::newRow("join: pipe as music") << QStringList{"join", "-o", "OUT", "--backsound", "FIFO", "CLIP"}
+                                             << "File backsound bukan file biasa: pipa.mp3" << false;
+        QTest::newRow("join: pipe as track") << QStringList{"join", "-o", "OUT", "--audio", "WAV", "--audio", "FIFO", "CLIP"}
+                                             << "File audio bukan file biasa: pipa.mp3" << false;
+#endif
+        QTest::newRow("join: track without sound") << QStringList{"join", "-o", "OUT", "--audio", "SILENT", "CLIP"}
+                                                   << "File audio tidak berisi suara: " + QFileInfo(test_media::clip_silent()).fileName() << false;
+        QTest::newRow("join: picture as music") << QStringList{"join", "-o", "OUT", "--backsound", "STILL", "CLIP"}
+                                                << "File backsound tidak berisi suara: still.png" << false;
         QTest::newRow("cbr: sound-only mp4") << QStringList{"cbr", "-o", "OUT", "SOUNDMP4"}
                                              << "File tidak berisi gambar video: sound_only.mp4" << false;
         QTest::newRow("compress: text file") << QStringList{"compress", "-o", "OUT", "NOTMEDIA"}
@@ -789,7 +812,15 @@ private slots:
                                              {"M4A", m_m4a},
                                              {"STILL", m_still},
                                              {"NOTMEDIA", test_media::not_media()},
-                                             {"EMPTY", test_media::zero_byte()}};
+                                             {"EMPTY", test_media::zero_byte()},
+                                             {"MISSINGMP3", c.out_dir + "/hilang.mp3"},
+                                             {"FOLDER", c.out_dir},
+                                             {"FIFO", m_root.filePath("pipa.mp3")},
+                                             {"SILENT", m_silent}};
+#ifndef Q_OS_WIN
+        if (args.contains("FIFO") && !QFileInfo::exists(m_root.filePath("pipa.mp3")))
+            QCOMPARE(QProcess::execute("mkfifo", {m_root.filePath("pipa.mp3")}), 0);
+#endif
         for (QString &arg : args)
             arg = values.value(arg, arg);
         const CliRun r = run_cli(tool_args(c) + args);

@@ -16,13 +16,17 @@ const QString NORM = QStringLiteral(
 const QString CANVAS_720 = QStringLiteral(
     "fps=30,scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,"
     "setsar=1,format=yuv420p");
+// Two sounds added at the volumes set, only a peak that would clip brought down.
+const QString MIX_TAIL = "amix=inputs=2:duration=first:normalize=0,alimiter=limit=0.97:level=0:latency=1," + NORM
+                         + "[aout]";
+const QString JOINED = QStringLiteral("/tmp/app/temp/combined_audio.flac");
 
 JoinCommandOptions base_options()
 {
     JoinCommandOptions o;
     o.ffmpeg_path = "/opt/ff/ffmpeg";
     o.video_list_path = "/tmp/app/temp/video_list.txt";
-    o.audio_list_path = "/tmp/app/temp/audio_list.txt";
+    o.temp_dir = "/tmp/app/temp";
     o.videos = {video("/media/a.mp4", 10.5)};
     o.output_path = "/out/hasil.mp4";
     o.mode_proses = MODE_FAST;
@@ -242,27 +246,139 @@ private slots:
         QCOMPARE(three, QStringLiteral("1234.500"));
     }
 
-    void worked_example_two_clips()
+    // Each distinct clip onto the canvas once, with exactly its frames and as many samples; the
+    // export copies the passes from the lists and cuts to the target.
+    void reencoded_join_two_clips()
     {
         JoinCommandOptions o = base_options();
         o.videos = {video("/media/A.mp4", 10.5, "1920x1080", true), video("/media/B.mp4", 20, "1280x720", false)};
         o.mode_proses = MODE_ENCODE;
-        o.target_duration = 30.5;
+        o.target_duration = 65;
         const FfmpegCommandResult r = build_ffmpeg_command(o);
-        const QString graph = QStringList{
-            "[0:v]" + CANVAS_720 + ",trim=0:10.500,setpts=PTS-STARTPTS[v0]",
-            "[0:a]" + NORM + ",apad=whole_dur=10.500,atrim=0:10.500,asetpts=PTS-STARTPTS[a0]",
-            "[1:v]" + CANVAS_720 + ",trim=0:20.000,setpts=PTS-STARTPTS[v1]",
-            "anullsrc=channel_layout=stereo:sample_rate=44100,atrim=0:20.000,asetpts=PTS-STARTPTS[a1]",
-            "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vcat][acat]"}.join(';');
-        const QStringList expected{"/opt/ff/ffmpeg", "-y", "-fflags", "+genpts", "-i", "/media/A.mp4", "-i",
-                                   "/media/B.mp4", "-filter_complex", graph, "-map", "[vcat]", "-map", "[acat]",
-                                   "-c:a", "aac", "-b:a", "192k", "-c:v", "libx264", "-preset", "veryfast",
-                                   "-crf", "22", "-movflags", "+faststart", "-t", "30.5", "/out/hasil.mp4"};
+        const QStringList clip_a{
+            "/opt/ff/ffmpeg", "-y", "-i", "/media/A.mp4", "-filter_complex",
+            "[0:v]" + CANVAS_720 + ",tpad=stop=-1:stop_mode=clone,trim=end_frame=315,setpts=PTS-STARTPTS[v];"
+            "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,aresample=48000,apad,atrim=end_sample=504000,"
+            "asetpts=PTS-STARTPTS[a]",
+            "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", "-crf", "22", "-bf", "0",
+            "/tmp/app/temp/join_clip_1.mp4", "-map", "[a]", "-c:a", "pcm_s16le", "/tmp/app/temp/join_clip_1.wav"};
+        const QStringList clip_b{
+            "/opt/ff/ffmpeg", "-y", "-i", "/media/B.mp4", "-filter_complex",
+            "[0:v]" + CANVAS_720 + ",tpad=stop=-1:stop_mode=clone,trim=end_frame=600,setpts=PTS-STARTPTS[v];"
+            "anullsrc=channel_layout=stereo:sample_rate=48000,atrim=end_sample=960000[a]",
+            "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", "-crf", "22", "-bf", "0",
+            "/tmp/app/temp/join_clip_2.mp4", "-map", "[a]", "-c:a", "pcm_s16le", "/tmp/app/temp/join_clip_2.wav"};
+        const QStringList main{"/opt/ff/ffmpeg", "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
+                               "-i", "/tmp/app/temp/video_list.txt", "-f", "concat", "-safe", "0", "-i",
+                               "/tmp/app/temp/clip_sound_list.txt", "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy",
+                               "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-t", "65.0",
+                               "/out/hasil.mp4"};
         QVERIFY(!r.audio_join);
-        QCOMPARE(r.main, expected);
-        QCOMPARE(r.commands(), FFmpegJob{expected});
-        QVERIFY(r.temp_files.isEmpty());
+        QCOMPARE(r.clips.size(), 2);
+        QCOMPARE(r.clips[0].command, clip_a);
+        QCOMPARE(r.clips[1].command, clip_b);
+        QCOMPARE(r.clips[1].frames, 600);
+        QCOMPARE(r.main, main);
+        QCOMPARE(r.commands(), (FFmpegJob{clip_a, clip_b, main}));
+        // 30.5 s a pass: three passes reach 65 s.
+        QCOMPARE(r.round_seconds, 30.5);
+        QCOMPARE(r.repeat, 3);
+        const QStringList pictures{"/tmp/app/temp/join_clip_1.mp4", "/tmp/app/temp/join_clip_2.mp4"};
+        const QStringList sounds{"/tmp/app/temp/join_clip_1.wav", "/tmp/app/temp/join_clip_2.wav"};
+        QCOMPARE(r.video_list_entries, pictures + pictures + pictures);
+        QCOMPARE(r.sound_list_path, QStringLiteral("/tmp/app/temp/clip_sound_list.txt"));
+        QCOMPARE(r.sound_list_entries, sounds + sounds + sounds);
+        QVERIFY(!r.sound_block);
+        QCOMPARE(r.temp_files, (QStringList{pictures[0], sounds[0], pictures[1], sounds[1]}));
+    }
+
+    // The command that writes the output stays the same however long the target: the passes
+    // are lines of a list, not inputs. A long target with the clips' own sound alone encodes
+    // the sequence's sound once as a block and copies it.
+    void long_targets_grow_the_lists_not_the_command_data()
+    {
+        QTest::addColumn<double>("target");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<bool>("block");
+        QTest::addColumn<int>("block_count");
+        QTest::newRow("half a minute") << 30.0 << 6 << false << 0;
+        // 5 s a pass at 48 kHz: 240,000 samples; 8 passes make whole AAC frames, a block of
+        // 40 s, listed once more than the target needs (the shifted first frame).
+        QTest::newRow("ten minutes") << 600.0 << 120 << true << 16;
+        QTest::newRow("one hour") << 3600.0 << 720 << true << 91;
+        QTest::newRow("ten hours") << 36000.0 << 7200 << true << 901;
+    }
+    void long_targets_grow_the_lists_not_the_command()
+    {
+        QFETCH(double, target);
+        QFETCH(int, repeat);
+        QFETCH(bool, block);
+        QFETCH(int, block_count);
+        JoinCommandOptions o = base_options();
+        o.videos = {video("/m/a.mp4", 2, "640x360", true), video("/m/b.mp4", 3, "1920x1080", true)};
+        o.target_duration = target;
+        const FfmpegCommandResult r = build_ffmpeg_command(o);
+        QCOMPARE(r.repeat, repeat);
+        QCOMPARE(r.video_list_entries.size(), 2 * repeat);
+        QCOMPARE(r.sound_block.has_value(), block);
+        QCOMPARE(r.block_count, block_count);
+        int characters = 0;
+        for (const FFmpegCommand &command : r.commands())
+            for (const QString &argument : command)
+                characters += argument.size() + 1;
+        QVERIFY2(characters < 4000, qPrintable(QString::number(characters)));
+        if (!block) {
+            QCOMPARE(r.sound_list_entries.size(), 2 * repeat);
+            return;
+        }
+        // The block is made from one pass of the sequence's sound and read back as one sound.
+        QCOMPARE(r.sound_list_entries, (QStringList{"/tmp/app/temp/join_clip_1.wav", "/tmp/app/temp/join_clip_2.wav"}));
+        QCOMPARE(r.sound_block->mid(0, 10), (QStringList{"/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i",
+                                                         "/tmp/app/temp/clip_sound_list.txt", "-map", "0:a:0"}));
+        QCOMPARE(r.sound_block->last(), QStringLiteral("/tmp/app/temp/clip_sound_block.aac"));
+        QCOMPARE(r.block_path, QStringLiteral("/tmp/app/temp/clip_sound_block.aac"));
+        QCOMPARE(r.block_list_path, QStringLiteral("/tmp/app/temp/clip_sound_blocks.txt"));
+        QCOMPARE(r.main.mid(11), (QStringList{"-itsoffset", "-0.021333", "-f", "aac", "-i",
+                                              "concatf:/tmp/app/temp/clip_sound_blocks.txt", "-map", "0:v:0", "-map",
+                                              "1:a:0", "-c", "copy", "-movflags", "+faststart", "-t",
+                                              format_shortest_decimal(target), "/out/hasil.mp4"}));
+        QCOMPARE(r.commands().size(), 4);
+    }
+
+    // Every track decoded on its own, for its own decoded length but never past its stated one
+    // (an MP3 states its padding, padding to it left a gap; an AAC track decodes its padding as
+    // silence past the stated end); the whole held to the listed total, the export's length. Tracks of different formats follow each other
+    // instead of being read as the first one's format.
+    void replacement_tracks_are_decoded_one_by_one_data()
+    {
+        QTest::addColumn<QList<double>>("lengths");
+        QTest::addColumn<QString>("whole");
+        QTest::newRow("lengths known") << QList<double>{5.0416, 4.0, 0.5, 1} << ",apad,atrim=end_sample=464885";
+        QTest::newRow("one length unknown") << QList<double>{5.0416, 4.0, 0, 1} << "";
+    }
+    void replacement_tracks_are_decoded_one_by_one()
+    {
+        QFETCH(QList<double>, lengths);
+        QFETCH(QString, whole);
+        const QStringList paths{"/music/song.mp3", "/music/song.m4a", "/music/raw.aac", "/music/it's.opus"};
+        QList<AudioItem> tracks;
+        for (int i = 0; i < paths.size(); ++i)
+            tracks << audio(paths[i], lengths[i]);
+        const std::optional<FFmpegCommand> cmd = build_audio_join_command("/opt/ff/ffmpeg", tracks, JOINED);
+        QStringList cuts;
+        for (double seconds : lengths)
+            cuts << (seconds > 0 ? QStringLiteral(",atrim=end_sample=%1").arg(std::llround(seconds * 44100)) : QString());
+        QCOMPARE(cuts[0], QStringLiteral(",atrim=end_sample=222335"));
+        const QString graph = QStringList{"[0:a]" + NORM + cuts[0] + ",asetpts=PTS-STARTPTS[a0]",
+                                          "[1:a]" + NORM + cuts[1] + ",asetpts=PTS-STARTPTS[a1]",
+                                          "[2:a]" + NORM + cuts[2] + ",asetpts=PTS-STARTPTS[a2]",
+                                          "[3:a]" + NORM + cuts[3] + ",asetpts=PTS-STARTPTS[a3]",
+                                          "[a0][a1][a2][a3]concat=n=4:v=0:a=1" + whole + "[aout]"}
+                                  .join(';');
+        QCOMPARE(cmd.value_or(FFmpegCommand()),
+                 (FFmpegCommand{"/opt/ff/ffmpeg", "-y", "-i", paths[0], "-i", paths[1], "-i", paths[2], "-i", paths[3],
+                                "-filter_complex", graph, "-map", "[aout]", "-c:a", "flac", JOINED}));
+        QVERIFY(!build_audio_join_command("/opt/ff/ffmpeg", {}, JOINED));
     }
 
     void fast_mode_one_clip_replacement_audio_target_150()
@@ -275,20 +391,23 @@ private slots:
         o.mute_audio_asli = true;
         o.target_duration = 150;
         const FfmpegCommandResult r = build_ffmpeg_command(o);
-        const QString joined = "/tmp/app/temp/combined_audio.m4a";
         const QStringList audio_join{
-            "/opt/ff/ffmpeg", "-y", "-fflags", "+genpts", "-f", "concat", "-safe", "0", "-i",
-            "/tmp/app/temp/audio_list.txt", "-vn", "-c:a", "aac", "-b:a", "192k", joined};
+            "/opt/ff/ffmpeg", "-y", "-i", "/music/song.mp3", "-filter_complex",
+            "[0:a]" + NORM + ",atrim=end_sample=6615000,asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1,apad,"
+            "atrim=end_sample=6615000[aout]",
+            "-map", "[aout]", "-c:a", "flac", JOINED};
         const QStringList main{
             "/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/video_list.txt",
-            "-stream_loop", "-1", "-i", joined, "-filter_complex", "[1:a]" + NORM + ",volume=1.0[aout]",
+            "-stream_loop", "-1", "-i", JOINED, "-filter_complex", "[1:a]" + NORM + ",volume=1.0[aout]",
             "-map", "0:v:0", "-map", "[aout]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
             "-t", "150.0", "/out/hasil.mp4"};
         QCOMPARE(r.audio_join.value_or(QStringList()), audio_join);
         QCOMPARE(r.main, main);
         // The tracks are joined before the export reads them.
         QCOMPARE(r.commands(), (FFmpegJob{audio_join, main}));
-        QCOMPARE(r.temp_files, QStringList{joined});
+        QCOMPARE(r.temp_files, QStringList{JOINED});
+        QCOMPARE(r.video_list_entries, *o.video_paths);
+        QVERIFY(r.clips.isEmpty());
     }
 
     void normalising_path_is_chosen_data()
@@ -316,12 +435,13 @@ private slots:
         o.videos.clear();
         for (int i = 0; i < resolutions.size(); ++i)
             o.videos << video(QStringLiteral("/m/%1.mp4").arg(i), 5, resolutions[i]);
-        const QStringList args = build_ffmpeg_command(o).main;
+        const FfmpegCommandResult built = build_ffmpeg_command(o);
+        const QStringList args = built.main;
         // The planners weigh and check a join by the same decision the builder takes.
         if (!force)
             QCOMPARE(join_reencodes(o.videos, mode), normalise);
-        QCOMPARE(args.contains("-filter_complex"), normalise);
-        QCOMPARE(args.contains("concat"), !normalise);
+        QCOMPARE(built.clips.isEmpty(), !normalise);
+        QCOMPARE(args.contains("-copyts"), normalise);
         if (!normalise)
             QCOMPARE(args.mid(1), (QStringList{"-y", "-f", "concat", "-safe", "0", "-i",
                                                "/tmp/app/temp/video_list.txt", "-c", "copy", "/out/hasil.mp4"}));
@@ -357,11 +477,12 @@ private slots:
         o.mode_proses = MODE_ENCODE;
         o.encoder = encoder;
         o.quality = tier;
-        const QStringList args = build_ffmpeg_command(o).main;
+        const QStringList args = build_ffmpeg_command(o).clips.value(0).command;
         const int from = args.indexOf("-c:v");
-        const int to = args.indexOf("-movflags");
+        const int to = args.indexOf("-bf");
         QVERIFY(from > 0 && to > from);
         QCOMPARE(args.mid(from, to - from), expected);
+        QCOMPARE(args.mid(to, 2), (QStringList{"-bf", "0"}));
         // The canvas follows the tier, whatever the encoder.
         const ScaleSpec s = quality_scale_spec(tier);
         QVERIFY(arg_after(args, "-filter_complex")
@@ -400,77 +521,71 @@ private slots:
         }
     }
 
-    // Sound of the normalising path with two inputs: which extra chains, which label.
-    void normalising_sound_cases_data()
+    // Sound of a re-encoded join: which inputs after the picture list, which graph, which map.
+    void reencoded_sound_cases_data()
     {
         QTest::addColumn<bool>("replace_audio");
         QTest::addColumn<bool>("with_tracks");
         QTest::addColumn<bool>("with_backsound");
-        QTest::addColumn<QStringList>("extra_inputs");
-        QTest::addColumn<QString>("tail");   // chains after the join chain ("" = none)
-        QTest::addColumn<QStringList>("sound_args");
-        const QString joined = "/tmp/app/temp/combined_audio.m4a";
+        QTest::addColumn<QStringList>("sound_inputs");
+        QTest::addColumn<QString>("graph");   // "" = none
+        QTest::addColumn<QString>("sound_map");
         const QString bs = "/tmp/bs.m4a";
-        const QStringList aac{"-c:a", "aac", "-b:a", "192k"};
-        const QString mix_tail = "amix=inputs=2:duration=first:dropout_transition=2," + NORM + "[aout]";
+        const QStringList clip_sound{"-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/clip_sound_list.txt"};
         QTest::newRow("tracks and music")
-            << true << true << true
-            << QStringList{"-stream_loop", "-1", "-i", joined, "-stream_loop", "-1", "-i", bs}
-            << "[2:a]" + NORM + ",volume=1.0[amain];[3:a]" + NORM + ",volume=0.3[abs];[amain][abs]" + mix_tail
-            << QStringList{"-map", "[aout]"} + aac;
-        QTest::newRow("tracks only")
-            << true << true << false << QStringList{"-stream_loop", "-1", "-i", joined}
-            << "[2:a]" + NORM + ",volume=1.0[aout]" << QStringList{"-map", "[aout]"} + aac;
+            << true << true << true << QStringList{"-stream_loop", "-1", "-i", JOINED, "-stream_loop", "-1", "-i", bs}
+            << "[1:a]" + NORM + ",volume=1.0[amain];[2:a]" + NORM + ",volume=0.3[abs];[amain][abs]" + MIX_TAIL
+            << "[aout]";
+        QTest::newRow("tracks only") << true << true << false << QStringList{"-stream_loop", "-1", "-i", JOINED}
+                                     << "[1:a]" + NORM + ",volume=1.0[aout]" << "[aout]";
         QTest::newRow("music over the clips' sound")
-            << false << false << true << QStringList{"-stream_loop", "-1", "-i", bs}
-            << "[acat]volume=1.0[avid];[2:a]" + NORM + ",volume=0.3[abs];[avid][abs]" + mix_tail
-            << QStringList{"-map", "[aout]"} + aac;
+            << false << false << true << clip_sound + QStringList{"-stream_loop", "-1", "-i", bs}
+            << "[1:a]" + NORM + ",volume=1.0[avid];[2:a]" + NORM + ",volume=0.3[abs];[avid][abs]" + MIX_TAIL
+            << "[aout]";
         QTest::newRow("music, clips' sound replaced, no tracks")
-            << true << false << true << QStringList{"-stream_loop", "-1", "-i", bs}
-            << "[2:a]" + NORM + ",volume=0.3[aout]" << QStringList{"-map", "[aout]"} + aac;
-        QTest::newRow("clips' sound only") << false << false << false << QStringList{} << QString()
-                                           << QStringList{"-map", "[acat]"} + aac;
-        QTest::newRow("replaced by nothing") << true << false << false << QStringList{} << QString()
-                                             << QStringList{"-an"};
+            << true << false << true << QStringList{"-stream_loop", "-1", "-i", bs} << "[1:a]" + NORM + ",volume=0.3[aout]"
+            << "[aout]";
+        QTest::newRow("clips' sound only") << false << false << false << clip_sound << QString() << "1:a:0";
+        QTest::newRow("replaced by nothing") << true << false << false << QStringList{} << QString() << QString();
     }
-    void normalising_sound_cases()
+    void reencoded_sound_cases()
     {
         QFETCH(bool, replace_audio);
         QFETCH(bool, with_tracks);
         QFETCH(bool, with_backsound);
-        QFETCH(QStringList, extra_inputs);
-        QFETCH(QString, tail);
-        QFETCH(QStringList, sound_args);
+        QFETCH(QStringList, sound_inputs);
+        QFETCH(QString, graph);
+        QFETCH(QString, sound_map);
         JoinCommandOptions o = base_options();
         o.mode_proses = MODE_ENCODE;
         o.videos = {video("/m/a.mp4", 2, "640x360", true), video("/m/b.mp4", 3, "640x360", false)};
         o.replace_audio = replace_audio;
         o.mute_audio_asli = true;  // plays no part in this path
+        o.target_duration = 20;
         if (with_tracks)
             o.audios = {audio("/music/1.mp3", 3), audio("/music/2.mp3", 4)};
         if (with_backsound)
             o.backsound_path = QString("/tmp/bs.m4a");
         const FfmpegCommandResult built = build_ffmpeg_command(o);
         QCOMPARE(built.audio_join.has_value(), with_tracks);
-        const QStringList args = built.main;
-        QCOMPARE(args.mid(4, 4), (QStringList{"-i", "/m/a.mp4", "-i", "/m/b.mp4"}));
-        QCOMPARE(args.mid(8, extra_inputs.size()), extra_inputs);
-
-        const QString graph = arg_after(args, "-filter_complex");
-        QStringList chains = graph.split(';');
-        const QString join = replace_audio ? "[v0][v1]concat=n=2:v=1:a=0[vcat]"
-                                           : "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vcat][acat]";
-        const int join_at = chains.indexOf(join);
-        QVERIFY2(join_at > 0, qPrintable(graph));
-        QCOMPARE(chains.mid(join_at + 1).join(';'), tail);
         // Each clip keeps its sound only while the tracks do not replace it.
-        QCOMPARE(graph.contains("[0:a]"), !replace_audio);
-        QCOMPARE(graph.contains("anullsrc"), !replace_audio);
-
-        const int map_at = args.indexOf("[vcat]");
-        QCOMPARE(args[map_at - 1], QStringLiteral("-map"));
-        QCOMPARE(args.mid(map_at + 1, sound_args.size()), sound_args);
-        QCOMPARE(args[map_at + 1 + sound_args.size()], QStringLiteral("-c:v"));
+        for (const NormalizedClip &clip : built.clips) {
+            QCOMPARE(clip.sound_path.isEmpty(), replace_audio);
+            QCOMPARE(clip.command.contains("pcm_s16le"), !replace_audio);
+        }
+        QCOMPARE(built.sound_list_path.isEmpty(), replace_audio);
+        const QStringList args = built.main;
+        QCOMPARE(args.mid(11, sound_inputs.size()), sound_inputs);
+        QStringList rest = args.mid(11 + sound_inputs.size());
+        if (!graph.isEmpty()) {
+            QCOMPARE(rest.mid(0, 2), (QStringList{"-filter_complex", graph}));
+            rest = rest.mid(2);
+        }
+        const QStringList sound = sound_map.isEmpty()
+                                      ? QStringList{"-c:v", "copy", "-an"}
+                                      : QStringList{"-map", sound_map, "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+        QCOMPARE(rest, (QStringList{"-map", "0:v:0"} + sound
+                        + QStringList{"-movflags", "+faststart", "-t", "20.0", "/out/hasil.mp4"}));
     }
 
     void concat_demuxer_sound_cases_data()
@@ -479,9 +594,9 @@ private slots:
         QTest::addColumn<bool>("with_backsound");
         QTest::addColumn<bool>("mute");
         QTest::addColumn<QStringList>("expected");  // between the list input and "-t"
-        const QString joined = "/tmp/app/temp/combined_audio.m4a";
+        const QString joined = JOINED;
         const QString bs = "/tmp/bs.m4a";
-        const QString mix_tail = "amix=inputs=2:duration=first:dropout_transition=2," + NORM + "[aout]";
+        const QString mix_tail = MIX_TAIL;
         const QStringList maps{"-map", "0:v:0", "-map", "[aout]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
         QTest::newRow("tracks and music")
             << true << true << true
@@ -567,42 +682,27 @@ private slots:
         }
     }
 
-    // Inputs are matched to records as Windows matches paths; each repeat of a clip is its own input.
-    void records_matched_like_windows_paths()
+    // A clip listed twice is brought onto the canvas once (paths compared as Windows compares
+    // them); a clip of unknown length still gets one frame.
+    void each_distinct_clip_is_normalised_once()
     {
         JoinCommandOptions o = base_options();
         o.mode_proses = MODE_ENCODE;
-        o.videos = {video("C:\\Media\\Clip One.MP4", 7.25, "1280x720", false),
-                    video("media/zero.mp4", 0, "1280x720", true)};
-        o.video_paths = QStringList{"c:/media/clip one.mp4", "./media/sub/../ZERO.mp4", "C:/Media/Clip One.MP4",
-                                    "/elsewhere/unknown.mp4"};
-        const QStringList args = build_ffmpeg_command(o).main;
-        QCOMPARE(args.mid(4, 8), (QStringList{"-i", "c:/media/clip one.mp4", "-i", "./media/sub/../ZERO.mp4", "-i",
-                                              "C:/Media/Clip One.MP4", "-i", "/elsewhere/unknown.mp4"}));
-        const QStringList chains = arg_after(args, "-filter_complex").split(';');
-        QCOMPARE(chains.size(), 9);
-        QCOMPARE(chains[0], "[0:v]" + CANVAS_720 + ",trim=0:7.250,setpts=PTS-STARTPTS[v0]");
-        QCOMPARE(chains[1], QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=44100,atrim=0:7.250,"
-                                           "asetpts=PTS-STARTPTS[a0]"));
-        // A probe that gave no length still gets a cut the filters accept.
-        QCOMPARE(chains[2], "[1:v]" + CANVAS_720 + ",trim=0:0.050,setpts=PTS-STARTPTS[v1]");
-        QCOMPARE(chains[3], "[1:a]" + NORM + ",apad=whole_dur=0.050,atrim=0:0.050,asetpts=PTS-STARTPTS[a1]");
-        QVERIFY(chains[4].endsWith("trim=0:7.250,setpts=PTS-STARTPTS[v2]"));
-        QVERIFY(chains[5].startsWith("anullsrc"));
-        // No record: one second, sound assumed.
-        QCOMPARE(chains[6], "[3:v]" + CANVAS_720 + ",trim=0:1.000,setpts=PTS-STARTPTS[v3]");
-        QCOMPARE(chains[7], "[3:a]" + NORM + ",apad=whole_dur=1.000,atrim=0:1.000,asetpts=PTS-STARTPTS[a3]");
-        QCOMPARE(chains[8], QStringLiteral("[v0][a0][v1][a1][v2][a2][v3][a3]concat=n=4:v=1:a=1[vcat][acat]"));
-    }
-
-    void empty_video_paths_fall_back_to_records()
-    {
-        JoinCommandOptions o = base_options();
-        o.mode_proses = MODE_ENCODE;
-        o.videos = {video("/m/a.mp4", 2), video("/m/b.mp4", 3)};
-        o.video_paths = QStringList{};
-        const QStringList args = build_ffmpeg_command(o).main;
-        QCOMPARE(args.mid(4, 4), (QStringList{"-i", "/m/a.mp4", "-i", "/m/b.mp4"}));
+        o.videos = {video("C:\\Media\\Clip One.MP4", 7.25, "1280x720", false), video("media/zero.mp4", 0, "1280x720", true),
+                    video("c:/media/clip one.mp4", 7.25, "1280x720", false)};
+        o.target_duration = 14.6;
+        const FfmpegCommandResult r = build_ffmpeg_command(o);
+        QCOMPARE(r.clips.size(), 2);
+        QCOMPARE(r.clips[0].source, QStringLiteral("C:\\Media\\Clip One.MP4"));
+        QCOMPARE(r.clips[0].frames, 218);
+        QCOMPARE(r.clips[1].frames, 1);
+        QVERIFY(r.clips[1].command.join(' ').contains("trim=end_frame=1,"));
+        QVERIFY(r.clips[1].command.join(' ').contains("atrim=end_sample=1600,"));
+        // One pass: 437 frames, 14.5667 s; two passes reach 14.6 s.
+        QCOMPARE(r.repeat, 2);
+        const QString one = "/tmp/app/temp/join_clip_1.mp4";
+        const QString two = "/tmp/app/temp/join_clip_2.mp4";
+        QCOMPARE(r.video_list_entries, (QStringList{one, two, one, one, two, one}));
     }
 
     void concat_list_quoting_and_layout()
@@ -626,12 +726,16 @@ private slots:
             return f.readAll();
         }();
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        // A backslash separates folders on Windows only; elsewhere it is part of the name, and
+        // FFmpeg reads it literally inside the quotes.
+#ifdef Q_OS_WIN
+        const QString backslashed = QStringLiteral("file '/a/b/c.mp4'\n");
+#else
+        const QString backslashed = QStringLiteral("file '/a\\b\\c.mp4'\n");
+#endif
         QCOMPARE(QString::fromUtf8(bytes),
-                 QStringLiteral("file '/video/It'\\''s here.mp4'\n"
-                                "file '%1/sub/Lagu ü — 1.mp3'\n"
-                                "file '/a/b/c.mp4'\n"
-                                "file '%1/'\\'''\\''.mp4'")
-                     .arg(base));
+                 QStringLiteral("file '/video/It'\\''s here.mp4'\nfile '%1/sub/Lagu ü — 1.mp3'\n").arg(base)
+                     + backslashed + QStringLiteral("file '%1/'\\'''\\''.mp4'").arg(base));
 
         write_concat_list({}, list);
         QCOMPARE(QFileInfo(list).size(), 0);

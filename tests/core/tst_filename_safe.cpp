@@ -28,7 +28,11 @@ private slots:
         QTest::newRow("only dots") << "..." << "hasil_vandrel";
         QTest::newRow("empty stem keeps extension") << "|.mp4" << "_.mp4";
         QTest::newRow("blanks before extension") << "   .mp4" << "hasil_vandrel.mp4";
+#ifdef Q_OS_WIN
         QTest::newRow("folder only") << "C:\\videos\\" << "hasil_vandrel";
+#else
+        QTest::newRow("folder only") << "/videos/" << "hasil_vandrel";
+#endif
 
         // Ordinary names pass unchanged.
         QTest::newRow("plain") << "hasil.mp4" << "hasil.mp4";
@@ -45,11 +49,19 @@ private slots:
         QTest::newRow("control chars") << QString("a") + QChar(1) + QChar(31) + "b.mp4" << "a__b.mp4";
         QTest::newRow("colon inside name") << "ab:c.mp4" << "ab_c.mp4";
 
-        // Only the final component counts.
+        // Only the final component counts; the drive and the backslash are folder syntax on
+        // Windows only, elsewhere a backslash is part of the name and stays.
+        QTest::newRow("posix folders") << "../../etc/clip.mp4" << "clip.mp4";
+#ifdef Q_OS_WIN
         QTest::newRow("drive prefix") << "C:clip.mp4" << "clip.mp4";
         QTest::newRow("windows folders") << "C:\\Users\\x\\clip.mp4" << "clip.mp4";
-        QTest::newRow("posix folders") << "../../etc/clip.mp4" << "clip.mp4";
         QTest::newRow("mixed separators") << "a/b\\c.mp4" << "c.mp4";
+#else
+        QTest::newRow("drive-like colon") << "C:clip.mp4" << "C_clip.mp4";
+        QTest::newRow("backslash kept") << "C:\\Users\\x\\clip.mp4" << "C_\\Users\\x\\clip.mp4";
+        QTest::newRow("slash splits, backslash stays") << "a/b\\c.mp4" << "b\\c.mp4";
+        QTest::newRow("backslash before a blank") << "a\\ back.mp4" << "a\\ back.mp4";
+#endif
 
         // Trailing blanks and dots vanish on Windows, so they are removed.
         QTest::newRow("blank and dot before extension") << "clip. .mp4" << "clip.mp4";

@@ -1,26 +1,16 @@
 #include <QtTest>
 
-#include "media_records.h"
+#include <cmath>
+#include <cstring>
 
-#include "core/command_builder.h"
+#include "core/export_job.h"
+#include "core/ffprobe_utils.h"
+#include "core/join_job.h"
 #include "test_media.h"
 
+// Joins made the way the window and the command-line tool make them (plan, lists, steps, result
+// check), with the real FFmpeg tools on small media, judged by what a user would see and hear.
 namespace {
-
-bool run_job(const FFmpegJob &commands, QString *error)
-{
-    for (const QStringList &command : commands) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(command.first(), command.mid(1));
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            *error = command.join(' ') + "\n" + QString::fromUtf8(p.readAll()).right(1500);
-            return false;
-        }
-    }
-    return true;
-}
 
 QList<QJsonObject> streams_of(const QJsonObject &probe, const QString &type)
 {
@@ -34,6 +24,108 @@ QList<QJsonObject> streams_of(const QJsonObject &probe, const QString &type)
 double number(const QJsonObject &o, const char *key)
 {
     return o.value(key).toString().toDouble();
+}
+
+// A tone of `seconds` at `amplitude` (of full scale), as a file of the given kind.
+QString tone(const QString &name, int frequency, double seconds, double amplitude, int rate, int channels,
+             const QStringList &codec)
+{
+    // The same wave in every channel, at the amplitude asked (an up-mix would lower it).
+    return test_media::make(name, QStringList{"-f", "lavfi", "-i",
+                                              QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=%3:c=%4:d=%5")
+                                                  .arg(amplitude)
+                                                  .arg(frequency)
+                                                  .arg(rate)
+                                                  .arg(channels == 1 ? "mono" : "stereo")
+                                                  .arg(seconds)}
+                                      + codec);
+}
+
+// The left channel of a file's first sound, decoded at 48 kHz.
+QVector<float> left_channel(const QString &path)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(test_media::ffmpeg_path(), {"-v", "error", "-i", path, "-map", "0:a:0", "-af", "pan=mono|c0=c0", "-ar",
+                                        "48000", "-f", "f32le", "-"});
+    p.waitForFinished(120000);
+    const QByteArray bytes = p.readAllStandardOutput();
+    QVector<float> samples(int(bytes.size() / 4));
+    std::memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 4);
+    return samples;
+}
+
+// Amplitude of one frequency between two times (Goertzel), as a fraction of full scale.
+double tone_amplitude(const QVector<float> &x, int frequency, double from, double to)
+{
+    const int a = std::max(0, int(from * 48000));
+    const int b = std::min(int(x.size()), int(to * 48000));
+    if (b <= a)
+        return 0.0;
+    const double w = 2.0 * M_PI * frequency / 48000.0;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = a; i < b; ++i) {
+        const double s0 = x[i] + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / (b - a);
+}
+
+double db(double amplitude)
+{
+    return 20.0 * std::log10(std::max(amplitude, 1e-9));
+}
+
+struct JoinRun {
+    JobStatus status = JobStatus::Pending;
+    QString message;
+    QString output;
+    QList<JobNotice> notices;
+};
+
+// Plans and runs a join as the tools do; `inputs` names real files.
+JoinRun run_join(JoinJobInputs inputs, const QString &dir)
+{
+    inputs.ffmpeg_path = test_media::ffmpeg_path();
+    inputs.ffprobe_path = test_media::ffprobe_path();
+    inputs.settings.output_dir = dir;
+    const QString temp_root = QDir(dir).filePath("temp");
+    QDir().mkpath(temp_root);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
+    inputs.temp_dir = folder->path();
+    const PreparedJoinJob job = prepare_join_job(inputs);
+    ExportJob export_job(join_export_plan(job, folder, inputs.ffprobe_path));
+    folder.reset();
+    JoinRun run;
+    QEventLoop loop;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
+        run.status = status;
+        run.message = message;
+        loop.quit();
+    });
+    export_job.start();
+    loop.exec();
+    run.output = export_job.output_path();
+    run.notices = export_job.notices();
+    return run;
+}
+
+VideoItem probed_video(const QString &path)
+{
+    return build_video_item(test_media::ffprobe_path(), path);
+}
+
+AudioItem probed_audio(const QString &path)
+{
+    return build_audio_item(test_media::ffprobe_path(), path);
+}
+
+BacksoundItem probed_music(const QString &path)
+{
+    const AudioItem a = probed_audio(path);
+    return BacksoundItem{a.path, a.name, a.duration, a.audio_codec};
 }
 
 } // namespace
@@ -56,57 +148,32 @@ private slots:
             "join_clip_240x320_30fps.mp4",
             {"-f", "lavfi", "-i", "testsrc2=size=240x320:rate=30:duration=1.5", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
-        const QString track_1 = test_media::make(
-            "join_track_1s.wav", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=1", "-ac", "2",
-                                  "-c:a", "pcm_s16le"});
-        const QString track_2 = test_media::make(
-            "join_track_1_5s.wav", {"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=44100:duration=1.5", "-ac",
-                                    "2", "-c:a", "pcm_s16le"});
+        const QString track_1 = tone("join_tone_1s.wav", 330, 1, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
+        const QString track_2 = tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
         // Mono at another rate, so the mix has to bring it to the common format.
-        const QString music = test_media::make(
-            "join_music_mono_22k.m4a", {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=22050:duration=0.7",
-                                        "-c:a", "aac", "-b:a", "48k"});
+        const QString music = tone("join_tone_mono_22k.m4a", 880, 0.7, 0.3, 22050, 1, {"-c:a", "aac", "-b:a", "48k"});
         QVERIFY(!clip_a.isEmpty() && !clip_b.isEmpty() && !track_1.isEmpty() && !track_2.isEmpty()
                 && !music.isEmpty());
 
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const double target = 5.0;
-        // Clip sequence repeated to cover the target, as the join job does (3.5 s twice).
-        const QStringList paths{clip_a, clip_b, clip_a, clip_b};
-        JoinCommandOptions o;
-        o.ffmpeg_path = test_media::ffmpeg_path();
-        o.video_list_path = dir.filePath("video_list.txt");
-        o.audio_list_path = dir.filePath("audio_list.txt");
-        write_concat_list(paths, o.video_list_path);
-        write_concat_list({track_1, track_2}, o.audio_list_path);
-        o.videos = {test_records::video(clip_a, 2.0, "320x240", true), test_records::video(clip_b, 1.5, "240x320", false)};
-        o.audios = {test_records::audio(track_1, 1.0), test_records::audio(track_2, 1.5)};
-        o.output_path = dir.filePath("hasil gabung");
-        o.mode_proses = MODE_ENCODE;
-        o.encoder = "libx264";
-        o.quality = QUALITY_SMALL;
-        o.mute_audio_asli = true;
-        o.replace_audio = true;
-        o.volume_baru = 120;
-        o.target_duration = target;
-        o.backsound_path = music;
-        o.backsound_volume = 40;
-        o.video_paths = paths;
-        o.force_normalize = true;
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(clip_a), probed_video(clip_b)};
+        inputs.audios = {probed_audio(track_1), probed_audio(track_2)};
+        inputs.backsounds = {probed_music(music)};
+        inputs.settings.output_name = "hasil gabung";
+        inputs.settings.quality = QUALITY_SMALL;
+        inputs.settings.volume_baru = 120;
+        inputs.settings.backsound_enabled = true;
+        inputs.settings.backsound_volume = 40;
+        inputs.settings.auto_duration = false;
+        inputs.settings.manual_duration_seconds = 5;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+        QCOMPARE(run.output, dir.filePath("hasil gabung.mp4"));
+        // Nothing of the job's own files is left beside the result.
+        QCOMPARE(QDir(dir.filePath("temp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 
-        const FfmpegCommandResult r = build_ffmpeg_command(o);
-        QVERIFY(r.audio_join);
-        QCOMPARE(r.commands().size(), 2);
-        QString error;
-        QVERIFY2(run_job(r.commands(), &error), qPrintable(error));
-        QCOMPARE(r.temp_files, QStringList{dir.filePath("combined_audio.m4a")});
-        QVERIFY(QFileInfo(r.temp_files.first()).size() > 0);
-
-        const QString output = dir.filePath("hasil gabung.mp4");
-        const QJsonObject probe = test_media::probe_json(output);
-        QVERIFY2(!probe.isEmpty(), qPrintable(output));
-        QVERIFY(qAbs(number(probe.value("format").toObject(), "duration") - target) <= 0.1);
+        const QJsonObject probe = test_media::probe_json(run.output);
         const auto v = streams_of(probe, "video");
         const auto a = streams_of(probe, "audio");
         QCOMPARE(v.size(), 1);
@@ -115,14 +182,14 @@ private slots:
         QCOMPARE(v[0].value("width").toInt(), 854);
         QCOMPARE(v[0].value("height").toInt(), 480);
         QCOMPARE(v[0].value("avg_frame_rate").toString(), QStringLiteral("24/1"));
-        QVERIFY(qAbs(number(v[0], "duration") - target) <= 0.1);
+        QVERIFY(qAbs(number(v[0], "duration") - 5.0) <= 0.1);
         QCOMPARE(a[0].value("codec_name").toString(), QStringLiteral("aac"));
         QCOMPARE(a[0].value("channels").toInt(), 2);
-        QVERIFY(qAbs(number(a[0], "duration") - target) <= 0.1);
+        QVERIFY(qAbs(number(a[0], "duration") - 5.0) <= 0.1);
     }
 
-    // One clip in fast mode, listed three times to reach the target: stream copy of the
-    // picture through a list whose entry needs quoting.
+    // One clip in fast mode, repeated to reach the target: stream copy of the picture through
+    // a list whose entry needs quoting.
     void one_clip_fast_mode_repeated_data()
     {
         QTest::addColumn<bool>("with_track");
@@ -133,57 +200,220 @@ private slots:
     {
         QFETCH(bool, with_track);
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const QString clip = dir.filePath("Klip It's ü.mp4");
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));  // 2 s, 320x240, AAC stereo
-        const QString track = test_media::make(
-            "join_track_1_5s.wav", {"-f", "lavfi", "-i", "sine=frequency=550:sample_rate=44100:duration=1.5", "-ac",
-                                    "2", "-c:a", "pcm_s16le"});
-        QVERIFY(!track.isEmpty());
-
-        const double target = 5.0;
-        JoinCommandOptions o;
-        o.ffmpeg_path = test_media::ffmpeg_path();
-        o.video_list_path = dir.filePath("video_list.txt");
-        o.audio_list_path = dir.filePath("audio_list.txt");
-        const QStringList paths{clip, clip, clip};
-        write_concat_list(paths, o.video_list_path);
-        write_concat_list(with_track ? QStringList{track} : QStringList{}, o.audio_list_path);
-        o.videos = {test_records::video(clip, 2.0, "320x240", true)};
+        const QString track = tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"});
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(clip)};
         if (with_track)
-            o.audios = {test_records::audio(track, 1.5)};
-        o.output_path = dir.filePath("hasil.mp4");
-        o.mode_proses = MODE_FAST;
-        o.encoder = "libx264";
-        o.quality = QUALITY_HIGH;
-        o.mute_audio_asli = with_track;
-        o.replace_audio = with_track;
-        o.target_duration = target;
-        o.video_paths = paths;
+            inputs.audios = {probed_audio(track)};
+        inputs.settings.output_name = "hasil.mp4";
+        inputs.settings.quality = QUALITY_HIGH;
+        inputs.settings.auto_duration = false;
+        inputs.settings.manual_duration_seconds = 5;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
 
-        const FfmpegCommandResult r = build_ffmpeg_command(o);
-        QCOMPARE(r.audio_join.has_value(), with_track);
-        QVERIFY(!r.main.contains("-filter_complex") || with_track);
-        QVERIFY(!r.main.contains("libx264"));
-        QString error;
-        QVERIFY2(run_job(r.commands(), &error), qPrintable(error));
-
-        const QJsonObject probe = test_media::probe_json(o.output_path);
-        QVERIFY(!probe.isEmpty());
-        QVERIFY(qAbs(number(probe.value("format").toObject(), "duration") - target) <= 0.1);
+        const QJsonObject probe = test_media::probe_json(run.output);
         const auto v = streams_of(probe, "video");
         const auto a = streams_of(probe, "audio");
         QCOMPARE(v.size(), 1);
         QCOMPARE(a.size(), 1);
         // Stream copy: the clip's own picture size, not the tier's canvas.
-        QCOMPARE(v[0].value("codec_name").toString(), QStringLiteral("h264"));
         QCOMPARE(v[0].value("width").toInt(), 320);
         QCOMPARE(v[0].value("height").toInt(), 240);
         QCOMPARE(a[0].value("codec_name").toString(), QStringLiteral("aac"));
-        QCOMPARE(a[0].value("channels").toInt(), 2);
         // The picture runs to the target, not stopping after the first copy of the clip.
-        QVERIFY2(qAbs(number(v[0], "duration") - target) <= 0.1, qPrintable(v[0].value("duration").toString()));
+        QVERIFY2(qAbs(number(v[0], "duration") - 5.0) <= 0.1, qPrintable(v[0].value("duration").toString()));
     }
+
+    // Tracks of six formats, rates and channel counts, each with its own tone: every one is
+    // heard, in list order, at the time the list gives it, and the sound lasts their sum.
+    void mixed_format_tracks_each_heard_at_its_time()
+    {
+        struct Track { QString path; int frequency; double seconds; };
+        const QList<Track> tracks{
+            {tone("mix2_song.mp3", 523, 2.0, 0.3, 44100, 2, {"-c:a", "libmp3lame"}), 523, 2.0},
+            {tone("mix2_song.m4a", 392, 1.5, 0.3, 48000, 2, {"-c:a", "aac"}), 392, 1.5},
+            {tone("mix2_song_mono.wav", 659, 1.0, 0.3, 22050, 1, {"-c:a", "pcm_s16le"}), 659, 1.0},
+            {tone("mix2_song.flac", 784, 1.0, 0.3, 96000, 2, {"-c:a", "flac"}), 784, 1.0},
+            {tone("mix2_song.ogg", 880, 1.0, 0.3, 44100, 2, {"-c:a", "libvorbis"}), 880, 1.0},
+            {tone("mix2_song.opus", 1047, 1.0, 0.3, 48000, 2, {"-c:a", "libopus"}), 1047, 1.0},
+        };
+        JoinJobInputs inputs;
+        for (const Track &t : tracks) {
+            QVERIFY(!t.path.isEmpty());
+            inputs.audios << probed_audio(t.path);
+        }
+        inputs.videos = {probed_video(test_media::clip_silent())};
+        inputs.settings.output_name = "campur.mp4";
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+
+        const QVector<float> left = left_channel(run.output);
+        QVERIFY2(std::abs(left.size() / 48000.0 - 7.5) < 0.1, qPrintable(QString::number(left.size() / 48000.0)));
+        // No gap where one track ends and the next begins (an MP3's stated length holds its
+        // encoder padding).
+        int quiet = 0, longest_quiet = 0;
+        for (int i = 4800; i < left.size() - 4800; ++i) {
+            quiet = std::fabs(left[i]) < 0.002f ? quiet + 1 : 0;
+            longest_quiet = std::max(longest_quiet, quiet);
+        }
+        QVERIFY2(longest_quiet < 48 * 5, qPrintable(QStringLiteral("%1 ms of silence").arg(longest_quiet / 48.0)));
+        double start = 0.0;
+        for (const Track &t : tracks) {
+            // The middle of the track's own time: its tone, and none of the others.
+            const double from = start + 0.15, to = start + t.seconds - 0.15;
+            for (const Track &other : tracks) {
+                const double level = db(tone_amplitude(left, other.frequency, from, to));
+                // Present at about its own level (a mono track spreads over two channels).
+                if (other.frequency == t.frequency)
+                    QVERIFY2(level > -16.0, qPrintable(QStringLiteral("%1 Hz at %2 s: %3 dB").arg(t.frequency).arg(from).arg(level)));
+                else
+                    QVERIFY2(level < -40.0, qPrintable(QStringLiteral("%1 Hz heard during %2 Hz: %3 dB")
+                                                           .arg(other.frequency).arg(t.frequency).arg(level)));
+            }
+            start += t.seconds;
+        }
+    }
+
+    // The volumes set are the volumes heard: the main sound (tracks, or the clips' own) at its
+    // own level whether music is added or not, the music at its set volume, and a sum that
+    // would clip brought under full scale.
+    void music_volumes_in_db_data()
+    {
+        QTest::addColumn<bool>("tracks");
+        QTest::addColumn<bool>("reencode");
+        QTest::addColumn<int>("music_volume");
+        QTest::addColumn<double>("main_amplitude");
+        QTest::newRow("track, music at 25 %") << true << false << 25 << 0.25;
+        QTest::newRow("track, music at 100 %, re-encoded") << true << true << 100 << 0.25;
+        QTest::newRow("clips' own sound, music at 50 %") << false << true << 50 << 0.25;
+        QTest::newRow("loud track and loud music") << true << false << 100 << 0.9;
+    }
+    void music_volumes_in_db()
+    {
+        QFETCH(bool, tracks);
+        QFETCH(bool, reencode);
+        QFETCH(int, music_volume);
+        QFETCH(double, main_amplitude);
+        const int main_hz = 440, music_hz = 1000;
+        const double music_amplitude = main_amplitude;
+        const QString music = tone(QStringLiteral("vol2_music_%1.mp3").arg(music_amplitude), music_hz, 6, music_amplitude,
+                                   44100, 2, {"-c:a", "libmp3lame", "-b:a", "256k"});
+        JoinJobInputs inputs;
+        if (tracks) {
+            inputs.audios = {probed_audio(tone(QStringLiteral("vol2_track_%1.wav").arg(main_amplitude), main_hz, 6,
+                                               main_amplitude, 44100, 2, {"-c:a", "pcm_s16le"}))};
+            inputs.videos = {probed_video(test_media::clip_silent())};
+        } else {
+            const QString clip = test_media::make(
+                "vol_clip_440.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=30:d=3", "-f", "lavfi", "-i",
+                                     QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t):s=48000:c=stereo:d=3")
+                                         .arg(main_amplitude)
+                                         .arg(main_hz),
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "pcm_s16le", "-f", "mov"});
+            inputs.videos = {probed_video(clip)};
+        }
+        if (reencode)
+            inputs.videos << inputs.videos.first();
+        inputs.backsounds = {probed_music(music)};
+        inputs.settings.backsound_enabled = true;
+        inputs.settings.backsound_volume = music_volume;
+        inputs.settings.auto_duration = false;
+        inputs.settings.manual_duration_seconds = 6;
+        inputs.settings.output_name = "volume.mp4";
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+
+        const QVector<float> left = left_channel(run.output);
+        const double main_db = db(tone_amplitude(left, main_hz, 1.0, 5.0));
+        const double music_db = db(tone_amplitude(left, music_hz, 1.0, 5.0));
+        const double peak = *std::max_element(left.cbegin(), left.cend(), [](float a, float b) {
+            return std::fabs(a) < std::fabs(b);
+        });
+        if (main_amplitude + music_amplitude * music_volume / 100.0 < 0.97) {
+            QVERIFY2(std::abs(main_db - db(main_amplitude)) <= 0.5, qPrintable(QString::number(main_db)));
+            QVERIFY2(std::abs(music_db - db(music_amplitude * music_volume / 100.0)) <= 0.5,
+                     qPrintable(QString::number(music_db)));
+        } else {
+            // The sum would reach 1.8 of full scale: brought down, not clipped (a clipped sine
+            // puts its lost energy into overtones; the limiter keeps both tones alike).
+            QVERIFY2(std::fabs(peak) <= 1.0, qPrintable(QString::number(peak)));
+            QVERIFY2(std::abs(main_db - music_db) <= 0.5, qPrintable(QStringLiteral("%1 %2").arg(main_db).arg(music_db)));
+            QVERIFY2(db(tone_amplitude(left, 3 * main_hz, 1.0, 5.0)) < main_db - 30.0, "clipped");
+        }
+    }
+
+    // A re-encoded join of two marker clips: every flash keeps its beep to the end of the
+    // result, for a target whose sound is encoded whole and for one long enough to copy the
+    // sequence's sound as a block.
+    void reencoded_join_stays_in_step_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::newRow("sound encoded whole") << 60;
+        QTest::newRow("sound copied as a block") << 200;
+    }
+    void reencoded_join_stays_in_step()
+    {
+        QFETCH(int, target);
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::marker_clip(3.0))};
+        inputs.settings.output_name = "penanda.mp4";
+        inputs.settings.auto_duration = false;
+        inputs.settings.manual_duration_seconds = target;
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+
+        const test_media::Markers m = test_media::read_markers(run.output);
+        QCOMPARE(m.frames, target * 30);
+        QVERIFY(std::abs(m.sound_seconds - target) < 0.05);
+        // One flash and one beep at 0.5 s into every clip: 2 s, then 3 s, and so on.
+        QCOMPARE(int(m.flashes.size()), target / 5 * 2);
+        QCOMPARE(m.beeps.size(), m.flashes.size());
+        for (int i = 0; i < m.flashes.size(); ++i)
+            QVERIFY2(std::abs(m.beeps[i] - m.flashes[i]) < 0.034,
+                     qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
+        QVERIFY(std::abs(m.flashes.last() - (target - 2.5)) < 0.034);
+        QVERIFY2(m.longest_silence < 0.05, qPrintable(QString::number(m.longest_silence)));
+    }
+
+#ifndef Q_OS_WIN
+    // Outside Windows a backslash, quotes and blanks are ordinary characters of a name: clips,
+    // tracks, music and the output keep every one of them.
+    void names_with_backslash_and_quotes()
+    {
+        QTemporaryDir dir;
+        const QString clip_a = dir.filePath("back\\slash.mp4");
+        const QString clip_b = dir.filePath("it's \"quoted\".mp4");
+        const QString track = dir.filePath("lagu\\satu 'a'.wav");
+        const QString music = dir.filePath("musik\\latar.mp3");
+        QVERIFY(QFile::copy(test_media::marker_clip(2.0), clip_a));
+        QVERIFY(QFile::copy(test_media::clip_with_sound(), clip_b));
+        QVERIFY(QFile::copy(tone("join_tone_1_5s.wav", 550, 1.5, 0.3, 44100, 2, {"-c:a", "pcm_s16le"}), track));
+        QVERIFY(QFile::copy(tone("vol2_music_0.25.mp3", 1000, 6, 0.25, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "256k"}),
+                            music));
+        for (bool reencode : {false, true}) {
+            JoinJobInputs inputs;
+            inputs.videos = {probed_video(clip_a)};
+            if (reencode)
+                inputs.videos << probed_video(clip_b);
+            inputs.audios = {probed_audio(track)};
+            inputs.backsounds = {probed_music(music)};
+            inputs.settings.backsound_enabled = true;
+            inputs.settings.output_name = reencode ? "hasil\\ dua.mp4" : "hasil\\ satu.mp4";
+            const JoinRun run = run_join(inputs, dir.path());
+            QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+            QCOMPARE(run.output, dir.filePath(reencode ? "hasil\\ dua.mp4" : "hasil\\ satu.mp4"));
+            const double length = test_media::probe_duration(run.output);
+            // A copied picture ends on the first frame at or after the target.
+            QVERIFY2(length >= 1.45 && length < 1.7, qPrintable(QString::number(length)));
+        }
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestJoinE2e)

@@ -284,8 +284,16 @@ private slots:
                                              << QString() << QStringList{};
         QTest::newRow("other extension replaced") << "clip.mkv" << QStringList{} << QString() << "clip.mp4"
                                                   << QString() << QStringList{};
+#ifdef Q_OS_WIN
         QTest::newRow("typed folders dropped") << "sub/dir\\clip.mp4" << QStringList{} << QString() << "clip.mp4"
                                                << QString() << QStringList{};
+#else
+        // Outside Windows only "/" separates folders: a backslash is part of the name.
+        QTest::newRow("typed folders dropped") << "sub/dir\\clip.mp4" << QStringList{} << QString() << "dir\\clip.mp4"
+                                               << QString() << QStringList{};
+        QTest::newRow("backslash before a blank kept") << "a\\ back.mp4" << QStringList{} << QString()
+                                                       << "a\\ back.mp4" << QString() << QStringList{};
+#endif
         QTest::newRow("forbidden character") << "ab:c.mp4" << QStringList{} << QString() << "ab_c.mp4"
                                              << "ab_c.mp4" << QStringList{forbidden};
         QTest::newRow("name taken") << "hasil_vandrel.mp4" << QStringList{"hasil_vandrel.mp4"} << QString()
@@ -442,13 +450,12 @@ private slots:
             QCOMPARE(step.command.first(), in.ffmpeg_path);
             QCOMPARE(step.on_failure, StepFailure::FailJob);
         }
-        const QString joined = QDir(temp.path()).filePath("combined_audio.m4a");
+        const QString joined = QDir(temp.path()).filePath("combined_audio.flac");
         QCOMPARE(clean({job.steps.at(0).command.last()}), clean({joined}));
         // The audio step writes the tracks' 150 s; both steps weigh in.
         QCOMPARE(job.steps.at(0).output_seconds, 150.0);
         QVERIFY(job.steps.at(0).share > 0.0 && job.steps.at(1).share > 0.0);
-        QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"),
-                                               QDir(temp.path()).filePath("audio_list.txt"), joined}));
+        QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"), joined}));
         QCOMPARE(job.builder_options.mode_proses, MODE_FAST);  // one clip: stream copy stays
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
         QVERIFY(job.builder_options.replace_audio);
@@ -468,6 +475,122 @@ private slots:
         QCOMPARE(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
+    // Two short clips to one hour, re-encoded: each clip onto the canvas once, the passes as
+    // lines of a list. No command grows with the target (before: 1,440 inputs and a 471 KB
+    // filter graph, refused by Linux and far past the 32,767 characters of Windows).
+    void one_hour_reencoded_join_plan_data()
+    {
+        QTest::addColumn<bool>("tracks");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("clips' own sound") << false
+                                          << QStringList{"Menyiapkan klip 1/2", "Menyiapkan klip 2/2",
+                                                         "Menyiapkan suara klip", "Export"};
+        QTest::newRow("replacement track") << true
+                                           << QStringList{"Menggabungkan audio", "Menyiapkan klip 1/2",
+                                                          "Menyiapkan klip 2/2", "Export"};
+    }
+    void one_hour_reencoded_join_plan()
+    {
+        QFETCH(bool, tracks);
+        QFETCH(QStringList, texts);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/m/a.mp4", 2.0, "1280x720"), video("/m/b.mp4", 3.0, "640x360")};
+        if (tracks)
+            in.audios = {audio("/m/lagu.mp3", 3600)};
+        const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 3600);
+        QCOMPARE(step_texts(job.steps), texts);
+        for (const JobStep &step : job.steps) {
+            QVERIFY(step.command.count("-i") <= 2);
+            QVERIFY2(step.command.join(' ').size() < 1500, qPrintable(step.command.join(' ')));
+            QVERIFY(step.share > 0.0);
+        }
+        // Each clip step makes its clip's own length; the block step 8 passes of sound (whole
+        // AAC frames).
+        const JobStep &first_clip = job.steps.at(tracks ? 1 : 0);
+        QCOMPARE(first_clip.output_seconds, 2.0);
+        if (!tracks)
+            QCOMPARE(job.steps.at(2).output_seconds, 40.0);
+        // 5 s a pass on the canvas: 720 passes, one list line each.
+        QCOMPARE(job.repeat, 720);
+        QCOMPARE(job.video_list_entries.size(), 1440);
+        QCOMPARE(job.video_list_entries.mid(0, 2), (QStringList{QDir(temp.path()).filePath("join_clip_1.mp4"),
+                                                                QDir(temp.path()).filePath("join_clip_2.mp4")}));
+        QCOMPARE(job.expected.picture_seconds, 3600.0);
+        QCOMPARE(job.expected.sound_seconds, 3600.0);
+        // Every file the steps make is deleted with the job.
+        for (const QString &name : {"join_clip_1.mp4", "join_clip_2.mp4", "video_list.txt"})
+            QVERIFY(job.temp_files.contains(QDir(temp.path()).filePath(name)));
+        QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("join_clip_1.wav")), !tracks);
+        QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("clip_sound_block.aac")), !tracks);
+
+        write_join_lists(job);
+        QFile list(job.video_list_path);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll().count('\n'), 1439);
+        if (!tracks) {
+            // The sequence's sound once, then its block listed as often as the hour needs.
+            QFile sound(job.sound_list_path), blocks(job.block_list_path);
+            QVERIFY(sound.open(QIODevice::ReadOnly) && blocks.open(QIODevice::ReadOnly));
+            QCOMPARE(sound.readAll().count('\n'), 1);
+            QCOMPARE(blocks.readAll().count('\n'), 91);
+        }
+    }
+
+    // A track or music file that cannot play is named before anything runs; a pipe is named
+    // without being opened (opening it would wait for a writer for ever).
+    void bad_tracks_are_named_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("music");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing track") << "missing" << false << "File audio tidak ditemukan: hilang.mp3";
+        QTest::newRow("missing music") << "missing" << true << "File backsound tidak ditemukan: hilang.mp3";
+        QTest::newRow("folder") << "folder" << false << "File audio bukan file biasa: folder.mp3";
+#ifndef Q_OS_WIN
+        QTest::newRow("pipe as track") << "fifo" << false << "File audio bukan file biasa: pipa.mp3";
+        QTest::newRow("pipe as music") << "fifo" << true << "File backsound bukan file biasa: pipa.mp3";
+        QTest::newRow("unreadable") << "unreadable" << false << "File audio tidak bisa dibaca: terkunci.mp3";
+#endif
+        QTest::newRow("no sound") << "silent" << true << "File backsound tidak berisi suara: gambar.mp4";
+        QTest::newRow("usable") << "good" << true << QString();
+    }
+    void bad_tracks_are_named()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, music);
+        QFETCH(QString, error);
+        QTemporaryDir temp;
+        QString path = QDir(temp.path()).filePath("hilang.mp3");
+        QString codec = QStringLiteral("mp3");
+        if (kind == "folder") {
+            path = QDir(temp.path()).filePath("folder.mp3");
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == "fifo") {
+            path = QDir(temp.path()).filePath("pipa.mp3");
+            QCOMPARE(QProcess::execute("mkfifo", {path}), 0);
+        } else if (kind == "unreadable") {
+            path = QDir(temp.path()).filePath("terkunci.mp3");
+            QVERIFY(QFile::copy(test_media::wav(), path));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            QFile probe(path);
+            if (probe.open(QIODevice::ReadOnly))
+                QSKIP("this user reads every file (root)");
+        } else if (kind == "silent") {
+            path = QDir(temp.path()).filePath("gambar.mp4");
+            QVERIFY(QFile::copy(test_media::clip_silent(), path));
+            codec = QStringLiteral("-");
+        } else if (kind == "good") {
+            path = test_media::wav();
+        }
+        AudioItem track = audio(path, 2);
+        track.audio_codec = codec;
+        BacksoundItem bg = backsound(path, codec);
+        const QString text = music ? error_text([&] { validate_join_tracks({}, {bg}); })
+                                   : error_text([&] { validate_join_tracks({track}, {}); });
+        QCOMPARE(text, error);
+    }
+
     void one_clip_alone_is_one_command()
     {
         QTemporaryDir temp;
@@ -475,8 +598,7 @@ private slots:
         in.videos = {video("/media/clip.mp4", 60)};
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 60);
         QCOMPARE(step_texts(job.steps), QStringList{"Export"});
-        QCOMPARE(job.temp_files, QStringList({QDir(temp.path()).filePath("video_list.txt"),
-                                              QDir(temp.path()).filePath("audio_list.txt")}));
+        QCOMPARE(job.temp_files, QStringList{QDir(temp.path()).filePath("video_list.txt")});
         QVERIFY(!job.builder_options.replace_audio);
         QVERIFY(!job.builder_options.mute_audio_asli);
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
@@ -723,8 +845,8 @@ private slots:
                                                   << QStringList{"Menyiapkan musik latar", "Export"}
                                                   << QStringList{"Export"};
         QTest::newRow("music over a re-encoded clip") << false << MODE_ENCODE
-                                                      << QStringList{"Menyiapkan musik latar", "Export"}
-                                                      << QStringList{"Export"};
+                                                      << QStringList{"Menyiapkan musik latar", "Menyiapkan klip", "Export"}
+                                                      << QStringList{"Menyiapkan klip", "Export"};
     }
     void join_steps_with_music()
     {
@@ -766,13 +888,16 @@ private slots:
         QCOMPARE(export_without.last(), QStringLiteral("/tmp/out.mp4"));
         QVERIFY(!export_without.contains("-an"));
         if (tracks) {
-            QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.m4a")));
+            QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.flac")));
         } else if (mode == MODE_FAST) {
             // The clip is copied with its own sound.
             QCOMPARE(export_without.mid(export_without.indexOf("-c"), 2), (QStringList{"-c", "copy"}));
             QVERIFY(!export_without.contains("-map"));
         } else {
-            QVERIFY(export_without.at(export_without.indexOf("-filter_complex") + 1).contains("[0:a]"));
+            // The clip's own sound, made beside its picture on the canvas.
+            QVERIFY(instead.first().command.contains("pcm_s16le"));
+            QCOMPARE(export_without.mid(export_without.indexOf("-map"), 4),
+                     (QStringList{"-map", "0:v:0", "-map", "1:a:0"}));
         }
     }
 
@@ -838,7 +963,7 @@ private slots:
         const PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
         QCOMPARE(job.temp_files.last(), joined);
-        QCOMPARE(job.temp_files.size(), 4);  // two lists, joined audio, joined music
+        QCOMPARE(job.temp_files.size(), 3);  // the clips' list, joined tracks, joined music
         const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
         QCOMPARE(step_commands(plan.steps), step_commands(job.steps));
         QCOMPARE(plan.temp_files, job.temp_files);
@@ -848,11 +973,11 @@ private slots:
         QVERIFY(plan.prepare);
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList());
         plan.prepare();
-        QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), (QStringList{"audio_list.txt", "video_list.txt"}));
-        QFile vl(job.video_list_path), al(job.audio_list_path);
-        QVERIFY(vl.open(QIODevice::ReadOnly) && al.open(QIODevice::ReadOnly));
+        // The tracks are inputs of their own join step: only the clips need a list.
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), QStringList{"video_list.txt"});
+        QFile vl(job.video_list_path);
+        QVERIFY(vl.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(vl.readAll()).contains(QFileInfo(test_media::clip_with_sound()).fileName()));
-        QVERIFY(QString::fromUtf8(al.readAll()).contains("tone.wav"));
     }
 
     // The music step fails for real while the export runs: the export goes on without it, the
@@ -980,6 +1105,9 @@ private slots:
         QStringList texts{"Menyiapkan musik latar"};
         if (!tracks.isEmpty())
             texts << "Menggabungkan audio";
+        // Several clips: each brought onto the canvas once, named for the user.
+        if (clips.size() > 1)
+            texts << "Menyiapkan klip 1/2" << "Menyiapkan klip 2/2";
         texts << "Export";
         QCOMPARE(step_texts(job.steps), texts);
         const QString job_folder = folder->path();

@@ -122,6 +122,46 @@ private slots:
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
     }
 
+    // Several clips re-encode even in "Mode Cepat": the panel says so above MULAI and keeps the
+    // encoder choice open (the quality box stays open in every mode); in the encoding mode the
+    // line would say nothing new, and with one clip there is nothing to say.
+    void fast_mode_that_reencodes_says_so_data()
+    {
+        QTest::addColumn<bool>("reencodes");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("encoder_open");
+        QTest::newRow("several clips, fast") << true << 0 << true << true;
+        QTest::newRow("several clips, encode") << true << 1 << false << true;
+        QTest::newRow("one clip, fast") << false << 0 << false << false;
+        QTest::newRow("one clip, encode") << false << 1 << false << true;
+    }
+    void fast_mode_that_reencodes_says_so()
+    {
+        QFETCH(bool, reencodes);
+        QFETCH(int, mode);
+        QFETCH(bool, note);
+        QFETCH(bool, encoder_open);
+        TabExport page;
+        page.show();
+        page.mode_proses->setCurrentIndex(mode);
+        page.set_fast_mode_reencodes(reencodes);
+        QCOMPARE(page.lbl_reencode_note->isVisible(), note);
+        QCOMPARE(page.lbl_reencode_note->text(),
+                 QStringLiteral("Beberapa video digabung: video akan di-encode ulang (kualitas di bawah dipakai)."));
+        QCOMPARE(page.cmb_encoder_pref->isEnabled(), encoder_open);
+        QVERIFY(page.quality->isEnabled());
+        // The line follows the mode box while the dialog is open.
+        page.mode_proses->setCurrentIndex(1 - mode);
+        QCOMPARE(page.lbl_reencode_note->isVisible(), reencodes && mode == 1);
+        // A preference forced for that re-encode reaches the job.
+        if (reencodes) {
+            page.mode_proses->setCurrentIndex(0);
+            page.cmb_encoder_pref->setCurrentIndex(4);
+            QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
+        }
+    }
+
     void preset_list_and_seconds()
     {
         TabExport page;

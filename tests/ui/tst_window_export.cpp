@@ -153,7 +153,13 @@ private slots:
         w->tab_export->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
 
         QString name_in_modal;
-        press_start_in_modal([&](MainWindow &mw) { name_in_modal = mw.tab_export->output_name->text(); }, *w);
+        bool reencode_note_shown = false;
+        press_start_in_modal(
+            [&](MainWindow &mw) {
+                name_in_modal = mw.tab_export->output_name->text();
+                reencode_note_shown = mw.tab_export->lbl_reencode_note->isVisible();
+            },
+            *w);
         int done_seen = 0;
         QString done_title;
         on_dialog(QStringLiteral("Export Selesai"),
@@ -168,6 +174,8 @@ private slots:
         QTRY_COMPARE(done_seen, 1);
 
         QCOMPARE(name_in_modal, QStringLiteral("gabung.mp4"));
+        // Two clips in "Mode Cepat": the modal said before MULAI that they are re-encoded.
+        QVERIFY(reencode_note_shown);
         const QString out = QDir(out_dir).filePath("gabung.mp4");
         QCOMPARE(entries(out_dir), QStringList{"gabung.mp4"});
         QCOMPARE(m_previewed.last(), out);

@@ -150,9 +150,54 @@ private slots:
         };
         w->_add_audios();
         QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"));
+        QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"));
         QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
+    }
+
+    // A track or music file that could never play is refused when it is added, by name, before
+    // anything probes it (a pipe would keep ffprobe waiting); the usable files of the same
+    // choice are added.
+    void bad_tracks_are_refused_when_added_data()
+    {
+        QTest::addColumn<bool>("music");
+        QTest::newRow("audio") << false;
+        QTest::newRow("backsound") << true;
+    }
+    void bad_tracks_are_refused_when_added()
+    {
+        QFETCH(bool, music);
+        auto w = make_window();
+        w->tab_backsound->chk_enabled->setChecked(true);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("folder.mp3");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList chosen{test_media::wav(), folder, dir.filePath("hilang.mp3"), test_media::clip_silent()};
+        QString kind = music ? QStringLiteral("File backsound") : QStringLiteral("File audio");
+        QStringList expected{kind + " bukan file biasa: folder.mp3", kind + " tidak ditemukan: hilang.mp3"};
+#ifndef Q_OS_WIN
+        const QString pipe = dir.filePath("pipa.mp3");
+        QCOMPARE(QProcess::execute("mkfifo", {pipe}), 0);
+        chosen.insert(1, pipe);
+        expected.prepend(kind + " bukan file biasa: pipa.mp3");
+#endif
+        w->choose_files = [&](const QString &, const QString &) { return chosen; };
+        ui_test::SeenBox first, second;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &first);
+        if (music)
+            w->_add_backsounds();
+        else
+            w->_add_audios();
+        QTRY_VERIFY_WITH_TIMEOUT(first.count == 1, 10000);
+        QCOMPARE(first.title, music ? QStringLiteral("Gagal baca backsound") : QStringLiteral("Gagal baca audio"));
+        QCOMPARE(first.text, expected.join('\n'));
+        // The clip without sound is refused once it has been probed.
+        ui_test::answer_next_message_box(QMessageBox::Ok, &second);
+        QTRY_VERIFY_WITH_TIMEOUT(second.count == 1, 30000);
+        QTRY_VERIFY(!w->_list_busy);
+        QCOMPARE(second.text, kind + " tidak berisi suara: " + QFileInfo(test_media::clip_silent()).fileName());
+        QTableWidget *table = music ? w->tab_backsound->table : w->tab_audio->table;
+        QCOMPARE(names_in(table), QStringList{"1:tone.wav"});
     }
 
     // A probe error drops the whole batch and says why in a box.
@@ -306,7 +351,7 @@ private slots:
         const int lines_before = log_lines(*w).size();
         page->btn_add->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg)"}));
+        QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"}));
         QCOMPARE(log_lines(*w).mid(lines_before), QStringList{QStringLiteral("Membaca 2 backsound\u2026")});
         QCOMPARE(names_in(page->table), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
         QCOMPARE(w->backsound_items.at(0).audio_codec, QStringLiteral("mp3"));
