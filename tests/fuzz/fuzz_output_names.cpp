@@ -28,9 +28,14 @@ bool names_a_device(const QString &name)
 void check_sanitized(const QString &name)
 {
     FUZZ_REQUIRE(!name.isEmpty(), "empty name");
+    // A backslash separates folders on Windows only; elsewhere it is a character of the name.
+#ifdef Q_OS_WIN
+    const QString forbidden = QStringLiteral("<>:\"/\\|?*");
+#else
+    const QString forbidden = QStringLiteral("<>:\"/|?*");
+#endif
     for (const QChar c : name)
-        FUZZ_REQUIRE(c.unicode() >= 32 && !QStringLiteral("<>:\"/\\|?*").contains(c),
-                     "forbidden character in " + name);
+        FUZZ_REQUIRE(c.unicode() >= 32 && !forbidden.contains(c), "forbidden character in " + name);
     // Windows drops a stem's trailing blanks and dots; the extension (from the last dot that is
     // not leading) is the caller's and is kept as typed, save its forbidden characters.
     int first_non_dot = 0;

@@ -155,6 +155,7 @@ private slots:
         QCOMPARE(w->queue->rowCount(), 1);
 
         drop_on_compress_page(*w, test_media::clip_with_sound());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_compress->is_reading(), 30000);   // the page reads the video first
         w->tab_compress->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
         w->tab_compress->_btn_compress->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->queue->rowCount(), 2, 20000);
