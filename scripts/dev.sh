@@ -18,8 +18,12 @@ PACKAGES=(build-essential cmake qtbase5-dev qtmultimedia5-dev libqt5multimedia5-
 # pages), `file` for CPack's look at the programs, and clang for scripts/fuzz.sh. clang's
 # -fsanitize=fuzzer links libclang_rt.fuzzer from libclang-rt-14-dev, which Debian's clang
 # only recommends (skipped with --no-install-recommends); libfuzzer-14-dev's standalone
-# libFuzzer.a is not what clang links.
-TEST_PACKAGES=(desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
+# libFuzzer.a is not what clang links. The fuzz targets' sanitizer reports are symbolized by
+# llvm-symbolizer (package llvm, also only recommended): without it the suppressions of system
+# libraries' leaks, which name functions, match nothing and the fuzzing fails on Qt's own leaks.
+# For the same reason the sanitizer suite needs libc6-dbg: GLib's load-time buffer is suppressed
+# by the loader's _dl_init, a name that only the loader's detached symbols give.
+TEST_PACKAGES=(desktop-file-utils appstream man-db file clang libclang-rt-14-dev llvm libc6-dbg)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -23,6 +23,10 @@ if ! clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a | grep -q /; then
   echo "fuzz: libFuzzer runtime not found (package libclang-rt-14-dev); set VANDREL_SKIP_FUZZ=1 to skip the fuzzing" >&2
   exit 1
 fi
+if ! command -v llvm-symbolizer >/dev/null; then
+  echo "fuzz: llvm-symbolizer not found (package llvm): the leak suppressions need named stack frames; set VANDREL_SKIP_FUZZ=1 to skip the fuzzing" >&2
+  exit 1
+fi
 
 cmake -S . -B build-fuzz -DVANDREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
