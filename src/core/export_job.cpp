@@ -241,7 +241,13 @@ void ExportJob::_stop_check()
         QProcess *process = _check_process;
         _check_process = nullptr;
         process->disconnect(this);
-        delete process;   // ChildProcess kills and reaps a probe that still runs
+        // A probe still running is ended now; the object goes later, as this may run inside its
+        // own finished signal.
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        process->deleteLater();
     }
 }
 
