@@ -293,16 +293,16 @@ void wait_until(const std::function<bool()> &done)
 bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch &watch)
 {
     // Two clips cannot be stream-copied safely, so the join re-encodes them.
-    w.video_items = {build_video_item(w.ffprobe_path, clip), build_video_item(w.ffprobe_path, clip)};
+    w.set_video_list({build_video_item(w.ffprobe_tool(), clip), build_video_item(w.ffprobe_tool(), clip)});
     w._refresh_video_table();
     if (!music.isEmpty()) {
-        const AudioItem probed = build_audio_item(w.ffprobe_path, music);
-        w.backsound_items = {BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}};
+        const AudioItem probed = build_audio_item(w.ffprobe_tool(), music);
+        w.set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
         w._refresh_backsound_table();
-        w.tab_backsound->chk_enabled->setChecked(true);
+        w.backsound_page()->chk_enabled->setChecked(true);
     }
 
-    on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; },
+    on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
               [](QDialog *dlg) { button_named(dlg, QStringLiteral("MULAI"))->click(); });
     int result_dialogs = 0;
     on_dialog([](QDialog *dlg) { return dlg->windowTitle() == QLatin1String("Export Selesai"); },
@@ -321,22 +321,22 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
     // Returns once the modal is accepted and the job is made; the job itself begins one
     // event-loop turn later, so everything below is connected in time.
     w._start_export();
-    QPointer<ExportJob> job = w.jobs->job(JobKind::Export);
-    if (!job || !w._progress_dlg) {
+    QPointer<ExportJob> job = w.job_controller()->job(JobKind::Export);
+    if (!job || !w.progress_dialog()) {
         std::fprintf(stderr, "the export did not start\n");
         return false;
     }
     // After the log page's own connection, so the page already holds the line when it is counted.
     QObject::connect(job, &ExportJob::log_signal, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.tab_log->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->log_text->blockCount();
     });
     CloseWatch end_watch([&watch] { watch.end(); });
-    w._progress_dlg->installEventFilter(&end_watch);
+    w.progress_dialog()->installEventFilter(&end_watch);
 
     watch.begin();
     wait_until([&] {
-        return !watch.f.running && !w.jobs->job(JobKind::Export) && !w._progress_dlg
+        return !watch.f.running && !w.job_controller()->job(JobKind::Export) && !w.progress_dialog()
                && (result_dialogs > 0 || !failure.isEmpty());
     });
     if (watch.f.running || result_dialogs != 1) {
@@ -350,22 +350,22 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 // Three exports through the window's queue, planned as the pages plan them.
 bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_path, clip);
+    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
     JoinJobInputs join;
-    join.ffmpeg_path = w.ffmpeg_path;
-    join.ffprobe_path = w.ffprobe_path;
+    join.ffmpeg_path = w.ffmpeg_tool();
+    join.ffprobe_path = w.ffprobe_tool();
     join.videos = {source, source};
     join.settings.output_dir = out_dir;
     join.settings.output_name = QStringLiteral("queue_join.mp4");
-    const QString temp_root = w.temp_dir;
-    const QString ffmpeg = w.ffmpeg_path;
-    const QString ffprobe = w.ffprobe_path;
+    const QString temp_root = w.temp_folder();
+    const QString ffmpeg = w.ffmpeg_tool();
+    const QString ffprobe = w.ffprobe_tool();
     int done = -1, failed = -1;
-    QObject::connect(w.queue, &JobQueue::log_signal, &w, [&](const QString &) {
+    QObject::connect(w.job_queue(), &JobQueue::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.tab_log->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->log_text->blockCount();
     });
-    QObject::connect(w.queue, &JobQueue::run_finished, &w, [&](int d, int f, int) {
+    QObject::connect(w.job_queue(), &JobQueue::run_finished, &w, [&](int d, int f, int) {
         watch.end();
         done = d;
         failed = f;
@@ -374,18 +374,18 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     on_dialog([](QDialog *dlg) { return dlg->windowTitle() == QLatin1String("Antrian"); },
               [](QDialog *dlg) { dlg->accept(); });
     watch.begin();
-    w.queue->add(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
+    w.job_queue()->add(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         join.temp_dir = folder->path();
         return join_export_plan(prepare_join_job(join), folder, ffprobe);
     });
-    w.queue->add(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
+    w.job_queue()->add(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
         const CompressJob job = plan_compress_job(ffmpeg, source, QDir(out_dir).filePath("queue_small.mp4"),
                                                   DEFAULT_PROFILE_KEY, false, EncoderStatus(),
                                                   OutputPolicy::KeepExisting);
         return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
     });
-    w.queue->add(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
+    w.job_queue()->add(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
         const CbrJob job = plan_cbr_job(ffmpeg, source, QDir(out_dir).filePath("queue_cbr.mp4"), QString(), 2, true,
                                         OutputPolicy::KeepExisting);
         return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
@@ -402,24 +402,24 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
 // through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_path, clip);
-    const CompressJob planned = plan_compress_job(w.ffmpeg_path, source, output, DEFAULT_PROFILE_KEY, false,
+    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
+    const CompressJob planned = plan_compress_job(w.ffmpeg_tool(), source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    ExportPlan plan = conversion_export_plan(planned, w.ffprobe_path, JobTempFolder::create(w.temp_dir));
+    ExportPlan plan = conversion_export_plan(planned, w.ffprobe_tool(), JobTempFolder::create(w.temp_folder()));
     JobStatus status = JobStatus::Pending;
     QString message;
-    QObject::connect(w.jobs, &JobController::log_signal, &w, [&](JobKind, const QString &) {
+    QObject::connect(w.job_controller(), &JobController::log_signal, &w, [&](JobKind, const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.tab_log->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->log_text->blockCount();
     });
-    QObject::connect(w.jobs, &JobController::finished_signal, &w,
+    QObject::connect(w.job_controller(), &JobController::finished_signal, &w,
                      [&](JobKind, JobStatus s, const QString &m, const QString &, const QList<JobNotice> &) {
                          watch.end();
                          status = s;
                          message = m;
                      });
     watch.begin();
-    w.jobs->start(JobKind::Compress, std::move(plan));
+    w.job_controller()->start(JobKind::Compress, std::move(plan));
     wait_until([&] { return !watch.f.running; });
     if (status != JobStatus::Done) {
         std::fprintf(stderr, "the compression did not succeed: %s\n", qPrintable(message));
@@ -462,24 +462,24 @@ int main(int argc, char **argv)
     ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    if (w.ffmpeg_path.isEmpty() || w.ffprobe_path.isEmpty()) {
+    if (w.ffmpeg_tool().isEmpty() || w.ffprobe_tool().isEmpty()) {
         std::fprintf(stderr, "the window found no ffmpeg/ffprobe on PATH\n");
         return 1;
     }
-    w.temp_dir = dir.filePath(QStringLiteral("temp"));
+    w.set_temp_folder(dir.filePath(QStringLiteral("temp")));
     const QString out_dir = dir.filePath(QStringLiteral("out"));
     const QString out = QDir(out_dir).filePath(QStringLiteral("bench_export.mp4"));
-    QDir().mkpath(w.temp_dir);
+    QDir().mkpath(w.temp_folder());
     QDir().mkpath(out_dir);
-    w.tab_export->output_dir->setText(out_dir);
-    w.tab_export->output_name->setText(QFileInfo(out).fileName());
+    w.export_page()->output_dir->setText(out_dir);
+    w.export_page()->output_name->setText(QFileInfo(out).fileName());
 
     // Shown, so the progress dialog really paints; the encoder detection that showing starts
     // runs test encodes, so it has to be over before anything is measured.
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w._detect_thread.is_running() && settle.elapsed() < 120000)
+    while (w.encoder_detection_running() && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
 

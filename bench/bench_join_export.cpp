@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         inputs.videos << build_video_item(ffprobe, clip);
     inputs.settings.output_dir = dir.path();
     inputs.settings.output_name = QStringLiteral("gabung.mp4");
-    inputs.settings.mode_proses = MODE_FAST;   // two clips: re-encoded all the same
+    inputs.settings.mode_proses = ProcessMode::Fast;   // two clips: re-encoded all the same
     inputs.settings.auto_duration = false;
     inputs.settings.manual_duration_seconds = int(target);
 

@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     track.duration = 3600;
     inputs.audios.append(track);
     inputs.settings.output_dir = dir.path();
-    inputs.settings.mode_proses = MODE_FAST;  // several clips: forced onto the re-encode path
+    inputs.settings.mode_proses = ProcessMode::Fast;  // several clips: forced onto the re-encode path
 
     std::vector<double> plan_ms, write_ms;
     for (int r = 0; r < rounds; ++r) {

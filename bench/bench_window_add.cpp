@@ -118,8 +118,7 @@ Run one_by_one(const QString &ffprobe, const QStringList &paths)
 
 Run add_through_window(MainWindow &w, const QStringList &paths)
 {
-    w.video_items.clear();
-    w._refresh_video_table();
+    w.set_video_list({});
     QCoreApplication::processEvents();
 
     Run run;
@@ -142,10 +141,10 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
             loop.quit();
             return;
         }
-        if (w._list_busy)
+        if (w.list_busy())
             return;
         done_at = now;
-        run.ok = w.video_items.size() == paths.size();
+        run.ok = w.video_list().size() == paths.size();
         if (!run.ok) {
             // A failed batch shows a message box; close it so the run ends with a report.
             if (QWidget *box = QApplication::activeModalWidget())
@@ -155,7 +154,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     });
     QTimer::singleShot(120000, &loop, [&] { loop.quit(); });
 
-    w.choose_files = [paths](const QString &, const QString &) { return paths; };
+    w.set_file_chooser([paths](const QString &, const QString &) { return paths; });
     const Usage usage;
     clock.start();
     ticker.start();
@@ -169,7 +168,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     run.probe_cpu = usage.children();
     run.others = usage.others();
     run.idle = usage.idle();
-    run.items = w.video_items;
+    run.items = w.video_list();
     return run;
 }
 
@@ -207,7 +206,7 @@ int main(int argc, char **argv)
     }
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    const QString ffprobe = w.ffprobe_path;
+    const QString ffprobe = w.ffprobe_tool();
     if (ffprobe.isEmpty()) {
         std::fprintf(stderr, "the window found no ffprobe on PATH\n");
         return 1;
@@ -216,12 +215,12 @@ int main(int argc, char **argv)
     // (no network from a benchmark: an empty address fails at once) and the support dialog,
     // whose countdown would tick on the GUI thread through the first rounds; the encoder
     // detection it starts runs test encodes, so it has to be over before anything is timed.
-    w.update_catalogue_url.clear();
-    w._startup_sawer_shown = true;
+    w.set_update_source(QString(), 0);
+    w.skip_startup_sawer();
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w._detect_thread.is_running() && settle.elapsed() < 120000)
+    while (w.encoder_detection_running() && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     build_video_item(ffprobe, paths.first());   // the tool's libraries into the cache

@@ -467,7 +467,7 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     settings.repeat_count = options.loop_repeat;
     settings.preset_seconds = options.loop_preset_minutes * 60;
     settings.custom_text = options.loop_duration_text;
-    settings.mute_audio = options.mute && settings.loop_mode == LOOP_MODE_VIDEO;
+    settings.mute_audio = options.mute && settings.loop_mode == LoopMode::Video;
     settings.output_name = output_name(options.output);
     settings.output_dir = output_folder(options.output);
     settings.keep_output_extension = true;

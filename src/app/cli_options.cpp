@@ -101,7 +101,8 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
     else if (option == QLatin1String("--kind"))
         o.probe_kind = choice(option, value, {{"video", "video"}, {"audio", "audio"}, {"loop", "loop"}});
     else if (option == QLatin1String("--mode"))
-        o.join_mode = choice(option, value, {{"fast", MODE_FAST}, {"encode", MODE_ENCODE}});
+        o.join_mode = choice(option, value, {{"fast", "fast"}, {"encode", "encode"}}) == QLatin1String("encode")
+                          ? ProcessMode::Encode : ProcessMode::Fast;
     else if (option == QLatin1String("--quality"))
         o.quality = choice(option, value, {{"small", QStringLiteral("Small Size")},
                                            {"balanced", QStringLiteral("Balanced")},
@@ -168,7 +169,7 @@ QString loop_target_too_long_text()
 CliOptions parse_cli_options(const QStringList &arguments)
 {
     CliOptions o;
-    o.join_mode = MODE_FAST;
+    o.join_mode = ProcessMode::Fast;
     o.quality = QStringLiteral("Balanced");
     o.audio_order = AUDIO_ORDER_LIST;
     o.loop_target_kind = LOOP_TARGET_COUNT;

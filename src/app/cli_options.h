@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/export_modes.h"
+
 // What the command line asked for, already mapped onto the window's setting values.
 struct CliOptions {
     QString command;            // probe, encoders, join, loop, cbr, compress
@@ -23,7 +25,7 @@ struct CliOptions {
     bool json = false;
 
     // join
-    QString join_mode;          // MODE_FAST / MODE_ENCODE text
+    ProcessMode join_mode = ProcessMode::Fast;
     QString quality;            // tier text
     QString encoder_preference = QStringLiteral("auto");
     QStringList audio_files;

@@ -1,5 +1,6 @@
 #include "core/command_builder.h"
 
+#include "core/export_output.h"
 #include "core/number_format.h"
 #include "core/sound_block.h"
 #include "core/user_error.h"
@@ -84,13 +85,6 @@ QString _path_key(const QString &path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::cleanPath(QDir::current().absoluteFilePath(p)).toCaseFolded();
-}
-
-QString _with_mp4_suffix(const QString &output_path)
-{
-    if (output_path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
-        return output_path;
-    return output_path + QStringLiteral(".mp4");
 }
 
 // After two sounds are added at their own volumes: only a peak the sum would clip is brought
@@ -243,7 +237,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
         args += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart"};
         if (o.target_duration > 0)
             args += {"-t", format_shortest_decimal(o.target_duration)};
-        args += _with_mp4_suffix(o.output_path);
+        args += with_mp4_suffix(o.output_path);
         result.main = args;
         return;
     }
@@ -297,7 +291,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
     args += {"-movflags", "+faststart"};
     if (o.target_duration > 0)
         args += {"-t", format_shortest_decimal(o.target_duration)};
-    args += _with_mp4_suffix(o.output_path);
+    args += with_mp4_suffix(o.output_path);
     result.main = args;
 }
 
@@ -342,7 +336,7 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
         args += {"-c", "copy"};
     if (o.target_duration > 0)
         args += {"-t", format_shortest_decimal(o.target_duration)};
-    args += _with_mp4_suffix(o.output_path);
+    args += with_mp4_suffix(o.output_path);
     return args;
 }
 
@@ -470,9 +464,9 @@ int join_repeat_count(double target_duration, double base_duration)
     return count >= double(INT_MAX) ? INT_MAX : int(count);
 }
 
-bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses)
+bool join_reencodes(const QList<VideoItem> &videos, ProcessMode mode_proses)
 {
-    return mode_proses == MODE_ENCODE || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos);
+    return mode_proses == ProcessMode::Encode || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos);
 }
 
 FFmpegJob FfmpegCommandResult::commands() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export_modes.h"
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
@@ -10,9 +11,6 @@
 #include <optional>
 #include <utility>
 
-// Processing modes, shown in the export panel's mode box and compared by text.
-inline const QString MODE_FAST = QStringLiteral("Mode Cepat / Tanpa Encoder");
-inline const QString MODE_ENCODE = QStringLiteral("Mode Lambat / Encoder VGA");
 
 // Quality tiers, shown in the export panel's quality box and compared by text.
 inline const QString QUALITY_SMALL = QStringLiteral("Small Size");
@@ -51,7 +49,7 @@ bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
 int join_repeat_count(double target_duration, double base_duration);
 // Whether a join of `videos` in mode `mode_proses` re-encodes the clips: the encoder mode, or
 // clips that cannot be stream-copied together. The one place this is decided.
-bool join_reencodes(const QList<VideoItem> &videos, const QString &mode_proses);
+bool join_reencodes(const QList<VideoItem> &videos, ProcessMode mode_proses);
 
 // The sound of the clips once they are on the canvas: 48 kHz, where a frame of every tier's
 // rate (24 and 30 per second) lasts a whole number of samples, so picture and sound of each
@@ -69,7 +67,7 @@ struct JoinCommandOptions {
     QList<VideoItem> videos;
     QList<AudioItem> audios;
     QString output_path;
-    QString mode_proses;
+    ProcessMode mode_proses = ProcessMode::Fast;
     QString encoder;
     QString quality;
     bool mute_audio_asli = false;

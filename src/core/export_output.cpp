@@ -41,6 +41,11 @@ bool _ends_with_mp4(const QString &name)
 
 } // namespace
 
+QString with_mp4_suffix(const QString &name)
+{
+    return _ends_with_mp4(name) ? name : name + MP4_SUFFIX;
+}
+
 QString output_name_stem(const QString &name)
 {
     const QString last = _final_component(name);

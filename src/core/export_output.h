@@ -15,6 +15,10 @@ inline const QString DEFAULT_OUTPUT_STEM = QStringLiteral("hasil_vandrel");
 // Leading dots do not start an extension. May be empty.
 QString output_name_stem(const QString &name);
 
+// The name or path as it is when it ends with ".mp4" in any case, else with ".mp4" appended:
+// what every video export writes, whatever was typed.
+QString with_mp4_suffix(const QString &name);
+
 // Name the join export modal shows when it opens: the trimmed text, or its stem
 // (else "hasil_vandrel") followed by ".mp4" when it does not end with ".mp4" in any case.
 QString join_modal_output_name(const QString &text);

@@ -197,7 +197,7 @@ EncoderStatus effective_encoder_status(const EncoderStatus &stored_status)
     return stored_status.isEmpty() ? default_encoder_status() : stored_status;
 }
 
-JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QString &mode_proses,
+JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessMode mode_proses,
                                         const QString &quality, const QString &preference,
                                         const EncoderStatus &stored_status)
 {
@@ -205,16 +205,16 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QS
     d.mode = mode_proses;
     // Stream-copying several clips through the concat demuxer often freezes the picture after
     // the first clip while the sound runs on, so more than one clip is always re-encoded.
-    if (mode_proses == MODE_FAST && videos_unsafe_for_stream_copy(videos)) {
+    if (mode_proses == ProcessMode::Fast && videos_unsafe_for_stream_copy(videos)) {
         d.force_normalize = true;
-        d.mode = MODE_ENCODE;
+        d.mode = ProcessMode::Encode;
         const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda")
                                                              : QStringLiteral("beberapa file digabung");
         d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
                            + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
     }
 
-    if (d.mode == MODE_ENCODE) {
+    if (d.mode == ProcessMode::Encode) {
         d.encoder_status_used = true;
         d.status = effective_encoder_status(stored_status);
         const QString line = format_encoder_status_line(d.status);

@@ -42,7 +42,7 @@ inline const QString JOIN_STEP_CLIP_SOUND_TEXT = QStringLiteral("Menyiapkan suar
 struct JoinSettings {
     QString output_name = QStringLiteral("hasil_vandrel.mp4");
     QString output_dir;
-    QString mode_proses = MODE_FAST;                  // MODE_FAST or MODE_ENCODE
+    ProcessMode mode_proses = ProcessMode::Fast;
     QString quality = QStringLiteral("Balanced");     // "Small Size", "Balanced", "High Quality"
     QString encoder_preference = ENCODER_PREF_AUTO;   // "auto", "nvidia", "intel", "amd", "cpu"
     QString audio_order = AUDIO_ORDER_LIST;           // AUDIO_ORDER_*
@@ -110,7 +110,7 @@ EncoderStatus effective_encoder_status(const EncoderStatus &stored_status);
 
 // Fast-mode override and encoder choice.
 struct JoinEncoderDecision {
-    QString mode;                    // mode after the override
+    ProcessMode mode = ProcessMode::Fast; // mode after the override
     bool force_normalize = false;
     QString encoder;                 // "libx264" when nothing is encoded
     bool encoder_status_used = false;// re-encoding: `status` was consulted (store it when it was the default)
@@ -120,7 +120,7 @@ struct JoinEncoderDecision {
     QStringList log_lines;
 };
 // Throws the UserError of resolve_video_encoder for a forced encoder that is not available.
-JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, const QString &mode_proses,
+JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessMode mode_proses,
                                         const QString &quality, const QString &preference,
                                         const EncoderStatus &stored_status);
 

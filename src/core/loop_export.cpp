@@ -54,7 +54,7 @@ constexpr qint64 DIRECT_PASSES = 64;
 // after this many passes at most; a time base that would need more is taken to the microsecond.
 constexpr qint64 MAX_PATTERN_PASSES = 1000;
 // Lengths at or below this are treated as unreadable (FFmpeg cannot cut a useful segment).
-constexpr double MIN_SEGMENT_SEC = 0.05;
+constexpr double MIN_SEGMENT_SEC = LOOP_MIN_CYCLE_SECONDS;
 // A re-probed length replaces the listed one only when it really differs.
 constexpr double DURATION_EPSILON = 0.01;
 
@@ -543,9 +543,7 @@ int _segment_frames(double seconds)
 LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
                            const QString &output_path_in, const QString &temp_dir, bool mute_audio)
 {
-    QString output_path = output_path_in;
-    if (!output_path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
-        output_path += QStringLiteral(".mp4");
+    const QString output_path = with_mp4_suffix(output_path_in);
 
     int w = DEFAULT_CANVAS_W;
     int h = DEFAULT_CANVAS_H;

@@ -9,6 +9,9 @@
 #include "core/ffmpeg_job.h"
 #include "core/media_models.h"
 
+// A cycle of this length or shorter counts as unreadable, and no segment of a loop is shorter.
+inline constexpr double LOOP_MIN_CYCLE_SECONDS = 0.05;
+
 // Canvas of a video cycle when no listed video has a known size.
 inline constexpr int DEFAULT_CANVAS_W = 1280;
 inline constexpr int DEFAULT_CANVAS_H = 720;

@@ -10,9 +10,9 @@
 
 namespace {
 
-bool _is_video_mode(const QString &loop_mode)
+bool _is_video_mode(LoopMode loop_mode)
 {
-    return loop_mode == LOOP_MODE_VIDEO;
+    return loop_mode == LoopMode::Video;
 }
 
 bool _has_sound(const LoopMediaItem &item)
@@ -42,7 +42,7 @@ QString loop_modal_output_name(const QString &text, const QList<LoopMediaItem> &
     return stem + ext;
 }
 
-void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, const QString &loop_mode)
+void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, LoopMode loop_mode)
 {
     if (!items.isEmpty())
         return;
@@ -50,7 +50,7 @@ void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, const QStr
                                               : QStringLiteral("Loop Audio: tambah minimal satu file audio."));
 }
 
-void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, const QString &loop_mode)
+void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, LoopMode loop_mode)
 {
     const bool video = _is_video_mode(loop_mode);
     for (const LoopMediaItem &item : items) {
@@ -205,9 +205,9 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
     return plan;
 }
 
-QString loop_mode_for_items(const QList<LoopMediaItem> &items)
+LoopMode loop_mode_for_items(const QList<LoopMediaItem> &items)
 {
     const bool all_audio = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(),
                                                            [](const LoopMediaItem &item) { return item.is_audio_only; });
-    return all_audio ? LOOP_MODE_AUDIO : LOOP_MODE_VIDEO;
+    return all_audio ? LoopMode::Audio : LoopMode::Video;
 }

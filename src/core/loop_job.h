@@ -6,23 +6,19 @@
 #include <optional>
 
 #include "core/export_job.h"
+#include "core/export_modes.h"
 #include "core/ffmpeg_job.h"
 #include "core/loop_export.h"
 #include "core/media_models.h"
 
-// Loop modes and target kinds as the loop page reports them.
-inline const QString LOOP_MODE_VIDEO = QStringLiteral("video");
-inline const QString LOOP_MODE_AUDIO = QStringLiteral("audio");
+// Target kinds as the loop page reports them.
 inline const QString LOOP_TARGET_PRESET = QStringLiteral("preset");
 inline const QString LOOP_TARGET_COUNT = QStringLiteral("count");
 inline const QString LOOP_TARGET_CUSTOM = QStringLiteral("custom");
 
-// A cycle of this length or shorter counts as unreadable.
-inline constexpr double LOOP_MIN_CYCLE_SECONDS = 0.05;
-
 // The settings' values of a loop export, as the loop page and the export panel hold them.
 struct LoopSettings {
-    QString loop_mode = LOOP_MODE_VIDEO;
+    LoopMode loop_mode = LoopMode::Video;
     QString target_kind = LOOP_TARGET_COUNT;
     int preset_seconds = 1800;
     int repeat_count = 10;
@@ -51,8 +47,8 @@ double loop_cycle_duration_seconds(const QList<LoopMediaItem> &items);
 QString loop_modal_output_name(const QString &text, const QList<LoopMediaItem> &items);
 
 // Loop checks, each throwing UserError with the user's message.
-void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, const QString &loop_mode);
-void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, const QString &loop_mode);
+void validate_loop_items_not_empty(const QList<LoopMediaItem> &items, LoopMode loop_mode);
+void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, LoopMode loop_mode);
 void validate_loop_target_settings(const LoopSettings &settings, const QList<LoopMediaItem> &items);
 
 // Checks before the modal: tools + the three loop checks.
@@ -95,4 +91,4 @@ ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempF
 
 // The loop mode a list implies: Loop Audio when every file is audio-only, else Loop Video
 // (so a mixed list is refused by the Loop Video check).
-QString loop_mode_for_items(const QList<LoopMediaItem> &items);
+LoopMode loop_mode_for_items(const QList<LoopMediaItem> &items);

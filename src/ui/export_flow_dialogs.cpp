@@ -533,9 +533,7 @@ QString OutputPathDialog::output_name() const
     QString name = split_typed_output_name(edit_name->text(), edit_dir->text()).name;
     if (name.isEmpty())
         throw UserError(QStringLiteral("Nama file tidak boleh kosong."));
-    if (!name.toLower().endsWith(QStringLiteral(".mp4")))
-        name += QStringLiteral(".mp4");
-    return name;
+    return with_mp4_suffix(name);
 }
 
 QString OutputPathDialog::output_path() const

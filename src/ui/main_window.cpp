@@ -131,7 +131,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     ffprobe_path = tools.ffprobe;
     ffplay_path = _resolve_ffplay_path();
 
-    _loop_mode_committed = QStringLiteral("video");
+    _loop_mode_committed = LoopMode::Video;
     // app_temp_dir() moves to the user's data folder when the executable's folder is read-only.
     temp_dir = app_temp_dir();
     QDir().mkpath(temp_dir);
@@ -490,6 +490,18 @@ FFToolPaths MainWindow::_resolve_ff_tools() const
     return resolve_ff_tools(m_tool_roots);
 }
 
+QDialog *MainWindow::export_dialog() const
+{
+    return _export_dialog;
+}
+
+void MainWindow::set_ffprobe_tool(const QString &path)
+{
+    ffprobe_path = path;
+    tab_cbr->ffprobe_path = path;
+    tab_compress->ffprobe_path = path;
+}
+
 QString MainWindow::_resolve_ffplay_path() const
 {
     return resolve_ffplay_path(m_tool_roots, ffmpeg_path);
@@ -521,14 +533,39 @@ void MainWindow::showEvent(QShowEvent *event)
     resize(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT));
     _center_on_screen();
 
-    // Detection runs test encodes; it must never hold up the first paint.
-    _start_startup_encoder_detection();
-    _start_update_check();
+    // Detection runs test encodes and the release check a network request: both wait until the
+    // window has been painted once, so neither their start nor their threads delay it.
+    // A window that is never exposed (started minimised) still gets them, a little later.
+    if (QWindow *handle = windowHandle()) {
+        handle->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { _start_after_first_paint(); });
+    } else {
+        _start_after_first_paint();
+    }
 
     if (!_startup_sawer_shown) {
         _startup_sawer_shown = true;
         QTimer::singleShot(350, this, [this] { _show_startup_sawer(); });
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        // Queued: the exposure paints the window before this runs.
+        QTimer::singleShot(0, this, [this] { _start_after_first_paint(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_start_after_first_paint()
+{
+    if (_background_checks_started)
+        return;
+    _background_checks_started = true;
+    _start_startup_encoder_detection();
+    _start_update_check();
 }
 
 void MainWindow::_start_startup_encoder_detection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder_status.h"
+#include "core/export_modes.h"
 #include "core/ffmpeg_job.h"
 #include "core/list_ops.h"
 #include "core/media_models.h"
@@ -91,73 +92,79 @@ public:
     QString _resolve_ffplay_path() const;
     void _validate_ff_tools();
 
-    // Fields, in construction order.
-    QString base_dir;
-    QString _resource_root;
-    QString ffmpeg_path;
-    QString ffprobe_path;
-    QString ffplay_path;
-    QList<VideoItem> video_items;
-    QList<AudioItem> audio_items;
-    QList<LoopMediaItem> loop_items;
-    QList<BacksoundItem> backsound_items;
-    QString _loop_mode_committed;
-    QString temp_dir;
-    EncoderStatus encoder_status; // empty until a detection has delivered
-    QProcess *_preview_process = nullptr;
-    ExportProgressDialog *_progress_dlg = nullptr;
-    bool _export_from_loop_tab = false;
-    // Which export the output name field holds now, and the other one's name while it is away.
-    bool _export_name_is_loop = false;
-    QString _join_output_name;
-    QString _loop_output_name;
-    bool _initial_window_placed = false;
-    bool _startup_sawer_shown = false;
-    bool _startup_sawer_done = false;
-    std::shared_ptr<UpdateInfo> _pending_update;
-    bool _update_prompted = false;
+    // What the window holds and shows, for the entry point, tests and benchmarks. The lists and
+    // settings change only through the window's own operations and the setters below.
+    const QList<VideoItem> &video_list() const { return video_items; }
+    const QList<AudioItem> &audio_list() const { return audio_items; }
+    const QList<BacksoundItem> &backsound_list() const { return backsound_items; }
+    const QList<LoopMediaItem> &loop_list() const { return loop_items; }
+    // Replace a whole list (items already read) and show it.
+    void set_video_list(const QList<VideoItem> &items);
+    void set_audio_list(const QList<AudioItem> &items);
+    void set_backsound_list(const QList<BacksoundItem> &items);
+    void set_loop_list(const QList<LoopMediaItem> &items);
+    LoopMode committed_loop_mode() const { return _loop_mode_committed; }
+    bool list_busy() const { return _list_busy; }
+
+    const QString &ffmpeg_tool() const { return ffmpeg_path; }
+    const QString &ffprobe_tool() const { return ffprobe_path; }
+    const QString &ffplay_tool() const { return ffplay_path; }
+    // The pages that read files themselves get the same ffprobe.
+    void set_ffmpeg_tool(const QString &path) { ffmpeg_path = path; }
+    void set_ffprobe_tool(const QString &path);
+    void set_ffplay_tool(const QString &path) { ffplay_path = path; }
+    const QString &temp_folder() const { return temp_dir; }
+    void set_temp_folder(const QString &folder) { temp_dir = folder; }
+    const EncoderStatus &last_encoder_status() const { return encoder_status; }
+    void set_encoder_status(const EncoderStatus &status) { encoder_status = status; }
+    bool encoder_detection_running() const { return _detect_thread.is_running(); }
+    bool encoder_detection_started() const { return _detect_thread.is_valid(); }
+    bool update_check_running() const { return _update_thread.is_running(); }
+
+    // How files and folders are chosen: (title, filter) -> paths in the chooser's order, and
+    // (title) -> folder or empty. The defaults are Qt's file dialogs; tests answer without one.
+    void set_file_chooser(std::function<QStringList(const QString &title, const QString &filter)> chooser)
+    {
+        choose_files = std::move(chooser);
+    }
+    void set_folder_chooser(std::function<QString(const QString &title)> chooser) { choose_folder = std::move(chooser); }
     // Where the release check asks and how long it waits, and the start-up support dialog's
     // countdown; tests point the check at a local server and shorten the waits.
-    QString update_catalogue_url = APPS_JSON_URL;
-    int update_timeout_ms = UPDATE_CHECK_TIMEOUT_MS;
-    int startup_sawer_countdown = 10;
-    // How files are chosen (title, filter) -> paths in the chooser's order; the default is
-    // QFileDialog::getOpenFileNames. Tests answer it without a native dialog.
-    std::function<QStringList(const QString &title, const QString &filter)> choose_files;
-    // How a folder is chosen (title) -> folder or empty; the default is
-    // QFileDialog::getExistingDirectory.
-    std::function<QString(const QString &title)> choose_folder;
-    // The export modal while it is open.
-    QPointer<QDialog> _export_dialog;
-    // The jobs under way: one export (join or loop), one CBR conversion, one compression.
-    JobController *jobs = nullptr;
-    // Exports lined up to run one after another, and its page.
-    JobQueue *queue = nullptr;
-    TabQueue *tab_queue = nullptr;
-    BackgroundHandle _cbr_probe_thread;
-    BackgroundHandle _compress_probe_thread;
-    BackgroundHandle _probe_thread;
-    BackgroundHandle _detect_thread;
-    BackgroundHandle _update_thread;
-    bool _list_busy = false;
+    void set_update_source(const QString &catalogue_url, int timeout_ms)
+    {
+        update_catalogue_url = catalogue_url;
+        update_timeout_ms = timeout_ms;
+    }
+    void set_startup_sawer_countdown(int seconds) { startup_sawer_countdown = seconds; }
+    bool startup_sawer_shown() const { return _startup_sawer_shown; }
+    // For automation that measures the window: the support dialog is not shown at start-up.
+    void skip_startup_sawer() { _startup_sawer_shown = true; }
+    bool startup_sawer_done() const { return _startup_sawer_done; }
+    bool initial_window_placed() const { return _initial_window_placed; }
+    std::shared_ptr<UpdateInfo> pending_update() const { return _pending_update; }
 
-    QFrame *_header_frame = nullptr;
-    QPushButton *btn_sawer = nullptr;
-    QTabWidget *tabs = nullptr;
-    VandrelTabWidget *vandrel_tabs = nullptr;
-    QScrollArea *_loop_tab_page = nullptr;
-    QPushButton *btn_start = nullptr;
-
-    TabVideo *tab_video = nullptr;
-    TabAudio *tab_audio = nullptr;
-    TabBacksound *tab_backsound = nullptr;
-    TabLoop *tab_loop = nullptr;
-    TabCompress *tab_compress = nullptr;
-    TabCbr *tab_cbr = nullptr;
-    TabExport *tab_export = nullptr;
-    TabLog *tab_log = nullptr;
-
-    ExportProgressDialog *_cbr_progress_dlg = nullptr;
+    QFrame *header_frame() const { return _header_frame; }
+    QPushButton *sawer_button() const { return btn_sawer; }
+    QTabWidget *main_tabs() const { return tabs; }
+    VandrelTabWidget *sub_tabs() const { return vandrel_tabs; }
+    QScrollArea *loop_tab_scroll() const { return _loop_tab_page; }
+    QPushButton *start_button() const { return btn_start; }
+    TabVideo *video_page() const { return tab_video; }
+    TabAudio *audio_page() const { return tab_audio; }
+    TabBacksound *backsound_page() const { return tab_backsound; }
+    TabLoop *loop_page() const { return tab_loop; }
+    TabCompress *compress_page() const { return tab_compress; }
+    TabCbr *cbr_page() const { return tab_cbr; }
+    TabExport *export_page() const { return tab_export; }
+    TabLog *log_page() const { return tab_log; }
+    TabQueue *queue_page() const { return tab_queue; }
+    JobController *job_controller() const { return jobs; }
+    JobQueue *job_queue() const { return queue; }
+    // The dialogs and the preview player while they are open or running.
+    QDialog *export_dialog() const;
+    ExportProgressDialog *progress_dialog() const { return _progress_dlg; }
+    ExportProgressDialog *cbr_progress_dialog() const { return _cbr_progress_dlg; }
+    QProcess *preview_process() const { return _preview_process; }
 
 public slots:
     void _on_main_tab_changed();
@@ -263,6 +270,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -271,6 +279,77 @@ private:
     void _build_bottom_row(QWidget *central);
     void _create_job_controller();
     void _wire_actions();
+    // The encoder detection and the release check, once, after the window's first paint.
+    void _start_after_first_paint();
 
     ToolSearchRoots m_tool_roots;
+
+    // Fields, in construction order.
+    QString base_dir;
+    QString _resource_root;
+    QString ffmpeg_path;
+    QString ffprobe_path;
+    QString ffplay_path;
+    QList<VideoItem> video_items;
+    QList<AudioItem> audio_items;
+    QList<LoopMediaItem> loop_items;
+    QList<BacksoundItem> backsound_items;
+    LoopMode _loop_mode_committed = LoopMode::Video;
+    QString temp_dir;
+    EncoderStatus encoder_status; // empty until a detection has delivered
+    QProcess *_preview_process = nullptr;
+    ExportProgressDialog *_progress_dlg = nullptr;
+    bool _export_from_loop_tab = false;
+    // Which export the output name field holds now, and the other one's name while it is away.
+    bool _export_name_is_loop = false;
+    QString _join_output_name;
+    QString _loop_output_name;
+    bool _initial_window_placed = false;
+    bool _background_checks_started = false;
+    bool _startup_sawer_shown = false;
+    bool _startup_sawer_done = false;
+    std::shared_ptr<UpdateInfo> _pending_update;
+    bool _update_prompted = false;
+    // Where the release check asks and how long it waits, and the start-up support dialog's
+    // countdown; tests point the check at a local server and shorten the waits.
+    QString update_catalogue_url = APPS_JSON_URL;
+    int update_timeout_ms = UPDATE_CHECK_TIMEOUT_MS;
+    int startup_sawer_countdown = 10;
+    // How files are chosen (title, filter) -> paths in the chooser's order; the default is
+    // QFileDialog::getOpenFileNames. Tests answer it without a native dialog.
+    std::function<QStringList(const QString &title, const QString &filter)> choose_files;
+    // How a folder is chosen (title) -> folder or empty; the default is
+    // QFileDialog::getExistingDirectory.
+    std::function<QString(const QString &title)> choose_folder;
+    // The export modal while it is open.
+    QPointer<QDialog> _export_dialog;
+    // The jobs under way: one export (join or loop), one CBR conversion, one compression.
+    JobController *jobs = nullptr;
+    // Exports lined up to run one after another, and its page.
+    JobQueue *queue = nullptr;
+    TabQueue *tab_queue = nullptr;
+    BackgroundHandle _cbr_probe_thread;
+    BackgroundHandle _compress_probe_thread;
+    BackgroundHandle _probe_thread;
+    BackgroundHandle _detect_thread;
+    BackgroundHandle _update_thread;
+    bool _list_busy = false;
+
+    QFrame *_header_frame = nullptr;
+    QPushButton *btn_sawer = nullptr;
+    QTabWidget *tabs = nullptr;
+    VandrelTabWidget *vandrel_tabs = nullptr;
+    QScrollArea *_loop_tab_page = nullptr;
+    QPushButton *btn_start = nullptr;
+
+    TabVideo *tab_video = nullptr;
+    TabAudio *tab_audio = nullptr;
+    TabBacksound *tab_backsound = nullptr;
+    TabLoop *tab_loop = nullptr;
+    TabCompress *tab_compress = nullptr;
+    TabCbr *tab_cbr = nullptr;
+    TabExport *tab_export = nullptr;
+    TabLog *tab_log = nullptr;
+
+    ExportProgressDialog *_cbr_progress_dlg = nullptr;
 };

@@ -67,7 +67,7 @@ JoinSettings MainWindow::_join_settings() const
     JoinSettings s;
     s.output_name = _trimmed(tab_export->output_name);
     s.output_dir = _trimmed(tab_export->output_dir);
-    s.mode_proses = tab_export->mode_proses->currentText();
+    s.mode_proses = tab_export->process_mode();
     s.quality = tab_export->quality->currentText();
     s.encoder_preference = tab_export->encoder_preference();
     s.audio_order = tab_audio->cmb_order->currentText();
@@ -357,12 +357,12 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     if (_export_name_is_loop != is_loop) {
         (_export_name_is_loop ? _loop_output_name : _join_output_name) = tab_export->output_name->text();
         const QString &own = is_loop ? _loop_output_name : _join_output_name;
-        tab_export->output_name->setText(own.isEmpty() ? DEFAULT_OUTPUT_STEM + QStringLiteral(".mp4") : own);
+        tab_export->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
         _export_name_is_loop = is_loop;
     }
     tab_export->set_duration_section_visible(!is_loop);
     // Decided by the core from the listed clips; the panel only shows it.
-    tab_export->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, MODE_FAST));
+    tab_export->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, ProcessMode::Fast));
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
     } else {

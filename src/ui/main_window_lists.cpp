@@ -59,17 +59,19 @@ template <typename Op>
 void _apply_to_list(MainWindow &w, ListKind tipe, Op op)
 {
     if (_is_video(tipe)) {
-        const int current = op(w.video_items, w.tab_video->table->currentRow());
+        QList<VideoItem> items = w.video_list();
+        const int current = op(items, w.video_page()->table->currentRow());
         if (current < 0)
             return;
-        w._refresh_video_table();
-        w.tab_video->table->setCurrentCell(current, 0);
+        w.set_video_list(items);
+        w.video_page()->table->setCurrentCell(current, 0);
     } else if (tipe == ListKind::Audio) {
-        const int current = op(w.audio_items, w.tab_audio->table->currentRow());
+        QList<AudioItem> items = w.audio_list();
+        const int current = op(items, w.audio_page()->table->currentRow());
         if (current < 0)
             return;
-        w._refresh_audio_table();
-        w.tab_audio->table->setCurrentCell(current, 0);
+        w.set_audio_list(items);
+        w.audio_page()->table->setCurrentCell(current, 0);
     }
 }
 
@@ -104,14 +106,14 @@ const QString LOOP_AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav
 // the background (busy meanwhile), append in the given order and refresh, or show the error and
 // drop the whole batch.
 template <typename Item, typename Probe, typename Done>
-void _probe_and_add(MainWindow &w, const QStringList &paths, const QString &busy_noun, const QString &error_title,
+void _probe_and_add(MainWindow &w, BackgroundHandle &slot, const QStringList &paths, const QString &busy_noun, const QString &error_title,
                     Probe probe, Done done)
 {
     if (paths.isEmpty())
         return;
-    const QString ffprobe = w.ffprobe_path;
+    const QString ffprobe = w.ffprobe_tool();
     w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
-    w._probe_thread = run_in_background(
+    slot = run_in_background(
         &w,
         [paths, ffprobe, probe] {
             return probe_in_order<Item>(paths, [&](const QString &path) { return probe(ffprobe, path); });
@@ -126,18 +128,17 @@ void _probe_and_add(MainWindow &w, const QStringList &paths, const QString &busy
         });
 }
 
-void _add_video_paths(MainWindow &w, const QStringList &paths)
+void _add_video_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<VideoItem>(w, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"),
+    _probe_and_add<VideoItem>(w, slot, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"),
                               &build_video_item_default, [&w](const QList<VideoItem> &probed) {
                                   QString refused;
                                   const QList<VideoItem> items = usable_video_sources(probed, &refused);
-                                  w.video_items += items;
-                                  w._refresh_video_table();
-                                  w.tab_log->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
+                                  w.set_video_list(w.video_list() + items);
+                                  w.log_page()->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
                                   // Told now, with the names, rather than at Export.
                                   if (!refused.isEmpty()) {
-                                      w.tab_log->append_log(refused);
+                                      w.log_page()->append_log(refused);
                                       QMessageBox::warning(&w, QStringLiteral("File dilewati"), refused);
                                   }
                               });
@@ -184,25 +185,23 @@ QList<Item> _items_with_sound(MainWindow &w, const QList<Item> &items, JoinTrack
     return kept;
 }
 
-void _add_audio_paths(MainWindow &w, const QStringList &paths)
+void _add_audio_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<AudioItem>(w, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
+    _probe_and_add<AudioItem>(w, slot, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
                               QStringLiteral("audio"), AUDIO_ERROR_TITLE, &build_audio_item_default,
                               [&w](const QList<AudioItem> &probed) {
                                   const QList<AudioItem> items =
                                       _items_with_sound(w, probed, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE);
                                   if (items.isEmpty())
                                       return;
-                                  w.audio_items += items;
-                                  w._refresh_audio_table();
-                                  w.tab_log->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
+                                  w.set_audio_list(w.audio_list() + items);
+                                  w.log_page()->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
                               });
 }
 
-void _add_backsound_paths(MainWindow &w, const QStringList &paths)
+void _add_backsound_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<BacksoundItem>(
-        w, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE), QStringLiteral("backsound"),
+    _probe_and_add<BacksoundItem>(w, slot, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE), QStringLiteral("backsound"),
         BACKSOUND_ERROR_TITLE,
         [](const QString &ffprobe, const QString &path) {
             const AudioItem probed = build_audio_item(ffprobe, path);
@@ -212,27 +211,26 @@ void _add_backsound_paths(MainWindow &w, const QStringList &paths)
             const QList<BacksoundItem> items = _items_with_sound(w, probed, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE);
             if (items.isEmpty())
                 return;
-            w.backsound_items += items;
-            w._refresh_backsound_table();
+            w.set_backsound_list(w.backsound_list() + items);
         });
 }
 
 // `video_mode` is the mode when the files were chosen: it decides even if the user switches
 // while they are probed.
-void _add_loop_paths(MainWindow &w, const QStringList &paths, bool video_mode)
+void _add_loop_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths, bool video_mode)
 {
-    _probe_and_add<LoopMediaItem>(
-        w, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
+    _probe_and_add<LoopMediaItem>(w, slot, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
         [](const QString &ffprobe, const QString &path) { return build_loop_media_item(ffprobe, path); },
         [&w, video_mode](const QList<LoopMediaItem> &items) {
             int skipped = 0;
+            QList<LoopMediaItem> list = w.loop_list();
             for (const LoopMediaItem &item : items) {
                 if (item.is_audio_only == video_mode)
                     ++skipped;
                 else
-                    w.loop_items.append(item);
+                    list.append(item);
             }
-            w._refresh_loop_list();
+            w.set_loop_list(list);
             if (skipped > 0)
                 QMessageBox::warning(&w, QStringLiteral("File dilewati"),
                                      QStringLiteral("%1 file tidak sesuai mode Loop saat ini (%2) dan tidak ditambahkan.")
@@ -243,24 +241,24 @@ void _add_loop_paths(MainWindow &w, const QStringList &paths, bool video_mode)
 
 bool _loop_video_mode(const MainWindow &w)
 {
-    return w.tab_loop->current_loop_mode() == TabLoop::MODE_VIDEO;
+    return w.loop_page()->current_loop_mode() == TabLoop::MODE_VIDEO;
 }
 
 } // namespace
 
 void MainWindow::_add_videos()
 {
-    _add_video_paths(*this, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
+    _add_video_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
 }
 
 void MainWindow::_add_audios()
 {
-    _add_audio_paths(*this, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
+    _add_audio_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
 }
 
 void MainWindow::_add_backsounds()
 {
-    _add_backsound_paths(*this, choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
+    _add_backsound_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
 }
 
 void MainWindow::_add_loop_media()
@@ -269,7 +267,7 @@ void MainWindow::_add_loop_media()
     const QStringList paths =
         video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
                    : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
-    _add_loop_paths(*this, paths, video_mode);
+    _add_loop_paths(*this, _probe_thread, paths, video_mode);
 }
 
 QString MainWindow::_drop_filter(ListKind list) const
@@ -299,13 +297,13 @@ void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
         return;
     const QStringList paths = local_files_matching(urls, _drop_filter(list));
     if (list == ListKind::Video)
-        _add_video_paths(*this, paths);
+        _add_video_paths(*this, _probe_thread, paths);
     else if (list == ListKind::Audio)
-        _add_audio_paths(*this, paths);
+        _add_audio_paths(*this, _probe_thread, paths);
     else if (list == ListKind::Backsound)
-        _add_backsound_paths(*this, paths);
+        _add_backsound_paths(*this, _probe_thread, paths);
     else
-        _add_loop_paths(*this, paths, _loop_video_mode(*this));
+        _add_loop_paths(*this, _probe_thread, paths, _loop_video_mode(*this));
 }
 
 void MainWindow::open_files(const QStringList &paths)
@@ -400,6 +398,30 @@ void MainWindow::_shuffle_items(ListKind tipe)
     }
 }
 
+void MainWindow::set_video_list(const QList<VideoItem> &items)
+{
+    video_items = items;
+    _refresh_video_table();
+}
+
+void MainWindow::set_audio_list(const QList<AudioItem> &items)
+{
+    audio_items = items;
+    _refresh_audio_table();
+}
+
+void MainWindow::set_backsound_list(const QList<BacksoundItem> &items)
+{
+    backsound_items = items;
+    _refresh_backsound_table();
+}
+
+void MainWindow::set_loop_list(const QList<LoopMediaItem> &items)
+{
+    loop_items = items;
+    _refresh_loop_list();
+}
+
 void MainWindow::_refresh_video_table()
 {
     tab_video->set_rows(_rows_of(video_items));
@@ -432,7 +454,7 @@ void MainWindow::_refresh_loop_list()
 
 void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
 {
-    const QString mode = tab_loop->current_loop_mode();
+    const LoopMode mode = tab_loop->current_loop_mode();
     if (mode == _loop_mode_committed)
         return;
     if (!loop_items.isEmpty()) {

@@ -38,11 +38,12 @@ int _pick_row(int row, const QTableWidget *table, int count)
 // The window's ffplay when it is there; the dialogs fall back to nothing else.
 QString _existing_ffplay(const MainWindow &w)
 {
-    return !w.ffplay_path.isEmpty() && QFileInfo(w.ffplay_path).isFile() ? w.ffplay_path : QString();
+    return !w.ffplay_tool().isEmpty() && QFileInfo(w.ffplay_tool()).isFile() ? w.ffplay_tool() : QString();
 }
 
-// The one tracked ffplay window, sized from the main window; the system's player without ffplay.
-void _play_in_ffplay(MainWindow &w, const QString &path, const QString &title)
+// The one tracked ffplay window, sized from the main window, returned to be tracked; the
+// system's player without ffplay (nothing to track).
+ChildProcess *_play_in_ffplay(MainWindow &w, const QString &path, const QString &title)
 {
     const int width = std::max(640, w.width() / 2);
     if (!_existing_ffplay(w).isEmpty()) {
@@ -55,14 +56,13 @@ void _play_in_ffplay(MainWindow &w, const QString &path, const QString &title)
                                QString::number(width * 9 / 16),
                                path};
         QString error;
-        if (ChildProcess *process = start_external_player(w.ffplay_path, args, &w, &error)) {
-            w._preview_process = process;
-            return;
-        }
-        w.tab_log->append_log(QStringLiteral("Gagal membuka ffplay: ") + error);
+        if (ChildProcess *process = start_external_player(w.ffplay_tool(), args, &w, &error))
+            return process;
+        w.log_page()->append_log(QStringLiteral("Gagal membuka ffplay: ") + error);
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         QMessageBox::warning(&w, QStringLiteral("Preview"), QStringLiteral("Tidak bisa membuka file."));
+    return nullptr;
 }
 
 } // namespace
@@ -103,7 +103,7 @@ void MainWindow::_preview_selected(ListKind tipe, int row)
         dlg.exec();
         return;
     }
-    _play_in_ffplay(*this, video_items.at(row).path, QStringLiteral("Preview Video"));
+    _preview_process = _play_in_ffplay(*this, video_items.at(row).path, QStringLiteral("Preview Video"));
 }
 
 void MainWindow::_preview_loop_selected(int row)
@@ -119,7 +119,7 @@ void MainWindow::_preview_loop_selected(int row)
         return;
     }
     _stop_preview_player();
-    _play_in_ffplay(*this, item.path, QStringLiteral("Preview Video Loop"));
+    _preview_process = _play_in_ffplay(*this, item.path, QStringLiteral("Preview Video Loop"));
 }
 
 void MainWindow::_preview_backsound(int row)

@@ -297,6 +297,11 @@ QWidget *TabExport::_combo_row(NoWheelComboBox *combo)
     return row;
 }
 
+ProcessMode TabExport::process_mode() const
+{
+    return mode_proses->currentIndex() == 1 ? ProcessMode::Encode : ProcessMode::Fast;
+}
+
 QString TabExport::encoder_preference() const
 {
     const QString code = cmb_encoder_pref->currentData().toString();
@@ -406,7 +411,7 @@ void TabExport::set_fast_mode_reencodes(bool reencodes)
 
 void TabExport::_update_mode()
 {
-    const bool fast = mode_proses->currentText() != MODE_ENCODE;
+    const bool fast = process_mode() == ProcessMode::Fast;
     const bool encode = !fast || _fast_mode_reencodes;
     lbl_reencode_note->setVisible(fast && _fast_mode_reencodes);
     cmb_encoder_pref->setEnabled(encode);

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/export_modes.h"
+
 class QButtonGroup;
 class QFrame;
 class QLabel;
@@ -24,6 +26,7 @@ public:
 
     // The code the encoder resolution expects: "auto", "nvidia", "intel", "amd" or "cpu".
     QString encoder_preference() const;
+    ProcessMode process_mode() const;
     // Rich-text hints under the preference; an empty list removes the row from view.
     void set_encoder_hints(const QStringList &hints);
 

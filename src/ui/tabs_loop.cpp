@@ -23,8 +23,6 @@
 #include "ui/table_preview_cell.h"
 #include "ui/window_metrics.h"
 
-const QString TabLoop::MODE_VIDEO = QStringLiteral("video");
-const QString TabLoop::MODE_AUDIO = QStringLiteral("audio");
 const QString TabLoop::TARGET_PRESET = QStringLiteral("preset");
 const QString TabLoop::TARGET_COUNT = QStringLiteral("count");
 const QString TabLoop::TARGET_CUSTOM = QStringLiteral("custom");
@@ -170,12 +168,12 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     _update_target_inputs();
 }
 
-QString TabLoop::current_loop_mode() const
+LoopMode TabLoop::current_loop_mode() const
 {
     return radio_loop_video->isChecked() ? MODE_VIDEO : MODE_AUDIO;
 }
 
-void TabLoop::set_loop_mode(const QString &mode)
+void TabLoop::set_loop_mode(LoopMode mode)
 {
     {
         const QSignalBlocker blocker(mode_group);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "core/export_modes.h"
 #include "core/media_models.h"
 
 class QButtonGroup;
@@ -23,17 +24,17 @@ class NoWheelComboBox;
 class TabLoop : public QWidget {
     Q_OBJECT
 public:
-    static const QString MODE_VIDEO;
-    static const QString MODE_AUDIO;
+    static constexpr LoopMode MODE_VIDEO = LoopMode::Video;
+    static constexpr LoopMode MODE_AUDIO = LoopMode::Audio;
     static const QString TARGET_PRESET;
     static const QString TARGET_COUNT;
     static const QString TARGET_CUSTOM;
 
     explicit TabLoop(QWidget *parent = nullptr);
 
-    QString current_loop_mode() const;
+    LoopMode current_loop_mode() const;
     // Selects the mode's radio without reaching the window's mode handler.
-    void set_loop_mode(const QString &mode);
+    void set_loop_mode(LoopMode mode);
     void apply_mode_ui();
     // Only a video loop can be muted: a box left checked from video mode does not count.
     bool is_mute_audio() const;

@@ -282,23 +282,23 @@ private slots:
         QTest::addColumn<bool>("two_clips");
         QTest::addColumn<bool>("with_audio");
         QTest::addColumn<bool>("with_backsound");
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessMode>("mode");
         QTest::addColumn<QString>("quality");
         QTest::addColumn<int>("volume");
         QTest::addColumn<int>("backsound_volume");
         QTest::addColumn<int>("manual_seconds");  // 0: automatic
 
         QTest::newRow("defaults, one clip") << QStringList{} << "out.mp4" << false << false << false
-                                            << MODE_FAST << "Balanced" << 100 << 25 << 0;
+                                            << ProcessMode::Fast << "Balanced" << 100 << 25 << 0;
         QTest::newRow("fast, audio and backsound")
-            << QStringList{} << "out.mp4" << false << true << true << MODE_FAST << "Balanced" << 100 << 25 << 0;
+            << QStringList{} << "out.mp4" << false << true << true << ProcessMode::Fast << "Balanced" << 100 << 25 << 0;
         QTest::newRow("encode, high, volumes, manual length")
             << QStringList{"--mode", "encode", "--quality", "high", "--volume", "150", "--backsound-volume", "80",
                            "--duration", "00:00:07", "--encoder", "cpu"}
-            << "out.mp4" << true << true << true << MODE_ENCODE << "High Quality" << 150 << 80 << 7;
+            << "out.mp4" << true << true << true << ProcessMode::Encode << "High Quality" << 150 << 80 << 7;
         QTest::newRow("small tier, name corrected")
             << QStringList{"--quality", "small", "--duration", "auto"} << "hasil:akhir?" << true << false << false
-            << MODE_FAST << "Small Size" << 100 << 25 << 0;
+            << ProcessMode::Fast << "Small Size" << 100 << 25 << 0;
     }
 
     void dry_run_join()
@@ -308,7 +308,7 @@ private slots:
         QFETCH(bool, two_clips);
         QFETCH(bool, with_audio);
         QFETCH(bool, with_backsound);
-        QFETCH(QString, mode);
+        QFETCH(ProcessMode, mode);
         QFETCH(QString, quality);
         QFETCH(int, volume);
         QFETCH(int, backsound_volume);
@@ -366,7 +366,7 @@ private slots:
         const QJsonObject first = actual.value("steps").toArray().first().toObject();
         QVERIFY(!actual.contains("prepare"));
         // Then the tracks, then each clip onto the canvas when the join re-encodes.
-        const bool reencoded = two_clips || mode == MODE_ENCODE;
+        const bool reencoded = two_clips || mode == ProcessMode::Encode;
         const QString after_music = with_audio ? QStringLiteral("Menggabungkan audio")
                                     : reencoded ? (two_clips ? QStringLiteral("Menyiapkan klip 1/2")
                                                              : QStringLiteral("Menyiapkan klip"))

@@ -29,7 +29,7 @@ JoinCommandOptions base_options()
     o.temp_dir = "/tmp/app/temp";
     o.videos = {video("/media/a.mp4", 10.5)};
     o.output_path = "/out/hasil.mp4";
-    o.mode_proses = MODE_FAST;
+    o.mode_proses = ProcessMode::Fast;
     o.encoder = "libx264";
     o.quality = QUALITY_BALANCED;
     return o;
@@ -252,7 +252,7 @@ private slots:
     {
         JoinCommandOptions o = base_options();
         o.videos = {video("/media/A.mp4", 10.5, "1920x1080", true), video("/media/B.mp4", 20, "1280x720", false)};
-        o.mode_proses = MODE_ENCODE;
+        o.mode_proses = ProcessMode::Encode;
         o.target_duration = 65;
         const FfmpegCommandResult r = build_ffmpeg_command(o);
         const QStringList clip_a{
@@ -412,20 +412,19 @@ private slots:
 
     void normalising_path_is_chosen_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessMode>("mode");
         QTest::addColumn<bool>("force");
         QTest::addColumn<QStringList>("resolutions");
         QTest::addColumn<bool>("normalise");
-        QTest::newRow("fast, one clip") << MODE_FAST << false << QStringList{"1280x720"} << false;
-        QTest::newRow("fast, one unknown size") << MODE_FAST << false << QStringList{"-"} << false;
-        QTest::newRow("fast, forced") << MODE_FAST << true << QStringList{"1280x720"} << true;
-        QTest::newRow("encode, one clip") << MODE_ENCODE << false << QStringList{"1280x720"} << true;
-        QTest::newRow("fast, two same size") << MODE_FAST << false << QStringList{"1280x720", "1280x720"} << true;
-        QTest::newRow("unknown mode text, one clip") << "Mode X" << false << QStringList{"1280x720"} << false;
+        QTest::newRow("fast, one clip") << ProcessMode::Fast << false << QStringList{"1280x720"} << false;
+        QTest::newRow("fast, one unknown size") << ProcessMode::Fast << false << QStringList{"-"} << false;
+        QTest::newRow("fast, forced") << ProcessMode::Fast << true << QStringList{"1280x720"} << true;
+        QTest::newRow("encode, one clip") << ProcessMode::Encode << false << QStringList{"1280x720"} << true;
+        QTest::newRow("fast, two same size") << ProcessMode::Fast << false << QStringList{"1280x720", "1280x720"} << true;
     }
     void normalising_path_is_chosen()
     {
-        QFETCH(QString, mode);
+        QFETCH(ProcessMode, mode);
         QFETCH(bool, force);
         QFETCH(QStringList, resolutions);
         QFETCH(bool, normalise);
@@ -474,7 +473,7 @@ private slots:
         QFETCH(QString, tier);
         QFETCH(QStringList, expected);
         JoinCommandOptions o = base_options();
-        o.mode_proses = MODE_ENCODE;
+        o.mode_proses = ProcessMode::Encode;
         o.encoder = encoder;
         o.quality = tier;
         const QStringList args = build_ffmpeg_command(o).clips.value(0).command;
@@ -513,7 +512,7 @@ private slots:
         o.backsound_path = QString("/tmp/app/temp/combined_backsound.m4a");
         o.volume_baru = volume_baru;
         o.backsound_volume = backsound_volume;
-        for (const QString &mode : {MODE_FAST, MODE_ENCODE}) {
+        for (const ProcessMode mode : {ProcessMode::Fast, ProcessMode::Encode}) {
             o.mode_proses = mode;
             const QString graph = arg_after(build_ffmpeg_command(o).main, "-filter_complex");
             QVERIFY2(graph.contains(",volume=" + main + "[amain]"), qPrintable(graph));
@@ -557,7 +556,7 @@ private slots:
         QFETCH(QString, graph);
         QFETCH(QString, sound_map);
         JoinCommandOptions o = base_options();
-        o.mode_proses = MODE_ENCODE;
+        o.mode_proses = ProcessMode::Encode;
         o.videos = {video("/m/a.mp4", 2, "640x360", true), video("/m/b.mp4", 3, "640x360", false)};
         o.replace_audio = replace_audio;
         o.mute_audio_asli = true;  // plays no part in this path
@@ -674,7 +673,7 @@ private slots:
         JoinCommandOptions o = base_options();
         o.target_duration = target;
         o.output_path = output;
-        for (const QString &mode : {MODE_FAST, MODE_ENCODE}) {
+        for (const ProcessMode mode : {ProcessMode::Fast, ProcessMode::Encode}) {
             o.mode_proses = mode;
             const QStringList args = build_ffmpeg_command(o).main;
             QCOMPARE(args.mid(args.size() - tail.size()), tail);
@@ -687,7 +686,7 @@ private slots:
     void each_distinct_clip_is_normalised_once()
     {
         JoinCommandOptions o = base_options();
-        o.mode_proses = MODE_ENCODE;
+        o.mode_proses = ProcessMode::Encode;
         o.videos = {video("C:\\Media\\Clip One.MP4", 7.25, "1280x720", false), video("media/zero.mp4", 0, "1280x720", true),
                     video("c:/media/clip one.mp4", 7.25, "1280x720", false)};
         o.target_duration = 14.6;

@@ -459,7 +459,7 @@ private slots:
         in.ffprobe_path = test_media::ffprobe_path();
         in.temp_dir = folder->path();
         in.items = {build_loop_media_item(in.ffprobe_path, source)};
-        in.settings.loop_mode = LOOP_MODE_VIDEO;
+        in.settings.loop_mode = LoopMode::Video;
         in.settings.target_kind = LOOP_TARGET_COUNT;
         in.settings.repeat_count = 3;
         const PreparedLoopJob loop = plan_loop_commands(in, out, 6.0);

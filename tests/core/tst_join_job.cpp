@@ -171,34 +171,34 @@ private slots:
 
     void fast_mode_override_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessMode>("mode");
         QTest::addColumn<QStringList>("resolutions");
-        QTest::addColumn<QString>("expected_mode");
+        QTest::addColumn<ProcessMode>("expected_mode");
         QTest::addColumn<bool>("forced");
         QTest::addColumn<QStringList>("log");
         const QString encoder_line = QStringLiteral("Mode encoder VGA: video → libx264 (prioritas: auto) — ") + CPU_ONLY_LINE;
         const QString canvas_line = QStringLiteral("[Normalize] Target canvas 1280x720 @30fps (scale+pad+setsar)");
-        QTest::newRow("one clip keeps stream copy") << MODE_FAST << QStringList{"1280x720"} << MODE_FAST << false
+        QTest::newRow("one clip keeps stream copy") << ProcessMode::Fast << QStringList{"1280x720"} << ProcessMode::Fast << false
                                                     << QStringList{};
-        QTest::newRow("two clips same size") << MODE_FAST << QStringList{"1280x720", "1280x720"} << MODE_ENCODE
+        QTest::newRow("two clips same size") << ProcessMode::Fast << QStringList{"1280x720", "1280x720"} << ProcessMode::Encode
                                              << true
                                              << QStringList{QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."),
                                                             encoder_line, canvas_line};
-        QTest::newRow("two clips different sizes") << MODE_FAST << QStringList{"1280x720", "1080x1920"} << MODE_ENCODE
+        QTest::newRow("two clips different sizes") << ProcessMode::Fast << QStringList{"1280x720", "1080x1920"} << ProcessMode::Encode
                                                    << true
                                                    << QStringList{QStringLiteral("[Concat] Multi-video (resolusi berbeda) — normalize otomatis (tanpa ubah Mode Cepat di UI)."),
                                                                   encoder_line, canvas_line};
-        QTest::newRow("re-encode chosen, one clip") << MODE_ENCODE << QStringList{"640x480"} << MODE_ENCODE << false
+        QTest::newRow("re-encode chosen, one clip") << ProcessMode::Encode << QStringList{"640x480"} << ProcessMode::Encode << false
                                                     << QStringList{encoder_line, canvas_line};
-        QTest::newRow("re-encode chosen, two clips") << MODE_ENCODE << QStringList{"640x480", "1280x720"}
-                                                     << MODE_ENCODE << false << QStringList{encoder_line, canvas_line};
+        QTest::newRow("re-encode chosen, two clips") << ProcessMode::Encode << QStringList{"640x480", "1280x720"}
+                                                     << ProcessMode::Encode << false << QStringList{encoder_line, canvas_line};
     }
 
     void fast_mode_override()
     {
-        QFETCH(QString, mode);
+        QFETCH(ProcessMode, mode);
         QFETCH(QStringList, resolutions);
-        QFETCH(QString, expected_mode);
+        QFETCH(ProcessMode, expected_mode);
         QFETCH(bool, forced);
         QFETCH(QStringList, log);
         QList<VideoItem> videos;
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(d.force_normalize, forced);
         QCOMPARE(d.log_lines, log);
         QCOMPARE(d.encoder, QStringLiteral("libx264"));
-        const bool encoding = expected_mode == MODE_ENCODE;
+        const bool encoding = expected_mode == ProcessMode::Encode;
         QCOMPARE(d.show_encoder_hints, encoding);
         QCOMPARE(d.encoder_status_used, encoding);
         QCOMPARE(d.encoder_info_line.has_value(), encoding);
@@ -255,7 +255,7 @@ private slots:
         const QList<VideoItem> videos{video("a.mp4", 5)};
         JoinEncoderDecision d;
         const QString err = error_text(
-            [&] { d = decide_join_encoder(videos, MODE_ENCODE, quality, preference, stored); });
+            [&] { d = decide_join_encoder(videos, ProcessMode::Encode, quality, preference, stored); });
         if (!error_start.isEmpty()) {
             QVERIFY2(err.startsWith(error_start), qPrintable(err));
             return;
@@ -456,7 +456,7 @@ private slots:
         QCOMPARE(job.steps.at(0).output_seconds, 150.0);
         QVERIFY(job.steps.at(0).share > 0.0 && job.steps.at(1).share > 0.0);
         QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"), joined}));
-        QCOMPARE(job.builder_options.mode_proses, MODE_FAST);  // one clip: stream copy stays
+        QCOMPARE(job.builder_options.mode_proses, ProcessMode::Fast);  // one clip: stream copy stays
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
         QVERIFY(job.builder_options.replace_audio);
         QVERIFY(job.builder_options.mute_audio_asli);
@@ -613,7 +613,7 @@ private slots:
     // ends the repeated picture early, a silent clip copied as it is has no sound to check.
     void expected_result_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessMode>("mode");
         QTest::addColumn<QList<double>>("picture_lengths");   // 0: unknown, the clip's length counts
         QTest::addColumn<bool>("clip_sound");
         QTest::addColumn<double>("target");
@@ -621,16 +621,16 @@ private slots:
         QTest::addColumn<bool>("sound");
         QTest::addColumn<double>("sound_seconds");
         QTest::newRow("copy, picture shorter than the clip")
-            << MODE_FAST << QList<double>{9.5} << true << 25.0 << 25.0 << true << 0.0;
+            << ProcessMode::Fast << QList<double>{9.5} << true << 25.0 << 25.0 << true << 0.0;
         QTest::newRow("copy, picture shorter than the clip, short target")
-            << MODE_FAST << QList<double>{9.5} << true << 20.0 << 19.0 << true << 0.0;
-        QTest::newRow("copy of a silent clip") << MODE_FAST << QList<double>{0.0} << false << 30.0 << 30.0 << false << 0.0;
+            << ProcessMode::Fast << QList<double>{9.5} << true << 20.0 << 19.0 << true << 0.0;
+        QTest::newRow("copy of a silent clip") << ProcessMode::Fast << QList<double>{0.0} << false << 30.0 << 30.0 << false << 0.0;
         QTest::newRow("re-encoded silent clips get a sound")
-            << MODE_ENCODE << QList<double>{0.0, 0.0} << false << 40.0 << 40.0 << true << 40.0;
+            << ProcessMode::Encode << QList<double>{0.0, 0.0} << false << 40.0 << 40.0 << true << 40.0;
     }
     void expected_result()
     {
-        QFETCH(QString, mode);
+        QFETCH(ProcessMode, mode);
         QFETCH(QList<double>, picture_lengths);
         QFETCH(bool, clip_sound);
         QFETCH(double, target);
@@ -656,11 +656,11 @@ private slots:
         QTemporaryDir temp;
         JoinJobInputs in = base_inputs(temp.path());
         in.videos = {video("/m/a.mp4", 10), video("/m/b.mp4", 10)};
-        in.settings.mode_proses = MODE_FAST;
+        in.settings.mode_proses = ProcessMode::Fast;
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 20);
         QVERIFY(job.builder_options.force_normalize);
-        QCOMPARE(job.builder_options.mode_proses, MODE_ENCODE);
-        QCOMPARE(in.settings.mode_proses, MODE_FAST);  // the panel's value is not changed
+        QCOMPARE(job.builder_options.mode_proses, ProcessMode::Encode);
+        QCOMPARE(in.settings.mode_proses, ProcessMode::Fast);  // the panel's value is not changed
         const QString line = QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI).");
         QCOMPARE(job.log_lines.first(), line);
         // Re-encoding although stream copy was chosen is told as such.
@@ -673,7 +673,7 @@ private slots:
         QTemporaryDir temp;
         JoinJobInputs in = base_inputs(temp.path());
         in.videos = {video("/m/a.mp4", 10)};
-        in.settings.mode_proses = MODE_ENCODE;
+        in.settings.mode_proses = ProcessMode::Encode;
         in.settings.encoder_preference = "nvidia";
         const QString err = error_text([&] { plan_join_commands(in, "/tmp/x.mp4", 10); });
         QVERIFY2(err.startsWith("NVIDIA NVENC tidak tersedia atau gagal uji."), qPrintable(err));
@@ -835,23 +835,23 @@ private slots:
     void join_steps_with_music_data()
     {
         QTest::addColumn<bool>("tracks");
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<ProcessMode>("mode");
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("instead_texts");
-        QTest::newRow("tracks and music") << true << MODE_FAST
+        QTest::newRow("tracks and music") << true << ProcessMode::Fast
                                           << QStringList{"Menyiapkan musik latar", "Menggabungkan audio", "Export"}
                                           << QStringList{"Menggabungkan audio", "Export"};
-        QTest::newRow("music over a copied clip") << false << MODE_FAST
+        QTest::newRow("music over a copied clip") << false << ProcessMode::Fast
                                                   << QStringList{"Menyiapkan musik latar", "Export"}
                                                   << QStringList{"Export"};
-        QTest::newRow("music over a re-encoded clip") << false << MODE_ENCODE
+        QTest::newRow("music over a re-encoded clip") << false << ProcessMode::Encode
                                                       << QStringList{"Menyiapkan musik latar", "Menyiapkan klip", "Export"}
                                                       << QStringList{"Menyiapkan klip", "Export"};
     }
     void join_steps_with_music()
     {
         QFETCH(bool, tracks);
-        QFETCH(QString, mode);
+        QFETCH(ProcessMode, mode);
         QFETCH(QStringList, texts);
         QFETCH(QStringList, instead_texts);
         QTemporaryDir temp;
@@ -889,7 +889,7 @@ private slots:
         QVERIFY(!export_without.contains("-an"));
         if (tracks) {
             QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.flac")));
-        } else if (mode == MODE_FAST) {
+        } else if (mode == ProcessMode::Fast) {
             // The clip is copied with its own sound.
             QCOMPARE(export_without.mid(export_without.indexOf("-c"), 2), (QStringList{"-c", "copy"}));
             QVERIFY(!export_without.contains("-map"));

@@ -78,10 +78,10 @@ private slots:
     void mode_follows_the_files()
     {
         // Only an all-audio list is a Loop Audio; a mix goes to Loop Video, whose check refuses it.
-        QCOMPARE(loop_mode_for_items(items_of("aaa", 1)), LOOP_MODE_AUDIO);
-        QCOMPARE(loop_mode_for_items(items_of("vv", 1)), LOOP_MODE_VIDEO);
-        QCOMPARE(loop_mode_for_items(items_of("av", 1)), LOOP_MODE_VIDEO);
-        QCOMPARE(loop_mode_for_items({}), LOOP_MODE_VIDEO);
+        QCOMPARE(loop_mode_for_items(items_of("aaa", 1)), LoopMode::Audio);
+        QCOMPARE(loop_mode_for_items(items_of("vv", 1)), LoopMode::Video);
+        QCOMPARE(loop_mode_for_items(items_of("av", 1)), LoopMode::Video);
+        QCOMPARE(loop_mode_for_items({}), LoopMode::Video);
         QCOMPARE(error_text([&] { validate_loop_items_match_mode(items_of("av", 1), loop_mode_for_items(items_of("av", 1))); }),
                  QStringLiteral("Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode."));
     }
@@ -111,47 +111,47 @@ private slots:
 
     void checks_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<LoopMode>("mode");
         QTest::addColumn<QString>("kinds");
         QTest::addColumn<double>("duration");
         QTest::addColumn<QString>("target_kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty video list") << LOOP_MODE_VIDEO << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("empty video list") << LoopMode::Video << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
                                           << "Loop Video: tambah minimal satu file video.";
-        QTest::newRow("empty audio list") << LOOP_MODE_AUDIO << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("empty audio list") << LoopMode::Audio << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
                                           << "Loop Audio: tambah minimal satu file audio.";
-        QTest::newRow("audio in video mode") << LOOP_MODE_VIDEO << "va" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("audio in video mode") << LoopMode::Video << "va" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
                                              << "Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode.";
-        QTest::newRow("video in audio mode") << LOOP_MODE_AUDIO << "av" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("video in audio mode") << LoopMode::Audio << "av" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
                                              << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
-        QTest::newRow("mode check before target") << LOOP_MODE_AUDIO << "v" << 0.0 << LOOP_TARGET_COUNT << 0 << ""
+        QTest::newRow("mode check before target") << LoopMode::Audio << "v" << 0.0 << LOOP_TARGET_COUNT << 0 << ""
                                                   << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
-        QTest::newRow("custom empty") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "   "
+        QTest::newRow("custom empty") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "   "
                                       << "Isi durasi kustom (HH:MM:SS).";
-        QTest::newRow("custom malformed") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "1:30"
+        QTest::newRow("custom malformed") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "1:30"
                                           << "Format durasi harus HH:MM:SS";
-        QTest::newRow("custom out of range") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+        QTest::newRow("custom out of range") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
                                              << "1:60:00" << "Durasi tidak valid";
-        QTest::newRow("custom zero passes here") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+        QTest::newRow("custom zero passes here") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
                                                  << "00:00:00" << "";
-        QTest::newRow("custom fine") << LOOP_MODE_AUDIO << "aa" << 5.0 << LOOP_TARGET_CUSTOM << 0 << " 01:30:00 "
+        QTest::newRow("custom fine") << LoopMode::Audio << "aa" << 5.0 << LOOP_TARGET_CUSTOM << 0 << " 01:30:00 "
                                      << "";
-        QTest::newRow("count zero") << LOOP_MODE_VIDEO << "v" << 5.0 << LOOP_TARGET_COUNT << 0 << ""
+        QTest::newRow("count zero") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_COUNT << 0 << ""
                                     << "Jumlah ulang siklus minimal 1.";
-        QTest::newRow("count with unreadable cycle") << LOOP_MODE_VIDEO << "vv" << 0.0 << LOOP_TARGET_COUNT << 2
+        QTest::newRow("count with unreadable cycle") << LoopMode::Video << "vv" << 0.0 << LOOP_TARGET_COUNT << 2
                                                      << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
-        QTest::newRow("count with a 0.05 s cycle") << LOOP_MODE_VIDEO << "v" << 0.05 << LOOP_TARGET_COUNT << 2
+        QTest::newRow("count with a 0.05 s cycle") << LoopMode::Video << "v" << 0.05 << LOOP_TARGET_COUNT << 2
                                                    << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
-        QTest::newRow("count fine") << LOOP_MODE_VIDEO << "v" << 0.06 << LOOP_TARGET_COUNT << 2 << "" << "";
-        QTest::newRow("preset needs nothing") << LOOP_MODE_VIDEO << "v" << 0.0 << LOOP_TARGET_PRESET << 0 << ""
+        QTest::newRow("count fine") << LoopMode::Video << "v" << 0.06 << LOOP_TARGET_COUNT << 2 << "" << "";
+        QTest::newRow("preset needs nothing") << LoopMode::Video << "v" << 0.0 << LOOP_TARGET_PRESET << 0 << ""
                                               << "";
     }
 
     void checks()
     {
-        QFETCH(QString, mode);
+        QFETCH(LoopMode, mode);
         QFETCH(QString, kinds);
         QFETCH(double, duration);
         QFETCH(QString, target_kind);
@@ -240,7 +240,7 @@ private slots:
 
     void plan_log_lines_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<LoopMode>("mode");
         QTest::addColumn<bool>("mute_box");
         QTest::addColumn<int>("files");
         QTest::addColumn<bool>("muted");
@@ -250,25 +250,25 @@ private slots:
                       block = "menyiapkan blok gambar", repeat = "mengulang ke durasi target";
         // An hour holds a hundred passes and more: they are first copied into a block of passes.
         QTest::newRow("video muted, two files")
-            << LOOP_MODE_VIDEO << true << 2 << true << 3
+            << LoopMode::Video << true << 2 << true << 3
             << QStringList{"Tahap 1/3: " + cycle, "Tahap 2/3: " + block, "Tahap 3/3: " + repeat};
         // The cycle's sound is encoded once before the repetition copies it.
         QTest::newRow("video with sound, two files")
-            << LOOP_MODE_VIDEO << false << 2 << false << 4
+            << LoopMode::Video << false << 2 << false << 4
             << QStringList{"Tahap 1/4: " + cycle, "Tahap 2/4: " + sound, "Tahap 3/4: " + block, "Tahap 4/4: " + repeat};
         // The clip's sound is first cut into its exact cycle; a muted clip needs no such step.
         QTest::newRow("one video file")
-            << LOOP_MODE_VIDEO << false << 1 << false << 4
+            << LoopMode::Video << false << 1 << false << 4
             << QStringList{"Tahap 1/4: " + cycle, "Tahap 2/4: " + sound, "Tahap 3/4: " + block, "Tahap 4/4: " + repeat};
-        QTest::newRow("one video file, muted") << LOOP_MODE_VIDEO << true << 1 << true << 2
+        QTest::newRow("one video file, muted") << LoopMode::Video << true << 1 << true << 2
                                                << QStringList{"Tahap 1/2: " + block, "Tahap 2/2: " + repeat};
-        QTest::newRow("mute box ignored in audio mode") << LOOP_MODE_AUDIO << true << 2 << false << 2
+        QTest::newRow("mute box ignored in audio mode") << LoopMode::Audio << true << 2 << false << 2
                                                         << QStringList{"Tahap 1/2: " + cycle, "Tahap 2/2: " + repeat};
     }
 
     void plan_log_lines()
     {
-        QFETCH(QString, mode);
+        QFETCH(LoopMode, mode);
         QFETCH(bool, mute_box);
         QFETCH(int, files);
         QFETCH(bool, muted);
@@ -279,7 +279,7 @@ private slots:
         in.ffmpeg_path = test_media::ffmpeg_path();
         in.ffprobe_path = test_media::ffprobe_path();
         in.temp_dir = QDir(temp.path()).filePath("app/temp");
-        const bool audio = mode == LOOP_MODE_AUDIO;
+        const bool audio = mode == LoopMode::Audio;
         for (int i = 0; i < files; ++i)
             in.items << item(audio ? test_media::wav() : test_media::clip_with_sound(), 10.6, audio);
         in.settings.loop_mode = mode;
@@ -317,7 +317,7 @@ private slots:
             QCOMPARE(job.steps.first().output_seconds, files * 10.6);
         // Every listed file is read for every cycle; the result lasts the target, silent when muted.
         QCOMPARE(job.source_paths.size(), files);
-        const bool video = mode == LOOP_MODE_VIDEO;
+        const bool video = mode == LoopMode::Video;
         QCOMPARE(job.expected.picture, video);
         QCOMPARE(job.expected.picture_seconds, video ? 3600.9 : 0.0);
         QCOMPARE(job.expected.sound, !muted);
@@ -335,7 +335,7 @@ private slots:
         in.ffprobe_path = test_media::ffprobe_path();
         in.temp_dir = QDir(temp.path()).filePath("app/temp");
         in.items = items_of("aaa", 20.5);
-        in.settings.loop_mode = LOOP_MODE_AUDIO;
+        in.settings.loop_mode = LoopMode::Audio;
         in.settings.target_kind = LOOP_TARGET_COUNT;
         in.settings.repeat_count = 3;
         in.settings.mute_audio = true;

@@ -63,10 +63,10 @@ private slots:
     {
         auto w = make_window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel Pro V4"));
-        QCOMPARE(w->_header_frame->objectName(), QStringLiteral("appHeader"));
-        auto *title = w->_header_frame->findChild<QLabel *>(QStringLiteral("appTitle"));
-        auto *subtitle = w->_header_frame->findChild<QLabel *>(QStringLiteral("appSubtitle"));
-        auto *aside = w->_header_frame->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
+        QCOMPARE(w->header_frame()->objectName(), QStringLiteral("appHeader"));
+        auto *title = w->header_frame()->findChild<QLabel *>(QStringLiteral("appTitle"));
+        auto *subtitle = w->header_frame()->findChild<QLabel *>(QStringLiteral("appSubtitle"));
+        auto *aside = w->header_frame()->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
         QVERIFY(title && subtitle && aside);
         QCOMPARE(title->text(), QStringLiteral("Video Audio Vandrel Pro V4"));
         QCOMPARE(subtitle->text(), QStringLiteral("Professional Media Merger • By Kestrowan • v4.0.0"));
@@ -75,38 +75,38 @@ private slots:
                                        QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped()));
         QVERIFY(aside->text().contains(QStringLiteral("Admin: ") +
                                        QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped()));
-        QCOMPARE(w->btn_sawer->text(), QStringLiteral("Sawer"));
-        QCOMPARE(w->btn_sawer->objectName(), QStringLiteral("headerSawerButton"));
+        QCOMPARE(w->sawer_button()->text(), QStringLiteral("Sawer"));
+        QCOMPARE(w->sawer_button()->objectName(), QStringLiteral("headerSawerButton"));
 
-        QCOMPARE(w->tabs->objectName(), QStringLiteral("mainTabWidget"));
+        QCOMPARE(w->main_tabs()->objectName(), QStringLiteral("mainTabWidget"));
         QStringList labels;
-        for (int i = 0; i < w->tabs->count(); ++i)
-            labels << w->tabs->tabText(i);
+        for (int i = 0; i < w->main_tabs()->count(); ++i)
+            labels << w->main_tabs()->tabText(i);
         QCOMPARE(labels, (QStringList{"Vandrel", "Loop", "📦 Kompres", "CONVERT TO CBR", "Antrian"}));
-        QCOMPARE(w->vandrel_tabs->objectName(), QStringLiteral("vandrelSubTabs"));
+        QCOMPARE(w->sub_tabs()->objectName(), QStringLiteral("vandrelSubTabs"));
         QStringList sub_labels;
-        for (int i = 0; i < w->vandrel_tabs->count(); ++i) {
-            sub_labels << w->vandrel_tabs->tabText(i);
-            auto *area = qobject_cast<QScrollArea *>(w->vandrel_tabs->widget(i));
+        for (int i = 0; i < w->sub_tabs()->count(); ++i) {
+            sub_labels << w->sub_tabs()->tabText(i);
+            auto *area = qobject_cast<QScrollArea *>(w->sub_tabs()->widget(i));
             QVERIFY(area && area->widgetResizable());
             QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         QCOMPARE(sub_labels, (QStringList{"Video", "Audio", "Backsound"}));
-        QCOMPARE(qobject_cast<QScrollArea *>(w->_loop_tab_page)->widget(), static_cast<QWidget *>(w->tab_loop));
+        QCOMPARE(qobject_cast<QScrollArea *>(w->loop_tab_scroll())->widget(), static_cast<QWidget *>(w->loop_page()));
 
         // The panel and the log are owned but never placed in a tab.
-        QVERIFY(w->tab_export->isHidden());
-        QVERIFY(w->tab_log->isHidden());
-        QCOMPARE(w->tab_export->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
-        QVERIFY(QFileInfo(w->temp_dir).isDir());
-        QVERIFY(w->encoder_status.isEmpty());
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
-        QVERIFY(w->jobs);
-        QVERIFY(!w->jobs->job(JobKind::Export) && !w->jobs->job(JobKind::Cbr) && !w->jobs->job(JobKind::Compress));
+        QVERIFY(w->export_page()->isHidden());
+        QVERIFY(w->log_page()->isHidden());
+        QCOMPARE(w->export_page()->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
+        QVERIFY(QFileInfo(w->temp_folder()).isDir());
+        QVERIFY(w->last_encoder_status().isEmpty());
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
+        QVERIFY(w->job_controller());
+        QVERIFY(!w->job_controller()->job(JobKind::Export) && !w->job_controller()->job(JobKind::Cbr) && !w->job_controller()->job(JobKind::Compress));
 
-        const QString log = w->tab_log->log_text->toPlainText();
-        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_path + "\nFFprobe terdeteksi: " +
-                          w->ffprobe_path);
+        const QString log = w->log_page()->log_text->toPlainText();
+        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_tool() + "\nFFprobe terdeteksi: " +
+                          w->ffprobe_tool());
         QCOMPARE(w->minimumSize(), QSize(620, 400));
     }
 
@@ -118,17 +118,17 @@ private slots:
         QCOMPARE(central_layout->contentsMargins(), QMargins(12, 6, 12, 6));
         QCOMPARE(central_layout->spacing(), 6);
         QCOMPARE(central_layout->count(), 3);
-        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->_header_frame));
-        QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->tabs));
+        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->header_frame()));
+        QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->main_tabs()));
         auto *bottom = qobject_cast<QHBoxLayout *>(central_layout->itemAt(2)->layout());
         QVERIFY(bottom);
         QCOMPARE(bottom->contentsMargins(), QMargins(0, 2, 0, 0));
         QCOMPARE(bottom->count(), 3);
         QVERIFY(bottom->itemAt(0)->spacerItem() && bottom->itemAt(2)->spacerItem());
-        QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->btn_start));
+        QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->start_button()));
 
         // Header: titles column (stretch 1), Sawer button, aside.
-        auto *header = qobject_cast<QHBoxLayout *>(w->_header_frame->layout());
+        auto *header = qobject_cast<QHBoxLayout *>(w->header_frame()->layout());
         QVERIFY(header);
         QCOMPARE(header->contentsMargins(), QMargins(8, 4, 8, 4));
         QCOMPARE(header->spacing(), 6);
@@ -139,31 +139,31 @@ private slots:
         QCOMPARE(header->stretch(0), 1);
         QCOMPARE(header->stretch(1), 0);
         QCOMPARE(header->stretch(2), 0);
-        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->btn_sawer));
+        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->sawer_button()));
         auto *aside = qobject_cast<QLabel *>(header->itemAt(2)->widget());
         QVERIFY(aside);
         QCOMPARE(aside->objectName(), QStringLiteral("appHeaderAside"));
         QCOMPARE(aside->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(aside->textFormat(), Qt::RichText);
-        QCOMPARE(w->btn_sawer->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
-        QCOMPARE(w->btn_sawer->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(w->btn_sawer->minimumHeight(), 32);
-        QCOMPARE(w->btn_sawer->maximumHeight(), 32);
-        QCOMPARE(w->btn_sawer->minimumWidth(), 78);
+        QCOMPARE(w->sawer_button()->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+        QCOMPARE(w->sawer_button()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w->sawer_button()->minimumHeight(), 32);
+        QCOMPARE(w->sawer_button()->maximumHeight(), 32);
+        QCOMPARE(w->sawer_button()->minimumWidth(), 78);
 
         // Tabs: the compress and CBR pages are placed as they are, the others scroll.
-        QVERIFY(!w->tabs->tabBar()->expanding());
-        QVERIFY(w->vandrel_tabs->tabBar()->expanding());
-        QCOMPARE(w->vandrel_tabs->tabBar()->elideMode(), Qt::ElideNone);
-        QCOMPARE(w->tabs->widget(1), static_cast<QWidget *>(w->_loop_tab_page));
-        QCOMPARE(w->tabs->widget(2), static_cast<QWidget *>(w->tab_compress));
-        QCOMPARE(w->tabs->widget(3), static_cast<QWidget *>(w->tab_cbr));
-        QVERIFY(w->tabs->widget(0)->isAncestorOf(w->vandrel_tabs));
-        auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->tabs->widget(0)->layout());
+        QVERIFY(!w->main_tabs()->tabBar()->expanding());
+        QVERIFY(w->sub_tabs()->tabBar()->expanding());
+        QCOMPARE(w->sub_tabs()->tabBar()->elideMode(), Qt::ElideNone);
+        QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(w->loop_tab_scroll()));
+        QCOMPARE(w->main_tabs()->widget(2), static_cast<QWidget *>(w->compress_page()));
+        QCOMPARE(w->main_tabs()->widget(3), static_cast<QWidget *>(w->cbr_page()));
+        QVERIFY(w->main_tabs()->widget(0)->isAncestorOf(w->sub_tabs()));
+        auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->main_tabs()->widget(0)->layout());
         QVERIFY(workspace_layout);
         QCOMPARE(workspace_layout->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(workspace_layout->spacing(), 4);
-        const QList<QWidget *> pages{w->tab_video, w->tab_audio, w->tab_backsound, w->tab_loop};
+        const QList<QWidget *> pages{w->video_page(), w->audio_page(), w->backsound_page(), w->loop_page()};
         for (QWidget *page : pages) {
             auto *area = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
             QVERIFY(area);
@@ -174,7 +174,7 @@ private slots:
         }
 
         // Export button: measured on the longer label, 9 pt bold with 0.3 px spacing.
-        QPushButton *button = w->btn_start;
+        QPushButton *button = w->start_button();
         QCOMPARE(button->objectName(), QStringLiteral("primaryExportButton"));
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(button->font().pointSizeF(), 9.0);
@@ -191,17 +191,17 @@ private slots:
         QCOMPARE(button->maximumWidth(), button->minimumWidth());
 
         // The log page.
-        auto *log_layout = qobject_cast<QVBoxLayout *>(w->tab_log->layout());
+        auto *log_layout = qobject_cast<QVBoxLayout *>(w->log_page()->layout());
         QVERIFY(log_layout);
         QCOMPARE(log_layout->contentsMargins(), QMargins(4, 4, 4, 4));
         QCOMPARE(log_layout->spacing(), 12);
-        QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->tab_log->lbl_status));
-        QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->tab_log->progress));
-        QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->tab_log->log_text));
-        QCOMPARE(w->tab_log->progress->minimum(), 0);
-        QCOMPARE(w->tab_log->progress->maximum(), 100);
-        QCOMPARE(w->tab_log->progress->value(), 0);
-        QVERIFY(w->tab_log->log_text->isReadOnly());
+        QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->log_page()->lbl_status));
+        QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->log_page()->progress));
+        QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->log_page()->log_text));
+        QCOMPARE(w->log_page()->progress->minimum(), 0);
+        QCOMPARE(w->log_page()->progress->maximum(), 100);
+        QCOMPARE(w->log_page()->progress->value(), 0);
+        QVERIFY(w->log_page()->log_text->isReadOnly());
     }
 
     void export_button_follows_tab_data()
@@ -221,30 +221,30 @@ private slots:
         QFETCH(bool, visible);
         QFETCH(QString, text);
         auto w = make_window();
-        w->encoder_status = default_encoder_status(); // no detection needed here
+        w->set_encoder_status(default_encoder_status()); // no detection needed here
         w->show();
-        QCOMPARE(w->btn_start->text(), QStringLiteral("Export"));
-        QVERIFY(w->btn_start->isVisible());
-        const int width = w->btn_start->width();
+        QCOMPARE(w->start_button()->text(), QStringLiteral("Export"));
+        QVERIFY(w->start_button()->isVisible());
+        const int width = w->start_button()->width();
         QVERIFY(width >= 220 && width <= 320);
-        QCOMPARE(w->btn_start->minimumWidth(), w->btn_start->maximumWidth());
+        QCOMPARE(w->start_button()->minimumWidth(), w->start_button()->maximumWidth());
 
         // Pass through another tab first so that a change really happens.
-        w->tabs->setCurrentIndex(tab == 2 ? 3 : 2);
-        w->tabs->setCurrentIndex(tab);
-        QCOMPARE(w->btn_start->isVisible(), visible);
+        w->main_tabs()->setCurrentIndex(tab == 2 ? 3 : 2);
+        w->main_tabs()->setCurrentIndex(tab);
+        QCOMPARE(w->start_button()->isVisible(), visible);
         if (visible)
-            QCOMPARE(w->btn_start->text(), text);
+            QCOMPARE(w->start_button()->text(), text);
         QCOMPARE(w->_is_loop_tab_active(), tab == 1);
         QCOMPARE(w->_is_compress_tab_active(), tab == 2);
         QCOMPARE(w->_is_cbr_tab_active(), tab == 3);
-        QCOMPARE(w->btn_start->width(), width);
+        QCOMPARE(w->start_button()->width(), width);
     }
 
     void close_question_keeps_window_on_no_and_closes_on_yes()
     {
         auto w = make_window();
-        w->encoder_status = default_encoder_status();
+        w->set_encoder_status(default_encoder_status());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 
@@ -274,39 +274,39 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("FFmpeg Tidak Ditemukan"));
         QCOMPARE(seen.text,
                  QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
-        QCOMPARE(w.tab_log->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
-        QVERIFY(!QFileInfo::exists(w.ffmpeg_path));
-        QCOMPARE(QFileInfo(w.ffmpeg_path).absolutePath(), QDir(nowhere.path()).absolutePath());
-        QVERIFY(w.ffplay_path.isEmpty());
+        QCOMPARE(w.log_page()->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
+        QVERIFY(!QFileInfo::exists(w.ffmpeg_tool()));
+        QCOMPARE(QFileInfo(w.ffmpeg_tool()).absolutePath(), QDir(nowhere.path()).absolutePath());
+        QVERIFY(w.ffplay_tool().isEmpty());
 
         // Without ffmpeg no detection starts at the first show.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w._detect_thread.is_valid());
+        QVERIFY(!w.encoder_detection_started());
         QTest::qWait(50);
-        QVERIFY(w.encoder_status.isEmpty());
+        QVERIFY(w.last_encoder_status().isEmpty());
     }
 
     void first_show_places_window_and_detects_once()
     {
         auto w = make_window();
-        QVERIFY(!w->_initial_window_placed);
+        QVERIFY(!w->initial_window_placed());
         w->show();
-        QVERIFY(w->_initial_window_placed);
+        QVERIFY(w->initial_window_placed());
         const auto wanted = clamp_window_to_available(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT);
         QCOMPARE(w->size(), wanted);
-        QVERIFY(w->_startup_sawer_shown);
+        QVERIFY(w->startup_sawer_shown());
 
         // The detection result lands in the export panel (test encodes may take a while).
-        QTRY_VERIFY_WITH_TIMEOUT(!w->encoder_status.isEmpty(), 60000);
-        QCOMPARE(w->tab_export->encoder_info->text(), format_encoder_status_line(w->encoder_status));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
+        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_line(w->last_encoder_status()));
 
         // A later show (restore after minimise) redoes none of the first-show work.
         w->resize(700, 450);
         w->hide();
         w->show();
         QCOMPARE(w->size(), QSize(700, 450));
-        QVERIFY(!w->_detect_thread.is_running());
+        QVERIFY(!w->encoder_detection_running());
         w->hide();
     }
 
@@ -391,16 +391,16 @@ private slots:
     {
         auto w = make_window();
         QTemporaryDir dir;
-        w->ffmpeg_path = test_media::write_script(
+        w->set_ffmpeg_tool(test_media::write_script(
             dir.path(), "ffmpeg",
-            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n'; exit 0; fi\nexit 1\n");
-        w->tab_export->btn_detect_encoder->click();
-        QCOMPARE(w->tab_export->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
-        QVERIFY(!w->tab_export->btn_detect_encoder->isEnabled());
-        QCOMPARE(w->tab_export->encoder_info->text(), QStringLiteral("Mendeteksi encoder\u2026"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->tab_export->btn_detect_encoder->isEnabled(), 20000);
-        QCOMPARE(w->tab_export->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
-        QCOMPARE(w->tab_export->encoder_info->text(),
+            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n'; exit 0; fi\nexit 1\n"));
+        w->export_page()->btn_detect_encoder->click();
+        QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
+        QVERIFY(!w->export_page()->btn_detect_encoder->isEnabled());
+        QCOMPARE(w->export_page()->encoder_info->text(), QStringLiteral("Mendeteksi encoder\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->export_page()->btn_detect_encoder->isEnabled(), 20000);
+        QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
+        QCOMPARE(w->export_page()->encoder_info->text(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
     }

@@ -183,7 +183,7 @@ class TestPreviews : public QObject {
     std::unique_ptr<MainWindow> make_window(int width)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->ffplay_path = m_ffplay;
+        w->set_ffplay_tool(m_ffplay);
         w->resize(width, 600);
         return w;
     }
@@ -647,17 +647,17 @@ private slots:
         if (list == "video") {
             VideoItem item;
             item.path = clip;
-            w->video_items = {item};
+            w->set_video_list({item});
             w->_preview_selected(ListKind::Video, 0);
         } else {
             LoopMediaItem item;
             item.path = clip;
-            w->loop_items = {item};
+            w->set_loop_list({item});
             w->_refresh_loop_list();
             w->_preview_loop_selected(0);
         }
-        QVERIFY(w->_preview_process);
-        const qint64 pid = w->_preview_process->processId();
+        QVERIFY(w->preview_process());
+        const qint64 pid = w->preview_process()->processId();
         QTRY_COMPARE(args_of(pid), QStringList({"-autoexit", "-window_title", title, "-x", x, "-y", y, clip}));
         QVERIFY(m_desktop.urls.isEmpty());
     }
@@ -682,24 +682,24 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->video_items = {clip, clip};
+        w->set_video_list({clip, clip});
         AudioItem song;
         song.path = test_media::wav();
         song.duration = 2.0;
-        w->audio_items = {song};
+        w->set_audio_list({song});
         BacksoundItem music;
         music.path = test_media::wav();
-        w->backsound_items = {music};
+        w->set_backsound_list({music});
         LoopMediaItem loop_video;
         loop_video.path = clip.path;
         LoopMediaItem loop_audio;
         loop_audio.path = song.path;
         loop_audio.is_audio_only = true;
-        w->loop_items = {loop_video, loop_audio};
+        w->set_loop_list({loop_video, loop_audio});
         w->_refresh_loop_list();
 
         w->_preview_selected(ListKind::Video, 0);
-        QPointer<QProcess> first = w->_preview_process;
+        QPointer<QProcess> first = w->preview_process();
         QVERIFY(first);
         QCOMPARE(first->state(), QProcess::Running);
 
@@ -726,17 +726,17 @@ private slots:
             QTest::qWait(600);   // longer than the grace before a kill
             QVERIFY(first);
             QCOMPARE(first->state(), QProcess::Running);
-            QCOMPARE(w->_preview_process, first.data());
+            QCOMPARE(w->preview_process(), first.data());
         }
         const bool plays_video = preview == "video" || preview == "loop video";
         QCOMPARE(dialog_title.isEmpty(), plays_video);
         if (plays_video) {
-            QVERIFY(w->_preview_process);
-            QVERIFY(w->_preview_process != first.data());
-            QCOMPARE(w->_preview_process->state(), QProcess::Running);
+            QVERIFY(w->preview_process());
+            QVERIFY(w->preview_process() != first.data());
+            QCOMPARE(w->preview_process()->state(), QProcess::Running);
         }
         if (preview == "audio")
-            QVERIFY(!w->_preview_process);
+            QVERIFY(!w->preview_process());
         delete watch.data();
     }
 
@@ -746,9 +746,9 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->video_items = {clip};
+        w->set_video_list({clip});
         w->_preview_selected(ListKind::Video, 0);
-        QPointer<QProcess> running = w->_preview_process;
+        QPointer<QProcess> running = w->preview_process();
         QVERIFY(running);
         QTRY_VERIFY(QFileInfo::exists(QDir(m_calls).filePath(QString::number(running->processId()))));
         ui_test::SeenBox box;
@@ -756,7 +756,7 @@ private slots:
         w->close();
         QCOMPARE(box.title, QStringLiteral("Tutup aplikasi"));
         QTRY_VERIFY_WITH_TIMEOUT(!running || running->state() == QProcess::NotRunning, 3000);
-        QVERIFY(!w->_preview_process);
+        QVERIFY(!w->preview_process());
     }
 
     void video_rows_without_ffplay_data()
@@ -779,18 +779,18 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a program");
         }
-        w->ffplay_path = ffplay;
-        w->tab_log->log_text->clear();
+        w->set_ffplay_tool(ffplay);
+        w->log_page()->log_text->clear();
         LoopMediaItem item;
         item.path = test_media::clip_with_sound();
-        w->loop_items = {item};
+        w->set_loop_list({item});
         w->_refresh_loop_list();
-        w->tab_loop->table->setCurrentCell(0, 0);
+        w->loop_page()->table->setCurrentCell(0, 0);
         w->_preview_loop_selected();   // a double-click: the current row
 
         QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(item.path)});
-        QVERIFY(!w->_preview_process);
-        const QString log = w->tab_log->log_text->toPlainText();
+        QVERIFY(!w->preview_process());
+        const QString log = w->log_page()->log_text->toPlainText();
         if (log_start.isEmpty()) {
             QVERIFY(log.isEmpty());
         } else {
@@ -806,8 +806,8 @@ private slots:
         BacksoundItem music;
         music.path = test_media::wav();
         music.duration = 2.0;
-        w->backsound_items = {music};
-        w->tab_backsound->volume->setValue(150);
+        w->set_backsound_list({music});
+        w->backsound_page()->volume->setValue(150);
         QString title;
         int volume = -1;
         int player_volume = -1;
@@ -832,7 +832,7 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->video_items = {clip};
+        w->set_video_list({clip});
         int dialogs = 0;
         const QPointer<QTimer> watch = on_dialog([](QDialog *) { return true; }, [&](QDialog *dlg) {
             ++dialogs;
@@ -844,7 +844,7 @@ private slots:
         w->_preview_loop_selected(3);
         QTest::qWait(100);
         QCOMPARE(dialogs, 0);
-        QVERIFY(!w->_preview_process);
+        QVERIFY(!w->preview_process());
         QVERIFY(m_desktop.urls.isEmpty());
         QVERIFY(calls().isEmpty());
         delete watch.data();

@@ -77,8 +77,6 @@ private slots:
         QCOMPARE(page.btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
         QVERIFY(page.chk_mute_audio->isVisible());
         QVERIFY(page.is_mute_audio());
-        page.set_loop_mode(QStringLiteral("anything else"));
-        QCOMPARE(page.current_loop_mode(), TabLoop::MODE_AUDIO);
     }
 
     // Exactly the chosen target's input is enabled; the others keep their values.

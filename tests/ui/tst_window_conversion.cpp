@@ -104,15 +104,15 @@ class TestWindowConversion : public QObject {
     std::unique_ptr<MainWindow> make_window()
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->temp_dir = m_dir.filePath("temp");
-        QDir().mkpath(w->temp_dir);
+        w->set_temp_folder(m_dir.filePath("temp"));
+        QDir().mkpath(w->temp_folder());
         return w;
     }
 
     static void choose_cbr_source(MainWindow &w, const QString &path)
     {
-        w.tab_cbr->on_file_selected(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.tab_cbr->is_reading(), 30000);
+        w.cbr_page()->on_file_selected(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.cbr_page()->is_reading(), 30000);
     }
 
     static void drop_on_compress_page(MainWindow &w, const QString &path)
@@ -121,11 +121,11 @@ class TestWindowConversion : public QObject {
         mime.setUrls({QUrl::fromLocalFile(path)});
         // A drop reaches only the widget that took the drag's entry.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.tab_compress->drop_zone, &enter);
+        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.tab_compress->drop_zone, &drop);
-        QVERIFY2(w.tab_compress->input_path() == path, qPrintable(w.tab_compress->lbl_drop_note->text()));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.tab_compress->is_reading(), 30000);
+        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
+        QVERIFY2(w.compress_page()->input_path() == path, qPrintable(w.compress_page()->lbl_drop_note->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.compress_page()->is_reading(), 30000);
     }
 
 private slots:
@@ -149,26 +149,26 @@ private slots:
         write_file(QDir(out_dir).filePath("siaran.mp4"), "lama");
         auto w = make_window();
         choose_cbr_source(*w, test_media::clip_with_sound());
-        w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
+        w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
         QStringList asked;
-        w->tab_cbr->confirm_overwrite = [&asked](const QString &path) { return asked << path, true; };
+        w->cbr_page()->confirm_overwrite = [&asked](const QString &path) { return asked << path, true; };
         int done = 0;
         on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
-        w->tab_cbr->_btn_start->click();
+        w->cbr_page()->_btn_start->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
-        QTRY_VERIFY(!w->jobs->job(JobKind::Cbr));
+        QTRY_VERIFY(!w->job_controller()->job(JobKind::Cbr));
 
         const QString out = QDir(out_dir).filePath("siaran.mp4");
         QCOMPARE(asked, QStringList{out});
         QCOMPARE(entries(out_dir), QStringList{"siaran.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
-        QCOMPARE(w->tab_cbr->output_path_done(), out);
-        QVERIFY(w->tab_cbr->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
-        const QString log = w->tab_log->log_text->toPlainText();
+        QCOMPARE(w->cbr_page()->output_path_done(), out);
+        QVERIFY(w->cbr_page()->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
+        const QString log = w->log_page()->log_text->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
-        QCOMPARE(entries(w->temp_dir), QStringList());
-        QVERIFY(!w->_cbr_progress_dlg);
+        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QVERIFY(!w->cbr_progress_dialog());
     }
 
     // Cancel on each page while FFmpeg runs: an existing file chosen as output survives as it
@@ -190,18 +190,18 @@ private slots:
         auto w = make_window();
         w->show();
         const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
-        const auto job = [&w, kind] { return w->jobs->job(kind); };
+        const auto job = [&w, kind] { return w->job_controller()->job(kind); };
         const auto yes = [](const QString &) { return true; };
-        w->tab_cbr->confirm_overwrite = yes;
-        w->tab_compress->confirm_overwrite = yes;
+        w->cbr_page()->confirm_overwrite = yes;
+        w->compress_page()->confirm_overwrite = yes;
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
-            w->tab_cbr->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->tab_cbr->_btn_start->click();
+            w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
+            w->cbr_page()->_btn_start->click();
         } else {
             drop_on_compress_page(*w, long_clip());
-            w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->tab_compress->_btn_compress->click();
+            w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
+            w->compress_page()->_btn_compress->click();
         }
         QTRY_VERIFY_WITH_TIMEOUT(job() && job()->status() == JobStatus::Running, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(job()->partial_path()) &&
@@ -212,9 +212,9 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle().contains("Gagal"); },
             [](QDialog *dlg) { dlg->reject(); }, &boxes);
         if (page == "cbr")
-            w->_cbr_progress_dlg->btn_cancel->click();
+            w->cbr_progress_dialog()->btn_cancel->click();
         else
-            w->tab_compress->_btn_cancel->click();
+            w->compress_page()->_btn_cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
         QTest::qWait(200);
         delete watch.data();
@@ -222,14 +222,14 @@ private slots:
         QCOMPARE(boxes, 0);
         QCOMPARE(read_file(out), QByteArray("isi lama"));
         QCOMPARE(entries(out_dir), QStringList{"hasil.mp4"});
-        QCOMPARE(entries(w->temp_dir), QStringList());
-        const QString log = w->tab_log->log_text->toPlainText();
+        QCOMPARE(entries(w->temp_folder()), QStringList());
+        const QString log = w->log_page()->log_text->toPlainText();
         if (page == "cbr") {
             QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->tab_cbr->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
+            QCOMPARE(w->cbr_page()->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
         } else {
             QVERIFY(log.contains(QStringLiteral("[Compress] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->tab_compress->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
+            QCOMPARE(w->compress_page()->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
         }
         w->hide();
     }
@@ -240,20 +240,20 @@ private slots:
     {
         auto w = make_window();
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QCOMPARE(w->tab_compress->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(w->tab_compress->_btn_compress->isEnabled());
+        QCOMPARE(w->compress_page()->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(w->compress_page()->_btn_compress->isEnabled());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->tab_compress->drop_zone, &enter);
+        QApplication::sendEvent(w->compress_page()->drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->tab_compress->drop_zone, &drop);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_compress->is_reading(), 30000);
-        QVERIFY(w->tab_compress->input_path().isEmpty());
-        QCOMPARE(w->tab_compress->lbl_drop_note->text(),
+        QApplication::sendEvent(w->compress_page()->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);
+        QVERIFY(w->compress_page()->input_path().isEmpty());
+        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
                  "\u26A0\uFE0F File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName());
-        QVERIFY(!w->tab_compress->_btn_compress->isEnabled());
+        QVERIFY(!w->compress_page()->_btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.
@@ -264,10 +264,10 @@ private slots:
         auto w = make_window();
         w->show();
         drop_on_compress_page(*w, long_clip());
-        w->tab_compress->play_chime = [] {};
-        w->tab_compress->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
-        w->tab_compress->_btn_compress->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w->jobs->job(JobKind::Compress) && w->jobs->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
+        w->compress_page()->play_chime = [] {};
+        w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
+        w->compress_page()->_btn_compress->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_controller()->job(JobKind::Compress) && w->job_controller()->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
@@ -275,17 +275,17 @@ private slots:
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
-        QVERIFY(!w->jobs->job(JobKind::Cbr));
+        QVERIFY(!w->job_controller()->job(JobKind::Cbr));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->jobs->job(JobKind::Compress), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Compress), 120000);
         const QString out = QDir(out_dir).filePath("kecil.mp4");
         QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 40.0) < 0.3, qPrintable(QString::number(result.duration)));
-        QVERIFY(!w->tab_compress->result_card->isHidden());
-        QCOMPARE(w->tab_compress->output_path_done(), out);
-        QVERIFY(w->tab_log->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QVERIFY(!w->compress_page()->result_card->isHidden());
+        QCOMPARE(w->compress_page()->output_path_done(), out);
+        QVERIFY(w->log_page()->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
+        QCOMPARE(entries(w->temp_folder()), QStringList());
         w->hide();
     }
 
@@ -305,8 +305,8 @@ private slots:
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Kompres"));
-        QVERIFY(!w->jobs->job(JobKind::Compress));
-        QVERIFY(w->tab_compress->_btn_compress->isEnabled() || w->tab_compress->input_path().isEmpty());
+        QVERIFY(!w->job_controller()->job(JobKind::Compress));
+        QVERIFY(w->compress_page()->_btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());
     }
 };

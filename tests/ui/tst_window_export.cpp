@@ -91,10 +91,10 @@ class TestWindowExport : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->temp_dir = m_dir.filePath("temp");
-        QDir().mkpath(w->temp_dir);
+        w->set_temp_folder(m_dir.filePath("temp"));
+        QDir().mkpath(w->temp_folder());
         QDir().mkpath(out_dir);
-        w->tab_export->output_dir->setText(out_dir);
+        w->export_page()->output_dir->setText(out_dir);
         return w;
     }
 
@@ -107,7 +107,7 @@ class TestWindowExport : public QObject {
     // Presses MULAI in the export modal once it shows, after `edit` has set its fields.
     void press_start_in_modal(std::function<void(MainWindow &)> edit, MainWindow &w)
     {
-        on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; }, [&w, edit](QDialog *dlg) {
+        on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); }, [&w, edit](QDialog *dlg) {
             if (edit)
                 edit(w);
             button_named(dlg, QStringLiteral("MULAI"))->click();
@@ -121,7 +121,7 @@ class TestWindowExport : public QObject {
         t.start();
         while (t.elapsed() < timeout_ms) {
             QTest::qWait(50);
-            if (!w.jobs->job(JobKind::Export) && !w._progress_dlg)
+            if (!w.job_controller()->job(JobKind::Export) && !w.progress_dialog())
                 return true;
         }
         return false;
@@ -148,16 +148,16 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("join");
         auto w = make_window(out_dir);
-        w->video_items = {video(test_media::clip_with_sound()), video(test_media::clip_with_sound())};
+        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
         w->_refresh_video_table();
-        w->tab_export->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
+        w->export_page()->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
 
         QString name_in_modal;
         bool reencode_note_shown = false;
         press_start_in_modal(
             [&](MainWindow &mw) {
-                name_in_modal = mw.tab_export->output_name->text();
-                reencode_note_shown = mw.tab_export->lbl_reencode_note->isVisible();
+                name_in_modal = mw.export_page()->output_name->text();
+                reencode_note_shown = mw.export_page()->lbl_reencode_note->isVisible();
             },
             *w);
         int done_seen = 0;
@@ -182,13 +182,13 @@ private slots:
         const VideoItem result = video(out);
         QVERIFY2(qAbs(result.duration - 4.0) < 0.3, qPrintable(QString::number(result.duration)));
         QVERIFY(result.has_audio);
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
         // The log page is cleared after a success.
-        QVERIFY(w->tab_log->log_text->toPlainText().isEmpty());
+        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
         // The panel went back to the window, hidden, with its values.
-        QCOMPARE(w->tab_export->parentWidget(), static_cast<QWidget *>(w.get()));
-        QVERIFY(!w->tab_export->isVisible());
-        QCOMPARE(w->tab_export->output_name->text(), QStringLiteral("gabung.mp4"));
+        QCOMPARE(w->export_page()->parentWidget(), static_cast<QWidget *>(w.get()));
+        QVERIFY(!w->export_page()->isVisible());
+        QCOMPARE(w->export_page()->output_name->text(), QStringLiteral("gabung.mp4"));
     }
 
     void loop_exports_data()
@@ -211,20 +211,20 @@ private slots:
         const QString out_dir = m_dir.filePath("loop_" + mode);
         auto w = make_window(out_dir);
         w->show();
-        w->tabs->setCurrentWidget(w->_loop_tab_page);
+        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
         if (mode == "audio") {
-            w->tab_loop->radio_loop_audio->click();
-            w->loop_items = {loop_item(test_media::wav())};
+            w->loop_page()->radio_loop_audio->click();
+            w->set_loop_list({loop_item(test_media::wav())});
         } else {
-            w->loop_items = {loop_item(test_media::clip_with_sound())};
+            w->set_loop_list({loop_item(test_media::clip_with_sound())});
         }
         w->_refresh_loop_list();
-        w->tab_loop->spin_cycle_repeat->setValue(3);
+        w->loop_page()->spin_cycle_repeat->setValue(3);
 
         QString title;
-        on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
+        on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
             title = dlg->windowTitle();
-            w->tab_export->output_name->setText(QStringLiteral("putar.mp4"));
+            w->export_page()->output_name->setText(QStringLiteral("putar.mp4"));
             button_named(dlg, QStringLiteral("MULAI"))->click();
         });
         int result_seen = 0;
@@ -254,7 +254,7 @@ private slots:
             QCOMPARE(played, QDir(out_dir).filePath(expected_name));
         const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
         QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
         w->hide();
     }
 
@@ -265,17 +265,17 @@ private slots:
         const QString out_dir = m_dir.filePath("cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->tabs->setCurrentWidget(w->_loop_tab_page);
-        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->set_loop_list({loop_item(test_media::clip_with_sound())});
         w->_refresh_loop_list();
-        w->tab_loop->radio_target_preset->click();   // 30 minutes: long enough to cancel in
-        w->tab_export->output_name->setText(QStringLiteral("lama.mp4"));
+        w->loop_page()->radio_target_preset->click();   // 30 minutes: long enough to cancel in
+        w->export_page()->output_name->setText(QStringLiteral("lama.mp4"));
         {
             QFile old(QDir(out_dir).filePath("lama.mp4"));
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("isi lama");
         }
-        w->tab_log->append_log(QStringLiteral("baris sebelumnya"));
+        w->log_page()->append_log(QStringLiteral("baris sebelumnya"));
 
         press_start_in_modal({}, *w);
         // Neither a result dialog nor a failure box may follow a cancel.
@@ -284,20 +284,20 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
         w->_start_export();
-        QVERIFY(w->jobs->job(JobKind::Export));
-        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
-        QVERIFY(!w->jobs->job(JobKind::Export)->partial_path().isEmpty());
-        QVERIFY(QFileInfo::exists(w->jobs->job(JobKind::Export)->partial_path()));
-        w->_progress_dlg->btn_cancel->click();
+        QVERIFY(w->job_controller()->job(JobKind::Export));
+        QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
+        QVERIFY(!w->job_controller()->job(JobKind::Export)->partial_path().isEmpty());
+        QVERIFY(QFileInfo::exists(w->job_controller()->job(JobKind::Export)->partial_path()));
+        w->progress_dialog()->btn_cancel->click();
         QVERIFY(wait_for_end(*w));
 
         QCOMPARE(entries(out_dir), QStringList{"lama.mp4"});
         QFile old(QDir(out_dir).filePath("lama.mp4"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("isi lama"));
-        QCOMPARE(entries(w->temp_dir), QStringList());
-        QVERIFY(w->tab_log->log_text->toPlainText().isEmpty());
-        QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
+        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Siap"));
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -315,19 +315,19 @@ private slots:
         const QString out_dir = m_dir.filePath("music_cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->video_items = {video(test_media::clip_with_sound())};
+        w->set_video_list({video(test_media::clip_with_sound())});
         w->_refresh_video_table();
         const AudioItem probed = build_audio_item(test_media::ffprobe_path(), music);
-        w->backsound_items = {BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}};
+        w->set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
         w->_refresh_backsound_table();
-        w->tab_backsound->chk_enabled->setChecked(true);
+        w->backsound_page()->chk_enabled->setChecked(true);
         // A manual length of an hour: the music step makes 15 minutes of sound, long enough to
         // be caught while it runs.
         press_start_in_modal(
             [](MainWindow &mw) {
-                mw.tab_export->rb_dur_manual->click();
-                mw.tab_export->rb_manual_custom->click();
-                mw.tab_export->sp_dur_h->setValue(1);
+                mw.export_page()->rb_dur_manual->click();
+                mw.export_page()->rb_manual_custom->click();
+                mw.export_page()->sp_dur_h->setValue(1);
             },
             *w);
         int boxes = 0;
@@ -335,17 +335,17 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
         w->_start_export();
-        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->lbl_status->text()
+        QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->lbl_status->text()
                                                            == QStringLiteral("Menyiapkan musik latar\u2026"),
                                  30000);
-        QVERIFY(w->jobs->job(JobKind::Export)->runner()->is_running());
+        QVERIFY(w->job_controller()->job(JobKind::Export)->runner()->is_running());
         QElapsedTimer clock;
         clock.start();
-        w->_progress_dlg->btn_cancel->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->jobs->job(JobKind::Export), 1000);
+        w->progress_dialog()->btn_cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -358,16 +358,16 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("notices");
         auto w = make_window(out_dir);
-        w->video_items = {video(test_media::clip_with_sound()), video(test_media::clip_silent())};
+        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
         w->_refresh_video_table();
-        w->tab_export->output_name->setText(QStringLiteral("dua"));
+        w->export_page()->output_name->setText(QStringLiteral("dua"));
         press_start_in_modal({}, *w);
         QString in_progress;
         QString in_result;
         QTimer sample;
         connect(&sample, &QTimer::timeout, [&] {
-            if (w->_progress_dlg && w->_progress_dlg->lbl_notices->isVisible())
-                in_progress = w->_progress_dlg->lbl_notices->text();
+            if (w->progress_dialog() && w->progress_dialog()->lbl_notices->isVisible())
+                in_progress = w->progress_dialog()->lbl_notices->text();
         });
         sample.start(10);
         on_dialog(QStringLiteral("Export Selesai"), [&](QDialog *dlg) {
@@ -412,7 +412,7 @@ private slots:
         const QString clip = m_dir.filePath("klip_" + kind + ".mp4");
         QFile::remove(clip);
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
-        w->video_items = {video(clip)};
+        w->set_video_list({video(clip)});
         if (kind == "broken") {
             QFile file(clip);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -424,7 +424,7 @@ private slots:
         press_start_in_modal(
             [kind](MainWindow &mw) {
                 if (kind == "long")
-                    mw.tab_export->output_name->setText(QString(300, 'n'));
+                    mw.export_page()->output_name->setText(QString(300, 'n'));
             },
             *w);
         QString text, shown_informative, details;
@@ -446,10 +446,10 @@ private slots:
         QCOMPARE(text, QString(headline).replace("{clip}", clip));
         QCOMPARE(shown_informative, informative);
         QVERIFY2(!details.isEmpty(), qPrintable(details));
-        QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: "));
-        QCOMPARE(w->tab_log->lbl_status->text(), QStringLiteral("Status: Error"));
+        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: "));
+        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Error"));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
     }
 
     // The join and the loop keep their own output names: a name typed in one export's form
@@ -458,25 +458,25 @@ private slots:
     {
         auto w = make_window(m_dir.filePath("names"));
         w->show();
-        w->video_items = {video(test_media::clip_with_sound())};
-        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->set_video_list({video(test_media::clip_with_sound())});
+        w->set_loop_list({loop_item(test_media::clip_with_sound())});
         w->_refresh_loop_list();
         QStringList shown;
         const auto open_and_type = [&](QWidget *page, const QString &typed) {
-            w->tabs->setCurrentIndex(page ? w->tabs->indexOf(page) : 0);
-            on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
-                shown << w->tab_export->output_name->text();
+            w->main_tabs()->setCurrentIndex(page ? w->main_tabs()->indexOf(page) : 0);
+            on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
+                shown << w->export_page()->output_name->text();
                 if (!typed.isEmpty())
-                    w->tab_export->output_name->setText(typed);
+                    w->export_page()->output_name->setText(typed);
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
             w->_start_export();
         };
         // The first page (the clips) exports a join.
         open_and_type(nullptr, "gabungan.mp4");
-        open_and_type(w->_loop_tab_page, "putaran.mp4");
+        open_and_type(w->loop_tab_scroll(), "putaran.mp4");
         open_and_type(nullptr, QString());
-        open_and_type(w->_loop_tab_page, QString());
+        open_and_type(w->loop_tab_scroll(), QString());
         QCOMPARE(shown, QStringList({"hasil_vandrel.mp4", "hasil_vandrel.mp4", "gabungan.mp4", "putaran.mp4"}));
     }
 
@@ -495,10 +495,10 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Minimal harus ada 1 video."));
 
         // An empty name: MULAI warns over the modal, which stays open until "Batal".
-        w->video_items = {video(test_media::clip_with_sound())};
+        w->set_video_list({video(test_media::clip_with_sound())});
         bool still_open = false;
-        on_dialog([&w](QDialog *dlg) { return dlg == w->_export_dialog; }, [&](QDialog *dlg) {
-            w->tab_export->output_name->setText(QStringLiteral("  "));
+        on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
+            w->export_page()->output_name->setText(QStringLiteral("  "));
             ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
             button_named(dlg, QStringLiteral("MULAI"))->click();
             QTimer::singleShot(300, dlg, [&, dlg] {
@@ -510,17 +510,17 @@ private slots:
         QTRY_COMPARE(seen.count, 2);
         QCOMPARE(seen.title, QStringLiteral("Validasi"));
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
-        QTRY_VERIFY(!w->_export_dialog);
+        QTRY_VERIFY(!w->export_dialog());
         QVERIFY(still_open);
-        QVERIFY(!w->jobs->job(JobKind::Export));
+        QVERIFY(!w->job_controller()->job(JobKind::Export));
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
-        w->tabs->setCurrentWidget(w->_loop_tab_page);
-        w->loop_items = {loop_item(test_media::clip_with_sound())};
-        w->tab_loop->radio_target_custom->click();
-        w->tab_loop->edit_custom_duration->setText(QStringLiteral("00:00:00"));
-        w->tab_export->output_name->setText(QStringLiteral("nol.mp4"));
+        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->set_loop_list({loop_item(test_media::clip_with_sound())});
+        w->loop_page()->radio_target_custom->click();
+        w->loop_page()->edit_custom_duration->setText(QStringLiteral("00:00:00"));
+        w->export_page()->output_name->setText(QStringLiteral("nol.mp4"));
         press_start_in_modal({}, *w);
         on_dialog(QStringLiteral("Validasi Gagal"), [&](QDialog *dlg) {
             seen.text = qobject_cast<QMessageBox *>(dlg)->text();
@@ -530,8 +530,8 @@ private slots:
         w->_start_export();
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(w->tab_log->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(!w->jobs->job(JobKind::Export));
+        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
+        QVERIFY(!w->job_controller()->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();
     }
@@ -543,25 +543,25 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
-        w->tabs->setCurrentWidget(w->_loop_tab_page);
-        w->loop_items = {loop_item(test_media::clip_with_sound())};
+        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->set_loop_list({loop_item(test_media::clip_with_sound())});
         w->_refresh_loop_list();
-        w->tab_loop->radio_target_preset->click();
-        w->tab_export->output_name->setText(QStringLiteral("tutup.mp4"));
+        w->loop_page()->radio_target_preset->click();
+        w->export_page()->output_name->setText(QStringLiteral("tutup.mp4"));
         press_start_in_modal({}, *w);
         w->_start_export();
-        QTRY_VERIFY_WITH_TIMEOUT(w->_progress_dlg && w->_progress_dlg->bar->target() > 0, 30000);
-        const QString partial = w->jobs->job(JobKind::Export)->partial_path();
+        QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
+        const QString partial = w->job_controller()->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
         QVERIFY(w->close());
         QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
-        QVERIFY(!w->jobs->job(JobKind::Export));
+        QVERIFY(!w->job_controller()->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
     }
 };
 

@@ -123,18 +123,19 @@ private slots:
     {
         QFETCH(QSize, size);
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
-        w.video_items = six<VideoItem>();
-        w.audio_items = six<AudioItem>();
+        w.set_video_list(six<VideoItem>());
+        w.set_audio_list(six<AudioItem>());
         w._refresh_video_table();
         w._refresh_audio_table();
+        QList<LoopMediaItem> loop;
         for (int i = 0; i < 6; ++i) {
             LoopMediaItem item;
             item.path = QStringLiteral("/m/loop%1.mp4").arg(i);
             item.name = QStringLiteral("loop%1.mp4").arg(i);
             item.duration = 30;
-            w.loop_items << item;
+            loop << item;
         }
-        w._refresh_loop_list();
+        w.set_loop_list(loop);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.resize(size);
@@ -150,20 +151,20 @@ private slots:
             for (const QString &cut : clipped_texts(page))
                 problems << page_name + ": cut " + cut;
         };
-        QTabWidget *inner = w.vandrel_tabs;
-        w.tabs->setCurrentIndex(0);
+        QTabWidget *inner = w.sub_tabs();
+        w.main_tabs()->setCurrentIndex(0);
         if (inner) {
             inner->setCurrentIndex(0);
-            check("video", w.tabs->currentWidget(), w.tab_video->table);
+            check("video", w.main_tabs()->currentWidget(), w.video_page()->table);
             inner->setCurrentIndex(1);
-            check("audio", w.tabs->currentWidget(), w.tab_audio->table);
+            check("audio", w.main_tabs()->currentWidget(), w.audio_page()->table);
             inner->setCurrentIndex(2);
-            check("backsound", w.tabs->currentWidget(), nullptr);
+            check("backsound", w.main_tabs()->currentWidget(), nullptr);
         }
-        w.tabs->setCurrentIndex(1);
-        check("loop", w.tabs->currentWidget(), w.tab_loop->table);
-        w.tabs->setCurrentIndex(2);
-        check("kompres", w.tabs->currentWidget(), nullptr);
+        w.main_tabs()->setCurrentIndex(1);
+        check("loop", w.main_tabs()->currentWidget(), w.loop_page()->table);
+        w.main_tabs()->setCurrentIndex(2);
+        check("kompres", w.main_tabs()->currentWidget(), nullptr);
         // The result of a compression stands wholly in view.
         const QString source = m_dir.filePath("klip.mp4");
         const QString output = m_dir.filePath("klip_compressed.mp4");
@@ -172,31 +173,31 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(4096, 'x'));
         }
-        w.tab_compress->ffprobe_path.clear();
-        w.tab_compress->play_chime = [] {};
-        emit w.tab_compress->drop_zone->file_dropped(source);
-        w.tab_compress->on_compress_started();
-        w.tab_compress->on_compress_finished(JobStatus::Done, output, QString());
+        w.compress_page()->ffprobe_path.clear();
+        w.compress_page()->play_chime = [] {};
+        emit w.compress_page()->drop_zone->file_dropped(source);
+        w.compress_page()->on_compress_started();
+        w.compress_page()->on_compress_finished(JobStatus::Done, output, QString());
         QTest::qWait(400);
-        const QRect card = visible_rect(w.tab_compress->result_card);
-        if (card.height() < w.tab_compress->result_card->height())
+        const QRect card = visible_rect(w.compress_page()->result_card);
+        if (card.height() < w.compress_page()->result_card->height())
             problems << QStringLiteral("kompres: result card %1 of %2 px in view")
                             .arg(card.height())
-                            .arg(w.tab_compress->result_card->height());
-        check("kompres_result", w.tabs->currentWidget(), nullptr);
-        w.tabs->setCurrentIndex(3);
-        check("cbr", w.tabs->currentWidget(), nullptr);
+                            .arg(w.compress_page()->result_card->height());
+        check("kompres_result", w.main_tabs()->currentWidget(), nullptr);
+        w.main_tabs()->setCurrentIndex(3);
+        check("cbr", w.main_tabs()->currentWidget(), nullptr);
         // The export form, over the window, with its custom duration open.
-        w.tabs->setCurrentIndex(0);
+        w.main_tabs()->setCurrentIndex(0);
         QTimer look;
         bool seen = false;
         connect(&look, &QTimer::timeout, [&] {
-            QDialog *dlg = w._export_dialog;
+            QDialog *dlg = w.export_dialog();
             if (!dlg || !dlg->isVisible() || seen)
                 return;
             seen = true;
             QTest::qWait(50);
-            w.tab_export->set_duration_section_visible(true);
+            w.export_page()->set_duration_section_visible(true);
             if (dlg->height() > size.height() || dlg->width() > size.width())
                 problems << QStringLiteral("export form: %1x%2").arg(dlg->width()).arg(dlg->height());
             for (QScrollArea *area : dlg->findChildren<QScrollArea *>())

@@ -29,7 +29,7 @@ namespace {
 
 QStringList log_lines(const MainWindow &w)
 {
-    auto *view = w.tab_log->log_text;
+    auto *view = w.log_page()->log_text;
     return view ? view->toPlainText().split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
@@ -83,33 +83,33 @@ private slots:
         auto w = make_window();
         QStringList asked;
         const QStringList picked{test_media::clip_with_sound(), test_media::clip_silent(), test_media::portrait_clip()};
-        w->choose_files = [&](const QString &title, const QString &filter) {
+        w->set_file_chooser([&](const QString &title, const QString &filter) {
             asked << title << filter;
             return picked;
-        };
-        w->video_items = named<VideoItem>("A");
+        });
+        w->set_video_list(named<VideoItem>("A"));
         w->_refresh_video_table();
 
         w->_add_videos();
         QCOMPARE(asked, QStringList({"Pilih Video", "Video (*.mp4 *.mkv *.mov *.avi *.webm)"}));
-        QVERIFY(w->_list_busy);
-        for (QPushButton *b : {w->tab_video->btn_add_video, w->tab_audio->btn_add_audio, w->tab_backsound->btn_add,
-                               w->tab_loop->btn_add_video})
+        QVERIFY(w->list_busy());
+        for (QPushButton *b : {w->video_page()->btn_add_video, w->audio_page()->btn_add_audio, w->backsound_page()->btn_add,
+                               w->loop_page()->btn_add_video})
             QVERIFY(!b->isEnabled());
         QVERIFY(QApplication::overrideCursor());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QVERIFY(w->tab_video->btn_add_video->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
+        QVERIFY(w->video_page()->btn_add_video->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
 
-        QCOMPARE(w->video_items.size(), 4);
+        QCOMPARE(w->video_list().size(), 4);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->video_items.at(i + 1).path, picked.at(i));
-        QCOMPARE(w->video_items.at(3).resolution, QStringLiteral("1080x1920"));
-        QCOMPARE(names_in(w->tab_video->table),
+            QCOMPARE(w->video_list().at(i + 1).path, picked.at(i));
+        QCOMPARE(w->video_list().at(3).resolution, QStringLiteral("1080x1920"));
+        QCOMPARE(names_in(w->video_page()->table),
                  QStringList({"1:A.mp4", "2:clip_sound_320x240.mp4", "3:clip_silent_320x240.mp4",
                               "4:clip_portrait_1080x1920.mp4"}));
-        QCOMPARE(w->tab_video->table->item(1, 2)->text(), QStringLiteral("00:00:02"));
-        QCOMPARE(w->tab_video->table->item(1, 3)->text(), QStringLiteral("Preview"));
+        QCOMPARE(w->video_page()->table->item(1, 2)->text(), QStringLiteral("00:00:02"));
+        QCOMPARE(w->video_page()->table->item(1, 3)->text(), QStringLiteral("Preview"));
         const QStringList log = log_lines(*w);
         QVERIFY2(log.contains(QStringLiteral("Membaca 3 video\u2026")), qPrintable(log.join('\n')));
         QVERIFY2(log.contains(QStringLiteral("Ditambah 3 video.")), qPrintable(log.join('\n')));
@@ -122,36 +122,36 @@ private slots:
         auto w = make_window();
         const QStringList picked{test_media::wav(), test_media::clip_with_sound(), test_media::zero_byte(),
                                  test_media::not_media()};
-        w->choose_files = [&](const QString &, const QString &) { return picked; };
+        w->set_file_chooser([&](const QString &, const QString &) { return picked; });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
         w->_add_videos();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QTRY_COMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
         QCOMPARE(seen.text, "File tidak berisi gambar video: " + QFileInfo(picked[0]).fileName() + ", "
                                 + QFileInfo(picked[2]).fileName() + ", " + QFileInfo(picked[3]).fileName());
-        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:clip_sound_320x240.mp4"}));
+        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:clip_sound_320x240.mp4"}));
     }
 
     void adding_audio_and_a_cancelled_chooser()
     {
         auto w = make_window();
         const QStringList before = log_lines(*w);
-        w->choose_files = [](const QString &, const QString &) { return QStringList(); };
+        w->set_file_chooser([](const QString &, const QString &) { return QStringList(); });
         w->_add_audios();
-        QVERIFY(!w->_list_busy);
+        QVERIFY(!w->list_busy());
         QCOMPARE(log_lines(*w), before);
 
         QString filter;
-        w->choose_files = [&](const QString &, const QString &f) {
+        w->set_file_chooser([&](const QString &, const QString &f) {
             filter = f;
             return QStringList{test_media::wav(), test_media::mp3_with_cover()};
-        };
+        });
         w->_add_audios();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"));
-        QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
+        QCOMPARE(names_in(w->audio_page()->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
     }
 
@@ -168,7 +168,7 @@ private slots:
     {
         QFETCH(bool, music);
         auto w = make_window();
-        w->tab_backsound->chk_enabled->setChecked(true);
+        w->backsound_page()->chk_enabled->setChecked(true);
         QTemporaryDir dir;
         const QString folder = dir.filePath("folder.mp3");
         QVERIFY(QDir().mkpath(folder));
@@ -181,7 +181,7 @@ private slots:
         chosen.insert(1, pipe);
         expected.prepend(kind + " bukan file biasa: pipa.mp3");
 #endif
-        w->choose_files = [&](const QString &, const QString &) { return chosen; };
+        w->set_file_chooser([&](const QString &, const QString &) { return chosen; });
         ui_test::SeenBox first, second;
         ui_test::answer_next_message_box(QMessageBox::Ok, &first);
         if (music)
@@ -194,9 +194,9 @@ private slots:
         // The clip without sound is refused once it has been probed.
         ui_test::answer_next_message_box(QMessageBox::Ok, &second);
         QTRY_VERIFY_WITH_TIMEOUT(second.count == 1, 30000);
-        QTRY_VERIFY(!w->_list_busy);
+        QTRY_VERIFY(!w->list_busy());
         QCOMPARE(second.text, kind + " tidak berisi suara: " + QFileInfo(test_media::clip_silent()).fileName());
-        QTableWidget *table = music ? w->tab_backsound->table : w->tab_audio->table;
+        QTableWidget *table = music ? w->backsound_page()->table : w->audio_page()->table;
         QCOMPARE(names_in(table), QStringList{"1:tone.wav"});
     }
 
@@ -204,18 +204,18 @@ private slots:
     void a_probe_error_drops_the_batch()
     {
         auto w = make_window();
-        w->ffprobe_path = test_media::write_script(m_dir.path(), "bad_ffprobe",
-                                                   "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n");
-        w->choose_files = [](const QString &, const QString &) { return QStringList{"/m/a.mp4", "/m/b.mp4"}; };
+        w->set_ffprobe_tool(test_media::write_script(m_dir.path(), "bad_ffprobe",
+                                                   "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n"));
+        w->set_file_chooser([](const QString &, const QString &) { return QStringList{"/m/a.mp4", "/m/b.mp4"}; });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
         w->_add_videos();
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
-        QTRY_VERIFY(!w->_list_busy);
+        QTRY_VERIFY(!w->list_busy());
         QCOMPARE(seen.title, QStringLiteral("Gagal baca video"));
         QVERIFY2(seen.text.contains("bukan angka"), qPrintable(seen.text));
-        QVERIFY(w->video_items.isEmpty());
-        QCOMPARE(w->tab_video->table->rowCount(), 0);
+        QVERIFY(w->video_list().isEmpty());
+        QCOMPARE(w->video_page()->table->rowCount(), 0);
     }
 
     // The toolbar's buttons and menus, and a drag, through the window: the list changes and
@@ -223,9 +223,9 @@ private slots:
     void reordering_through_the_page()
     {
         auto w = make_window();
-        w->video_items = named<VideoItem>("ABCD");
+        w->set_video_list(named<VideoItem>("ABCD"));
         w->_refresh_video_table();
-        TabVideo *page = w->tab_video;
+        TabVideo *page = w->video_page();
 
         page->table->setCurrentCell(2, 0);
         page->btn_up->click();
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(page->table->currentRow(), 0);
         page->btn_up->click();   // the first row cannot go higher
         QCOMPARE(page->table->currentRow(), 0);
-        QCOMPARE(w->video_items.first().name, QStringLiteral("C.mp4"));
+        QCOMPARE(w->video_list().first().name, QStringLiteral("C.mp4"));
         page->act_down_bottom->trigger();
         QCOMPARE(names_in(page->table), QStringList({"1:A.mp4", "2:B.mp4", "3:D.mp4", "4:C.mp4"}));
         QCOMPARE(page->table->currentRow(), 3);
@@ -252,16 +252,16 @@ private slots:
         QCOMPARE(names_in(page->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
         page->table->setCurrentCell(-1, -1);
         page->btn_remove->click();   // no current row: nothing
-        QCOMPARE(w->video_items.size(), 3);
+        QCOMPARE(w->video_list().size(), 3);
 
         page->btn_shuffle->click();
         QStringList sorted;
-        for (const VideoItem &item : w->video_items)
+        for (const VideoItem &item : w->video_list())
             sorted << item.name;
         sorted.sort();
         QCOMPARE(sorted, QStringList({"A.mp4", "B.mp4", "C.mp4"}));
         page->btn_clear->click();
-        QVERIFY(w->video_items.isEmpty());
+        QVERIFY(w->video_list().isEmpty());
         QCOMPARE(page->table->rowCount(), 0);
     }
 
@@ -273,10 +273,10 @@ private slots:
         w->resize(1024, 600);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->audio_items = named<AudioItem>("ABC");
+        w->set_audio_list(named<AudioItem>("ABC"));
         w->_refresh_audio_table();
-        w->tabs->setCurrentWidget(w->tab_audio);
-        QTableWidget *table = w->tab_audio->table;
+        w->main_tabs()->setCurrentWidget(w->audio_page());
+        QTableWidget *table = w->audio_page()->table;
         for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
                                                       Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
             table->setFocus();
@@ -319,17 +319,17 @@ private slots:
     void the_audio_list_is_separate()
     {
         auto w = make_window();
-        w->video_items = named<VideoItem>("XY");
-        w->audio_items = named<AudioItem>("ABC");
+        w->set_video_list(named<VideoItem>("XY"));
+        w->set_audio_list(named<AudioItem>("ABC"));
         w->_refresh_video_table();
         w->_refresh_audio_table();
-        w->tab_audio->table->setCurrentCell(0, 0);
-        w->tab_audio->act_down_bottom->trigger();
-        QCOMPARE(names_in(w->tab_audio->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
-        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:X.mp4", "2:Y.mp4"}));
-        w->tab_audio->btn_clear->click();
-        QVERIFY(w->audio_items.isEmpty());
-        QCOMPARE(w->video_items.size(), 2);
+        w->audio_page()->table->setCurrentCell(0, 0);
+        w->audio_page()->act_down_bottom->trigger();
+        QCOMPARE(names_in(w->audio_page()->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:X.mp4", "2:Y.mp4"}));
+        w->audio_page()->btn_clear->click();
+        QVERIFY(w->audio_list().isEmpty());
+        QCOMPARE(w->video_list().size(), 2);
     }
 
     // Background music: probed like the audio tracks, logged with the busy message only, and
@@ -337,24 +337,24 @@ private slots:
     void background_music_list_and_switch()
     {
         auto w = make_window();
-        TabBacksound *page = w->tab_backsound;
+        TabBacksound *page = w->backsound_page();
         QVERIFY(page->chk_enabled->isChecked());
         QVERIFY(!page->is_active());   // nothing listed yet
         QCOMPARE(page->volume_value(), 25);
         QCOMPARE(page->lbl_volume->text(), QStringLiteral("25%"));
 
         QStringList asked;
-        w->choose_files = [&](const QString &title, const QString &filter) {
+        w->set_file_chooser([&](const QString &title, const QString &filter) {
             asked << title << filter;
             return QStringList{test_media::mp3_with_cover(), test_media::wav()};
-        };
+        });
         const int lines_before = log_lines(*w).size();
         page->btn_add->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"}));
         QCOMPARE(log_lines(*w).mid(lines_before), QStringList{QStringLiteral("Membaca 2 backsound\u2026")});
         QCOMPARE(names_in(page->table), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
-        QCOMPARE(w->backsound_items.at(0).audio_codec, QStringLiteral("mp3"));
+        QCOMPARE(w->backsound_list().at(0).audio_codec, QStringLiteral("mp3"));
         QCOMPARE(page->table->rowHeight(0), vandrel_table_row_height());
         QCOMPARE(page->table->item(0, 3)->text(), QStringLiteral("Preview"));
         QVERIFY(!(page->table->item(0, 1)->flags() & Qt::ItemIsDragEnabled));
@@ -402,7 +402,7 @@ private slots:
         page->btn_remove->click();
         QCOMPARE(names_in(page->table), QStringList{"1:tone.wav"});
         page->btn_clear->click();
-        QVERIFY(w->backsound_items.isEmpty());
+        QVERIFY(w->backsound_list().isEmpty());
         QVERIFY(!page->is_active());
     }
 
@@ -434,64 +434,63 @@ private slots:
     {
         auto w = make_window();
         QStringList asked;
-        w->choose_files = [&](const QString &title, const QString &filter) {
+        w->set_file_chooser([&](const QString &title, const QString &filter) {
             asked << title << filter;
             return QStringList{test_media::clip_with_sound(), test_media::mp3_with_cover(), test_media::clip_silent()};
-        };
+        });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
         w->_add_loop_media();
         // Switching while the files are read changes nothing about this batch.
-        w->tab_loop->set_loop_mode(TabLoop::MODE_AUDIO);
+        w->loop_page()->set_loop_mode(TabLoop::MODE_AUDIO);
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
         QCOMPARE(asked, QStringList({"Pilih Video (Loop Video)",
                                      "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)"}));
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
         QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya video) dan tidak ditambahkan."));
-        QCOMPARE(names_in(w->tab_loop->table),
+        QCOMPARE(names_in(w->loop_page()->table),
                  QStringList({"1:[Video] clip_sound_320x240.mp4", "2:[Video] clip_silent_320x240.mp4"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Membaca 3 file loop\u2026")));
 
-        w->loop_items.clear();
-        w->_refresh_loop_list();
+        w->set_loop_list({});
         asked.clear();
-        w->choose_files = [&](const QString &title, const QString &filter) {
+        w->set_file_chooser([&](const QString &title, const QString &filter) {
             asked << title << filter;
             return QStringList{test_media::wav(), test_media::clip_with_sound(), test_media::mp3_with_cover()};
-        };
+        });
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
         w->_add_loop_media();
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 2, 30000);
         QCOMPARE(asked, QStringList({"Pilih Audio (Loop Audio)",
                                      "Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)"}));
         QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya audio) dan tidak ditambahkan."));
-        QCOMPARE(names_in(w->tab_loop->table), QStringList({"1:[Audio] tone.wav", "2:[Audio] song_with_cover.mp3"}));
+        QCOMPARE(names_in(w->loop_page()->table), QStringList({"1:[Audio] tone.wav", "2:[Audio] song_with_cover.mp3"}));
 
-        w->tab_loop->table->setCurrentCell(0, 0);
-        w->tab_loop->btn_remove->click();
-        QCOMPARE(names_in(w->tab_loop->table), QStringList({"1:[Audio] song_with_cover.mp3"}));
-        w->tab_loop->btn_clear->click();
-        QVERIFY(w->loop_items.isEmpty());
-        QCOMPARE(w->tab_loop->table->rowCount(), 0);
+        w->loop_page()->table->setCurrentCell(0, 0);
+        w->loop_page()->btn_remove->click();
+        QCOMPARE(names_in(w->loop_page()->table), QStringList({"1:[Audio] song_with_cover.mp3"}));
+        w->loop_page()->btn_clear->click();
+        QVERIFY(w->loop_list().isEmpty());
+        QCOMPARE(w->loop_page()->table->rowCount(), 0);
     }
 
     // A mode change asks before it empties a filled list; No puts the radios back.
     void changing_the_loop_mode_protects_a_filled_list()
     {
         auto w = make_window();
-        TabLoop *page = w->tab_loop;
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+        TabLoop *page = w->loop_page();
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
         page->radio_loop_audio->click();   // empty list: no question
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_AUDIO);
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_AUDIO);
         page->radio_loop_video->click();
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
         LoopMediaItem clip;
         clip.path = "/m/a.mp4";
         clip.name = "a.mp4";
         clip.duration = 4;
-        w->loop_items = {clip};
+        w->set_loop_list({clip});
         w->_refresh_loop_list();
 
         ui_test::SeenBox seen;
@@ -504,8 +503,8 @@ private slots:
         QCOMPARE(seen.default_button, QMessageBox::No);
         QCOMPARE(page->current_loop_mode(), TabLoop::MODE_VIDEO);
         QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
-        QCOMPARE(w->loop_items.size(), 1);
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_VIDEO);
+        QCOMPARE(w->loop_list().size(), 1);
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
         page->radio_loop_video->click();   // the committed mode again: no question
         QCOMPARE(seen.count, 1);
@@ -513,9 +512,9 @@ private slots:
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
         page->radio_loop_audio->click();
         QCOMPARE(seen.count, 2);
-        QVERIFY(w->loop_items.isEmpty());
+        QVERIFY(w->loop_list().isEmpty());
         QCOMPARE(page->table->rowCount(), 0);
-        QCOMPARE(w->_loop_mode_committed, TabLoop::MODE_AUDIO);
+        QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_AUDIO);
         QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Audio\u2026"));
     }
 
@@ -549,17 +548,17 @@ private slots:
         QWidget *page = nullptr;
         QTableWidget *table = nullptr;
         if (list == "video") {
-            page = w->tab_video;
-            table = w->tab_video->table;
+            page = w->video_page();
+            table = w->video_page()->table;
         } else if (list == "audio") {
-            page = w->tab_audio;
-            table = w->tab_audio->table;
+            page = w->audio_page();
+            table = w->audio_page()->table;
         } else if (list == "backsound") {
-            page = w->tab_backsound;
-            table = w->tab_backsound->table;
+            page = w->backsound_page();
+            table = w->backsound_page()->table;
         } else {
-            page = w->tab_loop;
-            table = w->tab_loop->table;
+            page = w->loop_page();
+            table = w->loop_page()->table;
         }
         const QString notes = m_dir.filePath("notes.txt");
         QFile(notes).open(QIODevice::WriteOnly);
@@ -582,14 +581,14 @@ private slots:
         QDropEvent drop(table->mapTo(page, at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(page, &drop);
         QVERIFY(drop.isAccepted());
-        QVERIFY(w->_list_busy);
+        QVERIFY(w->list_busy());
 
         // A second drag while the first batch is read is refused, as the add button is off.
         QDragEnterEvent busy_enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(table->viewport(), &busy_enter);
         QVERIFY(!busy_enter.isAccepted());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         if (!box.isEmpty()) {
             QTRY_COMPARE(seen.count, 1);
             QCOMPARE(seen.text, box);
@@ -627,14 +626,14 @@ private slots:
         for (QString &file : given)
             file = paths.value(file);
         auto w = make_window();
-        w->tabs->setCurrentIndex(1);
-        w->vandrel_tabs->setCurrentIndex(2);
+        w->main_tabs()->setCurrentIndex(1);
+        w->sub_tabs()->setCurrentIndex(2);
         w->open_files(given);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->_list_busy, 30000);
-        QCOMPARE(names_in(w->tab_video->table), videos);
-        QCOMPARE(names_in(w->tab_audio->table), audios);
-        QCOMPARE(w->vandrel_tabs->currentIndex(), sub_tab);
-        QCOMPARE(w->tabs->currentIndex(), sub_tab == 2 ? 1 : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
+        QCOMPARE(names_in(w->video_page()->table), videos);
+        QCOMPARE(names_in(w->audio_page()->table), audios);
+        QCOMPARE(w->sub_tabs()->currentIndex(), sub_tab);
+        QCOMPARE(w->main_tabs()->currentIndex(), sub_tab == 2 ? 1 : 0);
     }
 
     // What the page would not take shows a refusal, and the rows' own drags keep working.
@@ -650,21 +649,21 @@ private slots:
             QApplication::sendEvent(target, &enter);
             return !enter.isAccepted();
         };
-        QVERIFY(refused(w->tab_video->table->viewport(), &text_only));
+        QVERIFY(refused(w->video_page()->table->viewport(), &text_only));
         QMimeData song;
         song.setUrls({QUrl::fromLocalFile(test_media::wav())});
-        QVERIFY(refused(w->tab_video, &song));
-        QVERIFY(!refused(w->tab_backsound, &song));
-        w->tab_backsound->chk_enabled->setChecked(false);   // its add button is off too
-        QVERIFY(refused(w->tab_backsound, &song));
+        QVERIFY(refused(w->video_page(), &song));
+        QVERIFY(!refused(w->backsound_page(), &song));
+        w->backsound_page()->chk_enabled->setChecked(false);   // its add button is off too
+        QVERIFY(refused(w->backsound_page(), &song));
 
-        w->video_items = named<VideoItem>("ABC");
+        w->set_video_list(named<VideoItem>("ABC"));
         w->_refresh_video_table();
-        QSignalSpy reordered(w->tab_video->table, &ReorderableFileTable::rows_reordered);
+        QSignalSpy reordered(w->video_page()->table, &ReorderableFileTable::rows_reordered);
         std::unique_ptr<QMimeData> row(ReorderableFileTable::row_mime_data(0));
-        const QRect last = w->tab_video->table->visualRect(w->tab_video->table->model()->index(2, 1));
+        const QRect last = w->video_page()->table->visualRect(w->video_page()->table->model()->index(2, 1));
         const QPoint below(last.center().x(), last.bottom() - 2);
-        QWidget *viewport = w->tab_video->table->viewport();
+        QWidget *viewport = w->video_page()->table->viewport();
         QDragEnterEvent enter(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
@@ -672,8 +671,8 @@ private slots:
         QDropEvent drop(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCOMPARE(reordered.count(), 1);
-        QCOMPARE(names_in(w->tab_video->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
-        QVERIFY(!w->_list_busy);
+        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QVERIFY(!w->list_busy());
     }
 };
 

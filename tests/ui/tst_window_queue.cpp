@@ -88,10 +88,10 @@ class TestWindowQueue : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->temp_dir = m_dir.filePath("temp");
-        QDir().mkpath(w->temp_dir);
+        w->set_temp_folder(m_dir.filePath("temp"));
+        QDir().mkpath(w->temp_folder());
         QDir().mkpath(out_dir);
-        w->tab_export->output_dir->setText(out_dir);
+        w->export_page()->output_dir->setText(out_dir);
         return w;
     }
 
@@ -100,20 +100,20 @@ class TestWindowQueue : public QObject {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.tab_compress->drop_zone, &enter);
+        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.tab_compress->drop_zone, &drop);
+        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
     }
 
     // Queues a join of `clips` through the export modal's "Tambah ke Antrian".
     static void queue_join(MainWindow &w, const QStringList &clips, const QString &name)
     {
-        w.video_items.clear();
+        QList<VideoItem> items;
         for (const QString &clip : clips)
-            w.video_items << build_video_item(test_media::ffprobe_path(), clip);
-        w._refresh_video_table();
-        w.tab_export->output_name->setText(name);
-        on_dialog([&w](QDialog *dlg) { return dlg == w._export_dialog; },
+            items << build_video_item(test_media::ffprobe_path(), clip);
+        w.set_video_list(items);
+        w.export_page()->output_name->setText(name);
+        on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
                   [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });
         w._start_export();
     }
@@ -149,46 +149,46 @@ private slots:
             dlg->accept();
         });
         QList<int> order;
-        connect(w->queue, &JobQueue::entry_finished, [&order](int id) { order << id; });
+        connect(w->job_queue(), &JobQueue::entry_finished, [&order](int id) { order << id; });
 
         queue_join(*w, {test_media::clip_with_sound(), test_media::clip_silent()}, QStringLiteral("gabung.mp4"));
-        QCOMPARE(w->queue->rowCount(), 1);
+        QCOMPARE(w->job_queue()->rowCount(), 1);
 
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_compress->is_reading(), 30000);   // the page reads the video first
-        w->tab_compress->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
-        w->tab_compress->_btn_compress->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->queue->rowCount(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);   // the page reads the video first
+        w->compress_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
+        w->compress_page()->_btn_compress->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 2, 20000);
         // The page is free at once: nothing of it runs.
-        QVERIFY(!w->tab_compress->is_running());
+        QVERIFY(!w->compress_page()->is_running());
 
-        w->tab_cbr->on_file_selected(test_media::clip_with_sound());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->tab_cbr->is_reading(), 30000);
-        w->tab_cbr->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
-        w->tab_cbr->_btn_start->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->queue->rowCount(), 3, 20000);
+        w->cbr_page()->on_file_selected(test_media::clip_with_sound());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->cbr_page()->is_reading(), 30000);
+        w->cbr_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
+        w->cbr_page()->_btn_start->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 3, 20000);
 
         // While the queue runs, a direct export waits for nothing: it is refused with the reason.
-        if (w->queue->is_running())
-            QVERIFY(w->jobs->refusal(JobKind::Export)->startsWith(QStringLiteral("Antrian sedang berjalan.")));
+        if (w->job_queue()->is_running())
+            QVERIFY(w->job_controller()->refusal(JobKind::Export)->startsWith(QStringLiteral("Antrian sedang berjalan.")));
 
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isEmpty(), 120000);
         QCOMPARE(summary, QStringLiteral("Antrian selesai: 3 selesai, 0 gagal."));
-        QCOMPARE(w->tab_queue->lbl_summary->text(), summary);
-        const QList<JobQueue::Entry> &all = w->queue->entries();
+        QCOMPARE(w->queue_page()->lbl_summary->text(), summary);
+        const QList<JobQueue::Entry> &all = w->job_queue()->entries();
         QCOMPARE(order, (QList<int>{all.at(0).id, all.at(1).id, all.at(2).id}));
-        QCOMPARE(w->queue->data(w->queue->index(0, JobQueue::PageColumn)).toString(), QStringLiteral("Gabung"));
-        QCOMPARE(w->queue->data(w->queue->index(1, JobQueue::PageColumn)).toString(), QStringLiteral("Kompres"));
-        QCOMPARE(w->queue->data(w->queue->index(2, JobQueue::PageColumn)).toString(), QStringLiteral("CBR"));
+        QCOMPARE(w->job_queue()->data(w->job_queue()->index(0, JobQueue::PageColumn)).toString(), QStringLiteral("Gabung"));
+        QCOMPARE(w->job_queue()->data(w->job_queue()->index(1, JobQueue::PageColumn)).toString(), QStringLiteral("Kompres"));
+        QCOMPARE(w->job_queue()->data(w->job_queue()->index(2, JobQueue::PageColumn)).toString(), QStringLiteral("CBR"));
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(w->queue->data(w->queue->index(row, JobQueue::StatusColumn)).toString(), QStringLiteral("Selesai"));
+            QCOMPARE(w->job_queue()->data(w->job_queue()->index(row, JobQueue::StatusColumn)).toString(), QStringLiteral("Selesai"));
         QCOMPARE(entries(out_dir), (QStringList{"gabung.mp4", "kecil.mp4", "siaran.mp4"}));
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
         QCOMPARE(result_dialogs, 0);
         delete no_results.data();
 
-        w->tab_queue->btn_clear->click();
-        QCOMPARE(w->queue->rowCount(), 0);
+        w->queue_page()->btn_clear->click();
+        QCOMPARE(w->job_queue()->rowCount(), 0);
         w->hide();
     }
 
@@ -205,8 +205,8 @@ private slots:
              "ultrafast", "-pix_fmt", "yuv420p"});
         queue_join(*w, {long_clip, long_clip}, QStringLiteral("satu.mp4"));
         queue_join(*w, {long_clip, long_clip}, QStringLiteral("dua.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->queue->rowCount() == 2 && w->queue->is_running(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->queue->entries().first().percent > 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->rowCount() == 2 && w->job_queue()->is_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->entries().first().percent > 1, 30000);
 
         int questions = 0;
         QString question;
@@ -222,9 +222,9 @@ private slots:
         QCOMPARE(questions, 1);
         QCOMPARE(question, QStringLiteral("Masih ada 2 export yang berjalan atau menunggu di antrian. Tutup Vandrel Pro V4 "
                                           "dan batalkan semuanya?"));
-        QVERIFY(!w->queue->is_running());
+        QVERIFY(!w->job_queue()->is_running());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_dir), QStringList());
+        QCOMPARE(entries(w->temp_folder()), QStringList());
     }
 };
 
