@@ -32,7 +32,11 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recom
 step() { echo "== $*"; }
 
 step "installed files"
-dpkg -L vandrel | grep -E '^/usr/(bin|share/(applications|metainfo|man/man1|vandrel/assets)|share/icons/hicolor/[0-9]+x[0-9]+/apps)/.' || true
+dpkg -L vandrel | grep -E '^/usr/(bin|share/(applications|doc/vandrel|metainfo|man/man1|vandrel/assets)|share/icons/hicolor/[0-9]+x[0-9]+/apps)/.' || true
+for doc in copyright changelog.gz; do
+  [ -s "/usr/share/doc/vandrel/$doc" ] || fail "the package has no /usr/share/doc/vandrel/$doc"
+done
+zcat /usr/share/doc/vandrel/changelog.gz | head -1 | grep -q "^vandrel ($version)" || fail "the changelog does not start with version $version"
 
 # A fresh user: no display, an empty home.
 export HOME="$work/home"

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,16 +82,20 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The start-up time ends when the window is on screen: its first exposure has been
+        // handled, which paints it (the queued call runs after that).
+        if (m_quit_at_expose && watched == m_window->windowHandle() && event->type() == QEvent::Expose
+            && m_window->windowHandle()->isExposed()) {
+            m_quit_at_expose = false;
+            QTimer::singleShot(0, [] { _print_and_quit(); });
+        }
         if (watched != m_window || event->type() != QEvent::Show || m_done)
             return false;
         m_done = true;
-        if (qEnvironmentVariable("VANDREL_QUIT_AFTER_SHOW") == QLatin1String("1")) {
-            std::printf("startup_ms=%.1f\nvmhwm_kb=%lld\n", _ms_since_process_start(),
-                        static_cast<long long>(_peak_rss_kb()));
-            std::fflush(stdout);
-            // Leave at once: the measurement ends here, and the first-show background work
-            // must not add its teardown to it.
-            std::_Exit(0);
+        if (qEnvironmentVariable("VANDREL_QUIT_AFTER_SHOW") == QLatin1String("1") && m_window->windowHandle()) {
+            m_quit_at_expose = true;
+            m_window->windowHandle()->installEventFilter(this);
+            return false;
         }
         const QString shot = qEnvironmentVariable("VANDREL_SCREENSHOT");
         if (!shot.isEmpty()) {
@@ -105,8 +110,19 @@ protected:
     }
 
 private:
+    static void _print_and_quit()
+    {
+        std::printf("startup_ms=%.1f\nvmhwm_kb=%lld\n", _ms_since_process_start(),
+                    static_cast<long long>(_peak_rss_kb()));
+        std::fflush(stdout);
+        // Leave at once: the measurement ends here, and the first-show background work
+        // must not add its teardown to it.
+        std::_Exit(0);
+    }
+
     QWidget *m_window;
     bool m_done = false;
+    bool m_quit_at_expose = false;
 };
 
 QFont _application_font()

@@ -89,6 +89,8 @@ private slots:
         QStringList expected{"bin/vandrel",
                              "bin/vandrel-cli",
                              "share/applications/" + ID + ".desktop",
+                             "share/doc/vandrel/changelog.gz",
+                             "share/doc/vandrel/copyright",
                              "share/man/man1/vandrel-cli.1.gz",
                              "share/man/man1/vandrel.1.gz",
                              "share/metainfo/" + ID + ".metainfo.xml",
