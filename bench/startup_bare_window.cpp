@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QMainWindow>
-#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -36,15 +35,21 @@ protected:
     {
         auto *window = qobject_cast<QWindow *>(watched);
         if (event->type() == QEvent::Expose && window && window->isExposed()) {
-            // Queued: the exposure is handled (the window painted) before the clock stops.
-            QTimer::singleShot(0, [] {
-                std::printf("startup_ms=%.1f\n", ms_since_process_start());
-                std::fflush(stdout);
-                std::_Exit(0);
-            });
+            // Posted: the exposure is handled (the window painted) before the clock stops.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
             window->removeEventFilter(this);
         }
         return false;
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User) {
+            std::printf("startup_ms=%.1f\n", ms_since_process_start());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return QObject::event(event);
     }
 };
 

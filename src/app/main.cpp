@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -83,11 +82,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // The start-up time ends when the window is on screen: its first exposure has been
-        // handled, which paints it (the queued call runs after that).
+        // handled, which paints it. The event posted here is delivered after that, and ahead of
+        // the work the window queues for after its first paint, which is not start-up.
         if (m_quit_at_expose && watched == m_window->windowHandle() && event->type() == QEvent::Expose
             && m_window->windowHandle()->isExposed()) {
             m_quit_at_expose = false;
-            QTimer::singleShot(0, [] { _print_and_quit(); });
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         if (watched != m_window || event->type() != QEvent::Show || m_done)
             return false;
@@ -109,6 +109,13 @@ protected:
         return false;
     }
 
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            _print_and_quit();
+        return QObject::event(event);
+    }
+
 private:
     static void _print_and_quit()
     {
@@ -127,16 +134,12 @@ private:
 
 QFont _application_font()
 {
-    const QStringList installed = QFontDatabase().families();
-    QString family = QStringLiteral("Segoe UI");
-    for (const QString &candidate :
-         {QStringLiteral("Segoe UI Variable Text"), QStringLiteral("Segoe UI Variable"), QStringLiteral("Segoe UI")}) {
-        if (installed.contains(candidate)) {
-            family = candidate;
-            break;
-        }
-    }
-    QFont font(family, 9);
+    // The first of these families that is installed, else the system's match for the last.
+    // Named as a list rather than looked up: reading the font database at start-up costs more
+    // than the rest of the application's set-up.
+    QFont font(QStringLiteral("Segoe UI"), 9);
+    font.setFamilies({QStringLiteral("Segoe UI Variable Text"), QStringLiteral("Segoe UI Variable"),
+                      QStringLiteral("Segoe UI")});
     font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferQuality));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
@@ -178,10 +181,12 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     install_indonesian_qt_texts();
     QApplication::setFont(_application_font());
-    app.setStyleSheet(joined_application_stylesheet());
     QApplication::setWindowIcon(build_application_icon());
 
+    // The sheet is applied once the window is built: each widget is then styled once, instead
+    // of again every time a built page is placed into its tab or scroll area.
     MainWindow window;
+    app.setStyleSheet(joined_application_stylesheet());
     new FirstShowHook(&window);
     window.show();
     // Files dropped on the launcher or given on the command line (Qt's own options removed).

@@ -153,11 +153,12 @@ public:
     TabAudio *audio_page() const { return tab_audio; }
     TabBacksound *backsound_page() const { return tab_backsound; }
     TabLoop *loop_page() const { return tab_loop; }
-    TabCompress *compress_page() const { return tab_compress; }
-    TabCbr *cbr_page() const { return tab_cbr; }
+    // Built on first use.
+    TabCompress *compress_page();
+    TabCbr *cbr_page();
     TabExport *export_page() const { return tab_export; }
     TabLog *log_page() const { return tab_log; }
-    TabQueue *queue_page() const { return tab_queue; }
+    TabQueue *queue_page();
     JobController *job_controller() const { return jobs; }
     JobQueue *job_queue() const { return queue; }
     // The dialogs and the preview player while they are open or running.
@@ -281,6 +282,8 @@ private:
     void _wire_actions();
     // The encoder detection and the release check, once, after the window's first paint.
     void _start_after_first_paint();
+    // An empty tab page that a page is built into when it is first needed.
+    QWidget *_page_holder();
 
     ToolSearchRoots m_tool_roots;
 
@@ -340,6 +343,9 @@ private:
     QTabWidget *tabs = nullptr;
     VandrelTabWidget *vandrel_tabs = nullptr;
     QScrollArea *_loop_tab_page = nullptr;
+    QWidget *_compress_holder = nullptr;
+    QWidget *_cbr_holder = nullptr;
+    QWidget *_queue_holder = nullptr;
     QPushButton *btn_start = nullptr;
 
     TabVideo *tab_video = nullptr;

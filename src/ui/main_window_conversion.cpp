@@ -41,13 +41,13 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
         QMessageBox::warning(this, QStringLiteral("CBR"), *refused);
         return;
     }
-    tab_cbr->_btn_start->setEnabled(false);
+    cbr_page()->_btn_start->setEnabled(false);
     tab_log->append_log(QStringLiteral("[CBR] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
     _cbr_probe_thread = run_in_background(
         this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
         [=](const QList<VideoItem> &probed) {
-            tab_cbr->_btn_start->setEnabled(true);
+            cbr_page()->_btn_start->setEnabled(true);
             // A second request may have started a job while this one was probed.
             if (jobs->refusal(JobKind::Cbr))
                 return;
@@ -62,7 +62,7 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
                 QMessageBox::warning(this, QStringLiteral("CBR"), e.text());
                 return;
             }
-            tab_cbr->on_cbr_started();
+            cbr_page()->on_cbr_started();
             ExportJob *job = jobs->start(JobKind::Cbr, std::move(plan));
             _cbr_progress_dlg = new ExportProgressDialog(this);
             _cbr_progress_dlg->set_job(job);
@@ -70,7 +70,7 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
             _cbr_progress_dlg->show();
         },
         [this](const QString &error) {
-            tab_cbr->_btn_start->setEnabled(true);
+            cbr_page()->_btn_start->setEnabled(true);
             QMessageBox::warning(this, QStringLiteral("CBR"), error);
         });
 }
@@ -82,7 +82,7 @@ void MainWindow::_cancel_cbr()
 
 void MainWindow::_on_cbr_progress(int value, const QString &status, const QString &time_left)
 {
-    tab_cbr->on_progress(value, status);
+    cbr_page()->on_progress(value, status);
     if (!_cbr_progress_dlg)
         return;
     _cbr_progress_dlg->set_progress(value, status);
@@ -97,7 +97,7 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
         _cbr_progress_dlg->deleteLater();
         _cbr_progress_dlg = nullptr;
     }
-    tab_cbr->on_cbr_finished(status, output_path, message);
+    cbr_page()->on_cbr_finished(status, output_path, message);
     if (status == JobStatus::Cancelled) {
         tab_log->append_log(QStringLiteral("[CBR] Dibatalkan oleh pengguna."));
         return;
@@ -134,18 +134,18 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
         QMessageBox::warning(this, QStringLiteral("Kompres"), *refused);
         return;
     }
-    tab_compress->_btn_compress->setEnabled(false);
+    compress_page()->_btn_compress->setEnabled(false);
     tab_log->append_log(QStringLiteral("[Compress] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
     _compress_probe_thread = run_in_background(
         this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
         [=](const QList<VideoItem> &probed) {
-            tab_compress->_btn_compress->setEnabled(true);
+            compress_page()->_btn_compress->setEnabled(true);
             if (jobs->refusal(JobKind::Compress))
                 return;
             const VideoItem source = probed.value(0);
             const auto [width, height] = resolution_size(source.resolution);
-            tab_compress->set_video_info(width, height, source.duration);
+            compress_page()->set_video_info(width, height, source.duration);
             ExportPlan plan;
             try {
                 validate_conversion_source(source);
@@ -156,11 +156,11 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
                 QMessageBox::warning(this, QStringLiteral("Kompres"), e.text());
                 return;
             }
-            tab_compress->on_compress_started();
+            compress_page()->on_compress_started();
             jobs->start(JobKind::Compress, std::move(plan));
         },
         [this](const QString &error) {
-            tab_compress->_btn_compress->setEnabled(true);
+            compress_page()->_btn_compress->setEnabled(true);
             QMessageBox::warning(this, QStringLiteral("Kompres"), error);
         });
 }
@@ -172,13 +172,13 @@ void MainWindow::_cancel_compress()
 
 void MainWindow::_on_compress_progress(int value, const QString &status)
 {
-    tab_compress->on_progress(value, status);
+    compress_page()->on_progress(value, status);
 }
 
 void MainWindow::_on_compress_finished(JobStatus status, const QString &message, const QString &output_path,
                                        const QList<JobNotice> &notices)
 {
-    tab_compress->on_compress_finished(status, output_path, message);
+    compress_page()->on_compress_finished(status, output_path, message);
     if (status == JobStatus::Cancelled) {
         tab_log->append_log(QStringLiteral("[Compress] Dibatalkan oleh pengguna."));
         return;

@@ -313,7 +313,7 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
     if (cancelled > 0)
         summary += QStringLiteral(", %1 dibatalkan").arg(cancelled);
     summary += QLatin1Char('.');
-    tab_queue->lbl_summary->setText(summary);
+    queue_page()->lbl_summary->setText(summary);
     tab_log->append_log(QStringLiteral("[Antrian] ") + summary);
     QMessageBox::information(this, QStringLiteral("Antrian"), summary);
 }

@@ -13,6 +13,7 @@
 #include "ui/tabs_cbr.h"
 #include "ui/tabs_compress.h"
 #include "ui/tabs_loop.h"
+#include "ui/tabs_queue.h"
 #include "ui/tabs_video.h"
 
 #include <QFrame>
@@ -156,8 +157,16 @@ private slots:
         QVERIFY(w->sub_tabs()->tabBar()->expanding());
         QCOMPARE(w->sub_tabs()->tabBar()->elideMode(), Qt::ElideNone);
         QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(w->loop_tab_scroll()));
-        QCOMPARE(w->main_tabs()->widget(2), static_cast<QWidget *>(w->compress_page()));
-        QCOMPARE(w->main_tabs()->widget(3), static_cast<QWidget *>(w->cbr_page()));
+        // Built only when first needed, straight into their tabs (not inside a scroll area).
+        QVERIFY(!w->main_tabs()->widget(2)->findChild<TabCompress *>());
+        QVERIFY(!w->main_tabs()->widget(3)->findChild<TabCbr *>());
+        QVERIFY(!w->main_tabs()->widget(4)->findChild<TabQueue *>());
+        QCOMPARE(w->compress_page()->parentWidget(), w->main_tabs()->widget(2));
+        QCOMPARE(w->cbr_page()->parentWidget(), w->main_tabs()->widget(3));
+        w->main_tabs()->setCurrentIndex(4);
+        QVERIFY(w->main_tabs()->widget(4)->findChild<TabQueue *>());
+        QCOMPARE(w->queue_page()->parentWidget(), w->main_tabs()->widget(4));
+        w->main_tabs()->setCurrentIndex(0);
         QVERIFY(w->main_tabs()->widget(0)->isAncestorOf(w->sub_tabs()));
         auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->main_tabs()->widget(0)->layout());
         QVERIFY(workspace_layout);
