@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -46,19 +48,33 @@ QString make_clip(const ClipKind &k)
                "-c:a", "aac", "-b:a", "160k", "-shortest"});
 }
 
-// Runs the job step by step; returns the wall time of each step in seconds, or an empty list on failure.
-QList<double> run_job(const FFmpegJob &job)
+// Runs the job step by step, a step's side commands beside its own command as the runner does;
+// returns the wall time of each step in seconds, or an empty list on failure.
+QList<double> run_job(const JobSteps &job)
 {
     QList<double> times;
-    for (const FFmpegCommand &cmd : job) {
+    QTemporaryDir logs;
+    for (const JobStep &step : job) {
         QElapsedTimer t;
         t.start();
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(cmd.first(), cmd.mid(1));
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "ffmpeg failed:\n%s\n", p.readAllStandardError().right(2000).constData());
-            return {};
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const FFmpegCommand &cmd : QList<FFmpegCommand>{step.command} + step.side_commands) {
+            processes.push_back(std::make_unique<QProcess>());
+            QProcess &p = *processes.back();
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.setStandardOutputFile(QProcess::nullDevice());
+            // To a file: a pipe nobody reads while the other process is awaited could fill up.
+            p.setStandardErrorFile(logs.filePath(QString::number(processes.size())));
+            p.start(cmd.first(), cmd.mid(1));
+        }
+        for (size_t i = 0; i < processes.size(); ++i) {
+            QProcess &p = *processes[i];
+            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                QFile err(logs.filePath(QString::number(i + 1)));
+                err.open(QIODevice::ReadOnly);
+                std::fprintf(stderr, "ffmpeg failed:\n%s\n", err.readAll().right(2000).constData());
+                return {};
+            }
         }
         times << t.nsecsElapsed() / 1e9;
     }
@@ -88,7 +104,7 @@ bool report(const QString &title, const LoopExportPlan &plan, const QString &out
     t.start();
     write_lists(plan);
     const double lists = t.nsecsElapsed() / 1e9;
-    const QList<double> steps = run_job(plan.commands());
+    const QList<double> steps = run_job(plan.steps);
     if (steps.isEmpty())
         return false;
     double total = lists;
