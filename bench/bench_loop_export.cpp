@@ -2,7 +2,7 @@
 //
 // Speed: clips of several cycle lengths and frame rates (1280x720 at about 2 Mbit/s, 48 kHz
 // stereo AAC of tones over noise, as music is) are looped in step to ten minutes or an hour;
-// each case prints its steps' wall times and output length / wall time. Goal: 150x real time
+// each case prints its steps' wall and FFmpeg CPU times and output length / wall time. Goal: 150x real time
 // for an hour of any cycle up to 60 s. For comparison, the old out-of-sync loop (everything
 // stream-copied with -stream_loop) of the 10 s clip.
 // Memory: the plan of a 99:59:59 loop of a 0.5 s clip, made and its lists written in a child
@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -46,21 +48,45 @@ QString make_clip(const ClipKind &k)
                "-c:a", "aac", "-b:a", "160k", "-shortest"});
 }
 
-// Runs the job step by step; returns the wall time of each step in seconds, or an empty list on failure.
-QList<double> run_job(const FFmpegJob &job)
+// CPU seconds of the finished child processes so far (a busy machine stretches wall time, not this).
+double children_cpu()
 {
-    QList<double> times;
-    for (const FFmpegCommand &cmd : job) {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// Runs the job step by step, a step's side commands beside its own command as the runner does;
+// returns the wall time and the FFmpeg CPU time of each step in seconds (a step that keeps
+// both cores busy has about twice as much CPU as wall time), or an empty list on failure.
+QList<QPair<double, double>> run_job(const JobSteps &job)
+{
+    QList<QPair<double, double>> times;
+    QTemporaryDir logs;
+    for (const JobStep &step : job) {
         QElapsedTimer t;
         t.start();
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(cmd.first(), cmd.mid(1));
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "ffmpeg failed:\n%s\n", p.readAllStandardError().right(2000).constData());
-            return {};
+        const double cpu_before = children_cpu();
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (const FFmpegCommand &cmd : QList<FFmpegCommand>{step.command} + step.side_commands) {
+            processes.push_back(std::make_unique<QProcess>());
+            QProcess &p = *processes.back();
+            p.setStandardInputFile(QProcess::nullDevice());
+            p.setStandardOutputFile(QProcess::nullDevice());
+            // To a file: a pipe nobody reads while the other process is awaited could fill up.
+            p.setStandardErrorFile(logs.filePath(QString::number(processes.size())));
+            p.start(cmd.first(), cmd.mid(1));
         }
-        times << t.nsecsElapsed() / 1e9;
+        for (size_t i = 0; i < processes.size(); ++i) {
+            QProcess &p = *processes[i];
+            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+                QFile err(logs.filePath(QString::number(i + 1)));
+                err.open(QIODevice::ReadOnly);
+                std::fprintf(stderr, "ffmpeg failed:\n%s\n", err.readAll().right(2000).constData());
+                return {};
+            }
+        }
+        times << qMakePair(t.nsecsElapsed() / 1e9, children_cpu() - cpu_before);
     }
     return times;
 }
@@ -73,14 +99,6 @@ void write_lists(const LoopExportPlan &plan)
         write_loop_concat_list(*plan.sound_list);
 }
 
-// CPU seconds of the finished child processes so far (a busy machine stretches wall time, not this).
-double children_cpu()
-{
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-}
-
 bool report(const QString &title, const LoopExportPlan &plan, const QString &out, double target)
 {
     const double cpu_before = children_cpu();
@@ -88,18 +106,18 @@ bool report(const QString &title, const LoopExportPlan &plan, const QString &out
     t.start();
     write_lists(plan);
     const double lists = t.nsecsElapsed() / 1e9;
-    const QList<double> steps = run_job(plan.commands());
+    const QList<QPair<double, double>> steps = run_job(plan.steps);
     if (steps.isEmpty())
         return false;
     double total = lists;
     QString detail;
-    for (double s : steps) {
-        total += s;
-        detail += QStringLiteral(" %1").arg(s, 0, 'f', 2);
+    for (const QPair<double, double> &s : steps) {
+        total += s.first;
+        detail += QStringLiteral(" %1/%2").arg(s.first, 0, 'f', 2).arg(s.second, 0, 'f', 1);
     }
     const double cpu = children_cpu() - cpu_before;
     const double length = test_media::probe_duration(out);
-    std::printf("%-44s target %5.0f s  out %7.1f s  %6.1f MiB  wall %6.2f s (steps%s)  %5.0fx  cpu %6.2f s\n",
+    std::printf("%-44s target %5.0f s  out %7.1f s  %6.1f MiB  wall %6.2f s (steps wall/cpu%s)  %5.0fx  cpu %6.2f s\n",
                 qPrintable(title), target, length, QFileInfo(out).size() / 1048576.0, total, qPrintable(detail),
                 length / total, cpu);
     std::fflush(stdout);

@@ -88,6 +88,12 @@ QJsonObject to_json(const JobStep &step)
                        {QStringLiteral("command"), to_json(step.command)},
                        {QStringLiteral("share"), step.share},
                        {QStringLiteral("output_seconds"), step.output_seconds}};
+    if (!step.side_commands.isEmpty()) {
+        QJsonArray sides;
+        for (const FFmpegCommand &side : step.side_commands)
+            sides.append(to_json(side));
+        object.insert(QStringLiteral("side_commands"), sides);
+    }
     if (step.on_failure == StepFailure::SkipWithNotice) {
         object.insert(QStringLiteral("skip_notice"), step.skip_notice.text);
         if (step.replace_rest_if_skipped) {

@@ -23,10 +23,15 @@ JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path
 {
     JobSteps out = steps;
     for (JobStep &step : out) {
-        for (int i = 1; i < step.command.size(); ++i) {
-            if (step.command.at(i) == output_path)
-                step.command[i] = partial_path;
-        }
+        auto write_partial = [&](FFmpegCommand &command) {
+            for (int i = 1; i < command.size(); ++i) {
+                if (command.at(i) == output_path)
+                    command[i] = partial_path;
+            }
+        };
+        write_partial(step.command);
+        for (FFmpegCommand &side : step.side_commands)
+            write_partial(side);
         std::vector<JobStep> instead;
         for (const JobStep &other : step.instead_if_skipped)
             instead.push_back(other);

@@ -29,7 +29,9 @@ JobSteps steps_for_commands(const FFmpegJob &commands)
 FFmpegJob step_commands(const JobSteps &steps)
 {
     FFmpegJob commands;
-    for (const JobStep &step : steps)
+    for (const JobStep &step : steps) {
         commands << step.command;
+        commands << step.side_commands;
+    }
     return commands;
 }

@@ -45,6 +45,12 @@ struct JobStep {
     // Shown while the step runs ("Menggabungkan audio"); the runner appends "…".
     QString status_text;
     FFmpegCommand command;
+    // Started with `command`, each as a process of its own: FFmpeg before version 7 encodes all
+    // the outputs of one command on one core, so work cut into separate commands is what keeps
+    // the other cores busy. The step ends once every process has ended; it fails when any of
+    // them fails (the others are stopped then), with that one's last lines. Its progress is
+    // read from `command` alone.
+    QList<FFmpegCommand> side_commands;
     // The step's part of the whole job's time, relative to the other steps' shares, so the bar
     // moves evenly through a short expensive step and a long cheap one.
     double share = 1.0;
@@ -65,7 +71,8 @@ using JobSteps = QList<JobStep>;
 QString default_step_text(int index, int total);
 // Plain commands as steps with the default texts, equal shares and the job's target length.
 JobSteps steps_for_commands(const FFmpegJob &commands);
-// The commands of the steps, in order (the steps that run when nothing is skipped).
+// The commands of the steps, in order (the steps that run when nothing is skipped); a step's
+// side commands follow its own command.
 FFmpegJob step_commands(const JobSteps &steps);
 
 Q_DECLARE_METATYPE(JobStatus)

@@ -33,7 +33,53 @@ QString cut_message(const QString &message, int limit)
     return message.left(units) + QLatin1Char('\n') + ELLIPSIS + QStringLiteral(" (dipotong)");
 }
 
+// A child's end as a number: its exit code, or the negative signal number of a POSIX child
+// killed by a signal.
+qint64 exit_result(int exit_code, QProcess::ExitStatus status)
+{
+#ifdef Q_OS_WIN
+    // Windows exit codes are 32-bit unsigned (crash codes such as 0xC0000005 read as negative ints).
+    Q_UNUSED(status);
+    return qint64(quint32(exit_code));
+#else
+    if (status == QProcess::CrashExit)
+        return exit_code > 0 ? -qint64(exit_code) : -1;
+    return exit_code;
+#endif
+}
+
+ChildProcess *new_tool_process(const FFmpegCommand &command, QObject *parent)
+{
+    auto *child = new ChildProcess(parent);
+    child->setProgram(command.first());
+    child->setArguments(command.mid(1));
+    child->setStandardInputFile(QProcess::nullDevice());
+    child->setStandardOutputFile(QProcess::nullDevice());
+    child->setProcessChannelMode(QProcess::SeparateChannels);
+    apply_process_options(*child, no_window_popen_options());
+    child->set_lower_priority();
+    return child;
+}
+
 } // namespace
+
+// A side command's process. Its output is read only for a failure message (its last message
+// lines); the step's progress comes from the main command.
+struct FFmpegRunner::SideChild : FFmpegStderrSink {
+    QProcess *process = nullptr;
+    FFmpegStderrSplitter splitter;
+    QStringList tail;
+    bool over = false;
+    bool read_failed = false;
+
+    void message_line(const QString &line) override
+    {
+        if (tail.size() >= FAILURE_TAIL_LINES)
+            tail.removeFirst();
+        tail.append(line);
+    }
+    void progress_time(double) override {}
+};
 
 FFmpegRunner::FFmpegRunner(QObject *parent)
     : QObject(parent)
@@ -57,6 +103,17 @@ FFmpegRunner::~FFmpegRunner()
     if (child) {
         child->disconnect(this);
         delete child;   // ChildProcess kills a child that still runs and reaps it, without a warning
+    }
+    std::vector<std::unique_ptr<SideChild>> sides;
+    {
+        QMutexLocker lock(&_child_mutex);
+        sides.swap(_sides);
+    }
+    for (const std::unique_ptr<SideChild> &side : sides) {
+        if (side->process) {
+            side->process->disconnect(this);
+            delete side->process;
+        }
     }
 }
 
@@ -93,18 +150,24 @@ void FFmpegRunner::run_steps(const JobSteps &steps, double target_duration)
 
 void FFmpegRunner::stop()
 {
-    QProcess *child = nullptr;
-    {
-        QMutexLocker lock(&_child_mutex);
-        child = _child;
-    }
-    if (!child || child->state() == QProcess::NotRunning)
+    if (!is_running())
         return;
     _user_cancelled = true;
+    _kill_all();
+    emit progress_signal(0, QStringLiteral("Dibatalkan"));
+}
+
+void FFmpegRunner::_kill_all()
+{
     // Killed at once: the caller deletes the partial output anyway, and FFmpeg's standard input
     // is the null device, so it cannot be asked to quit with "q".
-    child->kill();
-    emit progress_signal(0, QStringLiteral("Dibatalkan"));
+    QProcess *child = _current_child();
+    if (child && child->state() != QProcess::NotRunning)
+        child->kill();
+    for (const std::unique_ptr<SideChild> &side : _sides) {
+        if (!side->over && side->process && side->process->state() != QProcess::NotRunning)
+            side->process->kill();
+    }
 }
 
 void FFmpegRunner::cancel()
@@ -126,7 +189,11 @@ void FFmpegRunner::cancel()
 bool FFmpegRunner::is_running() const
 {
     QMutexLocker lock(&_child_mutex);
-    return _child && _child->state() != QProcess::NotRunning;
+    if (_child && _child->state() != QProcess::NotRunning)
+        return true;
+    return std::any_of(_sides.cbegin(), _sides.cend(), [](const std::unique_ptr<SideChild> &side) {
+        return !side->over && side->process && side->process->state() != QProcess::NotRunning;
+    });
 }
 
 RunnerProcessView FFmpegRunner::process() const
@@ -167,7 +234,10 @@ void FFmpegRunner::_start_current_step()
     }
 
     const FFmpegCommand command = _steps.at(_index).command;
+    const QList<FFmpegCommand> sides = _steps.at(_index).side_commands;
     emit log_signal(command.join(QLatin1Char(' ')));
+    for (const FFmpegCommand &side : sides)
+        emit log_signal(side.join(QLatin1Char(' ')));
 
     emit progress_signal(_percent.start_step(_index), _status_text() + ELLIPSIS);
 
@@ -176,15 +246,11 @@ void FFmpegRunner::_start_current_step()
     _read_failed = false;
     _exit_pending = false;
     _step_over = false;
+    _failed_result = 0;
+    _failed_detail.clear();
+    _step_end_sent = false;
 
-    auto *child = new ChildProcess(this);
-    child->setProgram(command.first());
-    child->setArguments(command.mid(1));
-    child->setStandardInputFile(QProcess::nullDevice());
-    child->setStandardOutputFile(QProcess::nullDevice());
-    child->setProcessChannelMode(QProcess::SeparateChannels);
-    apply_process_options(*child, no_window_popen_options());
-    child->set_lower_priority();
+    ChildProcess *child = new_tool_process(command, this);
     connect(child, &QProcess::readyReadStandardError, this, &FFmpegRunner::_drain);
     connect(child, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
             this, &FFmpegRunner::_on_process_finished);
@@ -193,6 +259,99 @@ void FFmpegRunner::_start_current_step()
     // Published before start(): a start failure can be reported from inside start() itself.
     _set_current_child(child);
     child->start();
+    // A command that could not even start has ended the step already.
+    if (_failed_result == 0)
+        _start_sides(sides);
+}
+
+void FFmpegRunner::_start_sides(const QList<FFmpegCommand> &commands)
+{
+    for (const FFmpegCommand &command : commands) {
+        auto side = std::make_unique<SideChild>();
+        side->process = new_tool_process(command, this);
+        QProcess *process = side->process;
+        const int index = int(_sides.size());
+        {
+            QMutexLocker lock(&_child_mutex);
+            _sides.push_back(std::move(side));
+        }
+        connect(process, &QProcess::readyReadStandardError, this, [this, index] {
+            SideChild &s = *_sides.at(size_t(index));
+            s.splitter.feed(s.process->readAllStandardError(), s);
+        });
+        connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+                [this, index](int exit_code, QProcess::ExitStatus status) {
+                    SideChild &s = *_sides.at(size_t(index));
+                    s.splitter.feed(s.process->readAllStandardError(), s);
+                    s.splitter.finish(s);
+                    _on_side_finished(index, s.read_failed ? -1 : exit_result(exit_code, status));
+                });
+        connect(process, &QProcess::errorOccurred, this, [this, index](QProcess::ProcessError error) {
+            SideChild &s = *_sides.at(size_t(index));
+            if (s.over)
+                return;
+            if (error == QProcess::FailedToStart) {
+                s.message_line(s.process->errorString());
+                _on_side_finished(index, -1);
+            } else if (error == QProcess::ReadError || error == QProcess::UnknownError) {
+                s.message_line(QStringLiteral("FFmpeg runner: ") + s.process->errorString());
+                s.read_failed = true;
+                if (s.process->state() != QProcess::NotRunning)
+                    s.process->kill();   // finished() follows
+            }
+        });
+        process->start();
+        if (_failed_result != 0)
+            break;   // this one could not start: the step is failing, the rest need not run
+    }
+}
+
+void FFmpegRunner::_on_side_finished(int index, qint64 result)
+{
+    SideChild &side = *_sides.at(size_t(index));
+    if (side.over)
+        return;
+    side.over = true;
+    if (result != 0) {
+        const QString detail = side.tail.join(QLatin1Char('\n')).trimmed();
+        // Only a failing side's lines reach the log: two processes' lines interleaved would be unreadable.
+        for (const QString &line : qAsConst(side.tail))
+            emit log_signal(line);
+        _note_failure(result, detail);
+        _kill_all();
+    }
+    _end_step_when_all_over();
+}
+
+void FFmpegRunner::_note_failure(qint64 result, const QString &detail)
+{
+    if (_failed_result != 0 || result == 0)
+        return;
+    _failed_result = result;
+    _failed_detail = detail;
+}
+
+bool FFmpegRunner::_sides_running() const
+{
+    return std::any_of(_sides.cbegin(), _sides.cend(), [](const std::unique_ptr<SideChild> &side) { return !side->over; });
+}
+
+void FFmpegRunner::_end_step_when_all_over()
+{
+    if (_step_end_sent || !_step_over || _sides_running())
+        return;
+    _step_end_sent = true;
+    std::vector<std::unique_ptr<SideChild>> sides;
+    {
+        QMutexLocker lock(&_child_mutex);
+        sides.swap(_sides);
+    }
+    for (const std::unique_ptr<SideChild> &side : sides) {
+        side->process->disconnect(this);
+        side->process->deleteLater();
+    }
+    _failure_detail = _failed_result != 0 ? _failed_detail : QString();
+    emit _step_finished(_failed_result);
 }
 
 void FFmpegRunner::_set_current_child(QProcess *child)
@@ -224,16 +383,7 @@ void FFmpegRunner::_drain()
 
 void FFmpegRunner::_on_process_finished(int exit_code, QProcess::ExitStatus status)
 {
-    qint64 result = exit_code;
-#ifdef Q_OS_WIN
-    // Windows exit codes are 32-bit unsigned (crash codes such as 0xC0000005 read as negative ints).
-    result = qint64(quint32(exit_code));
-#else
-    // Killed by a signal: report it the POSIX way, as the negative signal number.
-    if (status == QProcess::CrashExit)
-        result = exit_code > 0 ? -qint64(exit_code) : -1;
-#endif
-    Q_UNUSED(status);
+    qint64 result = exit_result(exit_code, status);
     if (_read_failed)
         result = -1;
     _exit_result = result;
@@ -247,9 +397,11 @@ void FFmpegRunner::_finish_step_after_exit()
         return;
     _step_over = true;
     _splitter.finish(*this);
-    _failure_detail = _message_lines.join(QLatin1Char('\n')).trimmed();
     _release_child();
-    emit _step_finished(_exit_result);
+    _note_failure(_exit_result, _message_lines.join(QLatin1Char('\n')).trimmed());
+    if (_exit_result != 0)
+        _kill_all();
+    _end_step_when_all_over();
 }
 
 void FFmpegRunner::_on_process_error(QProcess::ProcessError error)
@@ -263,9 +415,10 @@ void FFmpegRunner::_on_process_error(QProcess::ProcessError error)
         const QString text = child->errorString();
         emit log_signal(text);
         _step_over = true;
-        _failure_detail = text;
         _release_child();
-        emit _step_finished(-1);
+        _note_failure(-1, text);
+        _kill_all();
+        _end_step_when_all_over();
         return;
     }
     if (error == QProcess::ReadError || error == QProcess::UnknownError) {

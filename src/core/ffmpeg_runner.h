@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 class FFmpegRunner;
 
 // What a progress dialog may ask when it is closed: whether the runner's child is alive. A value
@@ -24,8 +27,8 @@ private:
     const FFmpegRunner *_runner;
 };
 
-// Runs one job: FFmpeg steps one after another as child processes, turning their progress
-// output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
+// Runs one job: FFmpeg steps one after another as child processes (a step's side commands
+// beside its own), turning their progress output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
 // QProcess driven by the same event loop, so every signal is emitted on the runner's thread in
 // stream order, and the step end is handled after the step's last log and progress signals.
 class FFmpegRunner : public QObject, private FFmpegStderrSink {
@@ -48,7 +51,7 @@ public:
     void run(const FFmpegJob &commands, double target_duration);
     // Starts a job of steps; steps without a command are dropped.
     void run_steps(const JobSteps &steps, double target_duration);
-    // Kills the running step's child; ignored when no child is alive (also between two steps).
+    // Kills the running step's children; ignored when no child is alive (also between two steps).
     void stop();
     // Ends the job as cancelled wherever it is: like stop() while a child is alive, and between
     // two steps the next step is not started. What an export's cancel button needs; stop()
@@ -77,6 +80,12 @@ private:
     void _on_process_finished(int exit_code, QProcess::ExitStatus status);
     void _on_process_error(QProcess::ProcessError error);
     void _finish_step_after_exit();
+    void _start_sides(const QList<FFmpegCommand> &commands);
+    void _on_side_finished(int index, qint64 result);
+    void _note_failure(qint64 result, const QString &detail);
+    void _kill_all();
+    void _end_step_when_all_over();
+    bool _sides_running() const;
     void _set_current_child(QProcess *child);
     QProcess *_current_child() const;
     void _release_child();
@@ -105,6 +114,13 @@ private:
     bool _step_over = false;
     qint64 _exit_result = 0;
 
+    // The step's first failure; a process stopped because of it fails too, later.
+    qint64 _failed_result = 0;
+    QString _failed_detail;
+    bool _step_end_sent = false;
+
+    struct SideChild;
     mutable QMutex _child_mutex;
     QProcess *_child = nullptr;
+    std::vector<std::unique_ptr<SideChild>> _sides;   // the step's side commands; under _child_mutex
 };

@@ -45,7 +45,8 @@ constexpr int LOOP_JOIN_RATE = 44100;
 // A block of whole cycles and whole AAC frames is made at least this long when the target
 // allows, so that the list that repeats it stays short for any target.
 constexpr qint64 MIN_BLOCK_SAMPLES = 30 * LOOP_SOUND_RATE;
-// From this length on, the sound is encoded in two parts side by side.
+// From this length on, the sound is encoded in two parts side by side, each by its own FFmpeg
+// (one FFmpeg before version 7 encodes all its outputs on one core).
 constexpr qint64 TWO_PARTS_SAMPLES = 120 * LOOP_SOUND_RATE;
 // A concat list entry costs FFmpeg one opening and probing of its file (milliseconds for HD
 // H.264): beyond this many passes they are first copied into a block of passes.
@@ -334,7 +335,8 @@ void _add_step(LoopExportPlan &plan, const FFmpegCommand &command, const QString
 
 struct SoundPlan {
     FFmpegCommand encode;
-    double seconds = 0.0;   // the sound it encodes
+    QList<FFmpegCommand> side_encodes;   // run beside `encode`
+    double seconds = 0.0;   // the sound `encode` writes
     QStringList temp_files;
     LoopConcatList list;
 };
@@ -363,17 +365,17 @@ SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const
         parts << SoundPart{0, frames, QString()};
     }
     SoundPlan plan;
-    plan.seconds = double(frames * AAC_FRAME) / LOOP_SOUND_RATE;
-    plan.encode = FFmpegCommand{ffmpeg_path, QStringLiteral("-y")};
+    plan.seconds = double(parts.first().frames * AAC_FRAME) / LOOP_SOUND_RATE;
     for (int i = 0; i < parts.size(); ++i) {
         parts[i].path = QDir(temp_dir).filePath(SOUND_PART_NAME.arg(i + 1));
         plan.temp_files << parts[i].path;
-        // Each part reads the cycle on its own, so FFmpeg can decode, encode and write the
-        // parts side by side.
-        plan.encode << c.looped_input();
+        const FFmpegCommand encode =
+            FFmpegCommand{ffmpeg_path, QStringLiteral("-y")} + c.looped_input() + _part_encode(c, parts[i], 0);
+        if (i == 0)
+            plan.encode = encode;
+        else
+            plan.side_encodes << encode;
     }
-    for (int i = 0; i < parts.size(); ++i)
-        plan.encode << _part_encode(c, parts[i], i);
 
     plan.list.path = QDir(temp_dir).filePath(SOUND_LIST_NAME);
     plan.list.plain = true;
@@ -476,6 +478,7 @@ void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QSt
     if (sound) {
         const SoundPlan s = _sound_plan(ffmpeg_path, temp_dir, *sound, target_sec);
         _add_step(plan, s.encode, STEP_SOUND, s.seconds, SOUND_ENCODE_SPEED);
+        plan.steps.last().side_commands = s.side_encodes;
         plan.temp_files << s.temp_files;
         plan.sound_list = s.list;
     }

@@ -59,10 +59,11 @@ struct LoopExportPlan {
 // samples alternates passes one sample apart, so every pass starts on its picture's sample),
 // is encoded either as one block of whole cycles and whole AAC frames that is then copied, or
 // over the whole target when no such block is short enough; long encodes are split in two
-// parts at a frame boundary, each its own input, encoder and output, which FFmpeg 7 and later
-// run on two cores. An audio loop is a PCM cycle repeated and encoded once. Items of unknown
-// length are probed again on the calling thread. Throws UserError with the message for the
-// user; creates `temp_dir` when missing; writes no other file.
+// parts at a frame boundary, encoded side by side by two FFmpeg processes (the step's side
+// command), so both cores work whatever the FFmpeg version. An audio loop is a PCM cycle
+// repeated and encoded once. Items of unknown length are probed again on the calling thread.
+// Throws UserError with the message for the user; creates `temp_dir` when missing; writes no
+// other file.
 LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QString &ffprobe_path,
                                           const QList<LoopMediaItem> &items, double target_sec,
                                           const QString &output_path, const QString &temp_dir,

@@ -775,6 +775,104 @@ private slots:
         QVERIFY(!runner.is_running());
     }
 
+    // A step's side commands run at the same time as its command, each in its own process;
+    // the next step starts once all of them have ended.
+    void side_commands_run_beside_the_step()
+    {
+        QTemporaryDir dir;
+        const QString main_out = QDir(dir.path()).filePath("main.wav");
+        const QString side_out = QDir(dir.path()).filePath("side.wav");
+        const QString next_out = QDir(dir.path()).filePath("next.wav");
+        JobStep both;
+        both.command = ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "anullsrc", "-t", "3", main_out});
+        both.side_commands = {ffmpeg_cmd({"-f", "lavfi", "-i", "sine=duration=0.5", side_out})};
+        JobStep next;
+        next.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", next_out});
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run_steps({both, next}, 3.2);
+        // The side's whole file is there while the main command still runs in real time.
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(test_media::probe_duration(side_out) - 0.5) < 0.01, 10000);
+        QVERIFY(runner.is_running());
+        QVERIFY(!QFileInfo::exists(next_out));
+        QVERIFY(rec.wait_finished());
+        QCOMPARE(rec.last().status, JobStatus::Done);
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(qAbs(test_media::probe_duration(main_out) - 3.0) < 0.01);
+        QVERIFY(QFileInfo::exists(next_out));
+        // Every command is logged when its step starts, the side's after the step's own.
+        const QStringList logs = rec.logs();
+        QCOMPARE(logs.mid(0, 2), QStringList({both.command.join(' '), both.side_commands.first().join(' ')}));
+        QVERIFY(logs.indexOf(next.command.join(' ')) > 1);
+        QCOMPARE(step_commands({both, next}), FFmpegJob({both.command, both.side_commands.first(), next.command}));
+    }
+
+    // The first process of a step to fail ends the step: the others are stopped at once, the
+    // message holds the failing one's last lines, and no later step runs.
+    void a_failing_process_ends_its_step_data()
+    {
+        QTest::addColumn<bool>("side_fails");
+        QTest::newRow("the side command fails") << true;
+        QTest::newRow("the step's command fails") << false;
+    }
+    void a_failing_process_ends_its_step()
+    {
+        QFETCH(bool, side_fails);
+        QTemporaryDir dir;
+        const QString missing = QDir(dir.path()).filePath("missing input.wav");
+        const QStringList failing = ffmpeg_cmd({"-i", missing, QDir(dir.path()).filePath("never.wav")});
+        const QStringList lasting = ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "anullsrc", "-t", "60",
+                                                QDir(dir.path()).filePath("long.wav")});
+        JobStep step;
+        step.command = side_fails ? lasting : failing;
+        step.side_commands = {side_fails ? failing : lasting};
+        JobStep next;
+        next.command = ffmpeg_cmd({"-f", "lavfi", "-i", "anullsrc", "-t", "0.2", QDir(dir.path()).filePath("next.wav")});
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        QElapsedTimer t;
+        t.start();
+        runner.run_steps({step, next}, 60);
+        QVERIFY(rec.wait_finished());
+        QVERIFY2(t.elapsed() < 30000, "the lasting process was not stopped");
+        QCOMPARE(rec.finished_count, 1);
+        QCOMPARE(rec.last().status, JobStatus::Failed);
+        QVERIFY2(rec.last().text.startsWith("FFmpeg gagal (tahap 1/2, kode 1).\n\n"), qPrintable(rec.last().text));
+        QVERIFY2(rec.last().text.contains(missing + ": No such file or directory"), qPrintable(rec.last().text));
+        QVERIFY(rec.logs().contains(missing + ": No such file or directory"));
+        QVERIFY(!rec.logs().contains(next.command.join(' ')));
+        QVERIFY(!runner.is_running());
+    }
+
+    // A cancel stops the side processes too.
+    void cancel_stops_the_side_commands()
+    {
+        QTemporaryDir dir;
+        const QString pid_file = QDir(dir.path()).filePath("side.pid");
+        const QString wrapper = test_media::write_script(
+            dir.path(), QStringLiteral("pid_ffmpeg"),
+            QStringLiteral("echo $$ > '%1'\nexec '%2' \"$@\"\n").arg(pid_file, test_media::ffmpeg_path()));
+        JobStep step;
+        step.command = ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "anullsrc", "-t", "60", QDir(dir.path()).filePath("a.wav")});
+        QStringList side = ffmpeg_cmd({"-re", "-f", "lavfi", "-i", "anullsrc", "-t", "60", QDir(dir.path()).filePath("b.wav")});
+        side[0] = wrapper;
+        step.side_commands = {side};
+        FFmpegRunner runner;
+        Recorder rec(runner);
+        runner.run_steps({step}, 60);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(QDir(dir.path()).filePath("b.wav")).size() > 0, 10000);
+        QFile pid_text(pid_file);
+        QVERIFY(pid_text.open(QIODevice::ReadOnly));
+        const qint64 pid = pid_text.readAll().trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        runner.cancel();
+        QVERIFY(rec.wait_finished(5000));
+        QCOMPARE(rec.last().status, JobStatus::Cancelled);
+        QCOMPARE(rec.finished_count, 1);
+        QVERIFY(!runner.is_running());
+        QVERIFY2(pid_gone(pid), "the side process is still there");
+    }
+
 private:
     QTemporaryDir m_dir;
 };

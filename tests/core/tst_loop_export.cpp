@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
 #include "core/loop_export.h"
 #include "core/user_error.h"
@@ -145,24 +146,26 @@ QString read_text(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
 }
 
-// Writes the plan's lists, then runs each command in turn; false with FFmpeg's error text on
-// the first failure.
+// Writes the plan's lists, then runs its steps through the runner, as an export does (side
+// commands beside their step's command); false with the runner's message on failure.
 bool run_job(const LoopExportPlan &plan, QString *error)
 {
     if (plan.concat_list)
         write_loop_concat_list(*plan.concat_list);
     if (plan.sound_list)
         write_loop_concat_list(*plan.sound_list);
-    for (const FFmpegCommand &cmd : plan.commands()) {
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(cmd.first(), cmd.mid(1));
-        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            *error = QString::fromUtf8(p.readAllStandardError()).right(2000);
-            return false;
-        }
-    }
-    return true;
+    FFmpegRunner runner;
+    QEventLoop loop;
+    JobStatus status = JobStatus::Pending;
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, &loop, [&](JobStatus s, const QString &message) {
+        status = s;
+        *error = message.right(2000);
+        loop.quit();
+    });
+    runner.run_steps(plan.steps, 0);
+    if (status == JobStatus::Pending)
+        loop.exec();
+    return status == JobStatus::Done;
 }
 
 QStringList stream_types(const QJsonObject &report)
@@ -371,7 +374,7 @@ private slots:
 
     // The sound is encoded once: a block of whole passes and whole AAC frames that the list
     // repeats when the target holds it (made at least 30 s long when the target allows), else
-    // the whole target; from two minutes on, in two parts, each from its own input.
+    // the whole target; from two minutes on, in two parts, each by its own FFmpeg.
     void sound_is_encoded_once_data()
     {
         QTest::addColumn<LoopMediaItem>("item");
@@ -403,15 +406,16 @@ private slots:
         const LoopExportPlan plan =
             build_loop_export_commands(FF, QString(), {item}, target, "/out/hasil.mp4", temp_dir(), false);
         const QString cycle = plan.sound_list->companions.isEmpty() ? pcm_long() : "concatf:" + pattern_list();
-        QStringList encode{FF, "-y"};
+        // Each part is a command of its own, from its own reading of the cycle: the second
+        // runs beside the first.
+        QList<QStringList> encodes;
         QStringList parts;
-        for (int i = 0; i < starts.size(); ++i)
-            encode << looped(cycle);
         for (int i = 0; i < starts.size(); ++i) {
             parts << (i == 0 ? part1() : part2());
-            encode << part(i, starts[i], frames[i], parts.last());
+            encodes << QStringList({FF, "-y"}) + looped(cycle) + part(0, starts[i], frames[i], parts.last());
         }
-        QCOMPARE(plan.commands()[1], encode);
+        QCOMPARE(plan.steps[1].command, encodes.first());
+        QCOMPARE(plan.steps[1].side_commands, encodes.mid(1));
         QCOMPARE(plan.sound_list->entries, parts);
         QCOMPARE(plan.sound_list->count, repeats);
     }
@@ -545,14 +549,20 @@ private slots:
         const QStringList build = QStringList{FF,   "-y",  "-fflags",       "+genpts", "-i",     "/m/a.mp4",
                                               "-i", "/m/b.mov", "-filter_complex", graph, "-map", "[vout]", "-an"}
                                   + cycle_tail(cycle_v()) + QStringList{"-map", "[lng]"} + pcm(pcm_long());
-        QCOMPARE(plan.commands().size(), 4);
-        QCOMPARE(plan.commands()[0], build);
-        // A block of 16 cycles (488 s) in two parts; 119 passes copied in blocks of 11.
-        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + looped(pcm_long())
-                                       + part(0, 1455808, 11437, part1()) + part(1, 1455296, 11438, part2()));
-        QCOMPARE(plan.commands()[2], list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
+        QCOMPARE(plan.steps.size(), 4);
+        QCOMPARE(plan.steps[0].command, build);
+        // A block of 16 cycles (488 s) in two parts encoded side by side; 119 passes copied in
+        // blocks of 11.
+        QCOMPARE(plan.steps[1].command, QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1455808, 11437, part1()));
+        QCOMPARE(plan.steps[1].side_commands,
+                 QList<QStringList>{QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1455296, 11438, part2())});
+        QCOMPARE(plan.steps[2].command, list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
         // The output always becomes an MP4 in the video plan.
-        QCOMPARE(plan.commands()[3], repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
+        QCOMPARE(plan.steps[3].command, repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
+        for (const JobStep &step : plan.steps) {
+            if (step.command != plan.steps[1].command)
+                QVERIFY(step.side_commands.isEmpty());
+        }
         QCOMPARE(plan.temp_files,
                  QStringList({cycle_v(), pcm_long(), part1(), part2(), sound_list(), block(), block_list(), list()}));
         QCOMPARE(plan.sound_list->count, 8);
@@ -1023,15 +1033,25 @@ private slots:
     void e2e_ntsc_loop_keeps_every_sample_data()
     {
         QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("target");
+        QTest::addColumn<int>("sound_processes");      // encoding the sound side by side
+        QTest::addColumn<int>("beeps");                // at least: one in every pass that starts before the end
         QTest::addColumn<QList<qint64>>("spacings");   // beep to beep, samples, in order from the first
-        QTest::newRow("60 frames") << 60 << QList<qint64>{96096, 96096, 96096, 96096, 96096};
-        QTest::newRow("61 frames") << 61 << QList<qint64>{97698, 97697, 97698, 97697, 97698};
+        QTest::newRow("60 frames") << 60 << 100.0 << 1 << 48 << QList<qint64>{96096, 96096, 96096, 96096, 96096};
+        QTest::newRow("61 frames") << 61 << 100.0 << 1 << 48 << QList<qint64>{97698, 97697, 97698, 97697, 97698};
+        // No short block of whole passes is whole AAC frames: the whole target is encoded, in
+        // two parts by two processes, joined at a frame in the middle.
+        QTest::newRow("61 frames, 150 s in two parts")
+            << 61 << 150.0 << 2 << 73 << QList<qint64>{97698, 97697, 97698, 97697, 97698};
     }
     void e2e_ntsc_loop_keeps_every_sample()
     {
         if (test_media::ffmpeg_path().isEmpty())
             QSKIP("ffmpeg not installed");
         QFETCH(int, frames);
+        QFETCH(double, target);
+        QFETCH(int, sound_processes);
+        QFETCH(int, beeps);
         QFETCH(QList<qint64>, spacings);
         const QString marker = ntsc_marker_clip(frames);
         QVERIFY(!marker.isEmpty());
@@ -1039,12 +1059,13 @@ private slots:
         const QString out = work.filePath("loop.mp4");
         const LoopExportPlan plan =
             build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
-                                       {build_loop_media_item(test_media::ffprobe_path(), marker)}, 100, out,
+                                       {build_loop_media_item(test_media::ffprobe_path(), marker)}, target, out,
                                        work.filePath("temp"), false);
+        QCOMPARE(plan.steps[1].side_commands.size() + 1, sound_processes);
         QString err;
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         const test_media::Markers m = test_media::read_markers(out);
-        QVERIFY2(m.beeps.size() >= 48, qPrintable(QString::number(m.beeps.size())));
+        QVERIFY2(m.beeps.size() >= beeps, qPrintable(QString::number(m.beeps.size())));
         QList<qint64> onsets;
         for (const double b : m.beeps)
             onsets << std::llround(b * 48000);
