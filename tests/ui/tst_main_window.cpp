@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/app_paths.h"
 #include "core/encoder_detector.h"
+#include "ui/combo_no_wheel.h"
 #include "ui/window_metrics.h"
 #include "ui/job_controller.h"
 #include "ui/main_window.h"
@@ -393,7 +394,11 @@ private slots:
         QTemporaryDir dir;
         w->ffmpeg_path = test_media::write_script(
             dir.path(), "ffmpeg",
-            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n'; exit 0; fi\nexit 1\n");
+            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n V....D h264_qsv\\n'; "
+            "exit 0; fi\nexit 1\n");
+        // A forced choice made before the detection; the detection rules it out.
+        w->tab_export->mode_proses->setCurrentIndex(1);
+        w->tab_export->cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"
         w->tab_export->btn_detect_encoder->click();
         QCOMPARE(w->tab_export->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
         QVERIFY(!w->tab_export->btn_detect_encoder->isEnabled());
@@ -403,6 +408,25 @@ private slots:
         QCOMPARE(w->tab_export->encoder_info->text(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
+        // The listed QSV failed its test encode, the others were never listed.
+        QCOMPARE(w->tab_export->encoder_preference(), QStringLiteral("auto"));
+        QStringList entries;
+        for (int i = 0; i < w->tab_export->cmb_encoder_pref->count(); ++i) {
+            const QModelIndex index = w->tab_export->cmb_encoder_pref->model()->index(i, 0);
+            entries << (index.flags().testFlag(Qt::ItemIsEnabled) ? QStringLiteral("on") : index.data(Qt::ToolTipRole).toString());
+        }
+        QCOMPARE(entries,
+                 (QStringList{"on",
+                              "NVIDIA NVENC tidak tersedia: tidak ada di FFmpeg ini. Tekan \u201cDeteksi\u2026\u201d untuk "
+                              "memeriksa lagi.",
+                              "Intel QSV tidak tersedia: uji encode gagal (driver atau kartu grafis tidak mendukung). "
+                              "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi.",
+                              "AMD AMF tidak tersedia: tidak ada di FFmpeg ini. Tekan \u201cDeteksi\u2026\u201d untuk "
+                              "memeriksa lagi.",
+                              "on"}));
+        QVERIFY(w->tab_export->lbl_encoder_hint->text().contains(QStringLiteral("Intel QSV tidak dipakai")));
+        QVERIFY(w->tab_export->lbl_encoder_found->text().contains(
+            QStringLiteral("Tersedia: <b>libx264 (CPU)</b> \u2014 Otomatis memakai libx264 (CPU).")));
     }
 };
 
