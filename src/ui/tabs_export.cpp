@@ -42,6 +42,18 @@ const EncoderPrefItem ENCODER_PREF_ITEMS[] = {
     {"Paksa CPU saja (libx264)", "cpu", "libx264"},
 };
 
+// The names that fit beside the preference: "NVENC", "QSV", "AMF", "CPU".
+QString short_encoder_name(const QString &encoder)
+{
+    if (encoder == QLatin1String("h264_nvenc"))
+        return QStringLiteral("NVENC");
+    if (encoder == QLatin1String("h264_qsv"))
+        return QStringLiteral("QSV");
+    if (encoder == QLatin1String("h264_amf"))
+        return QStringLiteral("AMF");
+    return QStringLiteral("CPU");
+}
+
 // Text of a forced entry's tool tip when the detection gave no reason of its own.
 const QString UNAVAILABLE_FALLBACK_REASON = QStringLiteral("tidak lolos deteksi terakhir");
 // The muted grey of disabled text: the list's style sheet colours every entry alike, so a
@@ -121,20 +133,21 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     btn_detect_encoder->setToolTip(QStringLiteral("Deteksi encoder VGA yang tersedia"));
     form->addRow(_form_label(QStringLiteral("Status Encoder")), _side_button_row(encoder_info, btn_detect_encoder));
 
-    // The status line is longer than its field and ends with the CPU, so what a detection found
-    // would sit past the field's end; this line says it in short.
-    lbl_encoder_found = new QLabel(card);
-    lbl_encoder_found->setObjectName(QStringLiteral("exportEncoderFound"));
-    lbl_encoder_found->setTextFormat(Qt::RichText);
-    lbl_encoder_found->setWordWrap(true);
-    lbl_encoder_found->setContentsMargins(LABEL_W + form->horizontalSpacing(), 0, 0, 0);
-    lbl_encoder_found->hide();
-    form->addRow(lbl_encoder_found);
 
     cmb_encoder_pref = new NoWheelComboBox(card);
     for (const EncoderPrefItem &item : ENCODER_PREF_ITEMS)
         cmb_encoder_pref->addItem(QString::fromUtf8(item.text), QString::fromLatin1(item.code));
-    form->addRow(_form_label(QStringLiteral("Prioritas encoder")), _combo_row(cmb_encoder_pref));
+    // Beside the choice it concerns: the status line is longer than its field and names the CPU
+    // last, so what a detection found would sit past the field's end. On the same row, so the
+    // form grows no taller.
+    lbl_encoder_found = new QLabel(card);
+    lbl_encoder_found->setObjectName(QStringLiteral("exportEncoderFound"));
+    lbl_encoder_found->setTextFormat(Qt::RichText);
+    lbl_encoder_found->hide();
+    QWidget *pref_row = _combo_row(cmb_encoder_pref);
+    static_cast<QHBoxLayout *>(pref_row->layout())->setSpacing(COL2_H_GAP);
+    pref_row->layout()->addWidget(lbl_encoder_found);
+    form->addRow(_form_label(QStringLiteral("Prioritas encoder")), pref_row);
 
     lbl_encoder_hint = new QLabel(card);
     lbl_encoder_hint->setTextFormat(Qt::RichText);
@@ -370,15 +383,14 @@ void TabExport::set_encoder_status(const EncoderStatus &status, const QMap<QStri
         QStringList usable;
         for (const QString &encoder : encoder_priority()) {
             if (status.value(encoder, false))
-                usable << encoder_label(encoder);
+                usable << short_encoder_name(encoder);
         }
         lbl_encoder_found->setText(
             usable.isEmpty()
-                ? QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder H.264 yang "
-                                 "tersedia.</span>")
-                : QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>%1</b> \u2014 Otomatis "
-                                 "memakai %2.</span>")
-                      .arg(usable.join(QStringLiteral(", ")), usable.first()));
+                ? QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder</span>")
+                : QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>%1</b></span>")
+                      .arg(usable.join(QStringLiteral(", "))));
+        lbl_encoder_found->setToolTip(format_encoder_status_line(status));
         lbl_encoder_found->show();
     }
     // A forced encoder that is not there would only fail when the export starts.

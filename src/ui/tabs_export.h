@@ -63,7 +63,7 @@ public:
     QPushButton *btn_detect_encoder = nullptr;
     NoWheelComboBox *cmb_encoder_pref = nullptr;
     QLabel *lbl_encoder_hint = nullptr;
-    // What the last detection found, in short ("Tersedia: … — Otomatis memakai …").
+    // What the last detection found, beside the preference ("Tersedia: QSV, CPU").
     QLabel *lbl_encoder_found = nullptr;
     NoWheelComboBox *quality = nullptr;
     QLabel *lbl_reencode_note = nullptr;

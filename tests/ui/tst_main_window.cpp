@@ -425,8 +425,7 @@ private slots:
                               "memeriksa lagi.",
                               "on"}));
         QVERIFY(w->tab_export->lbl_encoder_hint->text().contains(QStringLiteral("Intel QSV tidak dipakai")));
-        QVERIFY(w->tab_export->lbl_encoder_found->text().contains(
-            QStringLiteral("Tersedia: <b>libx264 (CPU)</b> \u2014 Otomatis memakai libx264 (CPU).")));
+        QVERIFY(w->tab_export->lbl_encoder_found->text().contains(QStringLiteral("Tersedia: <b>CPU</b>")));
     }
 };
 

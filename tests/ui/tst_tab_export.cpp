@@ -152,8 +152,10 @@ private slots:
                                 "mendukung). Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
         QVERIFY(page.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).isNull());
         QCOMPARE(page.lbl_encoder_found->text(),
-                 QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>Intel QSV, libx264 (CPU)</b> "
-                                "\u2014 Otomatis memakai Intel QSV.</span>"));
+                 QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>QSV, CPU</b></span>"));
+        QCOMPARE(page.lbl_encoder_found->toolTip(),
+                 QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tersedia | AMD AMF tidak tersedia | "
+                                "libx264 (CPU) tersedia"));
         QVERIFY(page.lbl_encoder_found->isVisibleTo(&page));
 
         // The arrow keys step over the ruled-out entries.
@@ -178,7 +180,7 @@ private slots:
 
         page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", false}});
         QCOMPARE(page.lbl_encoder_found->text(),
-                 QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder H.264 yang tersedia.</span>"));
+                 QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder</span>"));
 
         // No detection result: nothing is ruled out, nothing is said to be found.
         page.set_encoder_status(EncoderStatus());
