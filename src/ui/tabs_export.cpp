@@ -559,3 +559,12 @@ void TabExport::showEvent(QShowEvent *event)
     // Once the dialog has its size: only then does the box know what it can show.
     QTimer::singleShot(0, this, [this] { _show_chosen_duration_row(); });
 }
+
+void TabExport::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A window manager may size the dialog after it is shown; a smaller box would hide the row
+    // again. Scrolls only when the row is not already in view.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { _show_chosen_duration_row(); });
+}
