@@ -35,7 +35,7 @@ size_only() {   # the ratio of the input size used before the video is read
 }
 
 printf '%-30s %-12s %-5s %9s %9s %9s %8s %8s\n' file profile res size-only estimate result err-size err
-sum=0; sum_size=0; n=0
+sum=0; sum_size=0; n=0; big=0; big_size=0; nb=0
 for f in "$media"/* "$extra"/*; do
     [ -f "$f" ] && is_video "$f" || continue
     name=$(basename "$f")
@@ -60,7 +60,14 @@ for f in "$media"/* "$extra"/*; do
             sum=$(awk -v a="$sum" -v b="$err" 'BEGIN { print a + (b < 0 ? -b : b) }')
             sum_size=$(awk -v a="$sum_size" -v b="$err_size" 'BEGIN { print a + (b < 0 ? -b : b) }')
             n=$((n + 1))
+            # Below the page's 0.1 MB floor the error says nothing about the estimate.
+            if awk -v r="$result_mb" 'BEGIN { exit !(r >= 0.1) }'; then
+                big=$(awk -v a="$big" -v b="$err" 'BEGIN { print a + (b < 0 ? -b : b) }')
+                big_size=$(awk -v a="$big_size" -v b="$err_size" 'BEGIN { print a + (b < 0 ? -b : b) }')
+                nb=$((nb + 1))
+            fi
         done
     done
 done
 awk -v s="$sum" -v z="$sum_size" -v n="$n" 'BEGIN { if (n) printf "mean |error| over %d runs: size only %.1f%%, estimate %.1f%%\n", n, z / n, s / n }'
+awk -v s="$big" -v z="$big_size" -v n="$nb" 'BEGIN { if (n) printf "results of 0.1 MB or more (%d runs): size only %.1f%%, estimate %.1f%%\n", n, z / n, s / n }'
