@@ -33,6 +33,7 @@
 #include "core/app_version.h"
 #include "core/cbr_engine.h"
 #include "core/compress_engine.h"
+#include "core/number_format.h"
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
@@ -519,6 +520,17 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const OutputPolicy policy = conversion_policy(options);
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
+    if (options.verbose) {
+        // The page's estimate for the same source, so a run can be held against it.
+        const auto [width, height] = resolution_size(video.resolution);
+        const qint64 bytes = QFileInfo(input).size();
+        const double mb = estimate_output_size_mb(bytes, options.compress_profile, !options.downscale, width, height,
+                                                  video.duration, video.has_audio);
+        print_err(QStringLiteral("Estimasi hasil: %1 (%2 MB)")
+                      .arg(compress_estimate_text(bytes, options.compress_profile, !options.downscale, width, height,
+                                                  video.duration, video.has_audio),
+                           format_fixed(mb, 3)));
+    }
     return dry_run_or_run(conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir)), options);
 }
 

@@ -1,6 +1,7 @@
 #include "core/compress_engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/encoder_detector.h"
 #include "core/number_format.h"
@@ -94,23 +95,86 @@ std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_p
     return {cmd, encoder};
 }
 
-double estimate_output_size_mb(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
-                               int video_width, int video_height)
+namespace {
+
+// Fitted to bench/compress_estimate.sh on the media zoo (x264 on its own test pictures, kept
+// resolution): the video bit rate of a result is K x pixels^0.75 x (source video bit rate)^0.15.
+// The source's bit rate moves it little, since the same picture re-encoded from a fat or a lean
+// source comes out nearly alike; the profile and the picture size decide most of it.
+double _profile_factor(const QString &profile_key)
 {
-    const double input_mb = static_cast<double>(input_size_bytes) / 1048576.0;
+    if (profile_key == QLatin1String("high"))
+        return 12.77;
+    if (profile_key == QLatin1String("small"))
+        return 4.04;
+    return 9.57;
+}
+constexpr double PIXEL_EXPONENT = 0.75;
+constexpr double SOURCE_RATE_EXPONENT = 0.15;
+// Lowering the resolution shrinks a result faster than its pixel count (measured: 1440p to
+// 1080p and 1080p to 720p gave (pixel share)^1.5).
+constexpr double DOWNSCALE_EXPONENT = 1.5;
+
+// The sound a source is taken to carry when its size is split into picture and sound.
+constexpr double SOURCE_AUDIO_BPS = 128000.0;
+// A re-encode at a lower CRF can outgrow an already small source, but not without bound.
+constexpr double MAX_VIDEO_GROWTH = 1.5;
+
+double _audio_bits_per_second(const QString &bitrate)
+{
+    QString text = bitrate.trimmed().toLower();
+    double scale = 1.0;
+    if (text.endsWith(QLatin1Char('k'))) {
+        scale = 1000.0;
+        text.chop(1);
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value * scale : 128000.0;
+}
+
+// The input-size ratio alone: all there is to go on before the video has been read.
+double _estimate_from_size(double input_mb, const QString &profile_key, const QString &filter)
+{
     double ratio = 0.4;
     if (profile_key == QLatin1String("high"))
         ratio = 0.65;
     else if (profile_key == QLatin1String("small"))
         ratio = 0.22;
-    if (!keep_resolution) {
-        const QString filter = _scale_filter(video_width, video_height, profile_key);
-        if (filter == SCALE_720)
-            ratio *= 0.55;
-        else if (!filter.isEmpty())
-            ratio *= 0.7;
-    }
+    if (filter == SCALE_720)
+        ratio *= 0.55;
+    else if (!filter.isEmpty())
+        ratio *= 0.7;
     return std::max(0.1, input_mb * ratio);
+}
+
+} // namespace
+
+double estimate_output_size_mb(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
+                               int video_width, int video_height, double duration, bool has_audio)
+{
+    const QString filter = keep_resolution ? QString() : _scale_filter(video_width, video_height, profile_key);
+    const double input_bytes = static_cast<double>(std::max<qint64>(0, input_size_bytes));
+    if (duration <= 0.0 || video_width <= 0 || video_height <= 0)
+        return _estimate_from_size(input_bytes / 1048576.0, profile_key, filter);
+
+    // Once the video has been read, the size is split into its picture and its sound; the
+    // picture follows the profile, the picture size and (a little) the source's bit rate, the
+    // sound is the profile's own bit rate for the whole length.
+    const CompressProfile profile = PROFILE_MAP.value(profile_key, PROFILE_MAP.value(DEFAULT_PROFILE_KEY));
+    const double source_audio = has_audio ? std::min(input_bytes * 0.5, SOURCE_AUDIO_BPS / 8.0 * duration) : 0.0;
+    const double video_bps = (input_bytes - source_audio) * 8.0 / duration;
+    const double pixels = double(video_width) * double(video_height);
+    double out_video_bps = _profile_factor(profile.key) * std::pow(pixels, PIXEL_EXPONENT) *
+                           std::pow(std::max(1.0, video_bps), SOURCE_RATE_EXPONENT);
+    if (!filter.isEmpty()) {
+        const double long_side = std::max(video_width, video_height);
+        const double limit = filter == SCALE_720 ? 1280.0 : 1920.0;
+        out_video_bps *= std::pow((limit / long_side) * (limit / long_side), DOWNSCALE_EXPONENT);
+    }
+    out_video_bps = std::min(out_video_bps, video_bps * MAX_VIDEO_GROWTH);
+    const double out_audio_bps = has_audio ? _audio_bits_per_second(profile.audio_bitrate) : 0.0;
+    return std::max(0.1, (out_video_bps + out_audio_bps) * duration / 8.0 / 1048576.0);
 }
 
 QString format_size(qint64 n)
@@ -126,13 +190,13 @@ QString format_size(qint64 n)
 }
 
 QString compress_estimate_text(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
-                               int video_width, int video_height)
+                               int video_width, int video_height, double duration, bool has_audio)
 {
     // The estimate never goes below 0.1 MB, so an unknown size would read as a tiny result.
     if (input_size_bytes <= 0)
         return QString();
     const double mb = estimate_output_size_mb(input_size_bytes, profile_key, keep_resolution, video_width,
-                                              video_height);
+                                              video_height, duration, has_audio);
     return QStringLiteral("~") + format_fixed(mb, 1) + QStringLiteral(" MB");
 }
 

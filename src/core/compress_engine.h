@@ -50,16 +50,19 @@ std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_p
                                                          const EncoderStatus &encoder_status = EncoderStatus(),
                                                          bool use_gpu = true);
 
-// Rough output size in MiB (at least 0.1), shown before the user starts.
+// Rough output size in MiB (at least 0.1), shown before the user starts. Until the video has
+// been read (`duration` 0 or no size) it is a share of the input size; then it follows the
+// source's bit rate, the output picture size and the length, with the profile's sound bit rate
+// when the source has sound.
 double estimate_output_size_mb(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
-                               int video_width, int video_height);
+                               int video_width, int video_height, double duration = 0.0, bool has_audio = true);
 
 // "512 B", "1.5 KB", "3.25 MB", "1.00 GB".
 QString format_size(qint64 n);
 
 // The estimate as the page shows it, "~40.0 MB"; empty while the input size is unknown (0).
 QString compress_estimate_text(qint64 input_size_bytes, const QString &profile_key, bool keep_resolution,
-                               int video_width, int video_height);
+                               int video_width, int video_height, double duration = 0.0, bool has_audio = true);
 
 // Whole percent of the input size saved, never below 0 (an output larger than its input saves
 // nothing); 0 when the input size is unknown.

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
@@ -25,6 +26,11 @@ const QString QSV_TEST_FAILED_HINT = QStringLiteral(
 const QString AMF_TEST_FAILED_HINT = QStringLiteral(
     "AMD AMF tidak dipakai: uji encode gagal (driver AMD / AMF).");
 
+const QString ENCODER_NOT_LISTED_REASON = QStringLiteral("tidak ada di FFmpeg ini");
+const QString ENCODER_TEST_FAILED_REASON =
+    QStringLiteral("uji encode gagal (driver atau kartu grafis tidak mendukung)");
+const QString ENCODER_NO_LISTING_REASON = QStringLiteral("FFmpeg tidak bisa dijalankan untuk memeriksa encoder");
+
 namespace {
 
 
@@ -33,6 +39,7 @@ namespace {
 QMutex _probe_mutex;
 QHash<QPair<QString, QString>, bool> _probe_cache;
 QStringList _last_hints;
+QMap<QString, QString> _last_reasons;
 
 const QStringList &_hardware_encoders()
 {
@@ -126,6 +133,8 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, i
 {
     EncoderStatus status = default_encoder_status();
     QStringList hints;
+    QMap<QString, QString> reasons;
+    bool listed = false;
 
     QByteArray listing;
     if (!ffmpeg_path.isEmpty()
@@ -134,11 +143,17 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, i
         const QString text = QString::fromUtf8(listing).toLower();
         for (const QString &encoder : encoder_priority())
             status[encoder] = text.contains(encoder);
+        listed = true;
+    }
+    for (const QString &encoder : encoder_priority()) {
+        if (!status.value(encoder, false))
+            reasons.insert(encoder, listed ? ENCODER_NOT_LISTED_REASON : ENCODER_NO_LISTING_REASON);
     }
 
     for (const QString &encoder : _hardware_encoders()) {
         if (status.value(encoder, false) && !_test_encode(ffmpeg_path, encoder, test_timeout_ms)) {
             status[encoder] = false;
+            reasons.insert(encoder, ENCODER_TEST_FAILED_REASON);
             if (encoder != QLatin1String("h264_nvenc") || nvidia_device_present())
                 hints.append(_hint_for(encoder));
         }
@@ -146,6 +161,7 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, i
 
     QMutexLocker lock(&_probe_mutex);
     _last_hints = hints;
+    _last_reasons = reasons;
     return status;
 }
 
@@ -237,9 +253,16 @@ QStringList get_encoder_detection_hints()
     return _last_hints;
 }
 
+QMap<QString, QString> get_encoder_unavailable_reasons()
+{
+    QMutexLocker lock(&_probe_mutex);
+    return _last_reasons;
+}
+
 void clear_encoder_probe_cache()
 {
     QMutexLocker lock(&_probe_mutex);
     _probe_cache.clear();
     _last_hints.clear();
+    _last_reasons.clear();
 }

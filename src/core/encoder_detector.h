@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,11 @@ QString encoder_label(const QString &encoder);
 extern const QString NVENC_TEST_FAILED_HINT;
 extern const QString QSV_TEST_FAILED_HINT;
 extern const QString AMF_TEST_FAILED_HINT;
+
+// Why a detection found an encoder unusable, as the end of "{label} tidak tersedia: …".
+extern const QString ENCODER_NOT_LISTED_REASON;
+extern const QString ENCODER_TEST_FAILED_REASON;
+extern const QString ENCODER_NO_LISTING_REASON;
 
 // Lists the encoders of `ffmpeg_path` and keeps a listed hardware encoder only when a
 // one-frame test encode succeeds. Never fails: any tool problem gives the CPU-only default.
@@ -46,6 +52,10 @@ void set_nvidia_device_check(std::function<bool()> check);
 
 // A copy of the hints written by the most recent detection.
 QStringList get_encoder_detection_hints();
+
+// The most recent detection's reason for each encoder it found unusable, keyed like
+// EncoderStatus; usable encoders are absent.
+QMap<QString, QString> get_encoder_unavailable_reasons();
 
 // Forgets every test-encode outcome and the last hints, so a driver update is noticed
 // without restarting the program.

@@ -193,8 +193,8 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
         return;
     }
     tab_log->append_log(QStringLiteral("[Compress] Gagal: ") + message);
-    show_job_failure(this, QStringLiteral("Kompres Gagal"),
-                     message.isEmpty() ? FailureExplanation{QStringLiteral("Proses kompres gagal."), QString()}
+    show_job_failure(this, QStringLiteral("Compress Gagal"),
+                     message.isEmpty() ? FailureExplanation{QStringLiteral("Proses compress gagal."), QString()}
                                        : explain_job_failure(message, output_path));
 }
 

@@ -518,6 +518,7 @@ void MainWindow::_detect_encoder()
             tab_export->encoder_info->setText(line);
             const QStringList hints = get_encoder_detection_hints();
             tab_export->set_encoder_hints(hints);
+            tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
             for (const QString &part : line.split(QStringLiteral(" | ")))
                 tab_log->append_log(part);
             for (const QString &hint : hints)
@@ -527,6 +528,7 @@ void MainWindow::_detect_encoder()
             tab_export->btn_detect_encoder->setEnabled(true);
             tab_export->btn_detect_encoder->setText(button_text);
             tab_export->encoder_info->setText(QStringLiteral("Deteksi gagal"));
+            tab_export->set_encoder_status(EncoderStatus());
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });
 }

@@ -441,6 +441,7 @@ void TabCompress::_on_file_selected(const QString &path)
 
     _video_w = 0;
     _video_h = 0;
+    _duration = 0.0;
     row_resolution->set_value(NO_VALUE);
     row_duration->set_value(NO_VALUE);
 
@@ -478,7 +479,7 @@ void TabCompress::_read_video()
                 return;
             }
             const auto [width, height] = resolution_size(item.resolution);
-            set_video_info(width, height, item.duration);
+            set_video_info(width, height, item.duration, item.has_audio);
             _btn_compress->setEnabled(!_compress_running);
         },
         [this, generation](const QString &error) {
@@ -495,6 +496,7 @@ void TabCompress::_refuse_input(const QString &reason)
     _input_size = 0;
     _video_w = 0;
     _video_h = 0;
+    _duration = 0.0;
     info_card->hide();
     _btn_compress->setEnabled(false);
     _btn_change->hide();
@@ -516,8 +518,10 @@ void TabCompress::_update_info_card()
     _update_estimate();
 }
 
-void TabCompress::set_video_info(int width, int height, double duration)
+void TabCompress::set_video_info(int width, int height, double duration, bool has_audio)
 {
+    _duration = duration;
+    _has_audio = has_audio;
     _video_w = width;
     _video_h = height;
     row_resolution->set_value(width != 0 && height != 0 ? QStringLiteral("%1\u00D7%2").arg(width).arg(height)
@@ -530,8 +534,9 @@ void TabCompress::_update_estimate()
 {
     const bool keep = chk_keep_res->isChecked();
     for (ModeCard *card : mode_cards)
-        card->lbl_estimate->setText(compress_estimate_text(_input_size, card->key(), keep, _video_w, _video_h));
-    const QString text = compress_estimate_text(_input_size, _selected_profile, keep, _video_w, _video_h);
+        card->lbl_estimate->setText(compress_estimate_text(_input_size, card->key(), keep, _video_w, _video_h, _duration, _has_audio));
+    const QString text = compress_estimate_text(_input_size, _selected_profile, keep, _video_w, _video_h, _duration,
+                                              _has_audio);
     row_estimate->set_value(text.isEmpty() ? NO_VALUE : text);
 }
 

@@ -79,7 +79,8 @@ public:
     bool is_reading() const { return _reading; }
 
     // The window's probe at start read the video (0 for what it could not read).
-    void set_video_info(int width, int height, double duration);
+    // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
+    void set_video_info(int width, int height, double duration, bool has_audio = true);
     void on_compress_started();
     void on_progress(int percent, const QString &status);
     void on_compress_finished(JobStatus status, const QString &output_path, const QString &message);
@@ -168,6 +169,8 @@ private:
     QString _input_path;
     int _video_w = 0;
     int _video_h = 0;
+    double _duration = 0.0;
+    bool _has_audio = true;
     qint64 _input_size = 0;
     QString _selected_profile = DEFAULT_PROFILE_KEY;
     bool _compress_running = false;

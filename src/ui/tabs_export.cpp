@@ -10,10 +10,15 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 #include "core/command_builder.h"
+#include "core/encoder_detector.h"
 #include "core/duration_presets.h"
 #include "core/ffprobe_utils.h"
 #include "core/join_job.h"
@@ -24,17 +29,36 @@ namespace {
 struct EncoderPrefItem {
     const char *text;
     const char *code;
+    const char *encoder;  // the encoder a forced choice needs; none for "auto"
 };
 
 // The codes are what the encoder resolution understands; the first item must stay "auto",
-// as a stream-copy export falls back to it.
+// as a stream-copy export and a choice that detection rules out fall back to it.
 const EncoderPrefItem ENCODER_PREF_ITEMS[] = {
-    {"Otomatis (NVENC \u2192 QSV \u2192 AMF \u2192 CPU)", "auto"},
-    {"Paksa NVIDIA NVENC (RTX \u2014 butuh driver 570+)", "nvidia"},
-    {"Paksa Intel QuickSync (QSV)", "intel"},
-    {"Paksa AMD AMF", "amd"},
-    {"Paksa CPU saja (libx264)", "cpu"},
+    {"Otomatis (NVENC \u2192 QSV \u2192 AMF \u2192 CPU)", "auto", nullptr},
+    {"Paksa NVIDIA NVENC (RTX \u2014 butuh driver 570+)", "nvidia", "h264_nvenc"},
+    {"Paksa Intel QuickSync (QSV)", "intel", "h264_qsv"},
+    {"Paksa AMD AMF", "amd", "h264_amf"},
+    {"Paksa CPU saja (libx264)", "cpu", "libx264"},
 };
+
+// The names that fit beside the preference: "NVENC", "QSV", "AMF", "CPU".
+QString short_encoder_name(const QString &encoder)
+{
+    if (encoder == QLatin1String("h264_nvenc"))
+        return QStringLiteral("NVENC");
+    if (encoder == QLatin1String("h264_qsv"))
+        return QStringLiteral("QSV");
+    if (encoder == QLatin1String("h264_amf"))
+        return QStringLiteral("AMF");
+    return QStringLiteral("CPU");
+}
+
+// Text of a forced entry's tool tip when the detection gave no reason of its own.
+const QString UNAVAILABLE_FALLBACK_REASON = QStringLiteral("tidak lolos deteksi terakhir");
+// The muted grey of disabled text: the list's style sheet colours every entry alike, so a
+// disabled entry needs its own colour to look disabled.
+const QColor DISABLED_ENTRY_COLOUR(QStringLiteral("#a1a1aa"));
 
 const QString SUMMARY_OPEN = QStringLiteral("<p style='margin:0;line-height:1.45;color:#334155;font-size:11px'>");
 const QString SUMMARY_STRONG_OPEN = QStringLiteral("<span style='color:#0f172a;font-weight:700'>");
@@ -109,10 +133,21 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     btn_detect_encoder->setToolTip(QStringLiteral("Deteksi encoder VGA yang tersedia"));
     form->addRow(_form_label(QStringLiteral("Status Encoder")), _side_button_row(encoder_info, btn_detect_encoder));
 
+
     cmb_encoder_pref = new NoWheelComboBox(card);
     for (const EncoderPrefItem &item : ENCODER_PREF_ITEMS)
         cmb_encoder_pref->addItem(QString::fromUtf8(item.text), QString::fromLatin1(item.code));
-    form->addRow(_form_label(QStringLiteral("Prioritas encoder")), _combo_row(cmb_encoder_pref));
+    // Beside the choice it concerns: the status line is longer than its field and names the CPU
+    // last, so what a detection found would sit past the field's end. On the same row, so the
+    // form grows no taller.
+    lbl_encoder_found = new QLabel(card);
+    lbl_encoder_found->setObjectName(QStringLiteral("exportEncoderFound"));
+    lbl_encoder_found->setTextFormat(Qt::RichText);
+    lbl_encoder_found->hide();
+    QWidget *pref_row = _combo_row(cmb_encoder_pref);
+    static_cast<QHBoxLayout *>(pref_row->layout())->setSpacing(COL2_H_GAP);
+    pref_row->layout()->addWidget(lbl_encoder_found);
+    form->addRow(_form_label(QStringLiteral("Prioritas encoder")), pref_row);
 
     lbl_encoder_hint = new QLabel(card);
     lbl_encoder_hint->setTextFormat(Qt::RichText);
@@ -154,6 +189,15 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     lbl_duration_ref->setWordWrap(true);
     lbl_duration_ref->setContentsMargins(0, 0, 0, 2);
     dur_layout->addWidget(lbl_duration_ref);
+
+    // Near the top of the box, which opens scrolled to its top: a manual length chosen in an
+    // earlier export would otherwise sit below the fold, in force but out of sight.
+    lbl_duration_choice = new QLabel(_duration_panel);
+    lbl_duration_choice->setObjectName(QStringLiteral("exportDurationChoice"));
+    lbl_duration_choice->setTextFormat(Qt::RichText);
+    lbl_duration_choice->setWordWrap(true);
+    lbl_duration_choice->hide();
+    dur_layout->addWidget(lbl_duration_choice);
     dur_layout->addSpacing(2);
 
     rb_dur_auto = new QRadioButton(
@@ -245,6 +289,10 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     connect(rb_manual_preset, &QRadioButton::toggled, this, [this] { _update_manual_kind(); });
     connect(rb_manual_custom, &QRadioButton::toggled, this, [this] { _update_manual_kind(); });
     connect(mode_proses, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { _update_mode(); });
+    for (QSpinBox *spin : {sp_dur_h, sp_dur_m, sp_dur_s})
+        connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { _update_duration_choice(); });
+    connect(cmb_preset, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { _update_duration_choice(); });
     _update_duration_mode();
     _update_manual_kind();
     _update_mode();
@@ -306,6 +354,54 @@ QString TabExport::encoder_preference() const
 {
     const QString code = cmb_encoder_pref->currentData().toString();
     return code.isEmpty() ? ENCODER_PREF_AUTO : code;
+}
+
+void TabExport::set_encoder_status(const EncoderStatus &status, const QMap<QString, QString> &reasons)
+{
+    auto *model = qobject_cast<QStandardItemModel *>(cmb_encoder_pref->model());
+    if (!model)
+        return;
+    for (int row = 0; row < model->rowCount() && row < int(std::size(ENCODER_PREF_ITEMS)); ++row) {
+        const char *encoder = ENCODER_PREF_ITEMS[row].encoder;
+        QStandardItem *item = model->item(row);
+        if (!item || !encoder)
+            continue;
+        const QString key = QString::fromLatin1(encoder);
+        // Without a detection nothing is known, so nothing is ruled out.
+        const bool usable = status.isEmpty() || status.value(key, false);
+        item->setEnabled(usable);
+        if (usable) {
+            item->setData(QVariant(), Qt::ToolTipRole);
+            item->setData(QVariant(), Qt::ForegroundRole);
+            continue;
+        }
+        const QString reason = reasons.value(key, UNAVAILABLE_FALLBACK_REASON);
+        item->setData(encoder_label(key) + QStringLiteral(" tidak tersedia: ") + reason +
+                          QStringLiteral(". Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."),
+                      Qt::ToolTipRole);
+        item->setData(QBrush(DISABLED_ENTRY_COLOUR), Qt::ForegroundRole);
+    }
+    if (status.isEmpty()) {
+        lbl_encoder_found->clear();
+        lbl_encoder_found->hide();
+    } else {
+        QStringList usable;
+        for (const QString &encoder : encoder_priority()) {
+            if (status.value(encoder, false))
+                usable << short_encoder_name(encoder);
+        }
+        lbl_encoder_found->setText(
+            usable.isEmpty()
+                ? QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder</span>")
+                : QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>%1</b></span>")
+                      .arg(usable.join(QStringLiteral(", "))));
+        lbl_encoder_found->setToolTip(format_encoder_status_line(status));
+        lbl_encoder_found->show();
+    }
+    // A forced encoder that is not there would only fail when the export starts.
+    QStandardItem *current = model->item(cmb_encoder_pref->currentIndex());
+    if (current && !current->isEnabled())
+        cmb_encoder_pref->setCurrentIndex(0);
 }
 
 void TabExport::set_encoder_hints(const QStringList &hints)
@@ -427,6 +523,7 @@ void TabExport::_update_duration_mode()
     _manual_wrap->setVisible(is_manual_duration());
     if (is_manual_duration())
         _update_manual_kind();
+    _update_duration_choice();
 }
 
 void TabExport::_update_manual_kind()
@@ -434,4 +531,45 @@ void TabExport::_update_manual_kind()
     const bool preset = rb_manual_preset->isChecked();
     _preset_row->setVisible(preset);
     _custom_time_row->setVisible(!preset);
+    _update_duration_choice();
+}
+
+void TabExport::_update_duration_choice()
+{
+    if (!is_manual_duration()) {
+        lbl_duration_choice->clear();
+        lbl_duration_choice->hide();
+        return;
+    }
+    const bool custom = rb_manual_custom->isChecked();
+    const QString value = custom ? format_seconds(get_manual_duration_seconds()) : cmb_preset->currentText();
+    lbl_duration_choice->setText(QStringLiteral("<span style='color:#334155;font-size:11px'>Durasi dipilih: "
+                                                "<b>%1</b> (%2)</span>")
+                                     .arg(value.toHtmlEscaped(), custom ? QStringLiteral("kustom")
+                                                                        : QStringLiteral("preset")));
+    lbl_duration_choice->show();
+}
+
+void TabExport::_show_chosen_duration_row()
+{
+    if (!is_manual_duration() || !_duration_scroll->isVisible())
+        return;
+    QWidget *row = rb_manual_custom->isChecked() ? _custom_time_row : _preset_row;
+    _duration_scroll->ensureWidgetVisible(row, 0, 8);
+}
+
+void TabExport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once the dialog has its size: only then does the box know what it can show.
+    QTimer::singleShot(0, this, [this] { _show_chosen_duration_row(); });
+}
+
+void TabExport::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A window manager may size the dialog after it is shown; a smaller box would hide the row
+    // again. Scrolls only when the row is not already in view.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { _show_chosen_duration_row(); });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include "core/export_modes.h"
+#include "core/encoder_status.h"
 
 class QButtonGroup;
 class QFrame;
@@ -27,6 +29,10 @@ public:
     // The code the encoder resolution expects: "auto", "nvidia", "intel", "amd" or "cpu".
     QString encoder_preference() const;
     ProcessMode process_mode() const;
+    // What the last detection found: the forced entries of the encoders it found unusable are
+    // disabled, with the reason (from `reasons`, keyed like the status) as their tool tip, and
+    // such a choice falls back to "Otomatis". An empty status (no detection yet) rules nothing out.
+    void set_encoder_status(const EncoderStatus &status, const QMap<QString, QString> &reasons = {});
     // Rich-text hints under the preference; an empty list removes the row from view.
     void set_encoder_hints(const QStringList &hints);
 
@@ -59,6 +65,8 @@ public:
     QPushButton *btn_detect_encoder = nullptr;
     NoWheelComboBox *cmb_encoder_pref = nullptr;
     QLabel *lbl_encoder_hint = nullptr;
+    // What the last detection found, beside the preference ("Tersedia: QSV, CPU").
+    QLabel *lbl_encoder_found = nullptr;
     NoWheelComboBox *quality = nullptr;
     QLabel *lbl_reencode_note = nullptr;
 
@@ -72,6 +80,12 @@ public:
     QSpinBox *sp_dur_s = nullptr;
     QLabel *lbl_duration_ref = nullptr;
     QLabel *lbl_auto_hint = nullptr;
+    // The manual length in force ("Durasi dipilih: 01:30:00 (kustom)"); hidden while automatic.
+    QLabel *lbl_duration_choice = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     static constexpr int CTRL_H = 24;
@@ -89,6 +103,9 @@ private:
     void _update_mode();
     void _update_duration_mode();
     void _update_manual_kind();
+    void _update_duration_choice();
+    // Scrolls the duration box to the row that holds the manual length in force.
+    void _show_chosen_duration_row();
 
     bool _fast_mode_reencodes = false;
     QFrame *_sep_before_duration = nullptr;

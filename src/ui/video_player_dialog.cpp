@@ -163,6 +163,10 @@ VideoPreviewDialog::VideoPreviewDialog(const QString &media_path, QWidget *paren
 
 void VideoPreviewDialog::showEvent(QShowEvent *event)
 {
+    // 560 pixels were measured with Windows' font; with a wider font or the style sheet's
+    // padding the control row needs more, and below that "Buka di Player OS" was cut.
+    if (layout())
+        setMinimumSize(QSize(560, 360).expandedTo(layout()->minimumSize()));
     QDialog::showEvent(event);
     if (_autoplay && !_moving)
         player->play();

@@ -257,6 +257,55 @@ private slots:
         QCOMPARE(compress_estimate_text(bytes, profile, keep, w, h), text);
     }
 
+    // Once the video has been read: the picture follows the profile, the picture size and a
+    // little the source's bit rate, lowering the resolution shrinks it by (pixel share)^1.5, a
+    // lean source grows at most to 1.5 times its picture's rate, and sound adds the profile's
+    // own bit rate. Values worked out by hand from those rules.
+    void estimate_once_read_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<QString>("text");
+        const qint64 MiB = 1048576;
+        QTest::newRow("4K high to 1080p") << 100 * MiB << "high" << false << 3840 << 2160 << 125.4 << true << "~41.7 MB";
+        QTest::newRow("4K recommended to 1080p")
+            << 100 * MiB << "recommended" << false << 3840 << 2160 << 125.4 << true << "~31.0 MB";
+        QTest::newRow("4K small to 1080p") << 100 * MiB << "small" << false << 3840 << 2160 << 125.4 << true << "~13.7 MB";
+        QTest::newRow("4K kept, lean source grows to its cap")
+            << 100 * MiB << "recommended" << true << 3840 << 2160 << 125.4 << true << "~149.0 MB";
+        QTest::newRow("1080p recommended is not lowered")
+            << 100 * MiB << "recommended" << false << 1920 << 1080 << 60.0 << true << "~45.0 MB";
+        QTest::newRow("1080p small to 720p") << 100 * MiB << "small" << false << 1920 << 1080 << 60.0 << true << "~6.2 MB";
+        QTest::newRow("upright 1080x1920 small to 720p")
+            << 100 * MiB << "small" << false << 1080 << 1920 << 60.0 << true << "~6.2 MB";
+        QTest::newRow("unknown profile is recommended")
+            << 100 * MiB << "ultra" << true << 1920 << 1080 << 60.0 << true << "~45.0 MB";
+        QTest::newRow("720p with sound") << 100 * MiB << "recommended" << true << 1280 << 720 << 30.0 << true << "~13.8 MB";
+        QTest::newRow("720p silent") << 100 * MiB << "recommended" << true << 1280 << 720 << 30.0 << false << "~13.3 MB";
+        QTest::newRow("lean silent 1080p capped") << 5 * MiB << "recommended" << true << 1920 << 1080 << 60.0 << false
+                                                  << "~7.5 MB";
+        QTest::newRow("tiny input: the floor") << qint64(100) << "high" << true << 320 << 240 << 2.0 << true << "~0.1 MB";
+        // Not read after all: the share of the file size.
+        QTest::newRow("no length") << 100 * MiB << "small" << false << 1920 << 1080 << 0.0 << true << "~12.1 MB";
+    }
+    void estimate_once_read()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, profile);
+        QFETCH(bool, keep);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(double, duration);
+        QFETCH(bool, sound);
+        QFETCH(QString, text);
+        QCOMPARE(compress_estimate_text(bytes, profile, keep, w, h, duration, sound), text);
+    }
+
     void saving_data()
     {
         QTest::addColumn<qint64>("in");

@@ -276,6 +276,45 @@ private slots:
         QVERIFY(get_encoder_detection_hints().isEmpty());
     }
 
+    // The export panel's disabled entries say why: not in this FFmpeg, a failed test encode, or
+    // no listing at all; usable encoders have no reason, and a clear forgets them.
+    void reasons_say_why_each_encoder_is_out_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("reasons");   // nvenc, qsv, amf, libx264; empty: usable
+        const QString absent = QStringLiteral("tidak ada di FFmpeg ini");
+        const QString failed = QStringLiteral("uji encode gagal (driver atau kartu grafis tidak mendukung)");
+        const QString unread = QStringLiteral("FFmpeg tidak bisa dijalankan untuk memeriksa encoder");
+        QTest::newRow("AMF listed, its test fails") << "h264_amf libx264" << "exit 1"
+                                                    << QStringList{absent, absent, failed, QString()};
+        QTest::newRow("QSV listed and works, no libx264") << "h264_qsv" << "exit 0"
+                                                          << QStringList{absent, QString(), absent, absent};
+        QTest::newRow("everything works") << "h264_nvenc h264_qsv h264_amf libx264" << "exit 0"
+                                          << QStringList{QString(), QString(), QString(), QString()};
+        QTest::newRow("the listing fails") << QString() << QString()
+                                           << QStringList{unread, unread, unread, QString()};
+    }
+    void reasons_say_why_each_encoder_is_out()
+    {
+        QFETCH(QString, listed);
+        QFETCH(QString, body);
+        QFETCH(QStringList, reasons);
+        QTemporaryDir dir;
+        const QString path = listed.isEmpty() ? test_media::write_script(dir.path(), "ffmpeg", "exit 1\n")
+                                              : fake_ffmpeg(dir.path(), "ffmpeg", listed, body);
+        detect_encoders(path);
+        QMap<QString, QString> expected;
+        const QStringList keys{"h264_nvenc", "h264_qsv", "h264_amf", "libx264"};
+        for (int i = 0; i < keys.size(); ++i) {
+            if (!reasons.at(i).isEmpty())
+                expected.insert(keys.at(i), reasons.at(i));
+        }
+        QCOMPARE(get_encoder_unavailable_reasons(), expected);
+        clear_encoder_probe_cache();
+        QVERIFY(get_encoder_unavailable_reasons().isEmpty());
+    }
+
     // The listing is read case-insensitively, and an encoder the listing lacks is not tested.
     void listing_decides_which_encoders_are_tested()
     {

@@ -265,6 +265,28 @@ private slots:
         QCOMPARE(image.pixelColor(8, image.height() / 2).name(), colour);
     }
 
+    // A named button's own colours outrank the plain disabled rule; disabled, each one turns the
+    // same grey as any other button instead of looking clickable.
+    void named_buttons_look_disabled_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"exportSideButton", "vandrelToolButtonAdd", "vandrelToolButtonDanger",
+                                 "vandrelToolButtonNeutral", "vandrelToolButtonShuffle", "compressBtnSecondary",
+                                 "compressBtnCancel", "compressBtnOpenFolder", "cbrBtnSecondary", "cbrBtnCancel",
+                                 "dialogPrimaryButton", "dialogCancelButton", "primaryExportButton"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void named_buttons_look_disabled()
+    {
+        QFETCH(QString, name);
+        QPushButton button(QStringLiteral("Deteksi\u2026"));
+        button.setObjectName(name);
+        button.resize(160, 40);
+        button.setEnabled(false);
+        const QImage image = button.grab().toImage();
+        QCOMPARE(image.pixelColor(12, image.height() / 2).name(), QStringLiteral("#f4f4f5"));
+    }
+
     // Hint texts stay readable: at least 4.5:1 against white, the lightest ground they sit on.
     void hints_are_readable_data()
     {

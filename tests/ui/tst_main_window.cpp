@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "core/app_paths.h"
 #include "core/encoder_detector.h"
+#include "ui/combo_no_wheel.h"
 #include "ui/window_metrics.h"
 #include "ui/job_controller.h"
 #include "ui/main_window.h"
@@ -402,7 +403,11 @@ private slots:
         QTemporaryDir dir;
         w->set_ffmpeg_tool(test_media::write_script(
             dir.path(), "ffmpeg",
-            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n'; exit 0; fi\nexit 1\n"));
+            "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n V....D h264_qsv\\n'; "
+            "exit 0; fi\nexit 1\n"));
+        // A forced choice made before the detection; the detection rules it out.
+        w->export_page()->mode_proses->setCurrentIndex(1);
+        w->export_page()->cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"
         w->export_page()->btn_detect_encoder->click();
         QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
         QVERIFY(!w->export_page()->btn_detect_encoder->isEnabled());
@@ -412,6 +417,24 @@ private slots:
         QCOMPARE(w->export_page()->encoder_info->text(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
+        // The listed QSV failed its test encode, the others were never listed.
+        QCOMPARE(w->export_page()->encoder_preference(), QStringLiteral("auto"));
+        QStringList entries;
+        for (int i = 0; i < w->export_page()->cmb_encoder_pref->count(); ++i) {
+            const QModelIndex index = w->export_page()->cmb_encoder_pref->model()->index(i, 0);
+            entries << (index.flags().testFlag(Qt::ItemIsEnabled) ? QStringLiteral("on") : index.data(Qt::ToolTipRole).toString());
+        }
+        QCOMPARE(entries,
+                 (QStringList{"on",
+                              "NVIDIA NVENC tidak tersedia: tidak ada di FFmpeg ini. Tekan \u201cDeteksi\u2026\u201d untuk "
+                              "memeriksa lagi.",
+                              "Intel QSV tidak tersedia: uji encode gagal (driver atau kartu grafis tidak mendukung). "
+                              "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi.",
+                              "AMD AMF tidak tersedia: tidak ada di FFmpeg ini. Tekan \u201cDeteksi\u2026\u201d untuk "
+                              "memeriksa lagi.",
+                              "on"}));
+        QVERIFY(w->export_page()->lbl_encoder_hint->text().contains(QStringLiteral("Intel QSV tidak dipakai")));
+        QVERIFY(w->export_page()->lbl_encoder_found->text().contains(QStringLiteral("Tersedia: <b>CPU</b>")));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "ui/tabs_backsound.h"
 #include "ui/tabs_log.h"
 #include "ui/tabs_loop.h"
+#include "ui/app_theme.h"
 #include "ui/video_player_dialog.h"
 #include "ui_helpers.h"
 
@@ -584,6 +585,40 @@ private slots:
             QVERIFY(calls().isEmpty());
             QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(path)});
         }
+    }
+
+    // "Buka di Player OS" hands the clip to the system's own player (caught here by the URL
+    // handler, so nothing is launched) and starts no ffplay; at the dialog's smallest size and
+    // at the size it opens with over a result dialog on a 1024x600 screen its text is whole.
+    void open_in_the_os_player_data()
+    {
+        QTest::addColumn<QSize>("size");   // empty: as small as the dialog allows
+        QTest::newRow("smallest") << QSize();
+        QTest::newRow("over the result dialog") << QSize(640, 480);
+    }
+    void open_in_the_os_player()
+    {
+        QFETCH(QSize, size);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
+        qApp->setStyleSheet(joined_application_stylesheet());
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QString clip = test_media::clip_with_sound();
+        VideoPreviewDialog dlg(clip, nullptr, QStringLiteral("Hasil Export"), m_ffplay, false);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.minimumWidth() >= 560 && dlg.minimumHeight() >= 360);
+        dlg.resize(size.isEmpty() ? QSize(1, 1) : size);
+        QTRY_COMPARE(dlg.size(), size.isEmpty() ? dlg.minimumSize() : size);
+        QCOMPARE(dlg.btn_external->text(), QStringLiteral("Buka di Player OS"));
+        QVERIFY2(dlg.btn_external->width() >= dlg.btn_external->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2 in a %3 px dialog").arg(dlg.btn_external->width())
+                                .arg(dlg.btn_external->minimumSizeHint().width()).arg(dlg.width())));
+        QVERIFY(dlg.rect().contains(QRect(dlg.btn_external->mapTo(&dlg, QPoint(0, 0)), dlg.btn_external->size())));
+
+        QTest::mouseClick(dlg.btn_external, Qt::LeftButton);
+        QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(clip)});
+        QVERIFY(calls().isEmpty());
     }
 
     // The result preview: nothing for an empty or missing path; otherwise a player over the

@@ -314,8 +314,8 @@ private slots:
         QVERIFY(page._btn_compress->isEnabled());
     }
 
-    // Estimates for a 100 MiB source: per card and for the chosen mode; the size only counts
-    // once the window has read the video.
+    // Estimates for a 100 MiB source: per card and for the chosen mode; before the video is read
+    // they are a share of the file size, after it they follow what was read.
     void estimates_follow_mode_and_resolution()
     {
         TabCompress page;
@@ -340,23 +340,35 @@ private slots:
         page.chk_keep_res->setChecked(false);
         QCOMPARE(page.row_estimate->value(), QStringLiteral("~65.0 MB"));
 
+        // Once read, the estimate follows the picture size, the length and the source's bit rate
+        // (6.7 Mbit/s here); lowering 4K to 1080p shrinks it most.
         page.set_video_info(3840, 2160, 125.4);
         QCOMPARE(page.row_resolution->value(), QStringLiteral("3840\u00D72160"));
         QCOMPARE(page.row_duration->value(), QStringLiteral("00:02:05"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~45.5 MB"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~41.7 MB"));
         QTest::mouseClick(page.mode_cards["recommended"], Qt::LeftButton);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~28.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~15.4 MB"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~31.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~13.7 MB"));
 
+        // Kept at 4K, a lean source may come out larger than it went in (up to 1.5 times its
+        // picture's bit rate).
         page.chk_keep_res->setChecked(true);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~149.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~99.8 MB"));
 
         // A full-HD source is lowered only by "Small Size", to 720p.
         page.chk_keep_res->setChecked(false);
         page.set_video_info(1920, 1080, 60);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~12.1 MB"));
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~45.0 MB"));
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~6.2 MB"));
+
+        // Without sound the profile's sound bit rate is left out.
+        page.chk_keep_res->setChecked(true);
+        page.set_video_info(1280, 720, 30, true);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~13.8 MB"));
+        page.set_video_info(1280, 720, 30, false);
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~13.3 MB"));
+        page.chk_keep_res->setChecked(false);
 
         // The probe found nothing usable.
         page.set_video_info(0, 0, 0);

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/app_theme.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/tabs_export.h"
 
@@ -28,6 +30,14 @@ QScrollArea *duration_scroll(TabExport &page)
     auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("exportDurationScroll"));
     Q_ASSERT(scroll);
     return scroll;
+}
+
+QList<bool> enabled_entries(const QComboBox *combo)
+{
+    QList<bool> out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->model()->flags(combo->model()->index(i, 0)).testFlag(Qt::ItemIsEnabled);
+    return out;
 }
 
 } // namespace
@@ -120,6 +130,96 @@ private slots:
 
         page.cmb_encoder_pref->setCurrentIndex(-1);
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
+    }
+
+    // A forced encoder that the last detection ruled out cannot be picked, by mouse or keys; its
+    // entry says why, and a choice that became impossible returns to "Otomatis".
+    void detection_rules_out_forced_encoders()
+    {
+        TabExport page;
+        page.mode_proses->setCurrentIndex(1);
+        page.cmb_encoder_pref->setCurrentIndex(3);   // "Paksa AMD AMF", chosen before the detection
+        const EncoderStatus status{{"h264_nvenc", false}, {"h264_qsv", true}, {"h264_amf", false}, {"libx264", true}};
+        page.set_encoder_status(status, {{"h264_nvenc", "tidak ada di FFmpeg ini"},
+                                         {"h264_amf", "uji encode gagal (driver atau kartu grafis tidak mendukung)"}});
+        QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
+        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, false, true, false, true}));
+        QCOMPARE(page.cmb_encoder_pref->itemData(1, Qt::ToolTipRole).toString(),
+                 QStringLiteral("NVIDIA NVENC tidak tersedia: tidak ada di FFmpeg ini. "
+                                "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
+        QCOMPARE(page.cmb_encoder_pref->itemData(3, Qt::ToolTipRole).toString(),
+                 QStringLiteral("AMD AMF tidak tersedia: uji encode gagal (driver atau kartu grafis tidak "
+                                "mendukung). Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
+        QVERIFY(page.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).isNull());
+        QCOMPARE(page.lbl_encoder_found->text(),
+                 QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>QSV, CPU</b></span>"));
+        QCOMPARE(page.lbl_encoder_found->toolTip(),
+                 QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tersedia | AMD AMF tidak tersedia | "
+                                "libx264 (CPU) tersedia"));
+        QVERIFY(page.lbl_encoder_found->isVisibleTo(&page));
+
+        // The arrow keys step over the ruled-out entries.
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.cmb_encoder_pref->setFocus();
+        QTest::keyClick(page.cmb_encoder_pref, Qt::Key_Down);
+        QCOMPARE(page.encoder_preference(), QStringLiteral("intel"));
+        QTest::keyClick(page.cmb_encoder_pref, Qt::Key_Down);
+        QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
+
+        // A usable forced choice survives the next detection; a reason missing from the
+        // detection still gives a tool tip.
+        page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}});
+        QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
+        QCOMPARE(page.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Intel QSV tidak tersedia: tidak lolos deteksi terakhir. "
+                                "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
+        page.set_encoder_status({{"h264_nvenc", true}, {"h264_qsv", true}, {"h264_amf", true}, {"libx264", false}});
+        QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
+        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, true, true, true, false}));
+
+        page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", false}});
+        QCOMPARE(page.lbl_encoder_found->text(),
+                 QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder</span>"));
+
+        // No detection result: nothing is ruled out, nothing is said to be found.
+        page.set_encoder_status(EncoderStatus());
+        QVERIFY(!page.lbl_encoder_found->isVisibleTo(&page));
+        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, true, true, true, true}));
+        QVERIFY(page.cmb_encoder_pref->itemData(4, Qt::ToolTipRole).isNull());
+    }
+
+    // In the open list a ruled-out entry is drawn in grey, not in the ink of the others.
+    void ruled_out_entries_look_disabled()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        qApp->setStyleSheet(joined_application_stylesheet());
+        TabExport page;
+        page.mode_proses->setCurrentIndex(1);
+        page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", true}, {"h264_amf", false}, {"libx264", true}});
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.cmb_encoder_pref->showPopup();
+        QAbstractItemView *view = page.cmb_encoder_pref->view();
+        QTRY_VERIFY(view->isVisible());
+        const QImage shot = view->viewport()->grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("VANDREL_SHOTS"))
+            shot.save(QDir(qEnvironmentVariable("VANDREL_SHOTS")).filePath("encoder_list.png"));
+        const auto darkest = [&](int row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0)) & shot.rect();
+            int best = 255;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    best = std::min(best, qGray(shot.pixel(x, y)));
+            return best;
+        };
+        for (int row : {2, 4})
+            QVERIFY2(darkest(row) < 90, qPrintable(QString::number(darkest(row))));
+        for (int row : {1, 3})
+            QVERIFY2(darkest(row) > 100, qPrintable(QString::number(darkest(row))));
+        page.cmb_encoder_pref->hidePopup();
+        qApp->setStyleSheet(QString());
     }
 
     // Several clips re-encode even in "Mode Cepat": the panel says so above MULAI and keeps the
@@ -239,6 +339,54 @@ private slots:
         QVERIFY(page.rb_manual_custom->isChecked());
         QVERIFY(page.sp_dur_h->isVisibleTo(&page));
         QVERIFY(!page.cmb_preset->isVisibleTo(&page));
+    }
+
+    // A manual length chosen earlier is never out of sight in the box: a line near its top names
+    // it, and once shown the box scrolls to the row that holds it.
+    void manual_length_stays_in_sight_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("custom") << true
+                                << "<span style='color:#334155;font-size:11px'>Durasi dipilih: <b>01:30:05</b> "
+                                   "(kustom)</span>";
+        QTest::newRow("preset") << false
+                                << "<span style='color:#334155;font-size:11px'>Durasi dipilih: <b>1 jam 30 menit</b> "
+                                   "(preset)</span>";
+    }
+    void manual_length_stays_in_sight()
+    {
+        QFETCH(bool, custom);
+        QFETCH(QString, line);
+        QWidget dialog;
+        auto *layout = new QVBoxLayout(&dialog);
+        auto *page = new TabExport(&dialog);
+        layout->addWidget(page, 1);
+        QVERIFY(!page->lbl_duration_choice->isVisibleTo(page));
+        page->rb_dur_manual->click();
+        page->cmb_preset->setCurrentIndex(2);
+        if (custom) {
+            page->rb_manual_custom->click();
+            page->sp_dur_h->setValue(1);
+            page->sp_dur_m->setValue(30);
+            page->sp_dur_s->setValue(5);
+        }
+        QCOMPARE(page->lbl_duration_choice->text(), line);
+        QVERIFY(page->lbl_duration_choice->isVisibleTo(page));
+
+        page->set_encoder_hints({QStringLiteral("Petunjuk panjang yang memakan tempat di atas kotak durasi.")});
+        dialog.resize(640, 360);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *viewport = duration_scroll(*page)->viewport();
+        QWidget *row = custom ? page->sp_dur_h->parentWidget() : page->cmb_preset->parentWidget();
+        QTRY_VERIFY2(viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())),
+                     qPrintable(QStringLiteral("row at %1 in a %2 px box")
+                                    .arg(row->mapTo(viewport, QPoint(0, 0)).y())
+                                    .arg(viewport->height())));
+
+        page->rb_dur_auto->click();
+        QVERIFY(!page->lbl_duration_choice->isVisibleTo(page));
     }
 
     // A loop export hides the section; the join export after it must not inherit a manual

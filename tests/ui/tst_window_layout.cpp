@@ -1,6 +1,12 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
@@ -8,7 +14,10 @@
 #include <QTableWidget>
 
 #include "core/media_models.h"
+#include "core/failure_reason.h"
 #include "ui/app_theme.h"
+#include "ui/combo_no_wheel.h"
+#include "ui/export_flow_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/tabs_audio.h"
 #include "ui/tabs_backsound.h"
@@ -63,6 +72,29 @@ QStringList clipped_texts(QWidget *page)
         // Scrolled out of view entirely is not cut; cut at a side is.
         else if (!visible_rect(w).isEmpty() && visible_rect(w).width() + 1 < std::min(w->width(), needed))
             out << QStringLiteral("%1 (seen %2 of %3)").arg(text).arg(visible_rect(w).width()).arg(w->width());
+    }
+    return out;
+}
+
+// Widgets that stick out of what their dialog shows: cut by the dialog's edge or by a parent
+// that is too small (the content of a scroll area may scroll and is left out).
+QStringList cut_widgets(QWidget *dialog)
+{
+    QStringList out;
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || w->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget *up = w->parentWidget(); up && up != dialog; up = up->parentWidget())
+            scrolled = scrolled || qobject_cast<QAbstractScrollArea *>(up);
+        if (scrolled)
+            continue;
+        const QRect full(w->mapTo(dialog, QPoint(0, 0)), w->size());
+        const QRect seen = visible_rect(w);
+        if (seen.width() + 1 < full.width() || seen.height() + 1 < full.height())
+            out << QStringLiteral("%1 %2 (%3x%4 of %5x%6 seen)")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                       .arg(seen.width()).arg(seen.height()).arg(full.width()).arg(full.height());
     }
     return out;
 }
@@ -211,6 +243,147 @@ private slots:
         look.start(30);
         w._show_export_workspace();
         QVERIFY(seen);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    // The dialogs of an export and a conversion over the window at the same sizes: each fits the
+    // screen, no text or control is cut, and with VANDREL_SHOTS each is saved as a picture.
+    void dialogs_fit_the_screen_data() { pages_fit_the_screen_data(); }
+    void dialogs_fit_the_screen()
+    {
+        QFETCH(QSize, size);
+        MainWindow w(ui_test::roots_in(m_dir.path(), true));
+        w.set_video_list(six<VideoItem>());
+        w._refresh_video_table();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        QStringList problems;
+        const auto check = [&](const QString &name, QWidget *dlg) {
+            QTest::qWait(60);
+            const QSize outer = dlg->frameGeometry().size().expandedTo(dlg->size());
+            if (outer.width() > size.width() || outer.height() > size.height())
+                problems << QStringLiteral("%1: %2x%3 on a %4 screen").arg(name).arg(outer.width()).arg(outer.height()).arg(tag);
+            for (const QString &cut : clipped_texts(dlg))
+                problems << name + ": cut " + cut;
+            for (const QString &cut : cut_widgets(dlg))
+                problems << name + ": outside " + cut;
+            shoot(dlg, name + "_" + tag);
+        };
+        // Runs `look` on the first visible top-level widget `match` accepts, from a nested loop.
+        const auto when_shown = [](std::function<bool(QWidget *)> match, std::function<void(QWidget *)> look) {
+            auto *timer = new QTimer;
+            timer->setInterval(20);
+            QObject::connect(timer, &QTimer::timeout, [timer, match, look] {
+                for (QWidget *top : QApplication::topLevelWidgets()) {
+                    if (top->isVisible() && match(top)) {
+                        timer->stop();
+                        timer->deleteLater();
+                        look(top);
+                        return;
+                    }
+                }
+            });
+            timer->start();
+        };
+
+        // The export form in the encoding mode after a detection that found only the CPU, with a
+        // custom length chosen earlier, and its encoder list open.
+        TabExport *panel = w.export_page();
+        panel->mode_proses->setCurrentIndex(1);
+        panel->encoder_info->setText(QStringLiteral(
+            "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"));
+        panel->set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}},
+                                  {{"h264_nvenc", "tidak ada di FFmpeg ini"},
+                                   {"h264_qsv", "tidak ada di FFmpeg ini"},
+                                   {"h264_amf", "tidak ada di FFmpeg ini"}});
+        panel->rb_dur_manual->click();
+        panel->rb_manual_custom->click();
+        panel->sp_dur_h->setValue(1);
+        panel->sp_dur_m->setValue(30);
+        bool seen = false;
+        when_shown([&](QWidget *top) { return top == w.export_dialog(); },
+                   [&](QWidget *dlg) {
+                       seen = true;
+                       check("dialog_export", dlg);
+                       QWidget *row = panel->sp_dur_h->parentWidget();
+                       const QRect in_view = visible_rect(row);
+                       if (in_view.height() < row->height())
+                           problems << QStringLiteral("export form: custom length %1 of %2 px in view")
+                                           .arg(in_view.height()).arg(row->height());
+                       if (!panel->lbl_duration_choice->isVisible() || visible_rect(panel->lbl_duration_choice).isEmpty())
+                           problems << QStringLiteral("export form: the chosen length is not named in view");
+                       panel->cmb_encoder_pref->showPopup();
+                       QTest::qWait(100);
+                       shoot(panel->cmb_encoder_pref->view()->window(), "dialog_export_encoders_" + tag);
+                       panel->cmb_encoder_pref->hidePopup();
+                       static_cast<QDialog *>(dlg)->reject();
+                   });
+        w._show_export_workspace();
+        QVERIFY(seen);
+        panel->rb_dur_auto->click();
+
+        // The output dialog of a compression.
+        {
+            OutputPathDialog dlg(&w, QStringLiteral("Kompres \u2014 Output"), m_dir.path(),
+                                 QStringLiteral("Klip Liburan Keluarga 2024_compressed.mp4"),
+                                 QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."));
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            check("dialog_output", &dlg);
+        }
+
+        // Progress of a join, with a notice and the time left.
+        {
+            ExportProgressDialog dlg(&w);
+            dlg.set_progress(42, QStringLiteral("Tahap 2/3: menggabungkan video\u2026"));
+            dlg.set_time_left(QStringLiteral("Sisa waktu \u00b1 00:03:12"));
+            dlg.add_notice(QStringLiteral("Beberapa video digabung: video akan di-encode ulang (kualitas di bawah dipakai)."));
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            check("dialog_progress", &dlg);
+        }
+
+        // The result, with a long name and a notice; no player opens.
+        {
+            ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
+            const QString out = m_dir.filePath(QStringLiteral("hasil_vandrel_gabungan_liburan_keluarga_2024_v2.mp4"));
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+            f.close();
+            ExportDoneDialog dlg(out, &w);
+            dlg.set_notices({QStringLiteral("Nama output sudah dipakai \u2014 disimpan sebagai "
+                                            "hasil_vandrel_gabungan_liburan_keluarga_2024_v2.mp4")});
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            check("dialog_done", &dlg);
+            dlg.close();
+            ExportDoneDialog::set_preview_launcher(nullptr);
+        }
+
+        // The overwrite question and a failure box (message boxes run their own loop).
+        bool asked = false;
+        when_shown([](QWidget *top) { return qobject_cast<QMessageBox *>(top) != nullptr; },
+                   [&](QWidget *box) {
+                       asked = true;
+                       check("dialog_overwrite", box);
+                       static_cast<QMessageBox *>(box)->button(QMessageBox::No)->click();
+                   });
+        QVERIFY(!ask_overwrite(&w, m_dir.filePath(QStringLiteral("Klip Liburan Keluarga 2024_compressed.mp4"))));
+        QVERIFY(asked);
+        asked = false;
+        when_shown([](QWidget *top) { return qobject_cast<QMessageBox *>(top) != nullptr; },
+                   [&](QWidget *box) {
+                       asked = true;
+                       check("dialog_failure", box);
+                       static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
+                   });
+        show_job_failure(&w, QStringLiteral("Gagal"), explain_job_failure(QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\nError while decoding stream #0:0"),
+                                                                          m_dir.filePath(QStringLiteral("x.mp4"))));
+        QVERIFY(asked);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 };
