@@ -1,6 +1,5 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
-#include "ui/app_icon.h"
 #include "ui/app_theme.h"
 #include "ui/main_window.h"
 #include "ui/qt_texts_id.h"
@@ -181,8 +180,6 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
     install_indonesian_qt_texts();
     QApplication::setFont(_application_font());
-    QApplication::setWindowIcon(build_application_icon());
-
     // The sheet is applied once the window is built: each widget is then styled once, instead
     // of again every time a built page is placed into its tab or scroll area.
     MainWindow window;

@@ -119,7 +119,6 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     };
     choose_folder = [this](const QString &title) { return QFileDialog::getExistingDirectory(this, title); };
     setWindowTitle(APP_SHORT_NAME);
-    apply_window_icon(this);
 
     resize(_startup_window_size());
 
@@ -609,6 +608,9 @@ void MainWindow::_start_after_first_paint()
     if (_background_checks_started)
         return;
     _background_checks_started = true;
+    // Reading the icon file's every size costs a tenth of the start-up; the title bar and task
+    // bar take it a moment after the window appears.
+    apply_window_icon(this);
     _start_startup_encoder_detection();
     _start_update_check();
 }

@@ -280,7 +280,7 @@ private:
     void _build_bottom_row(QWidget *central);
     void _create_job_controller();
     void _wire_actions();
-    // The encoder detection and the release check, once, after the window's first paint.
+    // The window icon, the encoder detection and the release check, once, after the first paint.
     void _start_after_first_paint();
     // An empty tab page that a page is built into when it is first needed.
     QWidget *_page_holder();
