@@ -55,7 +55,7 @@ QStringList clipped_texts(QWidget *page)
         QString text;
         int needed = 0;
         if (auto *label = qobject_cast<QLabel *>(w)) {
-            if (label->text().isEmpty() || label->wordWrap() || label->pixmap() || label->textFormat() == Qt::RichText)
+            if (label->text().isEmpty() || label->wordWrap() || !label->pixmap(Qt::ReturnByValue).isNull() || label->textFormat() == Qt::RichText)
                 continue;
             text = label->text();
             needed = label->fontMetrics().horizontalAdvance(text.section('\n', 0, 0)) + 2 * label->margin();
