@@ -36,16 +36,26 @@ namespace {
 
 // One mutex for the test-encode cache and the last hints; never held while a child runs,
 // so a slow driver cannot block an export that only reads the hints.
-QMutex _probe_mutex;
-QHash<QPair<QString, QString>, bool> _probe_cache;
-QStringList _last_hints;
-QMap<QString, QString> _last_reasons;
+// A detection runs on a thread of its own that may still be testing encoders while the program
+// exits, so what it touches is made once and never destroyed.
+struct ProbeState {
+    QMutex mutex;
+    QHash<QPair<QString, QString>, bool> cache;
+    QStringList last_hints;
+    QMap<QString, QString> last_reasons;
+};
+
+ProbeState &_state()
+{
+    static ProbeState *const state = new ProbeState;
+    return *state;
+}
 
 const QStringList &_hardware_encoders()
 {
-    static const QStringList encoders{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"),
-                                      QStringLiteral("h264_amf")};
-    return encoders;
+    static const QStringList *const encoders =
+        new QStringList{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"), QStringLiteral("h264_amf")};
+    return *encoders;
 }
 
 QString _hint_for(const QString &encoder)
@@ -91,9 +101,9 @@ bool _test_encode(const QString &ffmpeg_path, const QString &encoder, int timeou
 {
     const QPair<QString, QString> key(ffmpeg_path, encoder);
     {
-        QMutexLocker lock(&_probe_mutex);
-        const auto it = _probe_cache.constFind(key);
-        if (it != _probe_cache.constEnd())
+        QMutexLocker lock(&_state().mutex);
+        const auto it = _state().cache.constFind(key);
+        if (it != _state().cache.constEnd())
             return it.value();
     }
     const QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
@@ -102,8 +112,8 @@ bool _test_encode(const QString &ffmpeg_path, const QString &encoder, int timeou
                            QStringLiteral("-c:v"), encoder, QStringLiteral("-f"), QStringLiteral("null"),
                            QStringLiteral("-")};
     const bool ok = _run_tool(ffmpeg_path, args, timeout_ms, nullptr);
-    QMutexLocker lock(&_probe_mutex);
-    _probe_cache.insert(key, ok);
+    QMutexLocker lock(&_state().mutex);
+    _state().cache.insert(key, ok);
     return ok;
 }
 
@@ -111,9 +121,10 @@ bool _test_encode(const QString &ffmpeg_path, const QString &encoder, int timeou
 
 const QStringList &encoder_priority()
 {
-    static const QStringList order{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"),
-                                   QStringLiteral("h264_amf"), QStringLiteral("libx264")};
-    return order;
+    // Never destroyed, like the detection's other state (see ProbeState).
+    static const QStringList *const order = new QStringList{QStringLiteral("h264_nvenc"), QStringLiteral("h264_qsv"),
+                                                            QStringLiteral("h264_amf"), QStringLiteral("libx264")};
+    return *order;
 }
 
 QString encoder_label(const QString &encoder)
@@ -159,9 +170,9 @@ EncoderStatus detect_encoders(const QString &ffmpeg_path, int list_timeout_ms, i
         }
     }
 
-    QMutexLocker lock(&_probe_mutex);
-    _last_hints = hints;
-    _last_reasons = reasons;
+    QMutexLocker lock(&_state().mutex);
+    _state().last_hints = hints;
+    _state().last_reasons = reasons;
     return status;
 }
 
@@ -231,8 +242,8 @@ bool _real_nvidia_check()
 
 std::function<bool()> &_nvidia_check()
 {
-    static std::function<bool()> check = _real_nvidia_check;
-    return check;
+    static std::function<bool()> *const check = new std::function<bool()>(_real_nvidia_check);
+    return *check;
 }
 
 } // namespace
@@ -249,20 +260,20 @@ void set_nvidia_device_check(std::function<bool()> check)
 
 QStringList get_encoder_detection_hints()
 {
-    QMutexLocker lock(&_probe_mutex);
-    return _last_hints;
+    QMutexLocker lock(&_state().mutex);
+    return _state().last_hints;
 }
 
 QMap<QString, QString> get_encoder_unavailable_reasons()
 {
-    QMutexLocker lock(&_probe_mutex);
-    return _last_reasons;
+    QMutexLocker lock(&_state().mutex);
+    return _state().last_reasons;
 }
 
 void clear_encoder_probe_cache()
 {
-    QMutexLocker lock(&_probe_mutex);
-    _probe_cache.clear();
-    _last_hints.clear();
-    _last_reasons.clear();
+    QMutexLocker lock(&_state().mutex);
+    _state().cache.clear();
+    _state().last_hints.clear();
+    _state().last_reasons.clear();
 }
