@@ -25,8 +25,11 @@
 #include "ui/file_drop_target.h"
 #include "ui/tabs_video.h"
 
+#include <initializer_list>
+
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QUrl>
@@ -110,7 +113,13 @@ MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
     _build(tool_roots);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The log page and an export form never shown have no parent to delete them.
+    for (QWidget *page : std::initializer_list<QWidget *>{tab_export, tab_log})
+        if (page && !page->parent())
+            delete page;
+}
 
 void MainWindow::_build(const ToolSearchRoots &tool_roots)
 {
@@ -151,15 +160,11 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tab_font.setBold(true);
     tabs->tabBar()->setFont(tab_font);
 
+    // The pages that are not on screen at start are built when they are first shown or asked
+    // for: their widgets' styling was the largest part of the start-up. The log page is read,
+    // never shown, and has no parent to style it.
     tab_video = new TabVideo();
-    tab_audio = new TabAudio();
-    tab_backsound = new TabBacksound();
-    tab_loop = new TabLoop(this);
-    tab_export = new TabExport(this);
-    tab_log = new TabLog(this);
-    tab_export->hide();
-    tab_log->hide();
-
+    tab_log = new TabLog();
     auto *workspace = new QWidget(central);
     auto *workspace_layout = new QVBoxLayout(workspace);
     workspace_layout->setContentsMargins(0, 0, 0, 0);
@@ -170,11 +175,14 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     vandrel_tabs->setElideMode(Qt::ElideNone);
     vandrel_tabs->tabBar()->setElideMode(Qt::ElideNone);
     vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_video), QStringLiteral("Video"));
-    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_audio), QStringLiteral("Audio"));
-    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_backsound), QStringLiteral("Backsound"));
+    _audio_tab_page = _wrap_tab_with_scroll(nullptr);
+    _backsound_tab_page = _wrap_tab_with_scroll(nullptr);
+    vandrel_tabs->addTab(_audio_tab_page, QStringLiteral("Audio"));
+    vandrel_tabs->addTab(_backsound_tab_page, QStringLiteral("Backsound"));
     workspace_layout->addWidget(vandrel_tabs);
+    connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) { _build_shown_pages(); });
 
-    _loop_tab_page = _wrap_tab_with_scroll(tab_loop);
+    _loop_tab_page = _wrap_tab_with_scroll(nullptr);
     tabs->addTab(workspace, QStringLiteral("Vandrel"));
     tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
     // Pages that are not visible at start are built when first shown or asked for: the window
@@ -198,16 +206,10 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     _create_job_controller();
     _wire_actions();
 
-    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
-
     _refresh_video_table();
     _refresh_audio_table();
     _refresh_backsound_table();
     _refresh_loop_list();
-
-    _loop_mode_committed = tab_loop->current_loop_mode();
-    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-            &MainWindow::_on_loop_mode_button_clicked);
 
     _validate_ff_tools();
     _center_on_screen();
@@ -363,7 +365,6 @@ TabQueue *MainWindow::queue_page()
 void MainWindow::_wire_actions()
 {
     using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
-    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
 
     // Video list. One callable per direction, shared by the button and its menu action.
     const auto video_up = [this] { _move_item(ListKind::Video, -1); };
@@ -385,7 +386,31 @@ void MainWindow::_wire_actions()
     connect(tab_video->table, &VideoTable::preview_clicked, this,
             [this](int row) { _preview_selected(ListKind::Video, row); });
 
-    // Audio list.
+    connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
+
+    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
+    install_file_table_keys(tab_video->table, tab_video->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Video, row); });
+
+    _accept_dropped_files(tab_video, ListKind::Video);
+}
+
+// Files dragged from a file manager onto a list's page.
+void MainWindow::_accept_dropped_files(QWidget *page, ListKind list)
+{
+    auto *target = new FileDropTarget(
+        page, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
+    connect(target, &FileDropTarget::files_dropped, this,
+            [this, list](const QList<QUrl> &urls) { _add_dropped_files(list, urls); });
+}
+
+TabAudio *MainWindow::audio_page()
+{
+    if (tab_audio)
+        return tab_audio;
+    tab_audio = new TabAudio();
+    _audio_tab_page->setWidget(tab_audio);
+    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
     const auto audio_up = [this] { _move_item(ListKind::Audio, -1); };
     const auto audio_down = [this] { _move_item(ListKind::Audio, 1); };
     connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
@@ -405,45 +430,67 @@ void MainWindow::_wire_actions()
     connect(tab_audio->table, &AudioTable::preview_clicked, this,
             [this](int row) { _preview_selected(ListKind::Audio, row); });
 
-    // Background music.
+    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Audio, row); });
+    _accept_dropped_files(tab_audio, ListKind::Audio);
+    tab_audio->btn_add_audio->setEnabled(!_list_busy);
+    _refresh_audio_table();
+    return tab_audio;
+}
+
+TabBacksound *MainWindow::backsound_page()
+{
+    if (tab_backsound)
+        return tab_backsound;
+    tab_backsound = new TabBacksound();
+    _backsound_tab_page->setWidget(tab_backsound);
     connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
     connect(tab_backsound->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_backsound(); });
     connect(tab_backsound->btn_clear, &QPushButton::clicked, this, [this] { _clear_backsounds(); });
     connect(tab_backsound, &TabBacksound::preview_clicked, this, [this](int row) { _preview_backsound(row); });
 
-    // Export panel and the Export button.
-    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
-    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
-    connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
+    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
+                            [this](int row) { _preview_backsound(row); });
+    _accept_dropped_files(tab_backsound, ListKind::Backsound);
+    tab_backsound->btn_add->setEnabled(!_list_busy && tab_backsound->chk_enabled->isChecked());
+    _refresh_backsound_table();
+    return tab_backsound;
+}
 
-    // Loop list.
+TabLoop *MainWindow::loop_page()
+{
+    if (tab_loop)
+        return tab_loop;
+    tab_loop = new TabLoop();
+    tab_loop->set_loop_mode(_loop_mode_committed);
+    _loop_tab_page->setWidget(tab_loop);
     connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
     connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
     connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
     connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
 
-    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
-    install_file_table_keys(tab_video->table, tab_video->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Video, row); });
-    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Audio, row); });
-    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
-                            [this](int row) { _preview_backsound(row); });
+    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &MainWindow::_on_loop_mode_button_clicked);
     install_file_table_keys(tab_loop->table, tab_loop->btn_remove, [this](int) { _preview_loop_selected(); });
+    _accept_dropped_files(tab_loop, ListKind::Loop);
+    tab_loop->btn_add_video->setEnabled(!_list_busy);
+    _refresh_loop_list();
+    return tab_loop;
+}
 
-    // Files dragged from a file manager onto a list's page.
-    const QList<QPair<QWidget *, ListKind>> drop_pages{{tab_video, ListKind::Video},
-                                                       {tab_audio, ListKind::Audio},
-                                                       {tab_backsound, ListKind::Backsound},
-                                                       {tab_loop, ListKind::Loop}};
-    for (const auto &page : drop_pages) {
-        const ListKind list = page.second;
-        auto *target = new FileDropTarget(
-            page.first, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
-        connect(target, &FileDropTarget::files_dropped, this,
-                [this, list](const QList<QUrl> &urls) { _add_dropped_files(list, urls); });
-    }
+// The export settings live in the export dialog; between exports the form keeps what was typed.
+TabExport *MainWindow::export_page()
+{
+    if (tab_export)
+        return tab_export;
+    tab_export = new TabExport();
+    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+    if (!encoder_status.isEmpty())
+        _show_encoder_status();
+    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
+    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
+    return tab_export;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -481,7 +528,8 @@ QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
 {
     auto *area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("vandrelScrollArea"));
-    area->setWidget(page);
+    if (page)
+        area->setWidget(page);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -507,8 +555,26 @@ bool MainWindow::_is_cbr_tab_active() const
     return tabs && tabs->currentWidget() == _cbr_holder;
 }
 
+LoopMode MainWindow::current_loop_mode() const
+{
+    return tab_loop ? tab_loop->current_loop_mode() : _loop_mode_committed;
+}
+
+void MainWindow::_build_shown_pages()
+{
+    if (tabs && tabs->currentIndex() == 0 && vandrel_tabs) {
+        if (vandrel_tabs->currentWidget() == _audio_tab_page)
+            audio_page();
+        else if (vandrel_tabs->currentWidget() == _backsound_tab_page)
+            backsound_page();
+    }
+    if (_is_loop_tab_active())
+        loop_page();
+}
+
 void MainWindow::_on_main_tab_changed()
 {
+    _build_shown_pages();
     QWidget *current = tabs ? tabs->currentWidget() : nullptr;
     if (current == _compress_holder)
         compress_page();
@@ -626,10 +692,16 @@ void MainWindow::_start_startup_encoder_detection()
             if (result.isEmpty() || result.first().isEmpty())
                 return;
             encoder_status = result.first();
-            tab_export->encoder_info->setText(format_encoder_status_line(encoder_status));
-            tab_export->set_encoder_hints(get_encoder_detection_hints());
-            tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
+            if (tab_export)
+                _show_encoder_status();
         });
+}
+
+void MainWindow::_show_encoder_status()
+{
+    tab_export->encoder_info->setText(format_encoder_status_line(encoder_status));
+    tab_export->set_encoder_hints(get_encoder_detection_hints());
+    tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -150,13 +150,15 @@ public:
     QScrollArea *loop_tab_scroll() const { return _loop_tab_page; }
     QPushButton *start_button() const { return btn_start; }
     TabVideo *video_page() const { return tab_video; }
-    TabAudio *audio_page() const { return tab_audio; }
-    TabBacksound *backsound_page() const { return tab_backsound; }
-    TabLoop *loop_page() const { return tab_loop; }
-    // Built on first use.
+    // Built on first use: a page that is not on screen at start costs nothing at start-up.
+    TabAudio *audio_page();
+    TabBacksound *backsound_page();
+    TabLoop *loop_page();
     TabCompress *compress_page();
     TabCbr *cbr_page();
-    TabExport *export_page() const { return tab_export; }
+    TabExport *export_page();
+    // The loop page's mode, or the one it will start with before it is built.
+    LoopMode current_loop_mode() const;
     TabLog *log_page() const { return tab_log; }
     TabQueue *queue_page();
     JobController *job_controller() const { return jobs; }
@@ -223,8 +225,8 @@ public slots:
 
 public:
     // The export road (join and loop); the checks and builders throw UserError.
-    JoinSettings _join_settings() const;
-    LoopSettings _loop_settings() const;
+    JoinSettings _join_settings();
+    LoopSettings _loop_settings();
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
@@ -284,6 +286,11 @@ private:
     void _start_after_first_paint();
     // An empty tab page that a page is built into when it is first needed.
     QWidget *_page_holder();
+    // Builds the Audio, Backsound or Loop page when its tab comes on screen.
+    void _build_shown_pages();
+    void _accept_dropped_files(QWidget *page, ListKind list);
+    // The detected encoders on the export form.
+    void _show_encoder_status();
 
     ToolSearchRoots m_tool_roots;
 
@@ -342,6 +349,8 @@ private:
     QPushButton *btn_sawer = nullptr;
     QTabWidget *tabs = nullptr;
     VandrelTabWidget *vandrel_tabs = nullptr;
+    QScrollArea *_audio_tab_page = nullptr;
+    QScrollArea *_backsound_tab_page = nullptr;
     QScrollArea *_loop_tab_page = nullptr;
     QWidget *_compress_holder = nullptr;
     QWidget *_cbr_holder = nullptr;

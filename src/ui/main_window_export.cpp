@@ -62,34 +62,34 @@ QString _trimmed(const QLineEdit *edit)
 // ---------------------------------------------------------------------------------------
 // Settings as the pages hold them
 
-JoinSettings MainWindow::_join_settings() const
+JoinSettings MainWindow::_join_settings()
 {
     JoinSettings s;
-    s.output_name = _trimmed(tab_export->output_name);
-    s.output_dir = _trimmed(tab_export->output_dir);
-    s.mode_proses = tab_export->process_mode();
-    s.quality = tab_export->quality->currentText();
-    s.encoder_preference = tab_export->encoder_preference();
-    s.audio_order = tab_audio->cmb_order->currentText();
-    s.volume_baru = tab_audio->volume->value();
-    s.backsound_enabled = tab_backsound->is_active();
-    s.backsound_volume = tab_backsound->volume_value();
-    s.auto_duration = tab_export->is_auto_duration();
-    s.manual_duration_seconds = tab_export->get_manual_duration_seconds();
+    s.output_name = _trimmed(export_page()->output_name);
+    s.output_dir = _trimmed(export_page()->output_dir);
+    s.mode_proses = export_page()->process_mode();
+    s.quality = export_page()->quality->currentText();
+    s.encoder_preference = export_page()->encoder_preference();
+    s.audio_order = audio_page()->cmb_order->currentText();
+    s.volume_baru = audio_page()->volume->value();
+    s.backsound_enabled = backsound_page()->is_active();
+    s.backsound_volume = backsound_page()->volume_value();
+    s.auto_duration = export_page()->is_auto_duration();
+    s.manual_duration_seconds = export_page()->get_manual_duration_seconds();
     return s;
 }
 
-LoopSettings MainWindow::_loop_settings() const
+LoopSettings MainWindow::_loop_settings()
 {
     LoopSettings s;
-    s.loop_mode = tab_loop->current_loop_mode();
-    s.target_kind = tab_loop->target_kind();
-    s.preset_seconds = tab_loop->preset_duration_seconds();
-    s.repeat_count = tab_loop->loop_cycle_repeat_count();
-    s.custom_text = tab_loop->custom_duration_text();
-    s.mute_audio = tab_loop->is_mute_audio();
-    s.output_name = _trimmed(tab_export->output_name);
-    s.output_dir = _trimmed(tab_export->output_dir);
+    s.loop_mode = loop_page()->current_loop_mode();
+    s.target_kind = loop_page()->target_kind();
+    s.preset_seconds = loop_page()->preset_duration_seconds();
+    s.repeat_count = loop_page()->loop_cycle_repeat_count();
+    s.custom_text = loop_page()->custom_duration_text();
+    s.mute_audio = loop_page()->is_mute_audio();
+    s.output_name = _trimmed(export_page()->output_name);
+    s.output_dir = _trimmed(export_page()->output_dir);
     return s;
 }
 
@@ -179,7 +179,7 @@ ExportPlan MainWindow::_build_commands()
 
     const PreparedJoinJob job = prepare_join_job(inputs);
     if (job.output_name_update)
-        tab_export->output_name->setText(*job.output_name_update);
+        export_page()->output_name->setText(*job.output_name_update);
     if (job.audios_shuffled) {
         audio_items = job.audios;
         _refresh_audio_table();
@@ -188,9 +188,9 @@ ExportPlan MainWindow::_build_commands()
         if (encoder_status.isEmpty())
             encoder_status = job.encoder.status;
         if (job.encoder.encoder_info_line)
-            tab_export->encoder_info->setText(*job.encoder.encoder_info_line);
+            export_page()->encoder_info->setText(*job.encoder.encoder_info_line);
     }
-    tab_export->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
+    export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
     return join_export_plan(job, folder, ffprobe_path);
 }
 
@@ -206,7 +206,7 @@ ExportPlan MainWindow::_build_loop_export()
 
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
-        tab_export->output_name->setText(*job.output_name_update);
+        export_page()->output_name->setText(*job.output_name_update);
     return loop_export_plan(job, folder, ffprobe_path);
 }
 
@@ -277,7 +277,7 @@ void MainWindow::_queue_export()
     // comes.
     const QString temp_root = temp_dir;
     const QString probe = ffprobe_path;
-    const QString name = tab_export->output_name->text().trimmed();
+    const QString name = export_page()->output_name->text().trimmed();
     if (_export_from_loop_tab) {
         LoopJobInputs inputs;
         inputs.ffmpeg_path = ffmpeg_path;
@@ -320,7 +320,7 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
 
 bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
 {
-    if (!_export_from_loop_tab || tab_loop->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
+    if (!_export_from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
         !QFileInfo(out_path).isFile())
         return false;
     double duration = 0.0;
@@ -342,12 +342,12 @@ void MainWindow::_sync_export_filename_for_loop_tab()
 {
     if (loop_items.isEmpty())
         return;
-    tab_export->output_name->setText(loop_modal_output_name(tab_export->output_name->text(), loop_items));
+    export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), loop_items));
 }
 
 MainWindow::ModalChoice MainWindow::_show_export_workspace()
 {
-    tab_export->reset_after_export_modal();
+    export_page()->reset_after_export_modal();
     const double audio_total = total_audio_duration(audio_items);
     const double video_total = total_video_duration(video_items);
     _export_from_loop_tab = _is_loop_tab_active();
@@ -355,19 +355,19 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     // The join and the loop share the form but not the name: a name typed for one never
     // turns up in the other.
     if (_export_name_is_loop != is_loop) {
-        (_export_name_is_loop ? _loop_output_name : _join_output_name) = tab_export->output_name->text();
+        (_export_name_is_loop ? _loop_output_name : _join_output_name) = export_page()->output_name->text();
         const QString &own = is_loop ? _loop_output_name : _join_output_name;
-        tab_export->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
+        export_page()->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
         _export_name_is_loop = is_loop;
     }
-    tab_export->set_duration_section_visible(!is_loop);
+    export_page()->set_duration_section_visible(!is_loop);
     // Decided by the core from the listed clips; the panel only shows it.
-    tab_export->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, ProcessMode::Fast));
+    export_page()->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, ProcessMode::Fast));
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
     } else {
-        tab_export->refresh_duration_summary(audio_total, video_total, audio_items.size());
-        tab_export->output_name->setText(join_modal_output_name(tab_export->output_name->text()));
+        export_page()->refresh_duration_summary(audio_total, video_total, audio_items.size());
+        export_page()->output_name->setText(join_modal_output_name(export_page()->output_name->text()));
     }
 
     QDialog dlg(this);
@@ -382,10 +382,10 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     auto *layout = new QVBoxLayout(&dlg);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
-    tab_export->setParent(&dlg);
-    tab_export->show();
+    export_page()->setParent(&dlg);
+    export_page()->show();
     layout->addWidget(tab_export, 1);
-    tab_export->prepare_for_export_modal(is_loop);
+    export_page()->prepare_for_export_modal(is_loop);
 
     const QFont button_font(QStringLiteral("Segoe UI"), 11, QFont::Normal);
     auto *btn_cancel = new QPushButton(QStringLiteral("Batal"), &dlg);
@@ -432,11 +432,11 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     _center_dialog_on_parent(&dlg);
     const int result = dlg.exec();
 
-    tab_export->set_duration_section_visible(true);
-    tab_export->reset_after_export_modal();
+    export_page()->set_duration_section_visible(true);
+    export_page()->reset_after_export_modal();
     layout->removeWidget(tab_export);
-    tab_export->setParent(this);
-    tab_export->hide();
+    export_page()->setParent(this);
+    export_page()->hide();
     _export_dialog = nullptr;
     if (result == QUEUE_RESULT)
         return ModalChoice::Queue;
@@ -448,10 +448,10 @@ void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
     try {
         // A folder typed into the name moves to the folder field, where the user sees it.
         const TypedOutputLocation typed =
-            split_typed_output_name(tab_export->output_name->text(), tab_export->output_dir->text());
-        if (typed.name != tab_export->output_name->text().trimmed()) {
-            tab_export->output_dir->setText(typed.folder);
-            tab_export->output_name->setText(typed.name);
+            split_typed_output_name(export_page()->output_name->text(), export_page()->output_dir->text());
+        if (typed.name != export_page()->output_name->text().trimmed()) {
+            export_page()->output_dir->setText(typed.folder);
+            export_page()->output_name->setText(typed.name);
         }
         _validate_before_export();
     } catch (const UserError &e) {
@@ -482,7 +482,7 @@ void MainWindow::_pick_output_folder()
 {
     const QString folder = choose_folder(QStringLiteral("Pilih Folder Output"));
     if (!folder.isEmpty())
-        tab_export->output_dir->setText(folder);
+        export_page()->output_dir->setText(folder);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -502,33 +502,33 @@ void MainWindow::_detect_encoder()
         return;
     clear_encoder_probe_cache();
     encoder_status.clear();
-    tab_export->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
-    tab_export->btn_detect_encoder->setEnabled(false);
+    export_page()->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
+    export_page()->btn_detect_encoder->setEnabled(false);
     // The button itself says that it works: the tests take seconds on a machine under load.
-    const QString button_text = tab_export->btn_detect_encoder->text();
-    tab_export->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
+    const QString button_text = export_page()->btn_detect_encoder->text();
+    export_page()->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
     const QString ffmpeg = ffmpeg_path;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
         [this, button_text](const QList<EncoderStatus> &result) {
-            tab_export->btn_detect_encoder->setEnabled(true);
-            tab_export->btn_detect_encoder->setText(button_text);
+            export_page()->btn_detect_encoder->setEnabled(true);
+            export_page()->btn_detect_encoder->setText(button_text);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
-            tab_export->encoder_info->setText(line);
+            export_page()->encoder_info->setText(line);
             const QStringList hints = get_encoder_detection_hints();
-            tab_export->set_encoder_hints(hints);
-            tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
+            export_page()->set_encoder_hints(hints);
+            export_page()->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
             for (const QString &part : line.split(QStringLiteral(" | ")))
                 tab_log->append_log(part);
             for (const QString &hint : hints)
                 tab_log->append_log(hint);
         },
         [this, button_text](const QString &error) {
-            tab_export->btn_detect_encoder->setEnabled(true);
-            tab_export->btn_detect_encoder->setText(button_text);
-            tab_export->encoder_info->setText(QStringLiteral("Deteksi gagal"));
-            tab_export->set_encoder_status(EncoderStatus());
+            export_page()->btn_detect_encoder->setEnabled(true);
+            export_page()->btn_detect_encoder->setText(button_text);
+            export_page()->encoder_info->setText(QStringLiteral("Deteksi gagal"));
+            export_page()->set_encoder_status(EncoderStatus());
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });
 }

@@ -84,10 +84,14 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
     else if (!busy && _list_busy)
         QApplication::restoreOverrideCursor();
     _list_busy = busy;
-    for (QPushButton *button : {tab_video->btn_add_video, tab_audio->btn_add_audio, tab_loop->btn_add_video})
-        button->setEnabled(!busy);
+    // Pages not built yet take the state when they are built.
+    for (QPushButton *button : {tab_video->btn_add_video, tab_audio ? audio_page()->btn_add_audio : nullptr,
+                                tab_loop ? loop_page()->btn_add_video : nullptr})
+        if (button)
+            button->setEnabled(!busy);
     // The music switch greys out its page's buttons; leaving the busy state must not undo that.
-    tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
+    if (tab_backsound)
+        backsound_page()->btn_add->setEnabled(!busy && backsound_page()->chk_enabled->isChecked());
     if (!message.isEmpty())
         tab_log->append_log(message);
 }
@@ -241,7 +245,7 @@ void _add_loop_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &p
 
 bool _loop_video_mode(const MainWindow &w)
 {
-    return w.loop_page()->current_loop_mode() == TabLoop::MODE_VIDEO;
+    return w.current_loop_mode() == LoopMode::Video;
 }
 
 } // namespace
@@ -286,7 +290,7 @@ bool MainWindow::_accepts_dropped_files(ListKind list, const QList<QUrl> &urls) 
     // The drop is another way to press the page's add button: refused while that is disabled.
     if (_list_busy)
         return false;
-    if (list == ListKind::Backsound && !tab_backsound->chk_enabled->isChecked())
+    if (list == ListKind::Backsound && tab_backsound && !tab_backsound->chk_enabled->isChecked())
         return false;
     return !local_files_matching(urls, _drop_filter(list)).isEmpty();
 }
@@ -325,7 +329,7 @@ void MainWindow::open_files(const QStringList &paths)
 
 void MainWindow::_remove_selected_backsound()
 {
-    const int row = tab_backsound->table->currentRow();
+    const int row = backsound_page()->table->currentRow();
     if (row < 0 || row >= backsound_items.size())
         return;
     backsound_items.removeAt(row);
@@ -340,7 +344,9 @@ void MainWindow::_clear_backsounds()
 
 void MainWindow::_refresh_backsound_table()
 {
-    tab_backsound->set_rows(_rows_of(backsound_items));
+    if (!tab_backsound)
+        return;
+    backsound_page()->set_rows(_rows_of(backsound_items));
 }
 
 void MainWindow::_remove_selected_video()
@@ -354,7 +360,7 @@ void MainWindow::_remove_selected_video()
 
 void MainWindow::_remove_selected_audio()
 {
-    const int row = tab_audio->table->currentRow();
+    const int row = audio_page()->table->currentRow();
     if (row < 0 || row >= audio_items.size())
         return;
     audio_items.removeAt(row);
@@ -429,12 +435,14 @@ void MainWindow::_refresh_video_table()
 
 void MainWindow::_refresh_audio_table()
 {
-    tab_audio->set_rows(_rows_of(audio_items));
+    if (!tab_audio)
+        return;
+    audio_page()->set_rows(_rows_of(audio_items));
 }
 
 void MainWindow::_remove_loop_media()
 {
-    const int row = tab_loop->table->currentRow();
+    const int row = loop_page()->table->currentRow();
     if (row < 0 || row >= loop_items.size())
         return;
     loop_items.removeAt(row);
@@ -449,12 +457,14 @@ void MainWindow::_clear_loop_media()
 
 void MainWindow::_refresh_loop_list()
 {
-    tab_loop->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
+    if (!tab_loop)
+        return;
+    loop_page()->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
 }
 
 void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
 {
-    const LoopMode mode = tab_loop->current_loop_mode();
+    const LoopMode mode = loop_page()->current_loop_mode();
     if (mode == _loop_mode_committed)
         return;
     if (!loop_items.isEmpty()) {
@@ -463,7 +473,7 @@ void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
             QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di daftar.\n\nLanjut?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
-            tab_loop->set_loop_mode(_loop_mode_committed);
+            loop_page()->set_loop_mode(_loop_mode_committed);
             return;
         }
         loop_items.clear();

@@ -91,7 +91,7 @@ void MainWindow::_preview_selected(ListKind tipe, int row)
 {
     const bool is_video = tipe == ListKind::Video;
     const QTableWidget *table = is_video ? static_cast<QTableWidget *>(tab_video->table)
-                                         : static_cast<QTableWidget *>(tab_audio->table);
+                                         : static_cast<QTableWidget *>(audio_page()->table);
     row = _pick_row(row, table, is_video ? video_items.size() : audio_items.size());
     if (row < 0)
         return;
@@ -108,7 +108,7 @@ void MainWindow::_preview_selected(ListKind tipe, int row)
 
 void MainWindow::_preview_loop_selected(int row)
 {
-    row = _pick_row(row, tab_loop->table, loop_items.size());
+    row = _pick_row(row, loop_page()->table, loop_items.size());
     if (row < 0)
         return;
     const LoopMediaItem &item = loop_items.at(row);
@@ -124,11 +124,11 @@ void MainWindow::_preview_loop_selected(int row)
 
 void MainWindow::_preview_backsound(int row)
 {
-    row = _pick_row(row, tab_backsound->table, backsound_items.size());
+    row = _pick_row(row, backsound_page()->table, backsound_items.size());
     if (row < 0)
         return;
     const BacksoundItem &item = backsound_items.at(row);
-    const int volume = tab_backsound->volume_value();
+    const int volume = backsound_page()->volume_value();
     AudioPreviewDialog dlg(item.path, std::max(0.1, item.duration), this,
                            QStringLiteral("Preview Backsound \u2014 Volume %1%").arg(volume), _existing_ffplay(*this),
                            std::clamp(volume, 0, 100));

@@ -183,6 +183,15 @@ void VideoPreviewDialog::move_to_owner(QWidget *owner)
     _moving = false;
 }
 
+// The player goes before the picture's widget: children die in the order they were made, and a
+// pipeline still prerolling into the destroyed native window crashed in the X video sink.
+VideoPreviewDialog::~VideoPreviewDialog()
+{
+    player->disconnect(this);
+    delete player;
+    player = nullptr;
+}
+
 void VideoPreviewDialog::done(int result)
 {
     // Every way out (the close button, Escape, "Tutup", the fallback) ends here.

@@ -24,6 +24,7 @@ public:
     VideoPreviewDialog(const QString &media_path, QWidget *parent = nullptr,
                        const QString &title_suffix = QStringLiteral("Hasil Export"),
                        const QString &ffplay_fallback = QString(), bool autoplay = true);
+    ~VideoPreviewDialog() override;
 
     QString media_path() const { return _path; }
     // Gives the window to `owner` (none: free-standing), leaving playback as it is: a paused or
