@@ -2,18 +2,48 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace {
 
-QToolButton *_split_button(QWidget *parent, const QString &text, QStyle::StandardPixmap icon, int min_h, int max_h,
+// A round badge with an arrow, drawn here: Qt's standard arrow icons are read from four PNG
+// files each, which took a tenth of the window's start-up.
+QIcon _arrow_icon(bool up)
+{
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 16.0, size / 16.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 70));
+        painter.drawEllipse(QRectF(0.5, 0.5, 15, 15));
+        // Arrow pointing up; turned over for down.
+        if (!up) {
+            painter.translate(8, 8);
+            painter.rotate(180);
+            painter.translate(-8, -8);
+        }
+        painter.setBrush(Qt::white);
+        const QPointF head[] = {{8, 2.5}, {12.5, 7.5}, {9.6, 7.5}, {9.6, 13}, {6.4, 13}, {6.4, 7.5}, {3.5, 7.5}};
+        painter.drawPolygon(head, 7);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QToolButton *_split_button(QWidget *parent, const QString &text, bool up, int min_h, int max_h,
                            const QSizePolicy &size_policy)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("vandrelToolReorder"));
     button->setText(text);
-    button->setIcon(button->style()->standardIcon(icon));
+    button->setIcon(_arrow_icon(up));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setPopupMode(QToolButton::MenuButtonPopup);
     button->setAutoRaise(false);
@@ -30,8 +60,8 @@ QToolButton *_split_button(QWidget *parent, const QString &text, QStyle::Standar
 ReorderToolButtons build_reorder_tool_buttons(QWidget *parent, int min_h, int max_h, const QSizePolicy &size_policy)
 {
     ReorderToolButtons b;
-    b.up = _split_button(parent, QStringLiteral("Naik"), QStyle::SP_ArrowUp, min_h, max_h, size_policy);
-    b.down = _split_button(parent, QStringLiteral("Turun"), QStyle::SP_ArrowDown, min_h, max_h, size_policy);
+    b.up = _split_button(parent, QStringLiteral("Naik"), true, min_h, max_h, size_policy);
+    b.down = _split_button(parent, QStringLiteral("Turun"), false, min_h, max_h, size_policy);
     b.up_one = b.up->menu()->addAction(QStringLiteral("Pindah ke atas"));
     b.to_top = b.up->menu()->addAction(QStringLiteral("Pindah paling atas"));
     b.down_one = b.down->menu()->addAction(QStringLiteral("Pindah ke bawah"));
