@@ -320,6 +320,56 @@ private slots:
         w->hide();
     }
 
+    // The pages not on screen at start are built when their tab is first shown (or a caller asks
+    // for them), with the lists and the state the window already holds.
+    void pages_are_built_when_first_shown()
+    {
+        auto w = make_window();
+        w->skip_startup_sawer();
+        AudioItem song;
+        song.path = QStringLiteral("/m/lagu.mp3");
+        song.name = QStringLiteral("lagu.mp3");
+        song.duration = 61;
+        w->set_audio_list({song, song});
+        LoopMediaItem clip;
+        clip.path = QStringLiteral("/m/klip.mp4");
+        clip.name = QStringLiteral("klip.mp4");
+        clip.duration = 30;
+        w->set_loop_list({clip});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->findChild<TabVideo *>());
+        QVERIFY(!w->findChild<TabAudio *>());
+        QVERIFY(!w->findChild<TabBacksound *>());
+        QVERIFY(!w->findChild<TabLoop *>());
+        QVERIFY(!w->findChild<TabExport *>());
+        QCOMPARE(w->current_loop_mode(), LoopMode::Video);
+
+        w->sub_tabs()->setCurrentIndex(1);
+        auto *audio = w->findChild<TabAudio *>();
+        QVERIFY(audio);
+        QTRY_VERIFY(audio->isVisible());
+        QCOMPARE(audio->table->rowCount(), 2);
+        QCOMPARE(audio->table->item(1, 1)->text(), QStringLiteral("lagu.mp3"));
+        QVERIFY(audio->btn_add_audio->isEnabled());
+        QVERIFY(!w->findChild<TabBacksound *>());
+
+        w->main_tabs()->setCurrentIndex(1);
+        auto *loop = w->findChild<TabLoop *>();
+        QVERIFY(loop);
+        QTRY_VERIFY(loop->isVisible());
+        QCOMPARE(loop->table->rowCount(), 1);
+        QCOMPARE(loop->current_loop_mode(), LoopMode::Video);
+        QCOMPARE(w->start_button()->text(), QStringLiteral("Export Loop"));
+
+        // Asked for before any tab shows it: built, same object afterwards.
+        TabBacksound *music = w->backsound_page();
+        QCOMPARE(w->backsound_page(), music);
+        w->main_tabs()->setCurrentIndex(0);
+        w->sub_tabs()->setCurrentIndex(2);
+        QTRY_VERIFY(music->isVisible());
+    }
+
     void log_page_keeps_plain_lines_and_clears()
     {
         TabLog log;
