@@ -493,25 +493,26 @@ private slots:
         QTRY_VERIFY(!dlg);
     }
 
-    // A preview still playing when its owner goes (the window closed under it): the player
-    // stops before the picture's widget is destroyed. The X video sink crashed when the
+    // A preview still starting or playing when its owner goes (the window closed under it): the
+    // player stops before the picture's widget is destroyed. The X video sink crashed when the
     // pipeline outlived the widget's native window.
     void destroyed_while_playing()
     {
         if (const QString why = why_no_real_playback(); !why.isEmpty())
             QSKIP(qPrintable(why));
         const QString clip = test_media::clip_with_sound();
-        for (int round = 0; round < 3; ++round) {
-            auto *owner = new QWidget;
-            owner->resize(700, 500);
-            owner->show();
-            auto *dlg = new VideoPreviewDialog(clip, owner, QStringLiteral("Hasil Export"), m_ffplay, true);
-            dlg->show();
-            QTRY_VERIFY_WITH_TIMEOUT(dlg->player->state() == QMediaPlayer::PlayingState, 10000);
-            QTest::qWait(50 * round);
-            QPointer<VideoPreviewDialog> watch(dlg);
-            delete owner;
-            QVERIFY(!watch);
+        for (const int wait_ms : {0, 0, 10, 30, 60, 120, 250, 500}) {
+            for (const bool autoplay : {false, true}) {
+                auto *owner = new QWidget;
+                owner->resize(700, 500);
+                owner->show();
+                QPointer<VideoPreviewDialog> dlg =
+                    new VideoPreviewDialog(clip, owner, QStringLiteral("Hasil Export"), m_ffplay, autoplay);
+                dlg->show();
+                QTest::qWait(wait_ms);
+                delete owner;
+                QVERIFY(!dlg);
+            }
         }
         QVERIFY(calls().isEmpty());
     }
