@@ -137,19 +137,20 @@ class TestWindowLayout : public QObject {
 
 private slots:
     // The application's look, as the program sets it up: sizes depend on it.
-    // A window whose background work cannot change what is measured: no support dialog, no
-    // release check on the network, and the encoder detection over before the first look (its
+    // Shows the window at `size` once its background work can no longer change what is measured:
+    // no support dialog, no release check on the network, and the encoder detection over (its
     // result rewrites the export form's encoder line and list).
-    static void prepare(MainWindow &w)
+    static void show_settled(MainWindow &w, const QSize &size)
     {
         w.skip_startup_sawer();
         w.set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
-    }
-    static void wait_for_background_work(MainWindow &w)
-    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY_WITH_TIMEOUT(w.encoder_detection_started() && !w.encoder_detection_running(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.update_check_running(), 30000);
         QCoreApplication::processEvents();
+        w.resize(size);
+        QTRY_COMPARE(w.size(), size);
     }
 
     void initTestCase()
@@ -183,14 +184,9 @@ private slots:
             loop << item;
         }
         w.set_loop_list(loop);
-        prepare(w);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        wait_for_background_work(w);
+        show_settled(w, size);
         if (QTest::currentTestFailed())
             return;
-        w.resize(size);
-        QTRY_COMPARE(w.size(), size);
 
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         QStringList problems;
@@ -274,14 +270,9 @@ private slots:
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
         w.set_video_list(six<VideoItem>());
         w._refresh_video_table();
-        prepare(w);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        wait_for_background_work(w);
+        show_settled(w, size);
         if (QTest::currentTestFailed())
             return;
-        w.resize(size);
-        QTRY_COMPARE(w.size(), size);
         const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         QStringList problems;
         const auto check = [&](const QString &name, QWidget *dlg) {
