@@ -207,9 +207,6 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     _wire_actions();
 
     _refresh_video_table();
-    _refresh_audio_table();
-    _refresh_backsound_table();
-    _refresh_loop_list();
 
     _validate_ff_tools();
     _center_on_screen();
@@ -570,18 +567,18 @@ void MainWindow::_build_shown_pages()
     }
     if (_is_loop_tab_active())
         loop_page();
+    else if (_is_compress_tab_active())
+        compress_page();
+    else if (_is_cbr_tab_active())
+        cbr_page();
+    else if (tabs && tabs->currentWidget() == _queue_holder)
+        queue_page();
 }
 
 void MainWindow::_on_main_tab_changed()
 {
     _build_shown_pages();
     QWidget *current = tabs ? tabs->currentWidget() : nullptr;
-    if (current == _compress_holder)
-        compress_page();
-    else if (current == _cbr_holder)
-        cbr_page();
-    else if (current == _queue_holder)
-        queue_page();
     if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _queue_holder)) {
         btn_start->hide();
         return;

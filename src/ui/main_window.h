@@ -286,7 +286,7 @@ private:
     void _start_after_first_paint();
     // An empty tab page that a page is built into when it is first needed.
     QWidget *_page_holder();
-    // Builds the Audio, Backsound or Loop page when its tab comes on screen.
+    // Builds the page whose tab has come on screen, if it is not built yet.
     void _build_shown_pages();
     void _accept_dropped_files(QWidget *page, ListKind list);
     // The detected encoders on the export form.

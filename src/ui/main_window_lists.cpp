@@ -85,13 +85,13 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
         QApplication::restoreOverrideCursor();
     _list_busy = busy;
     // Pages not built yet take the state when they are built.
-    for (QPushButton *button : {tab_video->btn_add_video, tab_audio ? audio_page()->btn_add_audio : nullptr,
-                                tab_loop ? loop_page()->btn_add_video : nullptr})
+    for (QPushButton *button : {tab_video->btn_add_video, tab_audio ? tab_audio->btn_add_audio : nullptr,
+                                tab_loop ? tab_loop->btn_add_video : nullptr})
         if (button)
             button->setEnabled(!busy);
     // The music switch greys out its page's buttons; leaving the busy state must not undo that.
     if (tab_backsound)
-        backsound_page()->btn_add->setEnabled(!busy && backsound_page()->chk_enabled->isChecked());
+        tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
     if (!message.isEmpty())
         tab_log->append_log(message);
 }
@@ -346,7 +346,7 @@ void MainWindow::_refresh_backsound_table()
 {
     if (!tab_backsound)
         return;
-    backsound_page()->set_rows(_rows_of(backsound_items));
+    tab_backsound->set_rows(_rows_of(backsound_items));
 }
 
 void MainWindow::_remove_selected_video()
@@ -437,7 +437,7 @@ void MainWindow::_refresh_audio_table()
 {
     if (!tab_audio)
         return;
-    audio_page()->set_rows(_rows_of(audio_items));
+    tab_audio->set_rows(_rows_of(audio_items));
 }
 
 void MainWindow::_remove_loop_media()
@@ -459,7 +459,7 @@ void MainWindow::_refresh_loop_list()
 {
     if (!tab_loop)
         return;
-    loop_page()->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
+    tab_loop->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
 }
 
 void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
