@@ -26,7 +26,7 @@ bool preset_available(const QString &key, int width, int height)
 
 std::pair<FFmpegCommand, QString> build_cbr_command(const QString &ffmpeg_path, const QString &input_path,
                                                     const QString &output_path, const QString &preset_key,
-                                                    int keyframe_sec, bool keep_audio)
+                                                    int keyframe_sec, bool keep_audio, int sound_track)
 {
     const CbrPreset preset = PRESET_MAP.value(preset_key, PRESET_MAP.value(DEFAULT_PRESET_KEY));
     const int fps = std::clamp(preset.fps, 15, 60);
@@ -67,7 +67,7 @@ std::pair<FFmpegCommand, QString> build_cbr_command(const QString &ffmpeg_path, 
                       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
     if (keep_audio) {
         // "?" makes the audio optional: a source without sound still converts.
-        cmd << QStringLiteral("-map") << QStringLiteral("0:a:0?") << QStringLiteral("-c:a") << QStringLiteral("aac")
+        cmd << QStringLiteral("-map") << QStringLiteral("0:a:%1?").arg(sound_track) << QStringLiteral("-c:a") << QStringLiteral("aac")
             << QStringLiteral("-b:a") << QStringLiteral("160k") << QStringLiteral("-ar") << QStringLiteral("44100")
             << QStringLiteral("-ac") << QStringLiteral("2");
     } else {

@@ -49,4 +49,4 @@ bool preset_available(const QString &key, int width, int height);
 std::pair<FFmpegCommand, QString> build_cbr_command(const QString &ffmpeg_path, const QString &input_path,
                                                     const QString &output_path, const QString &preset_key,
                                                     int keyframe_sec = DEFAULT_KEYFRAME_SEC,
-                                                    bool keep_audio = true);
+                                                    bool keep_audio = true, int sound_track = 0);

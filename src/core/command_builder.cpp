@@ -144,9 +144,10 @@ FFmpegCommand _normalize_clip_command(const JoinCommandOptions &o, const QString
     if (sound) {
         // A clip without a matching record is taken to have sound, as before.
         if (!record || record->has_audio)
-            graph += QStringLiteral(";[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,aresample=%1,apad,"
-                                    "atrim=end_sample=%2,asetpts=PTS-STARTPTS[a]")
-                         .arg(CLIP_SOUND_RATE)
+            graph += QStringLiteral(";[0:a:%1]aformat=sample_fmts=fltp:channel_layouts=stereo,%2,apad,"
+                                    "atrim=end_sample=%3,asetpts=PTS-STARTPTS[a]")
+                         .arg(record ? record->chosen_sound_track : 0)
+                         .arg(sound_alignment_filter(record ? record->sound_offset : 0.0, CLIP_SOUND_RATE))
                          .arg(samples);
         else
             graph += QStringLiteral(";anullsrc=channel_layout=stereo:sample_rate=%1,atrim=end_sample=%2[a]")
@@ -303,6 +304,11 @@ bool _none_has_sound(const QList<VideoItem> &videos)
 
 QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInputs &s)
 {
+    const int track = o.videos.isEmpty() ? 0 : o.videos.first().chosen_sound_track;
+    // PCM from a camera, or any sound MP4 cannot hold, is encoded while the picture is copied.
+    const bool encode_sound = std::any_of(o.videos.cbegin(), o.videos.cend(), [](const VideoItem &v) {
+        return v.has_audio && v.audio_codec != QLatin1String("-") && !sound_copies_into_mp4(v.audio_codec);
+    });
     QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
     const bool joined = !s.joined_audio.isEmpty();
     const bool bg = !s.backsound.isEmpty();
@@ -323,12 +329,16 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {
         args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 _clip_sound_with_music(QStringLiteral("[0:a]"), 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
+                 _clip_sound_with_music(QStringLiteral("[0:a:%1]").arg(track), 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
     } else if (o.mute_audio_asli) {
         args += {"-map", "0:v:0"};
+    } else {
+        // The picture and the one sound track chosen; a camera's timecode or a file's other
+        // languages and subtitles would otherwise follow FFmpeg's own pick, or fail MP4.
+        args += {"-map", "0:v:0", "-map", QStringLiteral("0:a:%1?").arg(track)};
     }
 
-    if (joined || bg)
+    if (joined || bg || (!o.mute_audio_asli && encode_sound))
         args += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
     else if (o.mute_audio_asli)
         args += {"-c:v", "copy"};
@@ -341,6 +351,47 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
 }
 
 } // namespace
+
+bool picture_copies_into_mp4(const QString &codec)
+{
+    static const QStringList fits = {QStringLiteral("h264"), QStringLiteral("hevc"), QStringLiteral("mpeg4"),
+                                     QStringLiteral("av1"), QStringLiteral("vp9")};
+    return fits.contains(codec.toLower());
+}
+
+bool sound_copies_into_mp4(const QString &codec)
+{
+    static const QStringList fits = {QStringLiteral("aac"), QStringLiteral("mp3"), QStringLiteral("ac3"),
+                                     QStringLiteral("eac3"), QStringLiteral("alac")};
+    return fits.contains(codec.toLower());
+}
+
+QString tracks_left_out_notice(const VideoItem &clip)
+{
+    QStringList parts;
+    if (clip.sound_tracks > 1) {
+        QStringList others = clip.sound_track_names;
+        const QString kept = others.value(clip.chosen_sound_track);
+        others.removeAt(clip.chosen_sound_track);
+        parts << QStringLiteral("%1 punya %2 trek suara: dipakai trek %3, tidak ikut trek %4.")
+                     .arg(clip.name)
+                     .arg(clip.sound_tracks)
+                     .arg(kept, others.join(QStringLiteral(", ")));
+    }
+    if (clip.subtitle_tracks > 0)
+        parts << QStringLiteral("Subtitle %1 (%2 trek) tidak ikut ke MP4 hasil.").arg(clip.name).arg(clip.subtitle_tracks);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString sound_alignment_filter(double sound_offset, int rate)
+{
+    QString shift;
+    if (std::isfinite(sound_offset) && std::abs(sound_offset) > SOUND_OFFSET_TOLERANCE)
+        shift = (sound_offset > 0 ? QStringLiteral("+") : QStringLiteral("-")) + format_fixed(std::abs(sound_offset), 6)
+                + QStringLiteral("/TB");
+    // Hard compensation from the first millisecond: a soft one would stretch the sound instead.
+    return QStringLiteral("asetpts=PTS-STARTPTS%1,aresample=%2:async=1:min_hard_comp=0.001:first_pts=0").arg(shift).arg(rate);
+}
 
 int parse_hhmmss(const QString &value)
 {

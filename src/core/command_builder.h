@@ -22,6 +22,25 @@ inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
 inline const QString AUDIO_NORMALIZE_FILTER =
     QStringLiteral("aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100");
 
+// A sound this close to its picture's start is taken to start with it: codecs' own delays (Opus
+// 6.5 ms, AAC 21-23 ms, MP3 up to 50 ms) are no camera's late sound, and keeping them would leave
+// a gap of near-silence at every seam of a loop or a join.
+inline constexpr double SOUND_OFFSET_TOLERANCE = 0.05;
+
+// The filters that put a clip's sound on its picture's timeline at `rate` samples a second: from
+// zero, `sound_offset` seconds late (silence before it) or early (its start cut), and any gap
+// inside it filled with silence, so that a later cut to the picture's length keeps them in step.
+QString sound_alignment_filter(double sound_offset, int rate);
+
+// Whether a stream of this codec (ffprobe's short name) can be copied into an MP4 that players
+// open. Motion JPEG, MPEG-2, VP8 or ProRes pictures and PCM, FLAC or Vorbis sound cannot.
+bool picture_copies_into_mp4(const QString &codec);
+bool sound_copies_into_mp4(const QString &codec);
+
+// What a copied join says about a clip's tracks: which sound track was kept and which sound
+// tracks and subtitles were left out. Empty when the clip has at most one track and none.
+QString tracks_left_out_notice(const VideoItem &clip);
+
 // "HH:MM:SS" -> whole seconds. Throws UserError ("Format durasi harus HH:MM:SS",
 // "Durasi tidak valid", or a conversion error for a part that is not a whole number).
 int parse_hhmmss(const QString &value);

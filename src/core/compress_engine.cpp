@@ -59,7 +59,8 @@ using namespace compress_engine_detail;
 std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_path, const QString &input_path,
                                                          const QString &output_path, const QString &profile_key,
                                                          bool keep_resolution, int video_width, int video_height,
-                                                         const EncoderStatus &encoder_status, bool use_gpu)
+                                                         const EncoderStatus &encoder_status, bool use_gpu,
+                                                         int sound_track)
 {
     const CompressProfile profile = PROFILE_MAP.value(profile_key, PROFILE_MAP.value(DEFAULT_PROFILE_KEY));
 
@@ -77,7 +78,11 @@ std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_p
     // Progress as key=value lines on stderr; the runner reads "out_time_ms=".
     FFmpegCommand cmd{ffmpeg_path,         QStringLiteral("-y"),       QStringLiteral("-i"),
                       input_path,          QStringLiteral("-progress"), QStringLiteral("pipe:2"),
-                      QStringLiteral("-nostats")};
+                      QStringLiteral("-nostats"),
+                      // The picture and the chosen sound track only: FFmpeg's own pick took the
+                      // first of two languages and brought subtitles MP4 players may refuse.
+                      QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                      QStringLiteral("-map"), QStringLiteral("0:a:%1?").arg(sound_track)};
     if (encoder == QLatin1String("libx264")) {
         // 8-bit 4:2:0 whatever the source: libx264 would otherwise keep a 10-bit or 4:4:4
         // source's format (High 10 / High 4:4:4), which many phones and televisions refuse.

@@ -48,7 +48,7 @@ std::pair<FFmpegCommand, QString> build_compress_command(const QString &ffmpeg_p
                                                          const QString &output_path, const QString &profile_key,
                                                          bool keep_resolution, int video_width, int video_height,
                                                          const EncoderStatus &encoder_status = EncoderStatus(),
-                                                         bool use_gpu = true);
+                                                         bool use_gpu = true, int sound_track = 0);
 
 // Rough output size in MiB (at least 0.1), shown before the user starts. Until the video has
 // been read (`duration` 0 or no size) it is a share of the input size; then it follows the

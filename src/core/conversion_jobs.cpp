@@ -129,7 +129,12 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
     job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_out"));
     job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, label] = build_cbr_command(ffmpeg_path, source.path, job.output_path, key, keyframe_sec,
-                                                    keep_audio && source.has_audio);
+                                                    keep_audio && source.has_audio, source.chosen_sound_track);
+    if (keep_audio) {
+        const QString tracks = tracks_left_out_notice(source);
+        if (!tracks.isEmpty())
+            job.notices << JobNotice{NoticeKind::TracksLeftOut, tracks};
+    }
     job.command = command;
     job.label = label;
     job.source_path = source.path;
@@ -151,7 +156,11 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2"));
     job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, encoder] = build_compress_command(ffmpeg_path, source.path, job.output_path, profile_key,
-                                                           keep_resolution, width, height, status, true);
+                                                           keep_resolution, width, height, status, true,
+                                                           source.chosen_sound_track);
+    const QString tracks = tracks_left_out_notice(source);
+    if (!tracks.isEmpty())
+        job.notices << JobNotice{NoticeKind::TracksLeftOut, tracks};
     job.command = command;
     job.encoder = encoder;
     job.source_path = source.path;

@@ -22,6 +22,8 @@ enum class NoticeKind {
     MusicLeftOut,    // the background music (or part of it) is not in the result
     OutputRenamed,   // the result has another name than the one asked for
     SettingChanged,  // a setting the source cannot honour was replaced (a preset, a name)
+    TracksLeftOut,   // sound tracks or subtitles of a source are not in the result
+    SoundEncoded,    // the picture is copied but the sound had to be encoded
 };
 
 struct JobNotice {

@@ -23,6 +23,9 @@ namespace {
 
 
 const QString UNKNOWN_TEXT = QStringLiteral("-");
+const QString DURATION_ESTIMATED_KEY = QStringLiteral("duration_is_estimate");
+// A picture stream no longer than this is one still frame, not a video.
+constexpr double STILL_PICTURE_SECONDS = 0.2;
 
 struct ProbeReport {
     QJsonArray streams;
@@ -159,15 +162,29 @@ std::pair<int, int> _display_size(const QJsonObject &stream)
     return {width, height};
 }
 
+std::optional<qint64> _whole_number(const QJsonValue &value);
+std::optional<double> _duration_tag(const QJsonObject &stream);
+
+// Cover art is a picture the file marks as attached, or a single still frame (an image
+// file). Motion JPEG from cameras and old tools is a video of many frames like any other.
 bool _is_cover_art(const QJsonObject &stream)
 {
     const QJsonObject disposition = stream.value(QStringLiteral("disposition")).toObject();
     if (disposition.value(QStringLiteral("attached_pic")).toInt(0) == 1)
         return true;
+    const std::optional<qint64> frames = _whole_number(stream.value(QStringLiteral("nb_frames")));
+    if (frames)
+        return *frames == 1;
     const QString codec = stream.value(QStringLiteral("codec_name")).toString().toLower();
     const bool picture_codec = codec == QLatin1String("mjpeg") || codec == QLatin1String("png")
-        || codec == QLatin1String("webp");
-    return picture_codec && _int_field(stream, QStringLiteral("width")) <= 2048;
+        || codec == QLatin1String("webp") || codec == QLatin1String("bmp");
+    if (!picture_codec)
+        return false;
+    // An image file states neither a frame count nor a length; a still frame in Matroska
+    // lasts one frame.
+    const ProbeDuration d = _read_duration(stream);
+    const double seconds = d.state == DurationState::Valid ? d.seconds : _duration_tag(stream).value_or(0.0);
+    return seconds < STILL_PICTURE_SECONDS;
 }
 
 // A whole number from ffprobe's JSON (a number, or a decimal integer in a string).
@@ -272,9 +289,16 @@ QString format_seconds(double seconds)
 
 namespace {
 
-std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStringList &arguments, int timeout_ms)
+struct ToolRun {
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a tool for at most `timeout_ms` (starting included); no value when it cannot start,
+// runs too long (it is then killed) or exits non-zero.
+std::optional<ToolRun> _run_tool(const QString &tool_path, const QStringList &arguments, int timeout_ms)
 {
-    if (ffprobe_path.isEmpty() || !QFileInfo(ffprobe_path).isFile())
+    if (tool_path.isEmpty() || !QFileInfo(tool_path).isFile())
         return std::nullopt;
 
     ChildProcess process;
@@ -283,7 +307,7 @@ std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStri
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;  // the time limit covers starting as well as running
     clock.start();
-    process.start(ffprobe_path, arguments);
+    process.start(tool_path, arguments);
     if (!process.waitForStarted(timeout_ms))
         return std::nullopt;
     const int remaining_ms = int(qMax<qint64>(1, timeout_ms - clock.elapsed()));
@@ -294,19 +318,126 @@ std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStri
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
-
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+    return ToolRun{process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-const QStringList PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("error"),
+std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStringList &arguments, int timeout_ms)
+{
+    const std::optional<ToolRun> run = _run_tool(ffprobe_path, arguments, timeout_ms);
+    if (!run)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(run->out, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject report = document.object();
+    // FFmpeg says so only as a warning: the length of a raw AAC or a headerless MP3 is the file
+    // size divided by a bit rate read from its first frames, often off by minutes.
+    if (run->err.contains("Estimating duration from bitrate"))
+        report.insert(DURATION_ESTIMATED_KEY, true);
+    return report;
+}
+
+// ffprobe's warnings go to its error output, the report to its standard output.
+const QStringList PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("warning"),
                                  QStringLiteral("-print_format"), QStringLiteral("json"),
                                  QStringLiteral("-show_format"),  QStringLiteral("-show_streams")};
 
+bool _estimated(const std::optional<QJsonObject> &probe)
+{
+    return probe && probe->value(DURATION_ESTIMATED_KEY).toBool();
+}
+
+std::optional<QJsonObject> _first_sound(const std::optional<QJsonObject> &probe)
+{
+    if (!probe)
+        return std::nullopt;
+    return _first_stream(probe->value(QStringLiteral("streams")).toArray(), QStringLiteral("audio"));
+}
+
+// The length a container states for its first sound stream (not a guess); 0 when none.
+double _stated_sound_seconds(const std::optional<QJsonObject> &probe)
+{
+    const std::optional<QJsonObject> audio = _first_sound(probe);
+    if (!audio || _estimated(probe))
+        return 0.0;
+    const ProbeDuration d = _read_duration(*audio);
+    if (d.state == DurationState::Valid && d.seconds > 0)
+        return d.seconds;
+    return _duration_tag(*audio).value_or(0.0);
+}
+
+// The sound's true length: what its decoder gives (the priming and end padding that the file
+// declares are dropped by the decoder), no longer than a length the container states (an MP4's
+// edit list ends AAC's padding, which the decoder alone keeps).
+std::optional<double> _true_sound_seconds(const QString &ffprobe_path, const QString &path,
+                                          const std::optional<QJsonObject> &probe)
+{
+    const std::optional<QJsonObject> audio = _first_sound(probe);
+    const int rate = audio ? audio->value(QStringLiteral("sample_rate")).toString().toInt() : 0;
+    if (rate <= 0)
+        return std::nullopt;
+    const std::optional<qint64> samples = measure_sound_samples(ffprobe_path, path);
+    if (!samples || *samples <= 0)
+        return std::nullopt;
+    const double decoded = double(*samples) / rate;
+    const double stated = _stated_sound_seconds(probe);
+    return stated > 0 ? std::min(decoded, stated) : decoded;
+}
+
+// The picture's true length where the container only guessed it: the end of its last packet.
+std::optional<double> _true_picture_seconds(const QString &ffprobe_path, const QString &path)
+{
+    const std::optional<ToolRun> run = _run_tool(
+        ffprobe_path,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+         QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,duration_time"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), path},
+        MEASURE_TIMEOUT_MS);
+    if (!run)
+        return std::nullopt;
+    double first = std::numeric_limits<double>::max();
+    double end = 0.0;
+    for (const QByteArray &line : run->out.split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool ok = false;
+        const double pts = fields.value(0).toDouble(&ok);
+        if (!ok)
+            continue;
+        first = std::min(first, pts);
+        end = std::max(end, pts + fields.value(1).toDouble());
+    }
+    if (end <= 0.0 || first == std::numeric_limits<double>::max() || end - first <= 0.0)
+        return std::nullopt;
+    return end - first;
+}
+
+// The sound's start less the picture's, from the streams' start times; 0 when either is unknown.
+double _sound_offset(const QJsonObject &video, const std::optional<QJsonObject> &audio)
+{
+    if (!audio)
+        return 0.0;
+    bool ok_v = false, ok_a = false;
+    const double v = video.value(QStringLiteral("start_time")).toString().toDouble(&ok_v);
+    const double a = audio->value(QStringLiteral("start_time")).toString().toDouble(&ok_a);
+    return ok_v && ok_a && std::isfinite(v) && std::isfinite(a) ? a - v : 0.0;
+}
+
 } // namespace
+
+int default_sound_track(const QJsonArray &streams)
+{
+    int index = 0;
+    for (const QJsonValue &v : streams) {
+        const QJsonObject stream = v.toObject();
+        if (_codec_type(stream) != QLatin1String("audio"))
+            continue;
+        if (stream.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("default")).toInt(0) == 1)
+            return index;
+        ++index;
+    }
+    return 0;
+}
 
 std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
 {
@@ -325,12 +456,49 @@ std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const Q
                         timeout_ms);
 }
 
+std::optional<qint64> measure_sound_samples(const QString &ffprobe_path, const QString &media_path, int timeout_ms)
+{
+    // One line per decoded frame: its samples after the decoder dropped what the file marks as
+    // priming or padding. A frame listing costs far less than the decode itself.
+    const std::optional<ToolRun> run = _run_tool(
+        ffprobe_path,
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
+         QStringLiteral("-show_entries"), QStringLiteral("frame=nb_samples"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), media_path},
+        timeout_ms);
+    if (!run)
+        return std::nullopt;
+    qint64 total = 0;
+    for (const QByteArray &line : run->out.split('\n')) {
+        bool ok = false;
+        const qint64 n = line.trimmed().toLongLong(&ok);
+        if (ok && n > 0)
+            total += n;
+    }
+    if (total <= 0)
+        return std::nullopt;
+    return total;
+}
+
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
-    return video_item_from_probe(path, probe);
+    VideoItem item = video_item_from_probe(path, probe);
+    if (_estimated(probe)) {
+        // A raw stream (an H.264 or MPEG elementary stream): its length is the picture's packets'.
+        if (const std::optional<double> picture = _true_picture_seconds(ffprobe_path, path)) {
+            item.duration = *picture;
+            item.picture_duration = *picture;
+            item.duration_measured = true;
+        }
+        if (item.has_audio) {
+            if (const std::optional<double> sound = _true_sound_seconds(ffprobe_path, path, probe))
+                item.sound_duration = *sound;
+        }
+    }
+    return item;
 }
 
 VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
@@ -366,6 +534,27 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
         item.picture_duration = streams.picture_seconds;
         item.sound_duration = streams.sound_seconds;
     }
+    QList<QJsonObject> sounds;
+    for (const QJsonValue &v : report.streams) {
+        const QJsonObject stream = v.toObject();
+        if (_codec_type(stream) == QLatin1String("audio"))
+            sounds << stream;
+        else if (_codec_type(stream) == QLatin1String("subtitle"))
+            ++item.subtitle_tracks;
+    }
+    item.sound_tracks = int(sounds.size());
+    item.chosen_sound_track = default_sound_track(report.streams);
+    for (int i = 0; i < sounds.size(); ++i) {
+        const QString language = sounds[i].value(QStringLiteral("tags")).toObject().value(QStringLiteral("language")).toString();
+        item.sound_track_names << QStringLiteral("%1: %2(%3)")
+                                      .arg(i + 1)
+                                      .arg(language.isEmpty() || language == QLatin1String("und") ? QString() : language + QLatin1Char(' '),
+                                           _codec_name(sounds[i]));
+    }
+    if (!sounds.isEmpty())
+        item.audio_codec = _codec_name(sounds.value(item.chosen_sound_track));
+    if (video && !sounds.isEmpty())
+        item.sound_offset = _sound_offset(*video, sounds.value(item.chosen_sound_track));
     return item;
 }
 
@@ -374,7 +563,14 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
-    return audio_item_from_probe(path, probe);
+    AudioItem item = audio_item_from_probe(path, probe);
+    if (_estimated(probe)) {
+        if (const std::optional<double> sound = _true_sound_seconds(ffprobe_path, path, probe)) {
+            item.duration = *sound;
+            item.duration_measured = true;
+        }
+    }
+    return item;
 }
 
 AudioItem audio_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
@@ -395,7 +591,21 @@ LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &
     const std::optional<QJsonObject> probe = probe_loop_media(ffprobe_path, path, timeout_ms);
     if (readable)
         *readable = probe.has_value();
-    return loop_media_item_from_probe(path, probe);
+    LoopMediaItem item = loop_media_item_from_probe(path, probe);
+    if (item.is_audio_only && item.audio_codec != UNKNOWN_TEXT) {
+        // A sound cycle repeats exactly what its decoder gives: a length read from the container
+        // would repeat an MP3's end padding as a gap at every seam, or a guessed length's minutes.
+        if (const std::optional<double> sound = _true_sound_seconds(ffprobe_path, path, probe)) {
+            item.duration = *sound;
+            item.duration_measured = true;
+        }
+    } else if (!item.is_audio_only && _estimated(probe) && item.picture_ticks <= 0) {
+        if (const std::optional<double> picture = _true_picture_seconds(ffprobe_path, path)) {
+            item.duration = *picture;
+            item.duration_measured = true;
+        }
+    }
+    return item;
 }
 
 LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optional<QJsonObject> &probe)
@@ -436,6 +646,7 @@ LoopMediaItem loop_media_item_from_probe(const QString &path, const std::optiona
             item.duration = double(item.picture_ticks) * item.picture_time_base_num / item.picture_time_base_den;
         std::tie(item.width, item.height) = _display_size(*video);
         item.video_codec = _codec_name(*video);
+        item.sound_offset = _sound_offset(*video, audio);
     } else {
         item.is_audio_only = true;
         item.width = 0;

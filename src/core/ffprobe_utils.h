@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -25,10 +26,25 @@ std::optional<QJsonObject> probe_media(const QString &ffprobe_path, const QStrin
 std::optional<QJsonObject> probe_loop_media(const QString &ffprobe_path, const QString &media_path,
                                             int timeout_ms = PROBE_TIMEOUT_MS);
 
+// Longest wait for reading a file's true length (decoding its sound, or listing its packets).
+inline constexpr int MEASURE_TIMEOUT_MS = 180000;
+
+// The samples of the first sound stream as its decoder gives them, the priming and padding the
+// file declares already dropped. No value when the tool fails or nothing decodes.
+std::optional<qint64> measure_sound_samples(const QString &ffprobe_path, const QString &media_path,
+                                            int timeout_ms = MEASURE_TIMEOUT_MS);
+
+// Which sound stream a job uses among a report's streams: the first marked default, else the
+// first; counted among the sound streams only (0 is the first, as in FFmpeg's "0:a:0").
+int default_sound_track(const QJsonArray &streams);
+
 // Each probes the file once and never fails on tool problems: an unreadable file gives the
 // record's defaults, and `readable` (when given) tells whether ffprobe could read the file.
-// A "duration" that is present but not a number throws UserError. Sizes are the displayed
-// ones: a quarter-turn rotation (display matrix or "rotate" tag) swaps width and height.
+// A length that the container only guesses from the bit rate is read again from the file
+// itself (its sound decoded, or its picture's packets), and a sound-only loop file's length is
+// always its decoded sound's. A "duration" that is present but not a number throws UserError.
+// Sizes are the displayed ones: a quarter-turn rotation (display matrix or "rotate" tag) swaps
+// width and height.
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS,
                            bool *readable = nullptr);
 AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms = PROBE_TIMEOUT_MS,

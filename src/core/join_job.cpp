@@ -213,6 +213,19 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessM
         d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
                            + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
     }
+    // A picture that MP4 cannot hold for players (a camera's motion JPEG, MPEG-2, VP8) cannot be
+    // copied: the clip is re-encoded instead of failing with FFmpeg's dump.
+    if (mode_proses == ProcessMode::Fast && !d.force_normalize) {
+        for (const VideoItem &video : videos) {
+            if (video.video_codec != QLatin1String("-") && !picture_copies_into_mp4(video.video_codec)) {
+                d.force_normalize = true;
+                d.mode = ProcessMode::Encode;
+                d.log_lines << QStringLiteral("Gambar %1 (%2) tidak bisa disalin ke MP4: video di-encode ulang.")
+                                   .arg(video.name, video.video_codec);
+                break;
+            }
+        }
+    }
 
     if (d.mode == ProcessMode::Encode) {
         d.encoder_status_used = true;
@@ -293,6 +306,23 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.log_lines << job.encoder.log_lines;
     if (job.encoder.force_normalize && !job.encoder.log_lines.isEmpty())
         job.notices << JobNotice{NoticeKind::Reencode, job.encoder.log_lines.first()};
+    if (!replace_audio) {
+        QStringList told;
+        for (const VideoItem &video : inputs.videos) {
+            if (told.contains(video.path))
+                continue;
+            told << video.path;
+            if (job.encoder.mode == ProcessMode::Fast && video.has_audio && video.audio_codec != QLatin1String("-")
+                && !sound_copies_into_mp4(video.audio_codec))
+                job.notices << JobNotice{NoticeKind::SoundEncoded,
+                                         QStringLiteral("Suara %1 (%2) tidak bisa disalin ke MP4: gambar disalin, "
+                                                        "suara di-encode ke AAC.")
+                                             .arg(video.name, video.audio_codec)};
+            const QString tracks = tracks_left_out_notice(video);
+            if (!tracks.isEmpty())
+                job.notices << JobNotice{NoticeKind::TracksLeftOut, tracks};
+        }
+    }
 
     // A music file ffprobe found no sound in would make the whole music join fail: it is
     // left out by name, and the rest of the music still plays.

@@ -121,7 +121,7 @@ qint64 _passes(const LoopCycle &cycle, double target_sec)
 // Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
 QString _sound_chain(int input, int index, const QString &d)
 {
-    return QStringLiteral("[%1:a]%2,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
+    return QStringLiteral("[%1:a:0]%2,asetpts=PTS-STARTPTS,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
         .arg(input)
         .arg(AUDIO_NORMALIZE_FILTER, d)
         .arg(index);
@@ -202,11 +202,9 @@ double _report_duration(const std::optional<QJsonObject> &report, const QString 
 // the sound itself and not an encoder's delay and padding (AAC adds both to every file, and a
 // stream copy would put them into every pass: a click at each seam, and drift against the
 // picture over an hour).
-QString _exact_sound_filter(qint64 samples)
+QString _exact_sound_filter(qint64 samples, double sound_offset)
 {
-    return QStringLiteral("aresample=%1:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=%2")
-        .arg(LOOP_SOUND_RATE)
-        .arg(samples);
+    return sound_alignment_filter(sound_offset, LOOP_SOUND_RATE) + QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
 }
 
 QStringList _pcm_output(const QString &path)
@@ -586,7 +584,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         if (!mute_audio && _has_sound(clip)) {
             sound = _sound_cycle(temp_dir, cycle.samples);
             const GraphOutputs out =
-                _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples()));
+                _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples(), clip.sound_offset));
             _add_step(plan,
                       FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
                                     QStringLiteral("-filter_complex"), out.chains.join(QLatin1Char(';'))}
@@ -636,9 +634,9 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         if (!mute_audio) {
             const int sound_input = it.is_audio_only ? pic + 1 : pic;
             if (it.is_audio_only || _has_sound(it))
-                chains << QStringLiteral("[%1:a]%2,apad=whole_len=%3,atrim=end_sample=%3,asetpts=PTS-STARTPTS[a%4]")
+                chains << QStringLiteral("[%1:a:0]%2,%3,apad=whole_len=%4,atrim=end_sample=%4,asetpts=PTS-STARTPTS[a%5]")
                               .arg(sound_input)
-                              .arg(AUDIO_NORMALIZE_FILTER)
+                              .arg(AUDIO_NORMALIZE_FILTER, sound_alignment_filter(it.sound_offset, LOOP_JOIN_RATE))
                               .arg(seg_samples)
                               .arg(i);
             else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // The four item lists of the window: the join's clips, replacement tracks and background music,
@@ -15,8 +16,19 @@ struct VideoItem {
     QString resolution = QStringLiteral("-");
     QString video_codec = QStringLiteral("-");
     bool has_audio = false;
+    QString audio_codec = QStringLiteral("-");   // the used sound track's codec; "-" without sound
     double picture_duration = 0.0;  // the picture stream's own length; 0: unknown
     double sound_duration = 0.0;    // the first sound stream's own length; 0: unknown
+    // Where the sound starts against the picture, in seconds (positive: the sound starts later,
+    // as cameras that start recording sound late write it). 0 when unknown.
+    double sound_offset = 0.0;
+    // The sound tracks beyond the one used, and which one is used: a file with several
+    // languages gives its track marked default, else its first.
+    int sound_tracks = 0;
+    int chosen_sound_track = 0;          // index among the sound tracks (0: the first)
+    QStringList sound_track_names;       // "1: eng (aac)", one per sound track
+    int subtitle_tracks = 0;
+    bool duration_measured = false;      // the container only guessed the length; it was measured
 };
 
 // One replacement audio track of the join.
@@ -25,6 +37,7 @@ struct AudioItem {
     QString name;
     double duration = 0.0;
     QString audio_codec = QStringLiteral("-");
+    bool duration_measured = false;      // the container only guessed the length; it was measured
 };
 
 // One background-music file; its own type so it cannot be mixed up with AudioItem.
@@ -52,4 +65,8 @@ struct LoopMediaItem {
     qint64 picture_ticks = 0;
     int picture_time_base_num = 0;
     int picture_time_base_den = 0;
+    // Where the sound starts against the picture, in seconds (positive: later). 0 when unknown.
+    double sound_offset = 0.0;
+    // For a sound-only file: `duration` is what its decoder gives, priming and padding gone.
+    bool duration_measured = false;
 };

@@ -14,6 +14,8 @@
 namespace {
 
 const double DURATION_TOLERANCE = 0.15;
+// A codec's own delay between sound and picture stays under this (Opus 7-14 ms, AAC 21-23 ms).
+const double SOUND_OFFSET_LIMIT = 0.05;
 
 QJsonObject parse_object(const QByteArray &json)
 {
@@ -233,25 +235,26 @@ private slots:
         QTest::addColumn<QString>("audio_codec");
         QTest::addColumn<QString>("join_resolution");
 
+        // Motion JPEG of many frames is a camera's video, whatever its size; only a marked
+        // attached picture or a single still frame is cover art.
         QTest::newRow("small mjpeg with sound")
             << "probe_mjpeg_320_sound.mkv"
             << QStringList{"-f", "lavfi", "-i", "testsrc=size=320x240:rate=2:duration=1",
                            "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mjpeg", "-c:a", "pcm_s16le"}
-            << true << 0 << "-" << "pcm_s16le" << "320x240";
+            << false << 320 << "mjpeg" << "pcm_s16le" << "320x240";
         QTest::newRow("small png video, no sound")
             << "probe_png_64.mkv"
             << QStringList{"-f", "lavfi", "-i", "testsrc=size=64x64:rate=2:duration=1", "-c:v", "png"}
-            << true << 0 << "-" << "-" << "64x64";
-        QTest::newRow("mjpeg exactly 2048 wide")
-            << "probe_mjpeg_2048.mkv"
-            << QStringList{"-f", "lavfi", "-i", "testsrc=size=2048x16:rate=2:duration=1", "-c:v", "mjpeg",
-                           "-pix_fmt", "yuvj444p"}
-            << true << 0 << "-" << "-" << "2048x16";
-        QTest::newRow("mjpeg wider than 2048 is a video")
-            << "probe_mjpeg_2050.mkv"
-            << QStringList{"-f", "lavfi", "-i", "testsrc=size=2050x16:rate=2:duration=1", "-c:v", "mjpeg",
-                           "-pix_fmt", "yuvj444p"}
-            << false << 2050 << "mjpeg" << "-" << "2050x16";
+            << false << 64 << "png" << "-" << "64x64";
+        QTest::newRow("mjpeg avi with pcm, as old cameras write")
+            << QString() << QStringList() << false << 320 << "mjpeg" << "pcm_s16le" << "320x240";
+        QTest::newRow("mjpeg mov without sound")
+            << QString() << QStringList() << false << 320 << "mjpeg" << "-" << "320x240";
+        QTest::newRow("one still png frame with sound")
+            << "probe_still_png_sound.mkv"
+            << QStringList{"-f", "lavfi", "-i", "color=c=blue:size=64x64", "-f", "lavfi", "-i", "sine=duration=1",
+                           "-frames:v", "1", "-c:v", "png", "-c:a", "pcm_s16le"}
+            << true << 0 << "-" << "pcm_s16le" << "64x64";
     }
 
     void cover_art_rule_on_real_picture_streams()
@@ -264,7 +267,10 @@ private slots:
         QFETCH(QString, audio_codec);
         QFETCH(QString, join_resolution);
 
-        const QString path = test_media::make(file, args);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString path = tag.startsWith("mjpeg avi") ? test_media::mjpeg_avi_with_pcm()
+                             : tag.startsWith("mjpeg mov") ? test_media::mjpeg_mov_silent()
+                                                           : test_media::make(file, args);
         QVERIFY2(!path.isEmpty(), "ffmpeg could not make the picture-stream file");
 
         const LoopMediaItem l = build_loop_media_item(m_ffprobe, path);
@@ -272,10 +278,96 @@ private slots:
         QCOMPARE(l.width, width);
         QCOMPARE(l.video_codec, video_codec);
         QCOMPARE(l.audio_codec, audio_codec);
-        QVERIFY(qAbs(l.duration - 1.0) <= DURATION_TOLERANCE);
+        if (!audio_only)
+            QVERIFY2(qAbs(l.duration - (args.isEmpty() ? 2.0 : 1.0)) <= DURATION_TOLERANCE, qPrintable(QString::number(l.duration)));
 
         // The join list does not exclude picture streams.
         QCOMPARE(build_video_item(m_ffprobe, path).resolution, join_resolution);
+    }
+
+    // Lengths a container only guesses (from the bit rate) are read from the file itself, and
+    // a sound-only loop file lasts what its decoder gives: a guess of 29 s for 8 s of raw AAC
+    // made loops and joins minutes too long, an MP3's end padding a gap at every seam.
+    void true_lengths_of_files_people_bring_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("loop_seconds");
+        QTest::addColumn<double>("tolerance");
+        QTest::addColumn<double>("track_seconds");   // the join's replacement track
+        QTest::addColumn<bool>("track_measured");
+
+        // ADTS AAC keeps its 1024 priming samples and end padding: 8 s + 21 ms as it plays.
+        QTest::newRow("raw aac with a quiet start") << "aac" << 8.021 << 0.003 << 8.021 << true;
+        QTest::newRow("vbr mp3 without a header") << "mp3 no header" << 6.034 << 0.003 << 6.034 << true;
+        // The LAME header's padding is dropped by the decoder: exactly 5 s for the loop; a join's
+        // track keeps the container's exact length.
+        QTest::newRow("mp3 with its header") << "mp3" << 5.0 << 0.0005 << 5.042 << false;
+    }
+
+    void true_lengths_of_files_people_bring()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, loop_seconds);
+        QFETCH(double, tolerance);
+        QFETCH(double, track_seconds);
+        QFETCH(bool, track_measured);
+        const QString path = kind == "aac" ? test_media::raw_aac_quiet_start()
+                             : kind == "mp3" ? test_media::mp3_tone()
+                                             : test_media::mp3_without_header();
+        QVERIFY2(!path.isEmpty(), "test media could not be made");
+
+        const LoopMediaItem l = build_loop_media_item(m_ffprobe, path);
+        QVERIFY(l.is_audio_only);
+        QVERIFY(l.duration_measured);
+        QVERIFY2(qAbs(l.duration - loop_seconds) <= tolerance, qPrintable(QString::number(l.duration, 'f', 6)));
+
+        const AudioItem a = build_audio_item(m_ffprobe, path);
+        QCOMPARE(a.duration_measured, track_measured);
+        QVERIFY2(qAbs(a.duration - track_seconds) <= 0.003, qPrintable(QString::number(a.duration, 'f', 6)));
+
+        const std::optional<qint64> samples = measure_sound_samples(m_ffprobe, path);
+        QVERIFY(samples.has_value());
+        QVERIFY(*samples > 0);
+    }
+
+    void sound_timing_and_tracks_of_files_people_bring()
+    {
+        // A camera's sound that starts half a second after its picture.
+        const VideoItem late = build_video_item(m_ffprobe, test_media::late_sound_clip());
+        QVERIFY2(qAbs(late.sound_offset - 0.479) <= 0.01, qPrintable(QString::number(late.sound_offset)));
+        QVERIFY2(qAbs(build_loop_media_item(m_ffprobe, test_media::late_sound_clip()).sound_offset - 0.479) <= 0.01,
+                 "the loop record tells the same offset");
+        // Opus's pre-skip puts its first packet 7 ms before the picture: a codec's delay.
+        const VideoItem webm = build_video_item(m_ffprobe, test_media::webm_opus());
+        QVERIFY2(qAbs(webm.sound_offset) < SOUND_OFFSET_LIMIT, qPrintable(QString::number(webm.sound_offset)));
+
+        // Two languages and subtitles: the track marked default is the one used.
+        const VideoItem two = build_video_item(m_ffprobe, test_media::mkv_two_languages());
+        QCOMPARE(two.sound_tracks, 2);
+        QCOMPARE(two.chosen_sound_track, 1);
+        QCOMPARE(two.subtitle_tracks, 1);
+        QCOMPARE(two.sound_track_names, (QStringList{"1: eng (aac)", "2: ind (aac)"}));
+        const VideoItem one = build_video_item(m_ffprobe, test_media::clip_with_sound());
+        QCOMPARE(one.sound_tracks, 1);
+        QCOMPARE(one.chosen_sound_track, 0);
+        QCOMPARE(one.subtitle_tracks, 0);
+    }
+
+    void default_sound_track_rule_data()
+    {
+        QTest::addColumn<QByteArray>("streams");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("none marked: the first") << QByteArray(R"([{"codec_type":"video"},{"codec_type":"audio"},{"codec_type":"audio"}])") << 0;
+        QTest::newRow("second marked") << QByteArray(R"([{"codec_type":"audio","disposition":{"default":0}},{"codec_type":"subtitle","disposition":{"default":1}},{"codec_type":"audio","disposition":{"default":1}}])") << 1;
+        QTest::newRow("both marked: the first of them") << QByteArray(R"([{"codec_type":"audio","disposition":{"default":1}},{"codec_type":"audio","disposition":{"default":1}}])") << 0;
+        QTest::newRow("no sound") << QByteArray(R"([{"codec_type":"video","disposition":{"default":1}}])") << 0;
+    }
+
+    void default_sound_track_rule()
+    {
+        QFETCH(QByteArray, streams);
+        QFETCH(int, chosen);
+        QCOMPARE(default_sound_track(QJsonDocument::fromJson(streams).array()), chosen);
     }
 
     void stream_duration_fallback()
@@ -447,8 +539,9 @@ private slots:
             QCOMPARE(l.video_codec, QStringLiteral("-"));
             QCOMPARE(l.audio_codec, QStringLiteral("-"));
         }
-        // Cover art: attached_pic on any codec, picture codecs in any case, a missing width
-        // counts as 0; the first usable video stream wins; the first audio stream wins.
+        // Cover art: attached_pic on any codec, a still picture codec (any case, any size)
+        // that states no frame count or a single frame or no real length; a picture stream of
+        // many frames is a video. The first usable video stream wins; the first audio stream wins.
         {
             const QString fake = fake_printing(report(
                 {QJsonObject{{"codec_type", "video"}, {"codec_name", "h264"}, {"width", 4000}, {"height", 3000},
@@ -457,13 +550,17 @@ private slots:
                  QJsonObject{{"codec_type", "audio"}, {"codec_name", "opus"}},
                  QJsonObject{{"codec_type", "video"}, {"codec_name", "webp"}, {"width", 2049}, {"height", 10},
                              {"disposition", QJsonObject{{"attached_pic", 0}}}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "png"}, {"width", 64}, {"height", 64}, {"nb_frames", "1"}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "mjpeg"}, {"width", 33}, {"height", 10},
+                             {"tags", QJsonObject{{"DURATION", "00:00:00.040000000"}}}},
+                 QJsonObject{{"codec_type", "video"}, {"codec_name", "mjpeg"}, {"width", 640}, {"height", 480}, {"nb_frames", "50"}},
                  QJsonObject{{"codec_type", "video"}, {"codec_name", "vp9"}, {"width", 1280}, {"height", 720}},
                  QJsonObject{{"codec_type", "audio"}, {"codec_name", "aac"}}}));
             const LoopMediaItem l = build_loop_media_item(fake, "/m/c.mkv");
             QVERIFY(!l.is_audio_only);
-            QCOMPARE(l.video_codec, QStringLiteral("webp"));
-            QCOMPARE(l.width, 2049);
-            QCOMPARE(l.height, 10);
+            QCOMPARE(l.video_codec, QStringLiteral("mjpeg"));
+            QCOMPARE(l.width, 640);
+            QCOMPARE(l.height, 480);
             QCOMPARE(l.audio_codec, QStringLiteral("opus"));
             // The join record takes the first video stream as it is.
             const VideoItem v = build_video_item(fake, "/m/c.mkv");
@@ -564,7 +661,7 @@ private slots:
         QFile args(args_file);
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{"-v", "error", "-print_format", "json", "-show_format", "-show_streams", media}));
+        QCOMPARE(lines, (QStringList{"-v", "warning", "-print_format", "json", "-show_format", "-show_streams", media}));
     }
 
     void missing_or_unusable_ffprobe()

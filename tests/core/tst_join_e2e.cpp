@@ -381,6 +381,28 @@ private slots:
         QVERIFY2(m.longest_silence < 0.05, qPrintable(QString::number(m.longest_silence)));
     }
 
+    // A camera's sound that starts half a second after its picture keeps that delay: the
+    // re-encoded clip's flash and beep stay together instead of the sound moving 0.5 s early.
+    void reencoded_join_keeps_a_late_sound_in_step()
+    {
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::late_sound_clip())};
+        inputs.settings.output_name = "terlambat.mp4";
+        inputs.settings.auto_duration = false;
+        inputs.settings.manual_duration_seconds = 5;
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+
+        const test_media::Markers m = test_media::read_markers(run.output);
+        QCOMPARE(m.flashes.size(), 2);
+        QCOMPARE(m.beeps.size(), 2);
+        QVERIFY2(std::abs(m.flashes[1] - 3.0) < 0.034, qPrintable(QString::number(m.flashes[1])));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(std::abs(m.beeps[i] - m.flashes[i]) < 0.034,
+                     qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
+    }
+
 #ifndef Q_OS_WIN
     // Outside Windows a backslash, quotes and blanks are ordinary characters of a name: clips,
     // tracks, music and the output keep every one of them.

@@ -1020,12 +1020,72 @@ private slots:
         for (int i = 1; i < m.beeps.size(); ++i)
             QCOMPARE(qint64(std::llround((m.beeps[i] - m.beeps[i - 1]) * 48000)), qint64(96000));
         QVERIFY2(m.longest_silence < 0.002, qPrintable(QString::number(m.longest_silence)));
-        // Picture and sound as far apart as in the clip, in the first pass and the last.
+        QVERIFY2(m.longest_dip < 0.002, qPrintable(QString::number(m.longest_dip)));
+        // Picture and sound as far apart as in the clip, in the first pass and the last, but for
+        // Opus's 7 ms lead over the picture: the sound starts with the picture instead of
+        // leaving 7 ms of near-silence at every seam.
         const double in_clip = test_media::read_markers(webm).beeps.value(0) - flash_times(webm).value(0);
         for (const int i : {0, 29}) {
             const double offset = m.beeps[i] - flashes[i];
-            QVERIFY2(std::abs(offset - in_clip) < 0.001, qPrintable(QStringLiteral("%1 / %2").arg(offset).arg(in_clip)));
+            QVERIFY2(std::abs(offset - in_clip) < 0.015, qPrintable(QStringLiteral("%1 / %2").arg(offset).arg(in_clip)));
         }
+    }
+
+    // Every seam of every loop is continuous sound, whatever the files' codecs add or hide:
+    // Opus's pre-skip, AC-3 and MP2 whose sound leads the picture by a few milliseconds, an MP3's
+    // end padding, raw AAC whose container only guesses its length. The tones are continuous,
+    // so a seam filled with silence or near-silence shows as a dip.
+    void e2e_loop_seams_are_continuous_sound_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<double>("target");
+        QTest::newRow("webm with opus") << QStringList{"webm"} << 20.0;
+        QTest::newRow("mkv with ac-3 5.1") << QStringList{"ac3"} << 20.0;
+        QTest::newRow("ts with mp2, starting at 1.4 s") << QStringList{"ts"} << 20.0;
+        QTest::newRow("mjpeg avi with pcm") << QStringList{"mjpeg"} << 20.0;
+        QTest::newRow("audio list: mp3 then raw aac") << QStringList{"mp3", "aac"} << 40.0;
+        QTest::newRow("audio list: mp3 without header") << QStringList{"mp3 no header"} << 20.0;
+        QTest::newRow("video list: clip then mp3") << QStringList{"clip", "mp3"} << 20.0;
+    }
+    void e2e_loop_seams_are_continuous_sound()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        QFETCH(QStringList, kinds);
+        QFETCH(double, target);
+        QList<LoopMediaItem> items;
+        bool audio_only = true;
+        for (const QString &kind : kinds) {
+            const QString path = kind == "webm" ? test_media::webm_opus()
+                                 : kind == "ac3" ? test_media::mkv_ac3()
+                                 : kind == "ts" ? test_media::ts_mp2()
+                                 : kind == "mjpeg" ? test_media::mjpeg_avi_with_pcm()
+                                 : kind == "mp3" ? test_media::mp3_tone()
+                                 : kind == "aac" ? test_media::raw_aac_quiet_start()
+                                 : kind == "mp3 no header" ? test_media::mp3_without_header()
+                                                         : test_media::make("tone_clip_2s.mp4",
+                                                                            {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2",
+                                                                             "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                                                             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                                             "-c:a", "aac", "-shortest"});
+            QVERIFY2(!path.isEmpty(), qPrintable(kind));
+            items << build_loop_media_item(test_media::ffprobe_path(), path);
+            audio_only = audio_only && items.last().is_audio_only;
+        }
+        QTemporaryDir work;
+        const QString out = work.filePath(audio_only ? "loop.m4a" : "loop.mp4");
+        const LoopExportPlan plan = build_loop_export_commands(test_media::ffmpeg_path(), test_media::ffprobe_path(),
+                                                               items, target, out, work.filePath("temp"), false);
+        QString err;
+        QVERIFY2(run_job(plan, &err), qPrintable(err));
+        const test_media::Markers m = test_media::read_markers(out);
+        QVERIFY2(std::abs(m.sound_seconds - target) < 0.05, qPrintable(QString::number(m.sound_seconds)));
+        QVERIFY2(m.longest_silence < 0.002, qPrintable(QString::number(m.longest_silence)));
+        // The raw AAC's own first 3 s are quiet by design; its seams are what is measured.
+        if (!kinds.contains("aac"))
+            QVERIFY2(m.longest_dip < 0.002, qPrintable(QStringLiteral("dip of %1 s").arg(m.longest_dip)));
+        else
+            QVERIFY2(m.longest_dip < 3.2, qPrintable(QStringLiteral("dip of %1 s").arg(m.longest_dip)));
     }
 
     // At 30000/1001 frames a second a pass of 60 frames is 96096 samples, and one of 61 frames

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -146,7 +147,125 @@ Markers read_markers(const QString &path)
         if (i < n - rate / 20)
             m.longest_silence = std::max(m.longest_silence, double(quiet_run) / rate);
     }
+
+    constexpr int window = rate / 1000;
+    std::vector<double> levels;
+    for (int w = 0; (w + 1) * window <= n; ++w) {
+        double sum = 0.0;
+        for (int i = w * window; i < (w + 1) * window; ++i)
+            sum += double(x[i]) * x[i];
+        levels.push_back(std::sqrt(sum / window));
+    }
+    if (levels.size() > 100) {
+        std::vector<double> sorted = levels;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double floor = sorted[sorted.size() / 2] * std::pow(10.0, -30.0 / 20.0);
+        int run = 0;
+        for (size_t w = 50; w + 50 < levels.size(); ++w) {
+            run = levels[w] < floor ? run + 1 : 0;
+            m.longest_dip = std::max(m.longest_dip, run / 1000.0);
+        }
+    }
     return m;
+}
+
+namespace {
+
+QStringList tone(int hz, double seconds, int rate = 48000)
+{
+    return {"-f", "lavfi", "-i",
+            QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz).arg(rate).arg(seconds)};
+}
+
+QStringList picture(const QString &size, int fps, double seconds)
+{
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(size).arg(fps).arg(seconds)};
+}
+
+} // namespace
+
+QString raw_aac_quiet_start()
+{
+    return make(QStringLiteral("quiet_start.aac"),
+                tone(600, 8) + QStringList{"-af", "volume='if(lt(t,3),0.001,1)':eval=frame", "-c:a", "aac", "-f", "adts"});
+}
+
+QString mp3_without_header()
+{
+    return make(QStringLiteral("vbr_no_xing.mp3"),
+                tone(500, 6, 44100) + QStringList{"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"});
+}
+
+QString mp3_tone()
+{
+    return make(QStringLiteral("tone_5s.mp3"), tone(523, 5, 44100) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+}
+
+QString mjpeg_avi_with_pcm()
+{
+    return make(QStringLiteral("mjpeg_pcm.avi"), picture("320x240", 25, 2) + tone(440, 2)
+                                                     + QStringList{"-c:v", "mjpeg", "-q:v", "5", "-c:a", "pcm_s16le", "-shortest"});
+}
+
+QString mjpeg_mov_silent()
+{
+    return make(QStringLiteral("mjpeg_silent.mov"), picture("320x240", 25, 2) + QStringList{"-c:v", "mjpeg", "-q:v", "5"});
+}
+
+QString late_sound_clip()
+{
+    return make(QStringLiteral("late_sound.mp4"),
+                {"-f", "lavfi", "-i",
+                 "color=c=black:s=160x120:r=25:d=3,drawbox=c=white:t=fill:enable='eq(n,25)',format=yuv420p",
+                 "-itsoffset", "0.5", "-f", "lavfi", "-i",
+                 "aevalsrc='0.03*(2*random(0)-1)+0.5*sin(2*PI*1000*(t-0.5))*gte(t,0.5)*lt(t,0.52)':s=48000:c=stereo:d=2.5",
+                 "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "160k"});
+}
+
+QString mov_pcm_timecode()
+{
+    return make(QStringLiteral("camera_pcm_timecode.mov"),
+                picture("320x240", 25, 2) + tone(440, 2)
+                    + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le",
+                                  "-timecode", "01:00:00:00", "-shortest"});
+}
+
+QString mkv_two_languages()
+{
+    const QString subtitles = QDir(media_dir()).filePath(QStringLiteral("subtitles.srt"));
+    if (!QFileInfo::exists(subtitles)) {
+        QFile f(subtitles);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("1\n00:00:00,500 --> 00:00:02,500\nHalo semua\n");
+    }
+    return make(QStringLiteral("two_languages_subs.mkv"),
+                picture("320x240", 25, 3) + tone(400, 3) + tone(1200, 3)
+                    + QStringList{"-i", subtitles, "-map", "0:v", "-map", "1:a", "-map", "2:a", "-map", "3:s",
+                                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                  "-c:s", "srt", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=ind",
+                                  "-disposition:a:0", "0", "-disposition:a:1", "default"});
+}
+
+QString webm_opus()
+{
+    return make(QStringLiteral("vp8_opus.webm"), picture("320x240", 25, 2) + tone(440, 2)
+                                                     + QStringList{"-c:v", "libvpx", "-deadline", "realtime", "-b:v", "300k",
+                                                                   "-c:a", "libopus", "-shortest"});
+}
+
+QString mkv_ac3()
+{
+    return make(QStringLiteral("ac3_surround.mkv"),
+                picture("320x240", 25, 2)
+                    + QStringList{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=2,pan=5.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0",
+                                  "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "ac3", "-shortest"});
+}
+
+QString ts_mp2()
+{
+    return make(QStringLiteral("mpeg2_mp2.ts"), picture("720x576", 25, 3) + tone(440, 3)
+                                                    + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "1.4",
+                                                                  "-shortest"});
 }
 
 QString upright_clip()

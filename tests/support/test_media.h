@@ -32,6 +32,23 @@ QString marker_clip(double seconds = 2.0);
 // The same sound alone (noise + one beep at 0.5 s), as MP3 at 44.1 kHz.
 QString marker_song(double seconds = 2.5);
 
+// Kinds that cameras, phones, old tools and music libraries write, whose facts a container
+// guesses or hides. Each tone is continuous, so a seam's dip shows in `longest_dip`.
+QString raw_aac_quiet_start();    // 8 s ADTS AAC, 600 Hz, its first 3 s at -60 dB (the container guesses ~29 s)
+QString mp3_without_header();     // 6 s VBR MP3 at 44.1 kHz without a Xing header (guessed ~5.6 s)
+QString mp3_tone();               // 5 s CBR MP3 at 44.1 kHz with its LAME header (5.04 s with padding)
+QString mjpeg_avi_with_pcm();     // 2 s motion JPEG 320x240 at 25 fps + PCM, .avi
+QString mjpeg_mov_silent();       // 2 s motion JPEG 320x240 at 25 fps, no sound, .mov
+// 3 s, 160x120 at 25 fps; its sound track starts 0.5 s after the picture (the MP4 says so, as
+// cameras write it); the flash (frame 25, 1.0 s) and the beep (0.5 s into the sound) coincide.
+QString late_sound_clip();
+QString mov_pcm_timecode();       // 2 s H.264 320x240 + PCM 48 kHz + a timecode track, .mov
+// 3 s H.264 + two AAC tracks (eng 400 Hz, ind 1200 Hz marked default) + SRT subtitles, .mkv
+QString mkv_two_languages();
+QString webm_opus();              // 2 s VP8 + Opus (440 Hz), .webm: the sound starts 7 ms before the picture
+QString mkv_ac3();                // 2 s H.264 + AC-3 5.1 (440 Hz), .mkv
+QString ts_mp2();                 // 3 s MPEG-2 + MP2 (440 Hz), .ts starting at 1.4 s
+
 // What a decoded file shows of its markers.
 struct Markers {
     QList<double> flashes;        // times of white frames (frame index / 30)
@@ -39,6 +56,9 @@ struct Markers {
     int frames = 0;               // decoded picture frames
     double sound_seconds = 0.0;   // decoded sound length
     double longest_silence = 0.0; // longest digital silence inside the sound (a gap at a seam)
+    // Longest run of 1 ms stretches 30 dB or more under the sound's median level (a seam filled
+    // with inserted zeros that an encoder turned into near-silence), first and last 50 ms aside.
+    double longest_dip = 0.0;
 };
 // Decodes the picture (when there is one) and the sound of `path` through ffmpeg.
 Markers read_markers(const QString &path);
