@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12), builds, then starts the application (`run`), runs the
 # whole test suite (`test`), runs it once more built with ASan and UBSan (`sanitize`), makes
-# the .deb (`deb`), or only installs what the tests and the fuzzing need (`setup`).
+# the .deb (`deb`), or only installs what the tests need (`setup`) or what the sanitizer suite
+# and the fuzzing need besides (`setup-sanitize`).
 # Works as root and, through sudo, as a normal user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,15 +16,17 @@ PACKAGES=(build-essential cmake qtbase5-dev qtmultimedia5-dev libqt5multimedia5-
           gstreamer1.0-alsa
           qt5-image-formats-plugins ffmpeg fonts-noto-color-emoji xvfb xauth python3)
 # The tests add the checkers of the installed files (desktop entry, AppStream metadata, man
-# pages), `file` for CPack's look at the programs, and clang for scripts/fuzz.sh. clang's
-# -fsanitize=fuzzer links libclang_rt.fuzzer from libclang-rt-14-dev, which Debian's clang
+# pages) and `file` for CPack's look at the programs.
+TEST_PACKAGES=(desktop-file-utils appstream man-db file)
+# Only the sanitizer suite and the fuzzing need clang and its runtimes, so a newcomer's `test`
+# does not wait for them. clang's -fsanitize=fuzzer links libclang_rt.fuzzer from libclang-rt-14-dev, which Debian's clang
 # only recommends (skipped with --no-install-recommends); libfuzzer-14-dev's standalone
 # libFuzzer.a is not what clang links. The fuzz targets' sanitizer reports are symbolized by
 # llvm-symbolizer (package llvm, also only recommended): without it the suppressions of system
 # libraries' leaks, which name functions, match nothing and the fuzzing fails on Qt's own leaks.
 # For the same reason the sanitizer suite needs libc6-dbg: GLib's load-time buffer is suppressed
 # by the loader's _dl_init, a name that only the loader's detached symbols give.
-TEST_PACKAGES=(desktop-file-utils appstream man-db file clang libclang-rt-14-dev llvm libc6-dbg)
+SANITIZE_PACKAGES=(clang libclang-rt-14-dev llvm libc6-dbg)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -69,7 +72,7 @@ case "${1:-}" in
     ;;
   sanitize)
     # The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_SANITIZE=ON -DVANDREL_BENCH=OFF >/dev/null
     cmake --build build-asan -j"$(nproc)"
     cd build-asan
@@ -87,7 +90,10 @@ case "${1:-}" in
   setup)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     ;;
+  setup-sanitize)
+    install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}"
+    ;;
   *)
-    echo "usage: $0 run|test|sanitize|deb|setup" >&2; exit 2
+    echo "usage: $0 run|test|sanitize|deb|setup|setup-sanitize" >&2; exit 2
     ;;
 esac

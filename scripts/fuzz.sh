@@ -14,7 +14,7 @@ if [ "${VANDREL_SKIP_FUZZ:-}" = 1 ]; then
   echo "fuzz: SKIPPED, as VANDREL_SKIP_FUZZ=1 asks: no fuzz target ran" >&2
   exit 0
 fi
-scripts/dev.sh setup
+scripts/dev.sh setup-sanitize
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (package clang); set VANDREL_SKIP_FUZZ=1 to skip the fuzzing" >&2
   exit 1

@@ -32,6 +32,7 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
 #include "core/cbr_engine.h"
+#include "core/child_process.h"
 #include "core/compress_engine.h"
 #include "core/number_format.h"
 #include "core/conversion_jobs.h"
@@ -348,13 +349,20 @@ QJsonObject record_json(const VideoItem &item)
 {
     return {{QStringLiteral("path"), item.path}, {QStringLiteral("name"), item.name},
             {QStringLiteral("duration"), item.duration}, {QStringLiteral("resolution"), item.resolution},
-            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("has_audio"), item.has_audio}};
+            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("has_audio"), item.has_audio},
+            {QStringLiteral("audio_codec"), item.audio_codec},
+            {QStringLiteral("duration_measured"), item.duration_measured},
+            {QStringLiteral("sound_offset"), item.sound_offset},
+            {QStringLiteral("sound_tracks"), QJsonArray::fromStringList(item.sound_track_names)},
+            {QStringLiteral("sound_track_used"), item.sound_tracks > 0 ? item.chosen_sound_track + 1 : 0},
+            {QStringLiteral("subtitle_tracks"), item.subtitle_tracks}};
 }
 
 QJsonObject record_json(const AudioItem &item)
 {
     return {{QStringLiteral("path"), item.path}, {QStringLiteral("name"), item.name},
-            {QStringLiteral("duration"), item.duration}, {QStringLiteral("audio_codec"), item.audio_codec}};
+            {QStringLiteral("duration"), item.duration}, {QStringLiteral("audio_codec"), item.audio_codec},
+            {QStringLiteral("duration_measured"), item.duration_measured}};
 }
 
 QJsonObject record_json(const LoopMediaItem &item)
@@ -362,7 +370,9 @@ QJsonObject record_json(const LoopMediaItem &item)
     return {{QStringLiteral("path"), item.path},           {QStringLiteral("name"), item.name},
             {QStringLiteral("duration"), item.duration},   {QStringLiteral("is_audio_only"), item.is_audio_only},
             {QStringLiteral("width"), item.width},         {QStringLiteral("height"), item.height},
-            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("audio_codec"), item.audio_codec}};
+            {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("audio_codec"), item.audio_codec},
+            {QStringLiteral("duration_measured"), item.duration_measured},
+            {QStringLiteral("sound_offset"), item.sound_offset}};
 }
 
 // The record of every file is printed; a file ffprobe could not read is named on stderr and
@@ -540,6 +550,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vandrel"));
+    ChildProcess::set_work_priority_lowered(false);
 
     CliOptions options;
     try {

@@ -1,5 +1,7 @@
 #include "core/child_process.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 
 #if defined(Q_OS_LINUX)
@@ -66,8 +68,19 @@ ChildProcess::~ChildProcess()
     }
 }
 
+namespace {
+std::atomic<bool> work_priority_lowered{true};
+}
+
+void ChildProcess::set_work_priority_lowered(bool lowered)
+{
+    work_priority_lowered = lowered;
+}
+
 void ChildProcess::set_lower_priority()
 {
+    if (!work_priority_lowered)
+        return;
     _lower_priority = true;
 #ifdef Q_OS_WIN
     // Keeps the console-less flag that apply_process_options may have set.

@@ -24,6 +24,11 @@ public:
     // would stutter. Call before start() and, on Windows, after apply_process_options.
     void set_lower_priority();
 
+    // Whether set_lower_priority lowers anything in this program (yes unless told). A window
+    // keeps the desktop responsive with it; a command-line tool runs its children at the
+    // priority it was started with, as command-line encoders do (batch users have `nice`).
+    static void set_work_priority_lowered(bool lowered);
+
 protected:
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     void setupChildProcess() override;

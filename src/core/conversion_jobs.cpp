@@ -56,6 +56,8 @@ ExpectedResult expected_conversion(const VideoItem &source, bool keeps_sound)
     expected.picture_seconds = source.picture_duration > 0.0 ? source.picture_duration : source.duration;
     expected.sound = keeps_sound && source.has_audio;
     expected.sound_seconds = expected.sound ? source.sound_duration : 0.0;
+    if (expected.sound)
+        expected.sound_sources << SoundSource{source.path, source.sound_duration > 0.0 ? source.sound_duration : source.duration};
     return expected;
 }
 

@@ -168,25 +168,65 @@ void ExportJob::_check_result()
         return;
     }
     emit progress_signal(99, QStringLiteral("Memeriksa hasil") + ELLIPSIS);
+    _start_check(_plan.ffprobe_path, result_probe_arguments(_reservation.partial_path()), &ExportJob::_on_check_finished);
+}
+
+void ExportJob::_start_check(const QString &program, const QStringList &arguments, void (ExportJob::*done)())
+{
     auto *process = new ChildProcess(this);
     _check_process = process;
     apply_process_options(*process, no_window_run_options());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &ExportJob::_on_check_finished);
-    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, done);
+    connect(process, &QProcess::errorOccurred, this, [this, done](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            _on_check_finished();
+            (this->*done)();
     });
+    const QString tool = QFileInfo(program).completeBaseName();
     _check_timer = new QTimer(this);
     _check_timer->setSingleShot(true);
-    connect(_check_timer, &QTimer::timeout, this, [this] {
+    connect(_check_timer, &QTimer::timeout, this, [this, tool] {
         _stop_check();
-        _fail(QStringLiteral("Hasil tidak dapat diperiksa: ffprobe tidak selesai."));
+        _fail(QStringLiteral("Hasil tidak dapat diperiksa: %1 tidak selesai.").arg(tool));
     });
     _check_timer->start(_plan.check_timeout_ms);
-    process->start(_plan.ffprobe_path, result_probe_arguments(_reservation.partial_path()));
+    process->start(program, arguments);
+}
+
+void ExportJob::_check_levels()
+{
+    // Every step's command starts with ffmpeg's path.
+    const QString ffmpeg = _plan.steps.isEmpty() ? QString() : _plan.steps.last().command.value(0);
+    if (_levels_checked || _plan.expected.sound_sources.isEmpty() || ffmpeg.isEmpty()) {
+        _commit();
+        return;
+    }
+    _levels_checked = true;
+    _start_check(ffmpeg,
+                 level_check_arguments(_reservation.partial_path(), _plan.expected.sound_seconds,
+                                       _plan.expected.sound_sources),
+                 &ExportJob::_on_levels_finished);
+}
+
+void ExportJob::_on_levels_finished()
+{
+    if (!_check_process || _status != JobStatus::Running)
+        return;
+    QProcess *process = _check_process;
+    const bool ran = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
+                     && process->exitCode() == 0;
+    const QByteArray pcm = ran ? process->readAllStandardOutput() : QByteArray();
+    _stop_check();
+    // A level check that cannot run (a source gone unreadable is caught by its stamp) is no
+    // verdict on the result: the lengths and streams were already checked.
+    if (ran) {
+        if (const auto problem = level_problem(pcm, _plan.expected.sound_sources)) {
+            _fail(*problem);
+            return;
+        }
+    }
+    _commit();
 }
 
 void ExportJob::_on_check_finished()
@@ -216,7 +256,7 @@ void ExportJob::_on_check_finished()
         _fail(*changed);
         return;
     }
-    _commit();
+    _check_levels();
 }
 
 void ExportJob::_commit()

@@ -101,6 +101,11 @@ private:
     void _fail(const QString &text);        // logged as "ERROR: …", then the job ends as failed
     void _end(JobStatus status, const QString &message);
     void _stop_check();
+    // Starts one checking process; `done` runs when it ends (ran: exit 0), unless the job was
+    // cancelled or timed out first.
+    void _start_check(const QString &program, const QStringList &arguments, void (ExportJob::*done)());
+    void _check_levels();
+    void _on_levels_finished();
     void _clean_up();
 
     ExportPlan _plan;
@@ -113,5 +118,6 @@ private:
     QList<SourceStamp> _sources;
     QList<JobNotice> _notices;
     QProcess *_check_process = nullptr;
+    bool _levels_checked = false;
     QTimer *_check_timer = nullptr;
 };

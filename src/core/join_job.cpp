@@ -438,6 +438,18 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     } else if (clip_sound) {
         job.expected.sound = true;
     }
+    // The result must be heard where its sound's sources are; music fills quiet places, so
+    // with music nothing is compared.
+    if (backsounds.isEmpty() && job.expected.sound_seconds > 0.0) {
+        if (replace_audio) {
+            for (const AudioItem &item : qAsConst(job.audios))
+                job.expected.sound_sources << SoundSource{item.path, item.duration};
+        } else {
+            for (const VideoItem &item : inputs.videos)
+                if (item.has_audio)
+                    job.expected.sound_sources << SoundSource{item.path, item.duration};
+        }
+    }
     for (const VideoItem &item : inputs.videos)
         job.source_paths << item.path;
     for (const AudioItem &item : qAsConst(job.audios))

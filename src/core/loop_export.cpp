@@ -11,11 +11,15 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/child_process.h"
 #include "core/command_builder.h"
 #include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
 #include "core/user_error.h"
+#include "core/win_subprocess.h"
+
+#include <QProcess>
 
 namespace loop_export_detail {
 
@@ -118,12 +122,53 @@ qint64 _passes(const LoopCycle &cycle, double target_sec)
     return std::max<qint64>(1, qint64(std::ceil(target_sec * 1e6 / per_pass - 1e-9)));
 }
 
-// Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
-QString _sound_chain(int input, int index, const QString &d)
+// Cuts an encoder's priming off the start of a sound (nothing when there is none).
+QString _lead_trim(double lead)
 {
-    return QStringLiteral("[%1:a:0]%2,asetpts=PTS-STARTPTS,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
+    return lead > 0.0 ? QStringLiteral("atrim=start=%1,asetpts=PTS-STARTPTS,").arg(format_fixed(lead, 6)) : QString();
+}
+
+// Longest run of near-silence at a sound's start that is an encoder's priming and not the
+// sound's own: AC-3 starts with 256 silent samples, a raw AAC with 1024, an MP3 without its
+// LAME header with 1105; a file that says so has it dropped by its decoder already.
+constexpr double MAX_PRIMING_SECONDS = 0.030;
+constexpr double MIN_PRIMING_SECONDS = 0.001;
+
+// The near-silence (under -60 dBFS) that opens `path`'s first sound, when it is short enough
+// to be an encoder's priming; 0 otherwise or when it cannot be read. Repeated at every seam of
+// a loop it would be a dip in the sound each time.
+double _priming_seconds(const QString &ffmpeg_path, const QString &path)
+{
+    constexpr int rate = 48000;
+    ChildProcess process;
+    apply_process_options(process, no_window_run_options());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(ffmpeg_path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                                QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-t"),
+                                QStringLiteral("0.1"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                QString::number(rate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return 0.0;
+    const QByteArray raw = process.readAllStandardOutput();
+    const auto *x = reinterpret_cast<const float *>(raw.constData());
+    const int n = int(raw.size() / 4);
+    int quiet = 0;
+    while (quiet < n && std::fabs(x[quiet]) < 0.001f)
+        ++quiet;
+    if (quiet == n)
+        return 0.0;   // a quiet opening longer than this window is the sound's own
+    const double seconds = double(quiet) / rate;
+    // A wave that starts at zero has a silent first sample or two; priming is a block of them.
+    return seconds >= MIN_PRIMING_SECONDS && seconds <= MAX_PRIMING_SECONDS ? seconds : 0.0;
+}
+
+// Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
+QString _sound_chain(int input, int index, const QString &d, double lead)
+{
+    return QStringLiteral("[%1:a:0]%2,asetpts=PTS-STARTPTS,%3apad=whole_dur=%4,atrim=0:%4,asetpts=PTS-STARTPTS[a%5]")
         .arg(input)
-        .arg(AUDIO_NORMALIZE_FILTER, d)
+        .arg(AUDIO_NORMALIZE_FILTER, _lead_trim(lead), d)
         .arg(index);
 }
 
@@ -202,9 +247,10 @@ double _report_duration(const std::optional<QJsonObject> &report, const QString 
 // the sound itself and not an encoder's delay and padding (AAC adds both to every file, and a
 // stream copy would put them into every pass: a click at each seam, and drift against the
 // picture over an hour).
-QString _exact_sound_filter(qint64 samples, double sound_offset)
+QString _exact_sound_filter(qint64 samples, double sound_offset, double lead)
 {
-    return sound_alignment_filter(sound_offset, LOOP_SOUND_RATE) + QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
+    return (lead > 0.0 ? QStringLiteral("asetpts=PTS-STARTPTS,") + _lead_trim(lead) : QString())
+           + sound_alignment_filter(sound_offset, LOOP_SOUND_RATE) + QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
 }
 
 QStringList _pcm_output(const QString &path)
@@ -489,8 +535,8 @@ void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QSt
               target_sec, COPY_SPEED);
 }
 
-LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
-                           const QString &output_path, const QString &temp_dir)
+LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, const QList<double> &leads,
+                           double target_sec, const QString &output_path, const QString &temp_dir)
 {
     LoopExportPlan plan;
     const QString out_ext = _lower_suffix(output_path);
@@ -501,14 +547,17 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     FFmpegCommand join{ffmpeg_path, QStringLiteral("-y")};
     if (items.size() == 1) {
         join << QStringLiteral("-i") << items.first().path << QStringLiteral("-map") << QStringLiteral("0:a:0")
-             << QStringLiteral("-vn") << QStringLiteral("-t") << _format_float(items.first().duration);
+             << QStringLiteral("-vn");
+        if (leads.value(0) > 0.0)
+            join << QStringLiteral("-af") << _lead_trim(leads.value(0)).chopped(1);
+        join << QStringLiteral("-t") << _format_float(items.first().duration);
     } else {
         join << QStringLiteral("-fflags") << QStringLiteral("+genpts");
         QStringList chains;
         QString labels;
         for (int i = 0; i < items.size(); ++i) {
             join << QStringLiteral("-i") << items[i].path;
-            chains << _sound_chain(i, i, _fmt_dur(items[i].duration));
+            chains << _sound_chain(i, i, _fmt_dur(items[i].duration), leads.value(i));
             labels += QStringLiteral("[a%1]").arg(i);
         }
         const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
@@ -541,8 +590,8 @@ int _segment_frames(double seconds)
     return std::max(1, int(std::lround(std::max(MIN_SEGMENT_SEC, seconds) * DEFAULT_FPS)));
 }
 
-LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, double target_sec,
-                           const QString &output_path_in, const QString &temp_dir, bool mute_audio)
+LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, const QList<double> &leads,
+                           double target_sec, const QString &output_path_in, const QString &temp_dir, bool mute_audio)
 {
     const QString output_path = with_mp4_suffix(output_path_in);
 
@@ -584,7 +633,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         if (!mute_audio && _has_sound(clip)) {
             sound = _sound_cycle(temp_dir, cycle.samples);
             const GraphOutputs out =
-                _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples(), clip.sound_offset));
+                _sound_cycle_outputs(*sound, QStringLiteral("[0:a:0]") + _exact_sound_filter(sound->long_samples(), clip.sound_offset, leads.value(0)));
             _add_step(plan,
                       FFmpegCommand{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-i"), clip.path,
                                     QStringLiteral("-filter_complex"), out.chains.join(QLatin1Char(';'))}
@@ -634,9 +683,11 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         if (!mute_audio) {
             const int sound_input = it.is_audio_only ? pic + 1 : pic;
             if (it.is_audio_only || _has_sound(it))
-                chains << QStringLiteral("[%1:a:0]%2,%3,apad=whole_len=%4,atrim=end_sample=%4,asetpts=PTS-STARTPTS[a%5]")
+                chains << QStringLiteral("[%1:a:0]%2,%3%4,apad=whole_len=%5,atrim=end_sample=%5,asetpts=PTS-STARTPTS[a%6]")
                               .arg(sound_input)
-                              .arg(AUDIO_NORMALIZE_FILTER, sound_alignment_filter(it.sound_offset, LOOP_JOIN_RATE))
+                              .arg(AUDIO_NORMALIZE_FILTER,
+                                   leads.value(i) > 0.0 ? QStringLiteral("asetpts=PTS-STARTPTS,") + _lead_trim(leads.value(i)) : QString(),
+                                   sound_alignment_filter(it.sound_offset, LOOP_JOIN_RATE))
                               .arg(seg_samples)
                               .arg(i);
             else
@@ -839,8 +890,17 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
 
     const bool all_audio = std::all_of(fixed.cbegin(), fixed.cend(),
                                        [](const LoopMediaItem &it) { return it.is_audio_only; });
-    LoopExportPlan plan = all_audio ? _audio_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir)
-                                    : _video_plan(ffmpeg_path, fixed, target_sec, output_path, temp_dir, mute_audio);
+    // An encoder's priming at the start of a sound would sound at every seam: it is cut, and a
+    // sound-only file's cycle is shorter by as much.
+    QList<double> leads;
+    for (LoopMediaItem &item : fixed) {
+        const double lead = !mute_audio && _has_sound(item) ? _priming_seconds(ffmpeg_path, item.path) : 0.0;
+        leads << lead;
+        if (item.is_audio_only && lead > 0.0 && item.duration - lead > MIN_SEGMENT_SEC)
+            item.duration -= lead;
+    }
+    LoopExportPlan plan = all_audio ? _audio_plan(ffmpeg_path, fixed, leads, target_sec, output_path, temp_dir)
+                                    : _video_plan(ffmpeg_path, fixed, leads, target_sec, output_path, temp_dir, mute_audio);
     // Numbered once the steps are known: "Tahap 1/2: menggabungkan siklus".
     for (int i = 0; i < plan.steps.size(); ++i)
         plan.steps[i].status_text =

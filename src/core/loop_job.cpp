@@ -152,8 +152,11 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
     job.expected.picture_seconds = video ? target_duration : 0.0;
     job.expected.sound = sound;
     job.expected.sound_seconds = sound ? target_duration : 0.0;
-    for (const LoopMediaItem &item : inputs.items)
+    for (const LoopMediaItem &item : inputs.items) {
         job.source_paths << item.path;
+        if (sound && _has_sound(item))
+            job.expected.sound_sources << SoundSource{item.path, item.duration};
+    }
     return job;
 }
 

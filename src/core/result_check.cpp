@@ -53,6 +53,83 @@ std::optional<QString> length_problem(bool picture, double planned, double found
 
 } // namespace
 
+QStringList level_check_arguments(const QString &result_path, double result_seconds,
+                                  const QList<SoundSource> &sources)
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")};
+    QStringList chains;
+    QString labels;
+    int input = 0;
+    const auto add_windows = [&](const QString &path, double seconds) {
+        for (int k = 0; k < LEVEL_WINDOWS; ++k) {
+            // Windows spread evenly over the file, each one second from its centre.
+            const double start = std::max(0.0, (k + 0.5) * std::max(seconds, 1.0) / LEVEL_WINDOWS - 0.5);
+            args << QStringLiteral("-ss") << QString::number(start, 'f', 3) << QStringLiteral("-t") << QStringLiteral("1")
+                 << QStringLiteral("-i") << path;
+            chains << QStringLiteral("[%1:a:0]aresample=%2,aformat=sample_fmts=s16:channel_layouts=mono,"
+                                     "apad=whole_len=%2,atrim=end_sample=%2[w%1]")
+                          .arg(input)
+                          .arg(LEVEL_RATE);
+            labels += QStringLiteral("[w%1]").arg(input);
+            ++input;
+        }
+    };
+    add_windows(result_path, result_seconds);
+    for (const SoundSource &source : sources)
+        add_windows(source.path, source.seconds);
+    args << QStringLiteral("-filter_complex")
+         << chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
+                + QStringLiteral("concat=n=%1:v=0:a=1[out]").arg(input)
+         << QStringLiteral("-map") << QStringLiteral("[out]") << QStringLiteral("-f") << QStringLiteral("s16le")
+         << QStringLiteral("-");
+    return args;
+}
+
+namespace {
+
+// Audible windows among LEVEL_WINDOWS starting at window `first`: louder than -50 dBFS.
+int audible_windows(const QByteArray &pcm, int first)
+{
+    const int samples = LEVEL_RATE;
+    int audible = 0;
+    for (int w = first; w < first + LEVEL_WINDOWS; ++w) {
+        const qsizetype offset = qsizetype(w) * samples * 2;
+        if (offset + samples * 2 > pcm.size())
+            break;
+        const auto *x = reinterpret_cast<const qint16 *>(pcm.constData() + offset);
+        double sum = 0.0;
+        for (int i = 0; i < samples; ++i)
+            sum += double(x[i]) * x[i];
+        const double rms = std::sqrt(sum / samples) / 32768.0;
+        if (rms > 0.00316)   // -50 dBFS
+            ++audible;
+    }
+    return audible;
+}
+
+} // namespace
+
+std::optional<QString> level_problem(const QByteArray &pcm, const QList<SoundSource> &sources)
+{
+    if (sources.isEmpty())
+        return std::nullopt;
+    double weight = 0.0;
+    double heard = 0.0;
+    for (int i = 0; i < sources.size(); ++i) {
+        const double w = std::max(sources[i].seconds, 0.1);
+        heard += w * audible_windows(pcm, (i + 1) * LEVEL_WINDOWS) / LEVEL_WINDOWS;
+        weight += w;
+    }
+    const double expected = heard / weight;
+    const double found = double(audible_windows(pcm, 0)) / LEVEL_WINDOWS;
+    if (expected >= 0.25 && found < expected * 0.5)
+        return QStringLiteral("Hasil tidak sesuai: suara hasil hampir seluruhnya senyap (terdengar di %1 dari %2 titik), "
+                              "padahal sumbernya terdengar.")
+            .arg(audible_windows(pcm, 0))
+            .arg(LEVEL_WINDOWS);
+    return std::nullopt;
+}
+
 double result_length_tolerance(double planned_seconds)
 {
     return std::max(0.5, 0.01 * planned_seconds);

@@ -871,6 +871,23 @@ private slots:
         QVERIFY2(files_under(c.temp_dir).isEmpty(), qPrintable(files_under(c.temp_dir).join('\n')));
     }
 
+    // The command-line tool runs FFmpeg at the priority it was itself started with (the window
+    // lowers it to keep the desktop responsive): `nice -n 3 vandrel-cli` gives FFmpeg nice 3.
+    void ffmpeg_runs_at_the_tools_own_priority()
+    {
+        const Case c = new_case();
+        const QString fake = test_media::write_script(c.out_dir + "/..", "nice_ffmpeg",
+                                                      "printf 'nice %s\n' \"$(nice)\" >&2\nexit 1\n");
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("nice"), {"-n", "3", CLI, "--ffmpeg", fake, "--ffprobe", m_ffprobe, "--temp-dir",
+                                         c.temp_dir, "cbr", m_clip, "-o", c.out_dir + "/out.mp4"});
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains("nice 3"), err.constData());
+    }
+
     // The music step fails after writing part of its file: the export goes on without music,
     // with the clip's own sound, the user is told, and the half-written file goes away.
     void failed_music_step_leaves_no_file()

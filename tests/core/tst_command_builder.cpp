@@ -258,7 +258,8 @@ private slots:
         const QStringList clip_a{
             "/opt/ff/ffmpeg", "-y", "-i", "/media/A.mp4", "-filter_complex",
             "[0:v]" + CANVAS_720 + ",tpad=stop=-1:stop_mode=clone,trim=end_frame=315,setpts=PTS-STARTPTS[v];"
-            "[0:a]aformat=sample_fmts=fltp:channel_layouts=stereo,aresample=48000,apad,atrim=end_sample=504000,"
+            "[0:a:0]aformat=sample_fmts=fltp:channel_layouts=stereo,asetpts=PTS-STARTPTS,"
+            "aresample=48000:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=504000,"
             "asetpts=PTS-STARTPTS[a]",
             "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", "-crf", "22", "-bf", "0",
             "/tmp/app/temp/join_clip_1.mp4", "-map", "[a]", "-c:a", "pcm_s16le", "/tmp/app/temp/join_clip_1.wav"};
@@ -442,8 +443,8 @@ private slots:
         QCOMPARE(built.clips.isEmpty(), !normalise);
         QCOMPARE(args.contains("-copyts"), normalise);
         if (!normalise)
-            QCOMPARE(args.mid(1), (QStringList{"-y", "-f", "concat", "-safe", "0", "-i",
-                                               "/tmp/app/temp/video_list.txt", "-c", "copy", "/out/hasil.mp4"}));
+            QCOMPARE(args.mid(1), (QStringList{"-y", "-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/video_list.txt",
+                                               "-map", "0:v:0", "-map", "0:a:0?", "-c", "copy", "/out/hasil.mp4"}));
     }
 
     void encoder_arguments_data()
@@ -609,10 +610,12 @@ private slots:
         QTest::newRow("music only")
             << false << true << true
             << QStringList{"-stream_loop", "-1", "-i", bs, "-filter_complex",
-                           "[0:a]" + NORM + ",volume=1.0[avid];[1:a]" + NORM + ",volume=0.3[abs];[avid][abs]" + mix_tail}
+                           "[0:a:0]" + NORM + ",volume=1.0[avid];[1:a]" + NORM + ",volume=0.3[abs];[avid][abs]" + mix_tail}
                    + maps;
         QTest::newRow("neither, muted") << false << false << true << QStringList{"-map", "0:v:0", "-c:v", "copy"};
-        QTest::newRow("neither") << false << false << false << QStringList{"-c", "copy"};
+        // The picture and the chosen sound track only: a camera's timecode or a second language
+        // is not left to FFmpeg's own pick.
+        QTest::newRow("neither") << false << false << false << QStringList{"-map", "0:v:0", "-map", "0:a:0?", "-c", "copy"};
     }
     void concat_demuxer_sound_cases()
     {

@@ -48,10 +48,11 @@ private slots:
     {
         const auto [cmd, encoder] = build_compress_command("/ff/ffmpeg", "/in/a.mov", "/out/a_kompres.mp4",
                                                            "recommended", true, 1920, 1080, status({"libx264"}));
-        QCOMPARE(cmd, QStringList({"/ff/ffmpeg", "-y", "-i", "/in/a.mov", "-progress", "pipe:2", "-nostats", "-c:v",
+        QCOMPARE(cmd, QStringList({"/ff/ffmpeg", "-y", "-i", "/in/a.mov", "-progress", "pipe:2", "-nostats", "-map",
+                                   "0:v:0", "-map", "0:a:0?", "-c:v",
                                    "libx264", "-preset", "medium", "-crf", "22", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                    "-b:a", "128k", "-movflags", "+faststart", "/out/a_kompres.mp4"}));
-        QCOMPARE(cmd.size(), 22);
+        QCOMPARE(cmd.size(), 26);
         QCOMPARE(encoder, QStringLiteral("libx264"));
     }
 
@@ -59,7 +60,8 @@ private slots:
     {
         const auto [cmd, encoder] = build_compress_command("/ff/ffmpeg", "/in/a.mov", "/out/b.mp4", "small", false,
                                                            3840, 2160, status({"h264_nvenc", "libx264"}));
-        QCOMPARE(cmd, QStringList({"/ff/ffmpeg", "-y", "-i", "/in/a.mov", "-progress", "pipe:2", "-nostats", "-c:v",
+        QCOMPARE(cmd, QStringList({"/ff/ffmpeg", "-y", "-i", "/in/a.mov", "-progress", "pipe:2", "-nostats", "-map",
+                                   "0:v:0", "-map", "0:a:0?", "-c:v",
                                    "h264_nvenc", "-preset", "fast", "-cq", "28", "-b:v", "0", "-pix_fmt", "yuv420p",
                                    "-vf", SCALE_1080, "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart",
                                    "/out/b.mp4"}));
@@ -123,7 +125,7 @@ private slots:
         const auto [cmd, used] =
             build_compress_command("/ff/ffmpeg", "/in/a.mp4", "/out/b.mp4", profile, true, 1280, 720, encoders, use_gpu);
         QCOMPARE(used, encoder);
-        const int start = cmd.indexOf("-nostats") + 1;
+        const int start = cmd.indexOf("0:a:0?") + 1;
         const int end = cmd.indexOf("-c:a");
         QCOMPARE(cmd.mid(start, end - start), video);
         const QString abr = profile == "high" ? "192k" : profile == "small" ? "96k" : "128k";

@@ -403,6 +403,75 @@ private slots:
                      qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
     }
 
+    // Files cameras and other tools write, in "Mode Cepat": a picture MP4 can hold is copied and
+    // only a sound it cannot hold (PCM) is encoded; a picture it cannot hold (motion JPEG) is
+    // re-encoded; of two languages the track marked default is kept. Each says so.
+    void fast_join_of_files_cameras_write_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("picture_copied");
+        QTest::addColumn<int>("notice");        // the NoticeKind the user is told
+        QTest::addColumn<int>("heard_hz");      // the tone the result's sound carries
+        QTest::newRow("mov with pcm and timecode") << "mov" << true << int(NoticeKind::SoundEncoded) << 440;
+        QTest::newRow("avi with mjpeg and pcm") << "avi" << false << int(NoticeKind::Reencode) << 440;
+        QTest::newRow("mkv with two languages and subtitles") << "mkv" << true << int(NoticeKind::TracksLeftOut) << 1200;
+    }
+    void fast_join_of_files_cameras_write()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, picture_copied);
+        QFETCH(int, notice);
+        QFETCH(int, heard_hz);
+        const QString source = kind == "mov" ? test_media::mov_pcm_timecode()
+                               : kind == "avi" ? test_media::mjpeg_avi_with_pcm()
+                                               : test_media::mkv_two_languages();
+        QVERIFY(!source.isEmpty());
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(source)};
+        inputs.settings.output_name = "kamera.mp4";
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+        QVERIFY2(std::any_of(run.notices.cbegin(), run.notices.cend(),
+                             [&](const JobNotice &n) { return int(n.kind) == notice; }),
+                 "the user is told what happened to the file's tracks");
+
+        const QJsonObject report = test_media::probe_json(run.output);
+        QStringList kinds;   // a camera's timecode may follow as a data track
+        for (const QJsonValue &v : report.value("streams").toArray())
+            if (v.toObject().value("codec_type").toString() != "data")
+                kinds << v.toObject().value("codec_type").toString() + ":" + v.toObject().value("codec_name").toString();
+        QCOMPARE(kinds, (QStringList{"video:h264", "audio:aac"}));
+        const double source_seconds = test_media::probe_duration(source);
+        QVERIFY2(std::abs(test_media::probe_duration(run.output) - source_seconds) < 0.1,
+                 qPrintable(QString::number(test_media::probe_duration(run.output))));
+        // A copied picture keeps the source's own frame rate; a re-encoded one takes the canvas's.
+        const QString rate = report.value("streams").toArray().at(0).toObject().value("r_frame_rate").toString();
+        QCOMPARE(rate == QStringLiteral("25/1"), picture_copied);
+
+        const QVector<float> sound = left_channel(run.output);
+        const double wanted = db(tone_amplitude(sound, heard_hz, 0.5, 1.5));
+        const double other = db(tone_amplitude(sound, heard_hz == 1200 ? 400 : 1200, 0.5, 1.5));
+        QVERIFY2(wanted > -30.0 && wanted - other > 30.0, qPrintable(QStringLiteral("%1 dB / %2 dB").arg(wanted).arg(other)));
+    }
+
+    // A plan built on a wrong fact (here a sound said to start 100 s late) leaves the result
+    // silent although its lengths are as planned: the job fails instead of saying "Selesai",
+    // and no file is left.
+    void result_silent_where_its_sources_are_heard_fails()
+    {
+        JoinJobInputs inputs;
+        VideoItem late = probed_video(test_media::clip_with_sound());
+        late.sound_offset = 100.0;
+        inputs.videos = {late, late};
+        inputs.settings.output_name = "senyap.mp4";
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QCOMPARE(int(run.status), int(JobStatus::Failed));
+        QVERIFY2(run.message.contains(QStringLiteral("senyap")), qPrintable(run.message));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
 #ifndef Q_OS_WIN
     // Outside Windows a backslash, quotes and blanks are ordinary characters of a name: clips,
     // tracks, music and the output keep every one of them.

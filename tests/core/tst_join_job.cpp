@@ -188,6 +188,9 @@ private slots:
                                                    << true
                                                    << QStringList{QStringLiteral("[Concat] Multi-video (resolusi berbeda) — normalize otomatis (tanpa ubah Mode Cepat di UI)."),
                                                                   encoder_line, canvas_line};
+        QTest::newRow("one motion jpeg clip") << ProcessMode::Fast << QStringList{"640x480 mjpeg"} << ProcessMode::Encode << true
+                                              << QStringList{QStringLiteral("Gambar c0.mp4 (mjpeg) tidak bisa disalin ke MP4: video di-encode ulang."),
+                                                             encoder_line, canvas_line};
         QTest::newRow("re-encode chosen, one clip") << ProcessMode::Encode << QStringList{"640x480"} << ProcessMode::Encode << false
                                                     << QStringList{encoder_line, canvas_line};
         QTest::newRow("re-encode chosen, two clips") << ProcessMode::Encode << QStringList{"640x480", "1280x720"}
@@ -202,8 +205,11 @@ private slots:
         QFETCH(bool, forced);
         QFETCH(QStringList, log);
         QList<VideoItem> videos;
-        for (const QString &r : resolutions)
-            videos << video(QStringLiteral("c%1.mp4").arg(videos.size()), 10, r);
+        for (const QString &r : resolutions) {
+            videos << video(QStringLiteral("c%1.mp4").arg(videos.size()), 10, r.section(' ', 0, 0));
+            if (r.contains(' '))
+                videos.last().video_codec = r.section(' ', 1);
+        }
         const JoinEncoderDecision d = decide_join_encoder(videos, mode, QStringLiteral("Balanced"),
                                                           QStringLiteral("auto"), EncoderStatus());
         QCOMPARE(d.mode, expected_mode);
@@ -891,8 +897,8 @@ private slots:
             QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.flac")));
         } else if (mode == ProcessMode::Fast) {
             // The clip is copied with its own sound.
-            QCOMPARE(export_without.mid(export_without.indexOf("-c"), 2), (QStringList{"-c", "copy"}));
-            QVERIFY(!export_without.contains("-map"));
+            QCOMPARE(export_without.mid(export_without.indexOf("-map"), 6),
+                     (QStringList{"-map", "0:v:0", "-map", "0:a:0?", "-c", "copy"}));
         } else {
             // The clip's own sound, made beside its picture on the canvas.
             QVERIFY(instead.first().command.contains("pcm_s16le"));

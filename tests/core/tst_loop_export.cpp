@@ -68,7 +68,7 @@ QString canvas(int w, int h)
 
 QString sound(int input, int index, const QString &d)
 {
-    return QStringLiteral("[%1:a]%2,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
+    return QStringLiteral("[%1:a:0]%2,asetpts=PTS-STARTPTS,apad=whole_dur=%3,atrim=0:%3,asetpts=PTS-STARTPTS[a%4]")
         .arg(input)
         .arg(A_NORM, d)
         .arg(index);
@@ -127,7 +127,8 @@ QString picture(int input, const QString &canvas_filter, int frames, int index)
 
 QString exact_sound(int input, qint64 samples, int index)
 {
-    return QStringLiteral("[%1:a]%2,apad=whole_len=%3,atrim=end_sample=%3,asetpts=PTS-STARTPTS[a%4]")
+    return QStringLiteral("[%1:a:0]%2,asetpts=PTS-STARTPTS,aresample=44100:async=1:min_hard_comp=0.001:first_pts=0,"
+                          "apad=whole_len=%3,atrim=end_sample=%3,asetpts=PTS-STARTPTS[a%4]")
         .arg(input)
         .arg(A_NORM)
         .arg(samples)
@@ -136,7 +137,8 @@ QString exact_sound(int input, qint64 samples, int index)
 
 QString exact_clip_sound(qint64 samples)
 {
-    return QStringLiteral("[0:a:0]aresample=48000:async=1:min_hard_comp=0.001:first_pts=0,apad,atrim=end_sample=%1")
+    return QStringLiteral("[0:a:0]asetpts=PTS-STARTPTS,aresample=48000:async=1:min_hard_comp=0.001:first_pts=0,apad,"
+                          "atrim=end_sample=%1")
         .arg(samples);
 }
 
@@ -732,7 +734,7 @@ private slots:
         const QString graph = plan.commands()[0][plan.commands()[0].indexOf("-filter_complex") + 1];
         QVERIFY2(graph.contains(sound(0, 0, "2.000")), qPrintable(graph));
         // The MP3's own length (about 3 s; MP3 framing adds a few milliseconds).
-        QVERIFY2(graph.contains("[1:a]" + A_NORM + ",apad=whole_dur=3.0"), qPrintable(graph));
+        QVERIFY2(graph.contains("[1:a:0]" + A_NORM + ",asetpts=PTS-STARTPTS,apad=whole_dur=3.0"), qPrintable(graph));
         QVERIFY2(graph.contains(sound(2, 2, "2.000")), qPrintable(graph));
     }
 

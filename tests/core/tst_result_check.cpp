@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
 #include <optional>
 #include <cstdio>
 
@@ -278,6 +279,56 @@ private slots:
         QVERIFY(QFile::remove(c));
         QVERIFY(QFile::remove(b));
         QCOMPARE(changed_source_problem(stamps).value_or(QString()), QStringLiteral("File sumber berubah saat export: b.wav"));
+    }
+
+    // The level check compares how often the result is heard with how often its sources are:
+    // windows given as loud (a 0.1 amplitude tone) or quiet (digital silence), result first.
+    void level_problem_table_data()
+    {
+        QTest::addColumn<QString>("windows");   // one letter a window: L loud, q quiet; a space between files
+        QTest::addColumn<QList<double>>("seconds");
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("silent result, heard source") << "Lqqqqqqq LLLLLLLL" << QList<double>{10} << true;
+        QTest::newRow("result heard half as often") << "LLLLqqqq LLLLLLLL" << QList<double>{10} << false;
+        QTest::newRow("result under half") << "LLLqqqqq LLLLLLLL" << QList<double>{10} << true;
+        QTest::newRow("quiet source, quiet result") << "qqqqqqqq Lqqqqqqq" << QList<double>{10} << false;
+        // Weighted by how long each source plays: a long quiet track, a short loud one.
+        QTest::newRow("mostly quiet sources") << "qqqqqqqq qqqqqqqq LLLLLLLL" << QList<double>{90, 10} << false;
+        QTest::newRow("mostly loud sources") << "qqqqqqqq LLLLLLLL qqqqqqqq" << QList<double>{90, 10} << true;
+        QTest::newRow("no sources") << "qqqqqqqq" << QList<double>{} << false;
+    }
+    void level_problem_table()
+    {
+        QFETCH(QString, windows);
+        QFETCH(QList<double>, seconds);
+        QFETCH(bool, problem);
+        QByteArray pcm;
+        for (const QChar c : windows) {
+            if (c == QLatin1Char(' '))
+                continue;
+            for (int i = 0; i < LEVEL_RATE; ++i) {
+                const qint16 v = c == QLatin1Char('L') ? qint16(3277 * std::sin(i * 0.3)) : qint16(0);
+                pcm.append(reinterpret_cast<const char *>(&v), 2);
+            }
+        }
+        QList<SoundSource> sources;
+        for (const double s : seconds)
+            sources << SoundSource{QStringLiteral("/m/x.mp3"), s};
+        const std::optional<QString> found = level_problem(pcm, sources);
+        QCOMPARE(found.has_value(), problem);
+        if (found)
+            QVERIFY(found->startsWith(QStringLiteral("Hasil tidak sesuai: suara hasil hampir seluruhnya senyap")));
+    }
+
+    void level_check_reads_windows_of_the_result_then_each_source()
+    {
+        const QStringList args = level_check_arguments("/out/hasil.part.mp4", 80.0, {SoundSource{"/in/a b.mp3", 8.0}});
+        // Eight windows of the result 10 s apart from 4.5 s, then eight of the source 1 s apart.
+        QCOMPARE(args.count("-i"), 16);
+        QCOMPARE(args.mid(args.indexOf("-ss"), 6), (QStringList{"-ss", "4.500", "-t", "1", "-i", "/out/hasil.part.mp4"}));
+        const int source = args.indexOf("/in/a b.mp3");
+        QCOMPARE(args.mid(source - 5, 6), (QStringList{"-ss", "0.000", "-t", "1", "-i", "/in/a b.mp3"}));
+        QCOMPARE(args.mid(args.size() - 5), (QStringList{"-map", "[out]", "-f", "s16le", "-"}));
     }
 };
 

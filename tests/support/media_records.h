@@ -18,6 +18,7 @@ inline VideoItem video(const QString &path, double duration, const QString &reso
     v.resolution = resolution;
     v.video_codec = QStringLiteral("h264");
     v.has_audio = has_audio;
+    v.audio_codec = has_audio ? QStringLiteral("aac") : QStringLiteral("-");
     return v;
 }
 
