@@ -873,9 +873,7 @@ QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QSt
         })) {
         if (asked == QLatin1String(".mp4"))
             return spelled;
-        throw UserError(QStringLiteral("Loop video hanya bisa disimpan sebagai .mp4, bukan %1. "
-                                       "Ganti ekstensi file output.")
-                            .arg(asked));
+        throw UserError(only_mp4_text(QStringLiteral("Loop video"), asked));
     }
     if (AUDIO_OUT_EXTS.contains(asked) || asked == QLatin1String(".mp4"))
         return spelled;
