@@ -143,6 +143,12 @@ static int _name_units(const QString &name)
 #endif
 }
 
+bool file_name_fits(const QString &path)
+{
+    const NameParts parts = _split_name(path);
+    return _name_units(parts.stem + parts.extension) <= NAME_MAX_UNITS;
+}
+
 QString partial_output_path(const QString &path)
 {
     const NameParts parts = _split_name(path);

@@ -814,6 +814,11 @@ private slots:
         QTest::newRow("compress: line break in the output name")
             << QStringList{"compress", "-o", "NEWLINE", "CLIP"}
             << "Nama file tidak boleh berisi baris baru: a\\nb.mp4" << false;
+        // One byte more than a folder entry takes: refused before FFmpeg runs, as the system says.
+        QTest::newRow("cbr: name of 256 bytes") << QStringList{"cbr", "-o", "OUTLONG", "CLIP"}
+                                                << "Nama file terlalu panjang untuk sistem file. Pakai nama yang lebih "
+                                                   "pendek."
+                                                << false;
         // A file that is not there is said to be missing, by name, whatever the command.
         QTest::newRow("cbr input missing") << QStringList{"cbr", "-o", "OUT", "MISSING"}
                                            << "File input tidak ditemukan: missing.mp4" << false;
@@ -885,6 +890,7 @@ private slots:
                                              {"OUTMP3", c.out_dir + "/out.mp3"},
                                              {"OUTXYZ", c.out_dir + "/out.xyz"},
                                              {"OUTWEBM", c.out_dir + "/out.webm"},
+                                             {"OUTLONG", c.out_dir + "/" + QString(252, 'n') + ".mp4"},
                                              {"NEWLINE", c.out_dir + "/a\nb.mp4"},
                                              {"MISSING", c.out_dir + "/missing.mp4"},
                                              {"NOFOLDER", c.out_dir + "/no/such/out.mp4"},
