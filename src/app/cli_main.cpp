@@ -38,10 +38,13 @@
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
+#include "core/export_output.h"
+#include "core/failure_reason.h"
 #include "core/filename_safe.h"
 #include "core/job_temp_folder.h"
 #include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
+#include "core/input_files.h"
 #include "core/join_job.h"
 #include "core/loop_job.h"
 #include "core/tool_locator.h"
@@ -236,8 +239,15 @@ int run_job(ExportPlan plan, const CliOptions &options)
         } else if (status == JobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
-            print_err(message);
-            exit_code = EXIT_FFMPEG_FAILED;
+            const FailureExplanation why = explain_job_failure(message, job.output_path());
+            print_err(why.headline);
+            // A reason recognised is said in one line the user can act on; for any other,
+            // FFmpeg's own last lines are the only clue and follow the headline.
+            if (why.headline == FFMPEG_FAILED_HEADLINE)
+                print_err(why.details);
+            // A job that never got to FFmpeg failed on what the user gave it (a folder that
+            // cannot be written, a name the lists cannot hold): usage, as the help says.
+            exit_code = job.failed_before_steps() ? EXIT_USAGE : EXIT_FFMPEG_FAILED;
         }
         QCoreApplication::exit(exit_code);
     });
@@ -418,11 +428,31 @@ int command_encoders(const CliOptions &options, const FFToolPaths &tools)
 QString output_folder(const QString &output) { return QFileInfo(output).absolutePath(); }
 QString output_name(const QString &output) { return QFileInfo(output).fileName(); }
 
+QStringList absolute_paths(const QStringList &files)
+{
+    QStringList out;
+    for (const QString &file : files)
+        out << QFileInfo(file).absoluteFilePath();
+    return out;
+}
+
+// The format given to a name typed without one, said first among the plan's notices with the
+// name the plan asks for (already cleaned, not yet made unique), as a loop plan says it.
+void tell_name_change(ExportPlan &plan, const AskedOutputName &asked)
+{
+    if (!asked.extension_added)
+        return;
+    const QString requested = plan.output_base_path.isEmpty() ? plan.output_path : plan.output_base_path;
+    plan.notices.prepend(JobNotice{NoticeKind::SettingChanged, missing_extension_line(QFileInfo(requested).fileName())});
+}
+
 int command_join(const CliOptions &options, const FFToolPaths &tools)
 {
+    const AskedOutputName asked = asked_mp4_output_name(options.output, QStringLiteral("Hasil gabung video"));
     JoinJobInputs inputs;
     inputs.ffmpeg_path = tools.ffmpeg;
     inputs.ffprobe_path = tools.ffprobe;
+    validate_input_files(absolute_paths(options.files), QStringLiteral("File video"));
     // A track or music file that cannot be used is named before anything probes it: a pipe
     // would keep ffprobe, and then FFmpeg, waiting for ever.
     for (const QString &file : options.audio_files) {
@@ -442,8 +472,8 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
         inputs.backsounds.append(BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec});
     }
     JoinSettings &settings = inputs.settings;
-    settings.output_name = output_name(options.output);
-    settings.output_dir = output_folder(options.output);
+    settings.output_name = output_name(asked.name);
+    settings.output_dir = output_folder(asked.name);
     settings.mode_proses = options.join_mode;
     settings.quality = options.quality;
     settings.encoder_preference = options.encoder_preference;
@@ -468,14 +498,17 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     const PreparedJoinJob job = prepare_join_job(inputs);
     ExportPlan plan = join_export_plan(job, folder, tools.ffprobe);
     folder.reset();   // the plan holds it now
+    tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
 }
 
 int command_loop(const CliOptions &options, const FFToolPaths &tools)
 {
+    validate_output_name_line_breaks(options.output);
     LoopJobInputs inputs;
     inputs.ffmpeg_path = tools.ffmpeg;
     inputs.ffprobe_path = tools.ffprobe;
+    validate_input_files(absolute_paths(options.files), QStringLiteral("File"));
     for (const QString &file : options.files)
         inputs.items.append(build_loop_media_item(tools.ffprobe, QFileInfo(file).absoluteFilePath()));
     LoopSettings &settings = inputs.settings;
@@ -509,18 +542,22 @@ OutputPolicy conversion_policy(const CliOptions &options)
 
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
 {
+    const AskedOutputName asked = asked_mp4_output_name(options.output, QStringLiteral("Hasil CBR"));
     const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
     validate_conversion_input(input);
     const VideoItem video = build_video_item(tools.ffprobe, input);
     validate_conversion_source(video);
     const OutputPolicy policy = conversion_policy(options);
-    const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
+    const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(asked.name).absoluteFilePath(),
                                     options.cbr_preset, options.keyframe_sec, !options.no_audio, policy);
-    return dry_run_or_run(conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir)), options);
+    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
+    tell_name_change(plan, asked);
+    return dry_run_or_run(std::move(plan), options);
 }
 
 int command_compress(const CliOptions &options, const FFToolPaths &tools)
 {
+    const AskedOutputName asked = asked_mp4_output_name(options.output, QStringLiteral("Hasil kompres"));
     const QString input = QFileInfo(options.files.value(0)).absoluteFilePath();
     validate_conversion_input(input);
     const VideoItem video = build_video_item(tools.ffprobe, input);
@@ -528,7 +565,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
     const OutputPolicy policy = conversion_policy(options);
-    const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(options.output).absoluteFilePath(),
+    const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(asked.name).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
     if (options.verbose) {
         // The page's estimate for the same source, so a run can be held against it.
@@ -541,7 +578,9 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
                                                   video.duration, video.has_audio),
                            format_fixed(mb, 3)));
     }
-    return dry_run_or_run(conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir)), options);
+    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
+    tell_name_change(plan, asked);
+    return dry_run_or_run(std::move(plan), options);
 }
 
 } // namespace

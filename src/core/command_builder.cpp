@@ -1,5 +1,6 @@
 #include "core/command_builder.h"
 
+#include "core/concat_list_text.h"
 #include "core/export_output.h"
 #include "core/number_format.h"
 #include "core/sound_block.h"
@@ -424,28 +425,23 @@ void write_concat_list(const QStringList &paths, const QString &list_path, const
         }
     }
 
-    QStringList lines;
+    QList<QByteArray> lines;
     lines.reserve(paths.size());
     for (const QString &path : paths) {
         QString p = path;
 #ifdef Q_OS_WIN
         p = QDir::fromNativeSeparators(p);
 #endif
-        // Outside Windows a backslash is an ordinary character of a file name; inside single
-        // quotes the concat demuxer takes it literally, so it is written as it is.
-        QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(p));
-        // FFmpeg's quoting: close the quote, an escaped quote, reopen the quote.
-        absolute.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-        lines << QStringLiteral("file '") + absolute + QLatin1Char('\'');
+        lines << "file " + concat_list_quoted_path(QDir::cleanPath(QDir::current().absoluteFilePath(p)));
         if (!duration_text.isEmpty())
-            lines << QStringLiteral("duration ") + duration_text;
+            lines << "duration " + duration_text.toUtf8();
     }
 
     // QSaveFile: the earlier list stays whole until the new one is completely written.
     QSaveFile file(list_path);
     if (!file.open(QIODevice::WriteOnly))
         throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list_path, file.errorString()));
-    const QByteArray data = lines.join(QLatin1Char('\n')).toUtf8();
+    const QByteArray data = lines.join('\n');
     if (file.write(data) != data.size() || !file.commit())
         throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list_path, file.errorString()));
 }

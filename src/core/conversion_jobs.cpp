@@ -10,12 +10,14 @@
 #include "core/export_output.h"
 #include "core/file_identity.h"
 #include "core/filename_safe.h"
+#include "core/input_files.h"
 #include "core/user_error.h"
 
 void validate_conversion_input(const QString &input_path)
 {
-    if (input_path.isEmpty() || !QFileInfo(input_path).isFile())
+    if (input_path.isEmpty())
         throw UserError(QStringLiteral("File input tidak ditemukan."));
+    validate_input_files({input_path}, QStringLiteral("File input"));
 }
 
 QString conversion_output_path(const QString &source, const QString &chosen, const QString &same_file_suffix)
@@ -32,6 +34,22 @@ QString conversion_output_path(const QString &source, const QString &chosen, con
 }
 
 namespace {
+
+// The source is never written over, whatever the policy: another name is taken, and said.
+QString output_beside_source(const QString &source, const QString &chosen, const QString &same_file_suffix,
+                             QStringList *log_lines, QList<JobNotice> *notices)
+{
+    validate_output_name_line_breaks(chosen);
+    const QString path = conversion_output_path(source, chosen, same_file_suffix);
+    if (path != QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())) {
+        const QString line = QStringLiteral("File output sama dengan file input — disimpan sebagai: %1 "
+                                            "(file input tidak ditimpa).")
+                                 .arg(QFileInfo(path).fileName());
+        *log_lines << line;
+        *notices << JobNotice{NoticeKind::OutputRenamed, line};
+    }
+    return path;
+}
 
 // KeepExisting: the first free name, said in the log and as a notice when it changed.
 QString output_for_policy(const QString &path, OutputPolicy policy, QStringList *log_lines, QList<JobNotice> *notices)
@@ -128,7 +146,8 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
     }
 
     QStringList name_lines;
-    job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_out"));
+    job.requested_output_path =
+        output_beside_source(source.path, chosen_output, QStringLiteral("_out"), &name_lines, &job.notices);
     job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, label] = build_cbr_command(ffmpeg_path, source.path, job.output_path, key, keyframe_sec,
                                                     keep_audio && source.has_audio, source.chosen_sound_track);
@@ -155,7 +174,8 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     CompressJob job;
     job.output_policy = policy;
     QStringList name_lines;
-    job.requested_output_path = conversion_output_path(source.path, chosen_output, QStringLiteral("_compressed_v2"));
+    job.requested_output_path = output_beside_source(source.path, chosen_output, QStringLiteral("_compressed_v2"),
+                                                     &name_lines, &job.notices);
     job.output_path = output_for_policy(job.requested_output_path, policy, &name_lines, &job.notices);
     const auto [command, encoder] = build_compress_command(ffmpeg_path, source.path, job.output_path, profile_key,
                                                            keep_resolution, width, height, status, true,

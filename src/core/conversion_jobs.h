@@ -13,7 +13,9 @@
 // The one-command jobs of the CBR and compression pages, as plain values so the window
 // and the command-line tool make the same decisions.
 
-// Throws UserError("File input tidak ditemukan.") when `input_path` is not an existing file.
+// Throws UserError("File input tidak ditemukan.") for an empty path, and input_file_problem's
+// text ("File input tidak ditemukan: a.mp4", "File input bukan file biasa: folder", …) when the
+// file cannot be read.
 void validate_conversion_input(const QString &input_path);
 // The probed source: a picture stream and a readable length (validate_video_sources).
 void validate_conversion_source(const VideoItem &source);
@@ -56,9 +58,11 @@ inline const QString CBR_PRESET_DISABLED_TEXT = QStringLiteral("Sumber di bawah 
 
 // `preset_key` empty: the preset suggested for the source's size; a preset larger than the
 // source allows falls back to the default with a notice. `keep_audio` counts only when the
-// source has sound. With KeepExisting an existing output name is not replaced: the plan takes
-// the first free numbered name (with its log line and notice); with ReplaceExisting the file is
-// replaced once the result is complete.
+// source has sound. An output that is the source itself becomes conversion_output_path's name,
+// with a notice "File output sama dengan file input — disimpan sebagai: {name} (file input tidak
+// ditimpa)."; a line break in the name is refused (UserError). With KeepExisting an existing
+// output name is not replaced: the plan takes the first free numbered name (with its log line
+// and notice); with ReplaceExisting the file is replaced once the result is complete.
 CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
                     const QString &preset_key, int keyframe_sec, bool keep_audio,
                     OutputPolicy policy = OutputPolicy::ReplaceExisting);

@@ -126,9 +126,11 @@ void ExportJob::_begin()
         if (_plan.prepare)
             _plan.prepare();
     } catch (const UserError &error) {
+        _failed_before_steps = true;
         _fail(error.text());
         return;
     } catch (const std::exception &error) {
+        _failed_before_steps = true;
         _fail(QString::fromLocal8Bit(error.what()));
         return;
     }

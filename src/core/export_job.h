@@ -74,6 +74,10 @@ public:
     const FFmpegRunner *runner() const { return _runner.get(); }
     // The notices told so far (the planner's, and those of the run).
     const QList<JobNotice> &notices() const { return _notices; }
+    // A failed job that never ran FFmpeg: the output name could not be held (a folder that
+    // cannot be written) or the lists could not be written (a name with a line break). The
+    // user's input must change, not the tools.
+    bool failed_before_steps() const { return _failed_before_steps; }
 
     // Starts the job one event-loop turn later, so callers can connect first; every signal,
     // also an early failure, comes from the event loop. Ignored unless pending.
@@ -115,6 +119,7 @@ private:
     JobStatus _status = JobStatus::Pending;
     bool _cancel_requested = false;
     bool _in_runner = false;
+    bool _failed_before_steps = false;
     QList<SourceStamp> _sources;
     QList<JobNotice> _notices;
     QProcess *_check_process = nullptr;

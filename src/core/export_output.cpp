@@ -107,6 +107,48 @@ QString output_name_taken_line(const QString &file_name)
            + QStringLiteral(" (file lama tidak ditimpa).");
 }
 
+QString only_mp4_text(const QString &subject, const QString &extension)
+{
+    return QStringLiteral("%1 hanya bisa disimpan sebagai .mp4, bukan %2. Ganti ekstensi file output.")
+        .arg(subject, extension);
+}
+
+QString missing_extension_line(const QString &file_name)
+{
+    return QStringLiteral("Nama file tanpa ekstensi — disimpan sebagai: %1.").arg(file_name);
+}
+
+void validate_output_name_line_breaks(const QString &name)
+{
+    if (!name.contains(QLatin1Char('\n')) && !name.contains(QLatin1Char('\r')))
+        return;
+    QString shown = _final_component(name.trimmed());
+    shown.replace(QLatin1Char('\n'), QStringLiteral("\\n")).replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(shown));
+}
+
+QString typed_output_extension(const QString &name)
+{
+    const QString last = _final_component(name.trimmed());
+    const QString extension = last.mid(output_name_stem(last).size());
+    return extension == QLatin1String(".") ? QString() : extension;
+}
+
+AskedOutputName asked_mp4_output_name(const QString &name, const QString &subject)
+{
+    validate_output_name_line_breaks(name);
+    const QString typed = name.trimmed();
+    const QString extension = typed_output_extension(typed);
+    if (extension.compare(MP4_SUFFIX, Qt::CaseInsensitive) == 0)
+        return {typed, false};
+    if (!extension.isEmpty())
+        throw UserError(only_mp4_text(subject, extension.toLower()));
+    QString corrected = typed;
+    if (corrected.endsWith(QLatin1Char('.')))
+        corrected.chop(1);
+    return {corrected + MP4_SUFFIX, true};
+}
+
 QString join_modal_output_name(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -151,6 +193,7 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
     const QString folder = output_dir.trimmed();
     if (name.isEmpty())
         throw UserError(QStringLiteral("Nama file output tidak boleh kosong."));
+    validate_output_name_line_breaks(name);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw UserError(QStringLiteral("Folder output tidak valid."));
 

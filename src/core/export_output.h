@@ -19,6 +19,35 @@ QString output_name_stem(const QString &name);
 // what every video export writes, whatever was typed.
 QString with_mp4_suffix(const QString &name);
 
+// "{subject} hanya bisa disimpan sebagai .mp4, bukan {extension}. Ganti ekstensi file output.":
+// an export that writes MP4 asked for another format ("Loop video", "Hasil gabung", …).
+QString only_mp4_text(const QString &subject, const QString &extension);
+
+// "Nama file tanpa ekstensi — disimpan sebagai: {file_name}.": the format was chosen for a
+// name typed without one.
+QString missing_extension_line(const QString &file_name);
+
+// Throws UserError("Nama file tidak boleh berisi baris baru: {name}") when the typed name holds
+// a line break (shown as "\n" or "\r", so the message stays one line). Such a name is refused,
+// not cleaned: whatever it became would not be the name the user wrote.
+void validate_output_name_line_breaks(const QString &name);
+
+// The extension rule of an output name typed with its format (the command line's -o), for the
+// exports that write MP4 (join, CBR, compression; a video loop says the same): a name ending in
+// ".mp4" in any case stays; a name without an extension (or ending in a dot) gets ".mp4", which
+// the user is told (missing_extension_line, with the name the export then asks for); any other
+// extension is refused, only_mp4_text with `subject`. Folder parts of the name are kept.
+// Throws UserError, also for a line break.
+struct AskedOutputName {
+    QString name;
+    bool extension_added = false;
+};
+AskedOutputName asked_mp4_output_name(const QString &name, const QString &subject);
+
+// The extension as typed in the final component of `name` ("x.WebM" gives ".WebM"; "x" and
+// ".hidden" give ""), a trailing dot counting as none.
+QString typed_output_extension(const QString &name);
+
 // Name the join export modal shows when it opens: the trimmed text, or its stem
 // (else "hasil_vandrel") followed by ".mp4" when it does not end with ".mp4" in any case.
 QString join_modal_output_name(const QString &text);
@@ -74,6 +103,7 @@ QString output_name_taken_line(const QString &file_name);
 // of the typed name (the loop extension); without it the name is given ".mp4" unless it ends
 // with ".mp4" in any case. Forbidden Windows characters are replaced and an existing file is
 // never reused. Reads the file system only (existence tests).
-// Throws UserError("Nama file output tidak boleh kosong.") or UserError("Folder output tidak valid.").
+// Throws UserError("Nama file output tidak boleh kosong."), UserError("Folder output tidak valid.")
+// or the line-break error of validate_output_name_line_breaks.
 ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
                                        const std::optional<QString> &forced_extension = std::nullopt);

@@ -45,8 +45,11 @@ QString path_before_reason(QString head)
 {
     static const QRegularExpression tag(QStringLiteral("^\\[[^\\]]*\\]\\s*"));
     head.remove(tag);
+    // A full disk is reported while writing: "Error writing trailer of {path}: …",
+    // "Error closing file {path}: …".
     static const QRegularExpression opening(
-        QStringLiteral("^(?:Error opening|Could not open|Failed to open) (?:input|output)(?: files?)?:?\\s*"),
+        QStringLiteral("^(?:(?:Error opening|Could not open|Failed to open) (?:input|output)(?: files?)?"
+                       "|Error closing file|Error writing (?:trailer|header) of):?\\s*"),
         QRegularExpression::CaseInsensitiveOption);
     head.remove(opening);
     return head.trimmed();
@@ -147,8 +150,9 @@ FailureExplanation explain_job_failure(const QString &message, const QString &ou
                              : with(QStringLiteral("File sumber tidak ditemukan (dihapus atau dipindah?)"), path);
         break;
     case Reason::DiskFull:
-        headline = with(QStringLiteral("Disk penuh, tidak ada ruang tersisa di"),
-                        output_path.isEmpty() ? folder : folder_of(output_path));
+        // The folder of the file FFmpeg could not finish (the output's, or the temporary
+        // folder's for an intermediate step), else the output's.
+        headline = with(QStringLiteral("Disk penuh"), folder);
         break;
     case Reason::None:
         break;

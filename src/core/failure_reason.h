@@ -16,7 +16,8 @@ inline const QString FFMPEG_FAILED_HEADLINE = QStringLiteral("Export gagal saat 
 // FFmpeg's tail ("{path}: {reason}", "Error opening output {path}: {reason}") or in the output
 // reservation's own message ("Tidak bisa menulis di folder output: {folder} ({reason})"):
 // a read-only file system, a permission refused, a file name too long, a missing file or folder
-// and a full disk. A path is the output's when the line says "output" or it is `output_path` or
+// and a full disk ("Disk penuh: {folder}", the folder of the file FFmpeg was writing). A path
+// is the output's when the line says "output" or it is `output_path` or
 // that name's partial file; any other path is a source's. An FFmpeg failure without a known
 // reason gets FFMPEG_FAILED_HEADLINE; any other message is its own headline.
 FailureExplanation explain_job_failure(const QString &message, const QString &output_path = QString());

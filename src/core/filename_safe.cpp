@@ -1,7 +1,10 @@
 #include "core/filename_safe.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
+#include <QVector>
 
 namespace {
 
@@ -127,10 +130,47 @@ static bool _something_exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// The longest name one folder entry may have: 255 bytes on Linux and macOS file systems,
+// 255 UTF-16 units on Windows.
+constexpr int NAME_MAX_UNITS = 255;
+
+static int _name_units(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return int(name.size());
+#else
+    return int(QFile::encodeName(name).size());
+#endif
+}
+
+bool file_name_fits(const QString &path)
+{
+    const NameParts parts = _split_name(path);
+    return _name_units(parts.stem + parts.extension) <= NAME_MAX_UNITS;
+}
+
 QString partial_output_path(const QString &path)
 {
     const NameParts parts = _split_name(path);
-    return parts.folder + parts.stem + QStringLiteral(".part") + parts.extension;
+    const QString mark = QStringLiteral(".part") + parts.extension;
+    if (_name_units(parts.stem + mark) <= NAME_MAX_UNITS)
+        return parts.folder + parts.stem + mark;
+    // A final name close to the limit is legal, but its partial name would not be, and the
+    // export would fail before FFmpeg writes anything. The stem is cut instead; a short digest
+    // of the whole name keeps apart the partial files of two long names that begin alike.
+    const QString tag = QLatin1Char('~')
+                        + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1)
+                                                  .toHex()
+                                                  .left(8))
+                        + mark;
+    // Cut by whole code points, so no character is split.
+    QVector<uint> points = parts.stem.toUcs4();
+    QString stem = parts.stem;
+    while (!points.isEmpty() && _name_units(stem + tag) > NAME_MAX_UNITS) {
+        points.removeLast();
+        stem = QString::fromUcs4(points.constData(), points.size());
+    }
+    return parts.folder + stem + tag;
 }
 
 QString numbered_output_path(const QString &path, int n)

@@ -16,8 +16,14 @@ QString sanitize_windows_filename(const QString &filename);
 QString unique_output_path(const QString &path);
 
 // Where an export writes before its result is complete: "stem.part.ext" beside the final name.
-// The extension stays last, so FFmpeg picks the same container as for the final name.
+// The extension stays last, so FFmpeg picks the same container as for the final name. When that
+// name would pass the file system's 255 (bytes, or UTF-16 units on Windows), the stem is cut and
+// "~" and eight hex digits of the whole path's digest go before ".part": "stem…~1a2b3c4d.part.ext".
 QString partial_output_path(const QString &path);
+
+// Whether the final component of `path` is short enough for a folder entry: at most 255 bytes
+// (UTF-16 units on Windows).
+bool file_name_fits(const QString &path);
 
 // The candidates unique_output_path tries, in order: `path`, "stem_2.ext" … "stem_9999.ext".
 QString numbered_output_path(const QString &path, int n);

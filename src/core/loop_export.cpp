@@ -13,6 +13,7 @@
 
 #include "core/child_process.h"
 #include "core/command_builder.h"
+#include "core/concat_list_text.h"
 #include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
@@ -777,13 +778,10 @@ using namespace loop_export_detail;
 
 namespace {
 
-// FFmpeg's quoting inside a concat list: close the quote, an escaped quote, reopen the quote.
 QByteArray _quoted_entry(const QString &path)
 {
-    QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path)));
-    absolute.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    absolute.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return "file '" + absolute.toUtf8() + "'\n";
+    return "file " + concat_list_quoted_path(QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path))))
+           + '\n';
 }
 
 QByteArray _microseconds_text(qint64 us)
@@ -803,7 +801,7 @@ void _write_one_list(const LoopConcatList &list)
     }
     QList<QByteArray> lines;
     for (const QString &entry : list.entries)
-        lines << (list.plain ? QDir::fromNativeSeparators(entry).toUtf8() + '\n' : _quoted_entry(entry));
+        lines << (list.plain ? concat_list_quoted_path(entry) + '\n' : _quoted_entry(entry));
     const Ratio pass{list.pass_us_num, std::max<qint64>(1, list.pass_us_den)};
 
     // QSaveFile: an earlier list stays whole until the new one is completely written.
@@ -933,9 +931,7 @@ QString asked_loop_output_extension(const QList<LoopMediaItem> &items, const QSt
         })) {
         if (asked == QLatin1String(".mp4"))
             return spelled;
-        throw UserError(QStringLiteral("Loop video hanya bisa disimpan sebagai .mp4, bukan %1. "
-                                       "Ganti ekstensi file output.")
-                            .arg(asked));
+        throw UserError(only_mp4_text(QStringLiteral("Loop video"), asked));
     }
     if (AUDIO_OUT_EXTS.contains(asked) || asked == QLatin1String(".mp4"))
         return spelled;

@@ -1,5 +1,7 @@
 #include "core/loop_job.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 #include "core/command_builder.h"
@@ -73,8 +75,19 @@ void validate_loop_target_settings(const LoopSettings &settings, const QList<Loo
     } else if (settings.target_kind == LOOP_TARGET_COUNT) {
         if (settings.repeat_count < 1)
             throw UserError(QStringLiteral("Jumlah ulang siklus minimal 1."));
-        if (loop_cycle_duration_seconds(items) <= LOOP_MIN_CYCLE_SECONDS)
-            throw UserError(QStringLiteral("Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang."));
+        if (loop_cycle_duration_seconds(items) <= LOOP_MIN_CYCLE_SECONDS) {
+            QString text = QStringLiteral("Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.");
+            // Which file to take out of the list, in the planner's words for the same fault.
+            QStringList unreadable;
+            for (const LoopMediaItem &item : items) {
+                if (!(item.duration > 0.0))
+                    unreadable << (item.name.isEmpty() || item.name == QLatin1String("-") ? item.path : item.name);
+            }
+            if (!unreadable.isEmpty())
+                text += QStringLiteral("\nDurasi tidak terbaca untuk: %1. Hapus file itu atau ganti file yang valid.")
+                            .arg(unreadable.join(QStringLiteral(", ")));
+            throw UserError(text);
+        }
     }
 }
 
@@ -169,12 +182,16 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
         ext = s.keep_output_extension ? asked_loop_output_extension(inputs.items, s.output_name)
                                       : suggested_loop_output_extension(inputs.items);
     const ResolvedOutputPath out = resolve_output_path(s.output_name, s.output_dir, ext);
+    // A name typed without its format got the loop's: said, as a name changed for any reason is.
+    QStringList name_lines = out.log_lines;
+    if (s.keep_output_extension && ext && typed_output_extension(s.output_name).isEmpty())
+        name_lines.prepend(missing_extension_line(QFileInfo(out.requested_path).fileName()));
     const double target = compute_loop_target_duration(s, inputs.items);
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);
     job.output_name_update = out.output_name_update;
     job.requested_output_path = out.requested_path;
-    job.log_lines = out.log_lines + job.log_lines;
-    for (const QString &line : out.log_lines)
+    job.log_lines = name_lines + job.log_lines;
+    for (const QString &line : qAsConst(name_lines))
         job.notices << JobNotice{NoticeKind::SettingChanged, line};
     return job;
 }

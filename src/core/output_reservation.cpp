@@ -121,6 +121,11 @@ OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy p
             continue;
         if (policy == OutputPolicy::KeepExisting && _occupied(candidate))
             continue;
+        // The partial name always fits; the final one must too, or the result could be written
+        // but never get its name. Said as the system says it, as the other reasons are.
+        if (!file_name_fits(candidate))
+            throw UserError(QStringLiteral("Tidak bisa menulis di folder output: %1 (File name too long)")
+                                .arg(_shown(QFileInfo(candidate).absolutePath())));
         const QString partial = partial_output_path(candidate);
         QFile file(partial);
         // Created exclusively (and never through a symbolic link): of two exports that want

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include "core/concat_list_text.h"
 #include "core/number_format.h"
 #include "core/user_error.h"
 
@@ -70,7 +71,7 @@ void write_sound_block_list(const QString &list_path, const QString &block_path,
     // One path a line for FFmpeg's concatf protocol: a line break would split the path.
     if (block_path.contains(QLatin1Char('\n')) || block_path.contains(QLatin1Char('\r')))
         throw UserError(QStringLiteral("Nama file tidak boleh berisi baris baru: %1").arg(block_path));
-    const QByteArray line = QDir::fromNativeSeparators(block_path).toUtf8() + '\n';
+    const QByteArray line = concat_list_quoted_path(block_path) + '\n';
     QByteArray data;
     data.reserve(line.size() * std::max(0, count));
     for (int i = 0; i < count; ++i)

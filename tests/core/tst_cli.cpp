@@ -211,6 +211,31 @@ QList<QJsonObject> progress_lines(const CliRun &r)
     return out;
 }
 
+// A small file system of its own at `dir` for one test, gone with the object. Mounting needs
+// root; mounted() says whether it worked.
+class TestMount {
+public:
+    TestMount(const QString &dir, const QString &options) : m_dir(dir)
+    {
+        QDir().mkpath(dir);
+        if (::geteuid() != 0)
+            return;
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", options, "tmpfs", dir});
+        m_mounted = mount.waitForFinished(10000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~TestMount()
+    {
+        if (m_mounted)
+            QProcess::execute("umount", {m_dir});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_dir;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class TestCli : public QObject {
@@ -359,7 +384,12 @@ private slots:
         const PreparedJoinJob job = prepare_join_job(in);
         QCOMPARE(!job.backsound_output_path.isEmpty(), with_backsound);
 
-        const QJsonObject expected = plan_json(join_export_plan(job, nullptr, m_ffprobe), job_folder);
+        ExportPlan plan = join_export_plan(job, nullptr, m_ffprobe);
+        // The command line's own word on a name typed without a format, the first notice.
+        if (!output.contains('.'))
+            plan.notices.prepend({NoticeKind::SettingChanged,
+                                  QStringLiteral("Nama file tanpa ekstensi \u2014 disimpan sebagai: hasil_akhir_.mp4.")});
+        const QJsonObject expected = plan_json(plan, job_folder);
         const QJsonObject actual = QJsonDocument::fromJson(r.out).object();
         QCOMPARE(QJsonDocument(actual).toJson(), QJsonDocument(expected).toJson());
         // The music is the first step, which the export may do without.
@@ -453,6 +483,8 @@ private slots:
 
         const QJsonObject expected = plan_json(loop_export_plan(job, nullptr, m_ffprobe), job_folder, loop_lists(job));
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
+        if (!output.contains('.'))
+            QCOMPARE(r.err_lines().value(0), QStringLiteral("Nama file tanpa ekstensi \u2014 disimpan sebagai: loop.mp4."));
     }
 
     void dry_run_conversions_data()
@@ -756,8 +788,59 @@ private slots:
             << "Loop audio tidak bisa disimpan sebagai .xyz. Pilih salah satu: .aac, .m4a, .mp3, .ogg, .wav, .flac, "
                ".opus."
             << false;
+        // Every export that writes MP4 treats another format the same way, before anything runs.
+        QTest::newRow("join asked as webm") << QStringList{"join", "-o", "OUTWEBM", "CLIP"}
+                                            << "Hasil gabung video hanya bisa disimpan sebagai .mp4, bukan .webm. Ganti "
+                                               "ekstensi file output."
+                                            << false;
+        QTest::newRow("cbr asked as webm") << QStringList{"cbr", "-o", "OUTWEBM", "CLIP"}
+                                           << "Hasil CBR hanya bisa disimpan sebagai .mp4, bukan .webm. Ganti ekstensi "
+                                              "file output."
+                                           << false;
+        QTest::newRow("compress asked as mp3") << QStringList{"compress", "-o", "OUTMP3", "CLIP"}
+                                               << "Hasil kompres hanya bisa disimpan sebagai .mp4, bukan .mp3. Ganti "
+                                                  "ekstensi file output."
+                                               << false;
+        // A line break is refused as it is, not first "adjusted" into another name.
+        QTest::newRow("join: line break in the output name")
+            << QStringList{"join", "-o", "NEWLINE", "CLIP"} << "Nama file tidak boleh berisi baris baru: a\\nb.mp4"
+            << false;
+        QTest::newRow("loop: line break in the output name")
+            << QStringList{"loop", "-o", "NEWLINE", "CLIP"} << "Nama file tidak boleh berisi baris baru: a\\nb.mp4"
+            << false;
+        QTest::newRow("cbr: line break in the output name")
+            << QStringList{"cbr", "-o", "NEWLINE", "CLIP"} << "Nama file tidak boleh berisi baris baru: a\\nb.mp4"
+            << false;
+        QTest::newRow("compress: line break in the output name")
+            << QStringList{"compress", "-o", "NEWLINE", "CLIP"}
+            << "Nama file tidak boleh berisi baris baru: a\\nb.mp4" << false;
+        // One byte more than a folder entry takes: refused before FFmpeg runs, as the system says.
+        QTest::newRow("cbr: name of 256 bytes") << QStringList{"cbr", "-o", "OUTLONG", "CLIP"}
+                                                << "Nama file terlalu panjang untuk sistem file. Pakai nama yang lebih "
+                                                   "pendek."
+                                                << false;
+        // A file that is not there is said to be missing, by name, whatever the command.
         QTest::newRow("cbr input missing") << QStringList{"cbr", "-o", "OUT", "MISSING"}
-                                           << "File input tidak ditemukan." << false;
+                                           << "File input tidak ditemukan: missing.mp4" << false;
+        QTest::newRow("compress: folder as input") << QStringList{"compress", "-o", "OUT", "FOLDER"}
+                                                   << "File input bukan file biasa: out" << false;
+        QTest::newRow("join: missing clip") << QStringList{"join", "-o", "OUT", "CLIP", "MISSING"}
+                                            << "File video tidak ditemukan: missing.mp4" << false;
+        QTest::newRow("loop: missing file") << QStringList{"loop", "--repeat", "2", "-o", "OUT", "MISSING"}
+                                            << "File tidak ditemukan: missing.mp4" << false;
+        QTest::newRow("loop: missing file after a clip") << QStringList{"loop", "-o", "OUT", "CLIP", "MISSING"}
+                                                         << "File tidak ditemukan: missing.mp4" << false;
+#ifndef Q_OS_WIN
+        QTest::newRow("join: pipe as clip") << QStringList{"join", "-o", "OUT", "FIFO"}
+                                            << "File video bukan file biasa: pipa.mp3" << false;
+        QTest::newRow("cbr: pipe as input") << QStringList{"cbr", "-o", "OUT", "FIFO"}
+                                            << "File input bukan file biasa: pipa.mp3" << false;
+#endif
+        QTest::newRow("loop: repeats of a still image")
+            << QStringList{"loop", "--repeat", "2", "-o", "OUT", "STILL"}
+            << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.\nDurasi tidak terbaca untuk: "
+               "still.png. Hapus file itu atau ganti file yang valid."
+            << false;
         QTest::newRow("output folder missing") << QStringList{"join", "-o", "NOFOLDER", "CLIP"}
                                                << "Folder output tidak valid." << false;
 
@@ -806,6 +889,9 @@ private slots:
                                              {"OUT", c.out_dir + "/out.mp4"},
                                              {"OUTMP3", c.out_dir + "/out.mp3"},
                                              {"OUTXYZ", c.out_dir + "/out.xyz"},
+                                             {"OUTWEBM", c.out_dir + "/out.webm"},
+                                             {"OUTLONG", c.out_dir + "/" + QString(252, 'n') + ".mp4"},
+                                             {"NEWLINE", c.out_dir + "/a\nb.mp4"},
                                              {"MISSING", c.out_dir + "/missing.mp4"},
                                              {"NOFOLDER", c.out_dir + "/no/such/out.mp4"},
                                              {"SOUNDMP4", m_sound_mp4},
@@ -825,11 +911,12 @@ private slots:
             arg = values.value(arg, arg);
         const CliRun r = run_cli(tool_args(c) + args);
         QVERIFY2(r.exit_code == 2 && !r.crashed, qPrintable(r.describe()));
-        QVERIFY2(r.err_lines().value(0) == message, qPrintable(r.describe()));
+        const QStringList lines = message.split('\n');
+        QVERIFY2(r.err_lines().mid(0, lines.size()) == lines, qPrintable(r.describe()));
         if (usage_shown)
             QVERIFY(r.err.contains("Pemakaian: vandrel-cli"));
         else
-            QCOMPARE(r.err_lines().size(), 1);
+            QCOMPARE(r.err_lines().size(), lines.size());
         QVERIFY(r.out.isEmpty());
         QVERIFY(files_under(c.out_dir).isEmpty());
         QVERIFY(files_under(c.temp_dir).isEmpty());
@@ -865,6 +952,8 @@ private slots:
                                              command, "-o", out} +
                                  args);
         QVERIFY2(r.exit_code == 1 && !r.crashed, qPrintable(r.describe()));
+        // A reason not known: the general headline, then FFmpeg's own last lines as the clue.
+        QCOMPARE(r.err_lines().value(0), QStringLiteral("Export gagal saat FFmpeg berjalan."));
         QVERIFY2(r.err.contains(head.toUtf8()), qPrintable(r.describe()));
         QVERIFY2(r.err.contains("Conversion failed: disk on fire"), qPrintable(r.describe()));
         QVERIFY(r.out.isEmpty());
@@ -1144,11 +1233,187 @@ private slots:
         const CliRun r = run_cli(args + QStringList{source}, 120000);
         QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
         QCOMPARE(QFileInfo(r.last_out_line()).fileName(), expected_name);
+        // The other name is told, with or without --overwrite.
+        QCOMPARE(r.err_lines(), QStringList{"File output sama dengan file input \u2014 disimpan sebagai: " + expected_name
+                                            + " (file input tidak ditimpa)."});
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY2(f.readAll() == before, "the input was changed");
         QVERIFY(test_media::probe_duration(r.last_out_line()) > 1.5);
     }
+
+    // A name typed without its format gets the format the export writes, and the user is told
+    // in one line; the result is a real file of that format.
+    void missing_extension_is_added_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("join") << "join" << QStringList{"CLIP"} << "hasil" << "hasil.mp4";
+        QTest::newRow("cbr") << "cbr" << QStringList{"CLIP"} << "hasil" << "hasil.mp4";
+        QTest::newRow("compress, a trailing dot") << "compress" << QStringList{"--profile", "small", "CLIP"}
+                                                  << "hasil." << "hasil.mp4";
+        QTest::newRow("video loop") << "loop" << QStringList{"--repeat", "1", "CLIP"} << "hasil" << "hasil.mp4";
+        QTest::newRow("audio loop: the source's format") << "loop" << QStringList{"--repeat", "1", "WAV"} << "hasil"
+                                                         << "hasil.wav";
+    }
+    void missing_extension_is_added()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, args);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        for (QString &arg : args)
+            arg = arg == "CLIP" ? m_clip : arg == "WAV" ? m_wav : arg;
+        const Case c = new_case();
+        const CliRun r = run_cli(tool_args(c) + QStringList{command, "-o", c.out_dir + "/" + typed} + args, 120000);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), c.out_dir + "/" + written);
+        QCOMPARE(r.err_lines(), QStringList{"Nama file tanpa ekstensi \u2014 disimpan sebagai: " + written + "."});
+        QCOMPARE(files_under(c.out_dir), QStringList{c.out_dir + "/" + written});
+        QVERIFY(test_media::probe_duration(c.out_dir + "/" + written) > 1.5);
+    }
+
+    // A full disk is said in one line with the folder, not with FFmpeg's forty lines; nothing
+    // half-written stays. A real small file system fills up when the tests may mount one;
+    // otherwise a stand-in FFmpeg reports the full disk as FFmpeg does.
+    void full_disk_is_named()
+    {
+        const Case c = new_case();
+        const QString small = c.out_dir + "/kecil";
+        const TestMount mount(small, "size=200k");
+        QString ffmpeg = m_ffmpeg;
+        if (!mount.mounted())
+            ffmpeg = test_media::write_script(c.out_dir + "/..", "fake_ffmpeg",
+                                              "echo 'av_interleaved_write_frame(): No space left on device' >&2\n"
+                                              "echo 'Conversion failed!' >&2\nexit 1\n");
+        const CliRun r = run_cli({"--ffmpeg", ffmpeg, "--ffprobe", m_ffprobe, "--temp-dir", c.temp_dir, "cbr", "-o",
+                                  small + "/hasil.mp4", m_clip},
+                                 120000);
+        QVERIFY2(r.exit_code == 1 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.err_lines(), QStringList{"Disk penuh: " + small});
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(files_under(small).isEmpty(), qPrintable(files_under(small).join('\n')));
+        QVERIFY(files_under(c.temp_dir).isEmpty());
+    }
+
+    // A folder that cannot be written is the user's to change, as a wrong option is: exit 2,
+    // one line naming the folder, before FFmpeg runs.
+    void unwritable_output_folder_is_refused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("join") << "join" << QStringList{};
+        QTest::newRow("loop") << "loop" << QStringList{"--repeat", "1"};
+        QTest::newRow("cbr") << "cbr" << QStringList{};
+        QTest::newRow("compress") << "compress" << QStringList{"--overwrite"};
+    }
+    void unwritable_output_folder_is_refused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, args);
+        const Case c = new_case();
+        const QString locked = c.out_dir + "/terkunci";
+        // Root writes anywhere a permission allows nothing: a read-only file system then.
+        const TestMount mount(locked, "ro,size=64k");
+        QString expected;
+        if (::geteuid() == 0) {
+            if (!mount.mounted())
+                QSKIP("no read-only folder can be made here (root, and mount refused)");
+            expected = "Folder hanya-baca, file tidak bisa ditulis: " + locked;
+        } else {
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            expected = "Tidak ada izin menulis di folder output: " + locked;
+        }
+        const CliRun r = run_cli(tool_args(c) + QStringList{command, "-o", locked + "/hasil.mp4"} + args + QStringList{m_clip});
+        if (::geteuid() != 0)
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY2(r.exit_code == 2 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.err_lines(), QStringList{expected});
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(files_under(c.temp_dir).isEmpty());
+    }
+
+    // A name of 254 bytes is legal; the partial file written first must not make it fail.
+    void longest_output_names_are_written_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("cbr, 250 letters") << "cbr" << QString(250, 'a') + ".mp4";
+        QTest::newRow("loop, 125 two-byte letters") << "loop" << QString(125, QChar(0xE9)) + ".mp4";
+        QTest::newRow("join, 83 three-byte letters") << "join" << QString(83, QChar(0x4E2D)) + ".mp4";
+    }
+    void longest_output_names_are_written()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QVERIFY(QFile::encodeName(name).size() >= 253);
+        const Case c = new_case();
+        const QString out = c.out_dir + "/" + name;
+        QStringList args = tool_args(c) + QStringList{command, "-o", out};
+        if (command == "loop")
+            args << "--repeat" << "1";
+        const CliRun r = run_cli(args + QStringList{m_clip}, 120000);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), out);
+        QCOMPARE(files_under(c.out_dir), QStringList{out});
+        QVERIFY(test_media::probe_duration(out) > 1.5);
+    }
+
+#ifndef Q_OS_WIN
+    // Outside Windows a backslash and a quote are characters of a name, in the sources, the
+    // output and the temporary folder alike; every list FFmpeg reads must keep them.
+    void names_with_backslash_and_quote_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("loop of one clip") << "loop" << QStringList{"--repeat", "2", "CLIP1"} << "hasil\\ 'a'.mp4" << 4.0;
+        QTest::newRow("loop of two clips") << "loop" << QStringList{"--repeat", "2", "CLIP1", "CLIP2"}
+                                           << "hasil\\ 'a'.mp4" << 8.0;
+        QTest::newRow("loop of sound files") << "loop" << QStringList{"--duration", "00:00:05", "WAV1", "WAV2"}
+                                             << "hasil\\ 'a'.wav" << 5.0;
+        QTest::newRow("loop of one sound file") << "loop" << QStringList{"--repeat", "3", "WAV1"}
+                                                << "hasil\\ 'a'.wav" << 6.0;
+        QTest::newRow("join with a track") << "join" << QStringList{"--audio", "WAV1", "CLIP1"} << "hasil\\ 'a'.mp4"
+                                           << 2.0;
+        QTest::newRow("join of two clips") << "join" << QStringList{"CLIP1", "CLIP2"} << "hasil\\ 'a'.mp4" << 4.0;
+    }
+    void names_with_backslash_and_quote()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, args);
+        QFETCH(QString, output);
+        QFETCH(double, duration);
+        const Case c = new_case();
+        const QString sources = c.out_dir + "/../sumber\\ 'x'";
+        QVERIFY(QDir().mkpath(sources));
+        const QHash<QString, QString> copies{{"CLIP1", sources + "/back\\slash 'q'.mp4"},
+                                             {"CLIP2", sources + "/it's\\ \"dua\".mp4"},
+                                             {"WAV1", sources + "/lagu\\satu 'a'.wav"},
+                                             {"WAV2", sources + "/lagu\\dua.wav"}};
+        for (QString &arg : args) {
+            if (!copies.contains(arg))
+                continue;
+            const QString copy = copies.value(arg);
+            if (!QFileInfo::exists(copy))
+                QVERIFY(QFile::copy(arg.startsWith("WAV") ? m_wav : m_clip, copy));
+            arg = copy;
+        }
+        const QString temp = c.temp_dir + "/it's\\tmp";
+        const QString out = c.out_dir + "/" + output;
+        const CliRun r = run_cli(QStringList{"--ffmpeg", m_ffmpeg, "--ffprobe", m_ffprobe, "--temp-dir", temp, command, "-o", out} + args,
+                                 120000);
+        QVERIFY2(r.exit_code == 0 && !r.crashed, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), out);
+        QCOMPARE(files_under(c.out_dir), QStringList{out});
+        const double actual = test_media::probe_duration(out);
+        QVERIFY2(qAbs(actual - duration) < 0.5, qPrintable(QString::number(actual)));
+        QVERIFY(files_under(temp).isEmpty());
+    }
+#endif
 
     // ---- interruption -----------------------------------------------------------------------
 

@@ -68,16 +68,26 @@ private slots:
         QCOMPARE(conversion_output_path(source, dir.filePath("sub/src.mp4"), "_out"), dir.filePath("sub/src.mp4"));
     }
 
+    // The input is named, so the user sees which path was wrong.
     void missing_input_is_refused()
     {
         QTemporaryDir dir;
-        QVERIFY_EXCEPTION_THROWN(validate_conversion_input(dir.filePath("none.mp4")), UserError);
-        QVERIFY_EXCEPTION_THROWN(validate_conversion_input(dir.path()), UserError);
-        try {
-            validate_conversion_input(QString());
-        } catch (const UserError &error) {
-            QCOMPARE(error.text(), QStringLiteral("File input tidak ditemukan."));
-        }
+        QDir().mkpath(dir.filePath("klip"));
+        const auto refusal = [](const QString &path) {
+            try {
+                validate_conversion_input(path);
+            } catch (const UserError &error) {
+                return error.text();
+            }
+            return QString();
+        };
+        QCOMPARE(refusal(dir.filePath("none.mp4")), QStringLiteral("File input tidak ditemukan: none.mp4"));
+        QCOMPARE(refusal(dir.filePath("klip")), QStringLiteral("File input bukan file biasa: klip"));
+        QCOMPARE(refusal(QString()), QStringLiteral("File input tidak ditemukan."));
+        QFile present(dir.filePath("ada.mp4"));
+        QVERIFY(present.open(QIODevice::WriteOnly));
+        present.close();
+        QCOMPARE(refusal(present.fileName()), QString());
     }
 
     void cbr_follows_the_page_choices_data()
@@ -163,9 +173,13 @@ private slots:
                                                   QStringLiteral("small"), false, default_encoder_status());
         QCOMPARE(job.output_path, QStringLiteral("/v/src_compressed_v2.mp4"));
         QCOMPARE(job.encoder, QStringLiteral("libx264"));
+        // The output named the source: the other name is said first, in the log and as a notice.
+        const QString renamed = QStringLiteral(
+            "File output sama dengan file input \u2014 disimpan sebagai: src_compressed_v2.mp4 (file input tidak ditimpa).");
         QCOMPARE(job.log_lines,
-                 QStringList({QStringLiteral("[Compress] Encoder: libx264 | Profile: small | Keep res: False"),
+                 QStringList({renamed, QStringLiteral("[Compress] Encoder: libx264 | Profile: small | Keep res: False"),
                               QStringLiteral("[Compress] Output: /v/src_compressed_v2.mp4")}));
+        QCOMPARE(job.notices, QList<JobNotice>({JobNotice{NoticeKind::OutputRenamed, renamed}}));
         const auto expected = build_compress_command(QStringLiteral("ffmpeg"), src.path, job.output_path,
                                                      QStringLiteral("small"), false, 1920, 1080,
                                                      default_encoder_status(), true);

@@ -50,9 +50,18 @@ private slots:
         QTest::newRow("source unreadable")
             << head + "/data/klip/rahasia.mp4: Permission denied"
             << "File sumber tidak bisa dibaca (izin ditolak): /data/klip/rahasia.mp4" << true;
-        QTest::newRow("disk full")
+        QTest::newRow("disk full, no file named")
             << head + "av_interleaved_write_frame(): No space left on device\nError writing trailer"
-            << "Disk penuh, tidak ada ruang tersisa di: /data/out" << true;
+            << "Disk penuh: /data/out" << true;
+        // As FFmpeg 5 ends when the output's disk fills: the partial file is the output's.
+        QTest::newRow("disk full, partial output named")
+            << head + "av_interleaved_write_frame(): No space left on device\n"
+                      "Error writing trailer of /data/out/hasil.part.mp4: No space left on device\n"
+                      "Error closing file /data/out/hasil.part.mp4: No space left on device"
+            << "Disk penuh: /data/out" << true;
+        QTest::newRow("disk full in the temporary folder")
+            << head + "Error writing trailer of /tmp/app/job-1/loop_cycle_norm.mp4: No space left on device"
+            << "Disk penuh: /tmp/app/job-1" << true;
         QTest::newRow("a very long source name is shortened")
             << head + "/data/" + QString(100, 'a') + ".mp4: No such file or directory"
             << "File sumber tidak ditemukan (dihapus atau dipindah?): /data/" + QString(29, 'a') + "\u2026"

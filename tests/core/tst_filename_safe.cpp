@@ -115,6 +115,44 @@ private slots:
         QVERIFY(!out.contains(QLatin1Char('?')));
     }
 
+    // A final name the file system takes must give a partial name it takes too: near the limit
+    // of 255 bytes the stem of the partial name is cut, by whole characters.
+    void partial_name_fits_the_file_system_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<QString>("other_stem");  // a long name that differs only at its end
+        QTest::newRow("short name") << "hasil" << "";
+        QTest::newRow("250 ASCII letters") << QString(250, 'a') << QString(249, 'a') + "b";
+        QTest::newRow("125 two-byte letters") << QString(125, QChar(0xE9)) << QString(124, QChar(0xE9)) + "e";
+        QTest::newRow("83 three-byte letters") << QString(83, QChar(0x4E2D)) << QString(82, QChar(0x4E2D)) + "xyz";
+    }
+    void partial_name_fits_the_file_system()
+    {
+        QFETCH(QString, stem);
+        QFETCH(QString, other_stem);
+        QTemporaryDir dir;
+        const QString final_path = dir.filePath(stem + ".mp4");
+        touch(final_path);  // the final name itself is legal
+        const QString partial = partial_output_path(final_path);
+        if (other_stem.isEmpty()) {
+            QCOMPARE(partial, dir.filePath("hasil.part.mp4"));
+            return;
+        }
+        const QString name = QFileInfo(partial).fileName();
+        QCOMPARE(QFileInfo(partial).absolutePath(), QFileInfo(final_path).absolutePath());
+        QVERIFY2(name.endsWith(".part.mp4"), qPrintable(name));
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        // Cut between characters: the name survives a round trip through its bytes.
+        QCOMPARE(QFile::decodeName(QFile::encodeName(name)), name);
+        QVERIFY(name.startsWith(stem.left(50)));
+        touch(partial);
+        QVERIFY(QFileInfo(partial).isFile());
+        // The same name gives the same partial name (another process must find it), and
+        // another long name another partial name.
+        QCOMPARE(partial_output_path(final_path), partial);
+        QVERIFY(partial_output_path(dir.filePath(other_stem + ".mp4")) != partial);
+    }
+
     void unique_path_in_folder()
     {
         QTemporaryDir dir;

@@ -495,7 +495,7 @@ private slots:
         outer.keep_start = true;
         LoopConcatList plain;
         plain.path = at("plain.txt");
-        plain.entries << "/t/a.aac" << "/t/b.aac";
+        plain.entries << "/t/a.aac" << "/t/it's b\\c.aac";
         plain.count = 2;
         plain.plain = true;
         outer.companions << inner << plain;
@@ -506,7 +506,13 @@ private slots:
         QCOMPARE(read_text(outer.path), QStringLiteral("file '%1'\ninpoint 0\nduration 8.142133\n"
                                                        "file '%1'\ninpoint 0\nduration 8.142134\n")
                                             .arg(at("block.mp4")));
-        QCOMPARE(read_text(plain.path), QStringLiteral("/t/a.aac\n/t/b.aac\n/t/a.aac\n/t/b.aac\n"));
+        // concatf reads each line as one token, as the demuxer reads its "file" argument: quoted.
+#ifdef Q_OS_WIN
+        const QString second = QStringLiteral("'/t/it'\\''s b/c.aac'\n");
+#else
+        const QString second = QStringLiteral("'/t/it'\\''s b\\c.aac'\n");
+#endif
+        QCOMPARE(read_text(plain.path), QStringLiteral("'/t/a.aac'\n") + second + QStringLiteral("'/t/a.aac'\n") + second);
     }
 
     void a_line_break_in_a_name_is_refused()

@@ -140,8 +140,11 @@ private slots:
                                      << "";
         QTest::newRow("count zero") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_COUNT << 0 << ""
                                     << "Jumlah ulang siklus minimal 1.";
+        // The files of unknown length are named: the user must know which one to take out.
         QTest::newRow("count with unreadable cycle") << LoopMode::Video << "vv" << 0.0 << LOOP_TARGET_COUNT << 2
-                                                     << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
+                                                     << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.\n"
+                                                              "Durasi tidak terbaca untuk: f0.mp4, f1.mp4. Hapus file itu atau "
+                                                              "ganti file yang valid.";
         QTest::newRow("count with a 0.05 s cycle") << LoopMode::Video << "v" << 0.05 << LOOP_TARGET_COUNT << 2
                                                    << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
         QTest::newRow("count fine") << LoopMode::Video << "v" << 0.06 << LOOP_TARGET_COUNT << 2 << "" << "";
