@@ -612,7 +612,9 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     int size_w = 0;
     int size_h = 0;
     for (const LoopMediaItem &it : items) {
-        if (it.is_audio_only || it.width <= 0 || it.height <= 0) {
+        // A picture MP4 cannot hold for players (VP8, motion JPEG, MPEG-2) is encoded once into
+        // the cycle instead of being copied.
+        if (it.is_audio_only || it.width <= 0 || it.height <= 0 || !picture_copies_into_mp4(it.video_codec)) {
             need_cycle = true;
             continue;
         }
