@@ -158,7 +158,9 @@ QString InfoRow::value() const
 TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
 {
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
-    confirm_overwrite = [this](const QString &path) { return ask_overwrite(window(), path); };
+    choose_existing_output = [this](const QString &path, const QString &free_path) {
+        return ask_existing_output(window(), path, free_path);
+    };
     choose_folder = [this](const QString &title, const QString &start) {
         return QFileDialog::getExistingDirectory(this, title, start);
     };
@@ -588,16 +590,18 @@ void TabCompress::_start()
 
         const QString output =
             conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
-        // An existing file is never replaced unasked; a queued job takes the next free name instead.
-        if (!dialog.queued() && QFileInfo::exists(output) && !confirm_overwrite(output)) {
+        // An existing file is never replaced unasked, whether the job runs now or waits in the queue.
+        const std::optional<SettledOutput> settled = settle_existing_output(output, choose_existing_output);
+        if (!settled) {
             shown_dir = dialog.edit_dir->text();
             shown_name = dialog.edit_name->text();
             continue;
         }
         if (dialog.queued())
-            emit queue_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+            emit queue_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked(),
+                                settled->replace_existing);
         else
-            emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+            emit request_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked());
         return;
     }
 }

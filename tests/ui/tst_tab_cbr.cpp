@@ -585,9 +585,11 @@ private slots:
         f.close();
 
         QStringList asked;
-        QList<bool> answers{false, true};
-        page.confirm_overwrite = [&](const QString &path) {
+        QString offered;
+        QList<ExistingOutputChoice> answers{ExistingOutputChoice::Cancel, ExistingOutputChoice::Replace};
+        page.choose_existing_output = [&](const QString &path, const QString &free_path) {
             asked << path;
+            offered = free_path;
             if (asked.size() == 1)
                 script.accept = false;  // the second dialog is cancelled
             return answers.value(asked.size() - 1);
@@ -595,6 +597,7 @@ private slots:
         QSignalSpy requests(&page, &TabCbr::request_cbr);
         page._btn_start->click();
         QCOMPARE(asked, QStringList{taken});
+        QCOMPARE(offered, dir + "/siaran_2.mp4");
         QCOMPARE(script.runs, 2);
         QCOMPARE(script.shown_dir, dir);
         QCOMPARE(script.shown_name, QStringLiteral("siaran"));

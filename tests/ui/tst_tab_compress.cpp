@@ -495,22 +495,31 @@ private slots:
         QCOMPARE(page.lbl_output_dir->text(), dir);
     }
 
-    // An existing file chosen as output is replaced only when the user says so; "Tidak" reopens
-    // the output dialog with what was typed, and a cancel there starts nothing.
+    // A taken name is asked about the same way whether the job runs now or is queued:
+    // "Timpa" keeps the name and replaces, "Simpan sebagai" takes the free numbered name,
+    // "Batal" reopens the output dialog with what was typed (a cancel there starts nothing).
     void existing_output_is_asked_about_data()
     {
-        QTest::addColumn<QStringList>("answers");  // the overwrite answers, in order
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<QStringList>("answers");  // in order: "Timpa", "Simpan" or "Batal"
         QTest::addColumn<int>("dialogs");
-        QTest::addColumn<bool>("requested");
-        QTest::newRow("Ya") << QStringList{"Ya"} << 1 << true;
-        QTest::newRow("Tidak, then cancel") << QStringList{"Tidak"} << 2 << false;
-        QTest::newRow("Tidak, then Ya") << QStringList{"Tidak", "Ya"} << 2 << true;
+        QTest::addColumn<QString>("requested");    // the name sent on, empty: nothing
+        QTest::addColumn<bool>("replace");
+        for (const bool queued : {false, true}) {
+            const char *how = queued ? "queued" : "now";
+            QTest::addRow("%s: Timpa", how) << queued << QStringList{"Timpa"} << 1 << "lain.mp4" << true;
+            QTest::addRow("%s: Simpan sebagai", how) << queued << QStringList{"Simpan"} << 1 << "lain_2.mp4" << false;
+            QTest::addRow("%s: Batal, then cancel", how) << queued << QStringList{"Batal"} << 2 << "" << false;
+        }
+        QTest::newRow("now: Batal, then Timpa") << false << QStringList{"Batal", "Timpa"} << 2 << "lain.mp4" << true;
     }
     void existing_output_is_asked_about()
     {
+        QFETCH(bool, queued);
         QFETCH(QStringList, answers);
         QFETCH(int, dialogs);
-        QFETCH(bool, requested);
+        QFETCH(QString, requested);
+        QFETCH(bool, replace);
         const QString dir = case_dir();
         const QString source = sized_file(dir + "/a.mp4", MiB);
         const QString taken = sized_file(dir + "/lain.mp4", 10);
@@ -522,27 +531,36 @@ private slots:
         page.run_output_dialog = [&](OutputPathDialog &dialog) {
             shown << dialog.edit_dir->text() + "|" + dialog.edit_name->text();
             dialog.edit_name->setText("lain");
-            return ++runs <= answers.size();
+            if (++runs > answers.size())
+                return false;
+            (queued ? dialog.btn_queue : dialog.btn_start)->click();
+            return true;
         };
         QStringList asked;
-        page.confirm_overwrite = [&](const QString &path) {
-            asked << path;
-            return answers.value(asked.size() - 1) == "Ya";
+        page.choose_existing_output = [&](const QString &path, const QString &free_path) {
+            asked << path + " | " + free_path;
+            const QString answer = answers.value(asked.size() - 1);
+            return answer == "Timpa"    ? ExistingOutputChoice::Replace
+                   : answer == "Simpan" ? ExistingOutputChoice::SaveAsFree
+                                        : ExistingOutputChoice::Cancel;
         };
-        QSignalSpy spy(&page, &TabCompress::request_compress);
+        QSignalSpy now(&page, &TabCompress::request_compress);
+        QSignalSpy later(&page, &TabCompress::queue_compress);
         page._btn_compress->click();
 
         QCOMPARE(runs, dialogs);
-        QStringList every_time;
-        for (int i = 0; i < answers.size(); ++i)
-            every_time << taken;
-        QCOMPARE(asked, every_time);
+        QCOMPARE(asked, QVector<QString>(answers.size(), taken + " | " + dir + "/lain_2.mp4").toList());
         QCOMPARE(shown.value(0), dir + "|a_compressed.mp4");
         if (dialogs > 1)
             QCOMPARE(shown.value(1), dir + "|lain");
-        QCOMPARE(spy.count(), requested ? 1 : 0);
-        if (requested)
-            QCOMPARE(spy[0].value(1).toString(), taken);
+        QSignalSpy &sent = queued ? later : now;
+        QCOMPARE((queued ? now : later).count(), 0);
+        QCOMPARE(sent.count(), requested.isEmpty() ? 0 : 1);
+        if (!requested.isEmpty()) {
+            QCOMPARE(sent[0].value(1).toString(), dir + "/" + requested);
+            if (queued)
+                QCOMPARE(sent[0].value(4).toBool(), replace);
+        }
         QCOMPARE(QFileInfo(taken).size(), qint64(10));
     }
 
@@ -555,7 +573,9 @@ private slots:
         page.show();
         drop_file(page, source);
         int asked = 0;
-        page.confirm_overwrite = [&](const QString &) { return ++asked, false; };
+        page.choose_existing_output = [&](const QString &, const QString &) {
+            return ++asked, ExistingOutputChoice::Cancel;
+        };
         QSignalSpy spy(&page, &TabCompress::request_compress);
         DialogSeen seen;
         for (const QString &typed : {QStringLiteral("baru.mp4"), QStringLiteral("a.mp4")}) {

@@ -151,7 +151,9 @@ private slots:
         choose_cbr_source(*w, test_media::clip_with_sound());
         w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
         QStringList asked;
-        w->cbr_page()->confirm_overwrite = [&asked](const QString &path) { return asked << path, true; };
+        w->cbr_page()->choose_existing_output = [&asked](const QString &path, const QString &) {
+            return asked << path, ExistingOutputChoice::Replace;
+        };
         int done = 0;
         on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->cbr_page()->_btn_start->click();
@@ -191,9 +193,9 @@ private slots:
         w->show();
         const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
         const auto job = [&w, kind] { return w->job_controller()->job(kind); };
-        const auto yes = [](const QString &) { return true; };
-        w->cbr_page()->confirm_overwrite = yes;
-        w->compress_page()->confirm_overwrite = yes;
+        const auto yes = [](const QString &, const QString &) { return ExistingOutputChoice::Replace; };
+        w->cbr_page()->choose_existing_output = yes;
+        w->compress_page()->choose_existing_output = yes;
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
@@ -212,7 +214,12 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle().contains("Gagal"); },
             [](QDialog *dlg) { dlg->reject(); }, &boxes);
         if (page == "cbr")
-            w->cbr_progress_dialog()->btn_cancel->click();
+            {
+                ui_test::SeenBox asked;  // "Batalkan export?"
+                ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
+                w->cbr_progress_dialog()->btn_cancel->click();
+                QCOMPARE(asked.count, 1);
+            }
         else
             w->compress_page()->_btn_cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
