@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/conversion_jobs.h"
+#include "core/failure_reason.h"
 #include "core/ffprobe_utils.h"
 #include "core/file_filters.h"
 #include "core/filename_safe.h"
@@ -33,7 +34,9 @@ namespace {
 
 const QString NO_VALUE = QStringLiteral("\u2014");
 const QString SAME_AS_INPUT = QStringLiteral("(sama dengan file input)");
-const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)");
+// What ffprobe reads decides whether a file is a usable video; the filter only helps to find one.
+const QString VIDEO_FILTER = QStringLiteral(
+    "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg *.ts *.mts *.m2ts *.flv *.3gp);;Semua (*.*)");
 const QString DROP_TEXT = QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file");
 const QString DROP_HINT = QStringLiteral("MP4, MKV, MOV, AVI, WEBM");
 const QString NOTE_RUNNING =
@@ -425,13 +428,16 @@ void TabCompress::_on_file_selected(const QString &path)
         _show_note(QStringLiteral("\u26A0\uFE0F File tidak ditemukan: ") + info.fileName());
         return;
     }
-    // A drop is taken as the chooser would take it.
-    if (!info.isFile() || !file_matches_filter(info.fileName(), VIDEO_FILTER)) {
+    // Any file is read: ffprobe, not the name, tells whether it is a video (a .ts recording is one).
+    if (!info.isFile()) {
         _show_note(QStringLiteral("\u26A0\uFE0F Bukan file video: ") + info.fileName());
         return;
     }
     _show_note(QString());
 
+    // The video in use stays available until the new file has been read and accepted.
+    if (!_input_path.isEmpty() && _video_w > 0 && !_reading)
+        _accepted = AcceptedVideo{_input_path, _video_w, _video_h, _duration, _has_audio, _output_dir};
     _input_path = path;
     _output_dir.clear();
     lbl_output_dir->setText(SAME_AS_INPUT);
@@ -482,6 +488,7 @@ void TabCompress::_read_video()
             }
             const auto [width, height] = resolution_size(item.resolution);
             set_video_info(width, height, item.duration, item.has_audio);
+            _accepted.reset();
             _btn_compress->setEnabled(!_compress_running);
         },
         [this, generation](const QString &error) {
@@ -494,6 +501,23 @@ void TabCompress::_read_video()
 
 void TabCompress::_refuse_input(const QString &reason)
 {
+    // A bad pick does not throw away the good video chosen before it.
+    if (_accepted && QFileInfo(_accepted->path).isFile()) {
+        const AcceptedVideo kept = *_accepted;
+        _accepted.reset();
+        _input_path = kept.path;
+        _output_dir = kept.output_dir;
+        lbl_output_dir->setText(kept.output_dir.isEmpty() ? SAME_AS_INPUT : kept.output_dir);
+        _update_info_card();
+        set_video_info(kept.width, kept.height, kept.duration, kept.has_audio);
+        drop_zone->lbl_text->setText(QStringLiteral("\u2705  ") + QFileInfo(kept.path).fileName());
+        drop_zone->lbl_hint->setText(QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
+        _btn_compress->setEnabled(!_compress_running);
+        _btn_change->show();
+        _show_note(QStringLiteral("\u26A0\uFE0F ") + reason + QStringLiteral("\nVideo sebelumnya tetap dipakai."));
+        return;
+    }
+    _accepted.reset();
     _input_path.clear();
     _input_size = 0;
     _video_w = 0;
@@ -617,6 +641,7 @@ void TabCompress::on_compress_started()
     progress_bar->setValue(0);
     lbl_pct->setText(QStringLiteral("0%"));
     lbl_status->setText(QStringLiteral("Memulai kompres\u2026"));
+    lbl_status->setToolTip(QString());
     lbl_elapsed->setText(QStringLiteral("00:00"));
     _btn_compress->setEnabled(false);
     _btn_compress->hide();
@@ -641,7 +666,7 @@ void TabCompress::_tick_elapsed()
     lbl_elapsed->setText(format_elapsed(_start_time.elapsed() / 1000));
 }
 
-void TabCompress::on_compress_finished(JobStatus status, const QString &output_path, const QString &)
+void TabCompress::on_compress_finished(JobStatus status, const QString &output_path, const QString &message)
 {
     const bool success = status == JobStatus::Done;
     _compress_running = false;
@@ -676,7 +701,10 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
         progress_bar->setValue(0);
         lbl_pct->setText(QStringLiteral("0%"));
     } else {
-        lbl_status->setText(QStringLiteral("\u274C Gagal \u2014 lihat Log"));
+        // The window has no visible log: the reason itself is what the user can act on.
+        const QString reason = explain_conversion_failure(message, output_path, QStringLiteral("Proses compress gagal.")).headline;
+        lbl_status->setText(QStringLiteral("\u274C Gagal: ") + reason);
+        lbl_status->setToolTip(message);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "core/compress_engine.h"
 
@@ -183,4 +184,14 @@ private:
     QString _output_path_done;
     bool _reading = false;
     quint64 _probe_generation = 0;
+    // The last video that was read and accepted, while a newly picked file is being read.
+    struct AcceptedVideo {
+        QString path;
+        int width = 0;
+        int height = 0;
+        double duration = 0.0;
+        bool has_audio = true;
+        QString output_dir;
+    };
+    std::optional<AcceptedVideo> _accepted;
 };

@@ -770,7 +770,7 @@ private slots:
                                            << "Durasi tidak terbaca untuk: still.png" << false;
         QTest::newRow("join: text file and empty file named .mp4")
             << QStringList{"join", "-o", "OUT", "NOTMEDIA", "EMPTY"}
-            << "File tidak berisi gambar video: not_media.mp4, zero_byte.mp4" << false;
+            << "File kosong (0 byte): zero_byte.mp4\nBukan file media yang bisa dibaca: not_media.mp4" << false;
         // A replacement track or music file that cannot play is named before anything runs; a
         // pipe is refused without being opened (FFmpeg would wait on it for ever).
         QTest::newRow("join: missing track") << QStringList{"join", "-o", "OUT", "--audio", "MISSINGMP3", "CLIP"}
@@ -790,7 +790,7 @@ private slots:
         QTest::newRow("cbr: sound-only mp4") << QStringList{"cbr", "-o", "OUT", "SOUNDMP4"}
                                              << "File tidak berisi gambar video: sound_only.mp4" << false;
         QTest::newRow("compress: text file") << QStringList{"compress", "-o", "OUT", "NOTMEDIA"}
-                                             << "File tidak berisi gambar video: not_media.mp4" << false;
+                                             << "Bukan file media yang bisa dibaca: not_media.mp4" << false;
         QTest::newRow("compress: still image") << QStringList{"compress", "-o", "OUT", "STILL"}
                                                << "Durasi tidak terbaca untuk: still.png" << false;
     }
@@ -825,11 +825,13 @@ private slots:
             arg = values.value(arg, arg);
         const CliRun r = run_cli(tool_args(c) + args);
         QVERIFY2(r.exit_code == 2 && !r.crashed, qPrintable(r.describe()));
-        QVERIFY2(r.err_lines().value(0) == message, qPrintable(r.describe()));
+        // A message may name several reasons, one a line.
+        const int message_lines = int(message.count('\n')) + 1;
+        QVERIFY2(QStringList(r.err_lines().mid(0, message_lines)).join('\n') == message, qPrintable(r.describe()));
         if (usage_shown)
             QVERIFY(r.err.contains("Pemakaian: vandrel-cli"));
         else
-            QCOMPARE(r.err_lines().size(), 1);
+            QCOMPARE(r.err_lines().size(), message_lines);
         QVERIFY(r.out.isEmpty());
         QVERIFY(files_under(c.out_dir).isEmpty());
         QVERIFY(files_under(c.temp_dir).isEmpty());

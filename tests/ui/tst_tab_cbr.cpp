@@ -546,7 +546,8 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("said");
         QTest::newRow("sound only") << test_media::wav() << "File tidak berisi gambar video: " + QFileInfo(test_media::wav()).fileName();
-        QTest::newRow("not media") << test_media::not_media() << "File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName();
+        QTest::newRow("not media") << test_media::not_media() << "Bukan file media yang bisa dibaca: " + QFileInfo(test_media::not_media()).fileName();
+        QTest::newRow("empty") << test_media::zero_byte() << "File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName();
     }
     void a_source_without_a_picture_is_refused_at_once()
     {

@@ -238,15 +238,13 @@ private slots:
         QVERIFY(!page.lbl_drop_note->isVisible());
     }
 
-    // What the chooser would not offer is refused with a note, and the chosen video stays.
+    // What is not a file is refused with a note, and the chosen video stays.
     void refused_drops_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("note");
         const QString dir = m_dir.filePath("refused");
         QDir().mkpath(dir + "/folder.mp4");
-        QTest::newRow("text file") << sized_file(dir + "/catatan.txt", 10)
-                                   << QStringLiteral("\u26A0\uFE0F Bukan file video: catatan.txt");
         QTest::newRow("folder with a video name") << dir + "/folder.mp4"
                                                   << QStringLiteral("\u26A0\uFE0F Bukan file video: folder.mp4");
         QTest::newRow("file gone") << dir + "/hilang.mp4"
@@ -273,12 +271,16 @@ private slots:
         QVERIFY(!page.lbl_drop_note->isVisible());
     }
 
-    // The page does not read the file: a text file named like a video is taken here, and the
-    // window's probe at start is what rejects it. Upper-case extensions pass, as in the chooser.
-    void files_with_a_video_name_are_taken()
+    // The page does not judge a file by its name: without ffprobe a text file is taken here, and
+    // the probe is what rejects it (a .ts recording is a video whatever the chooser lists).
+    void files_are_taken_whatever_their_name()
     {
         TabCompress page;
         page.show();
+        const QString text = sized_file(case_dir() + "/catatan.txt", 10);
+        drop_file(page, text);
+        QCOMPARE(page.input_path(), text);
+        QVERIFY(!page.lbl_drop_note->isVisible());
         drop_file(page, test_media::not_media());
         QCOMPARE(page.input_path(), test_media::not_media());
         QCOMPARE(page.row_size->value(), QStringLiteral("20 B"));
@@ -305,7 +307,8 @@ private slots:
         QVERIFY(asked.isEmpty());
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
         QCOMPARE(asked, QStringList({"Pilih Video",
-                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)"}));
+                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg *.ts *.mts "
+                                     "*.m2ts *.flv *.3gp);;Semua (*.*)"}));
         QCOMPARE(page.input_path(), video);
 
         answer.clear();  // the chooser was closed without a file: the chosen one stays
@@ -678,12 +681,17 @@ private slots:
                                  << "\U0001F389 Berhasil menghemat 70% ukuran file!" << "30.00 MB";
         QTest::newRow("larger") << 120 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
                                 << "\u2705 Kompres selesai." << "120.00 MB";
-        QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal: Proses compress gagal."
                                                 << 37 << QString() << QString();
         QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
                                    << "\u274C Dibatalkan" << 0 << QString() << QString();
-        QTest::newRow("failed") << qint64(-1) << JobStatus::Failed << "ffmpeg: Invalid data" << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("failed, unknown reason")
+            << qint64(-1) << JobStatus::Failed << "FFmpeg gagal (tahap 1/1, kode 1).\n\nInvalid data" << "\u274C Gagal: Proses compress gagal."
                                 << 37 << QString() << QString();
+        QTest::newRow("failed, read-only folder")
+            << qint64(-1) << JobStatus::Failed
+            << "FFmpeg gagal (tahap 1/1, kode 1).\n\n[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
+            << "\u274C Gagal: Folder hanya-baca, file tidak bisa ditulis: /media/cd" << 37 << QString() << QString();
     }
     void finish_outcomes()
     {

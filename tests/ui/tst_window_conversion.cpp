@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QProcess>
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -242,25 +244,57 @@ private slots:
     }
 
     // The compression page reads a dropped video at once: its size and length show before any
-    // output is asked for, and a file without a picture is refused on the spot.
+    // output is asked for. A file without a picture is refused on the spot, and the good video
+    // chosen before it stays; what ffprobe reads decides, so a .ts recording is taken.
     void compress_page_reads_the_video_when_dropped()
     {
         auto w = make_window();
+        TabCompress *page = w->compress_page();
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QCOMPARE(w->compress_page()->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(w->compress_page()->_btn_compress->isEnabled());
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(page->_btn_compress->isEnabled());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(page->drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->compress_page()->drop_zone, &drop);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);
-        QVERIFY(w->compress_page()->input_path().isEmpty());
-        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
-                 "\u26A0\uFE0F File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName());
-        QVERIFY(!w->compress_page()->_btn_compress->isEnabled());
+        QApplication::sendEvent(page->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
+        QCOMPARE(page->input_path(), test_media::clip_with_sound());
+        QCOMPARE(page->lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
+                                                  + QFileInfo(test_media::not_media()).fileName()
+                                                  + "\nVideo sebelumnya tetap dipakai.");
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QCOMPARE(page->row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
+        QVERIFY(page->_btn_compress->isEnabled());
+
+        const QString ts = m_dir.filePath("rekaman.ts");
+        QCOMPARE(QProcess::execute(test_media::ffmpeg_path(),
+                                   {"-v", "error", "-y", "-i", test_media::clip_with_sound(), "-c", "copy", "-f", "mpegts", ts}),
+                 0);
+        drop_on_compress_page(*w, ts);
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(!page->lbl_drop_note->isVisible());
+        QVERIFY(page->_btn_compress->isEnabled());
+    }
+
+    // A file without a picture on an empty page leaves the page empty.
+    void compress_page_refuses_a_first_file_without_a_picture()
+    {
+        auto w = make_window();
+        TabCompress *page = w->compress_page();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(test_media::zero_byte())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->drop_zone, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
+        QVERIFY(page->input_path().isEmpty());
+        QCOMPARE(page->lbl_drop_note->text(),
+                 "\u26A0\uFE0F File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName());
+        QVERIFY(!page->_btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.

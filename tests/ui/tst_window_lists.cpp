@@ -166,8 +166,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QTRY_COMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
-        QCOMPARE(seen.text, "File tidak berisi gambar video: " + QFileInfo(picked[0]).fileName() + ", "
-                                + QFileInfo(picked[2]).fileName() + ", " + QFileInfo(picked[3]).fileName());
+        // One line per reason, so an empty file and a text file are not mistaken for sound-only files.
+        QCOMPARE(seen.text, "File kosong (0 byte): " + QFileInfo(picked[2]).fileName() + "\nBukan file media yang bisa dibaca: "
+                                + QFileInfo(picked[3]).fileName() + "\nFile tidak berisi gambar video: "
+                                + QFileInfo(picked[0]).fileName());
         QCOMPARE(names_in(w->video_page()->table), QStringList({"1:clip_sound_320x240.mp4"}));
     }
 
