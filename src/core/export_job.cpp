@@ -41,6 +41,14 @@ JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path
     return out;
 }
 
+QString notice_for_user(const JobNotice &notice)
+{
+    if (notice.kind == NoticeKind::Reencode)
+        return QStringLiteral("Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi "
+                              "(lebih lama dari Mode Cepat).");
+    return notice.text;
+}
+
 void replace_existing_output(ExportPlan &plan)
 {
     plan.output_policy = OutputPolicy::ReplaceExisting;

@@ -116,7 +116,7 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
             ExportDoneDialog done(output_path, this, ffplay_path);
             QStringList told;
             for (const JobNotice &notice : notices)
-                told << notice.text;
+                told << notice_for_user(notice);
             done.set_notices(told);
             done.exec();
         }
@@ -195,7 +195,7 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
         tab_log->append_log(QStringLiteral("[Compress] Selesai: ") + output_path);
         QStringList told;
         for (const JobNotice &notice : notices)
-            told << notice.text;
+            told << notice_for_user(notice);
         if (!told.isEmpty())
             QMessageBox::information(this, QStringLiteral("Kompres"), told.join(QLatin1Char('\n')));
         return;

@@ -291,7 +291,7 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
         ExportDoneDialog done(output_path, this, ffplay_path);
         QStringList told;
         for (const JobNotice &notice : notices)
-            told << notice.text;
+            told << notice_for_user(notice);
         done.set_notices(told);
         done.exec();
         return;

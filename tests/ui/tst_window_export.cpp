@@ -430,7 +430,8 @@ private slots:
     }
 
     // What changes the result reaches the user in the window: two clips in "Mode Cepat" are
-    // re-encoded, and both the progress dialog and the result dialog say so.
+    // re-encoded, and both the progress dialog and the result dialog say so in plain words; the
+    // log keeps the technical line.
     void notices_reach_the_window()
     {
         const QString out_dir = m_dir.filePath("notices");
@@ -456,9 +457,11 @@ private slots:
         w->_start_export();
         QVERIFY(wait_for_end(*w));
         const QString said = QStringLiteral(
-            "\u26A0 [Concat] Multi-video (beberapa file digabung) \u2014 normalize otomatis (tanpa ubah Mode Cepat di UI).");
+            "\u26A0 Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi (lebih lama "
+            "dari Mode Cepat).");
         QTRY_COMPARE(in_result, said);
         QCOMPARE(in_progress, said);
+        QVERIFY(!in_result.contains("[Concat]"));
     }
 
     // A failed export names its real reason in the "Gagal" box, with FFmpeg's lines under the
