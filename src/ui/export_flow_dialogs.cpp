@@ -201,6 +201,11 @@ ExportProgressDialog::ExportProgressDialog(QWidget *parent) : QDialog(parent)
     btn_cancel = new QPushButton(QStringLiteral("Batalkan"), this);
     _drop_shadow(btn_cancel, 16.0, 5.0, 80);
     layout->addWidget(btn_cancel);
+    // The layout's size constraint replaces the fixed width above with the contents' minimum,
+    // and a window manager then opened the dialog 208 px wide ("Export… erjalan", the notices
+    // squeezed): the bar holds the width instead.
+    const QMargins margins = layout->contentsMargins();
+    bar->setMinimumWidth(480 - margins.left() - margins.right());
     connect(btn_cancel, &QPushButton::clicked, this, [this] {
         if (!_job_running()) {
             QDialog::reject();

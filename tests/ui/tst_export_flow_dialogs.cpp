@@ -273,6 +273,18 @@ private slots:
         QCOMPARE(QDir(QFileInfo(job->plan().output_path).absolutePath()).entryList(QDir::Files), QStringList());
     }
 
+    // The window opens at least 480 wide: the layout's own minimum (about 200) made a window
+    // manager cut the title to "Export… erjalan" and squeeze the notices.
+    void the_progress_dialog_opens_wide_enough()
+    {
+        ExportProgressDialog dlg;
+        dlg.add_notice(QStringLiteral("Nama output sudah dipakai \u2014 disimpan sebagai: hasil_vandrel_2.mp4 (file lama tidak ditimpa)."));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(dlg.width() >= 480, qPrintable(QString::number(dlg.width())));
+        QVERIFY(dlg.minimumWidth() >= 480);
+    }
+
     // Once the job has ended nothing is left to lose: the keys and buttons close at once.
     void an_ended_job_closes_without_a_question()
     {
