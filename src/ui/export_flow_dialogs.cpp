@@ -240,6 +240,12 @@ void ExportProgressDialog::add_notice(const QString &text)
     const QString shown = lbl_notices->text();
     lbl_notices->setText(shown.isEmpty() ? QStringLiteral("\u26A0 ") + text : shown + QStringLiteral("\n\u26A0 ") + text);
     lbl_notices->show();
+    // A notice that arrives while the dialog is open wraps onto more lines than the window
+    // had room for. The layout's minimum ignores a wrapped label's height, so the label asks for
+    // it as its minimum, and the size constraint then grows the window: no line is hidden
+    // behind the button.
+    const int label_width = std::max(lbl_notices->width(), bar->minimumWidth());
+    lbl_notices->setMinimumHeight(lbl_notices->heightForWidth(label_width));
 }
 
 bool ExportProgressDialog::_job_running() const

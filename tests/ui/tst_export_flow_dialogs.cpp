@@ -283,6 +283,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         QVERIFY2(dlg.width() >= 480, qPrintable(QString::number(dlg.width())));
         QVERIFY(dlg.minimumWidth() >= 480);
+        // A second notice while it is open: the window grows, the button stays below the text.
+        dlg.add_notice(QStringLiteral("Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung "
+                                      "rapi (lebih lama dari Mode Cepat)."));
+        QTRY_VERIFY(dlg.lbl_notices->geometry().bottom() < dlg.btn_cancel->geometry().top());
+        QVERIFY(dlg.btn_cancel->geometry().bottom() <= dlg.height());
     }
 
     // Once the job has ended nothing is left to lose: the keys and buttons close at once.
