@@ -12,6 +12,31 @@
 #include <thread>
 #include <vector>
 
+// What a list shows while a batch is read: "Membaca file… 115/200".
+inline QString reading_progress_text(int done, int total)
+{
+    return QStringLiteral("Membaca file\u2026 %1/%2").arg(done).arg(total);
+}
+
+// The answer to Export while files are still being read.
+inline QString reading_wait_text()
+{
+    return QStringLiteral("Masih membaca file\u2026");
+}
+inline QString reading_wait_detail(int done, int total)
+{
+    return QStringLiteral("Sudah %1 dari %2 file terbaca. Tekan Export lagi setelah semua file masuk daftar.")
+        .arg(done)
+        .arg(total);
+}
+
+// How many files are read before the rows read so far are shown: enough to keep every thread
+// busy, few enough that the list grows every second or two.
+inline int reading_chunk_size(int threads)
+{
+    return std::max(8, 2 * std::max(threads, 1));
+}
+
 // Runs `probe` for every path on up to `max_threads` threads at once and returns the results
 // in the order of `paths` (the order the user picked them). Probing is waiting on one ffprobe
 // child per file, so a batch on two cores takes about half the time of probing one by one.

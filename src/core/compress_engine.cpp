@@ -10,23 +10,22 @@
 namespace compress_engine_detail {
 
 namespace {
-// The long side is limited, whichever way the picture stands: an upright phone video keeps
-// its orientation (2160x3840 -> 1080x1920, as 3840x2160 -> 1920x1080).
+// A landscape picture is limited in width, any other in height, as the tests below compare
+// width and height: an upright 1080x1920 phone video is above 1080 in height and becomes 608x1080,
+// so a compressed phone video really gets smaller.
 const QString SCALE_1080 =
-    QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1920)':flags=lanczos");
+    QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1080)':flags=lanczos");
 const QString SCALE_720 =
-    QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,1280)':flags=lanczos");
+    QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,720)':flags=lanczos");
 } // namespace
 
 QString _scale_filter(int width, int height, const QString &profile_key)
 {
     if (width <= 0 || height <= 0)
         return QString();
-    const int long_side = std::max(width, height);
-    const int short_side = std::min(width, height);
-    if (short_side > 1080 || long_side > 1920)
+    if (height > 1080 || width > 1920)
         return SCALE_1080;
-    if (profile_key == QLatin1String("small") && (short_side > 720 || long_side > 1280))
+    if (profile_key == QLatin1String("small") && (height > 720 || width > 1280))
         return SCALE_720;
     return QString();
 }
@@ -173,9 +172,11 @@ double estimate_output_size_mb(qint64 input_size_bytes, const QString &profile_k
     double out_video_bps = _profile_factor(profile.key) * std::pow(pixels, PIXEL_EXPONENT) *
                            std::pow(std::max(1.0, video_bps), SOURCE_RATE_EXPONENT);
     if (!filter.isEmpty()) {
-        const double long_side = std::max(video_width, video_height);
-        const double limit = filter == SCALE_720 ? 1280.0 : 1920.0;
-        out_video_bps *= std::pow((limit / long_side) * (limit / long_side), DOWNSCALE_EXPONENT);
+        // The side the filter sets: the width of a landscape picture, the height of any other.
+        const bool landscape = video_width > video_height;
+        const double limit = filter == SCALE_720 ? (landscape ? 1280.0 : 720.0) : (landscape ? 1920.0 : 1080.0);
+        const double ratio = limit / (landscape ? video_width : video_height);
+        out_video_bps *= std::pow(ratio * ratio, DOWNSCALE_EXPONENT);
     }
     out_video_bps = std::min(out_video_bps, video_bps * MAX_VIDEO_GROWTH);
     const double out_audio_bps = has_audio ? _audio_bits_per_second(profile.audio_bitrate) : 0.0;

@@ -41,6 +41,29 @@ JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path
     return out;
 }
 
+QString notice_for_user(const JobNotice &notice)
+{
+    if (notice.kind == NoticeKind::Reencode)
+        return QStringLiteral("Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi "
+                              "(lebih lama dari Mode Cepat).");
+    return notice.text;
+}
+
+void replace_existing_output(ExportPlan &plan)
+{
+    plan.output_policy = OutputPolicy::ReplaceExisting;
+    const QString asked = plan.output_base_path;
+    if (asked.isEmpty() || asked == plan.output_path)
+        return;
+    plan.steps = steps_writing_partial(plan.steps, plan.output_path, asked);
+    const QString renamed_line = output_name_taken_line(QFileInfo(plan.output_path).fileName());
+    plan.log_lines.removeAll(renamed_line);
+    for (int i = plan.notices.size() - 1; i >= 0; --i)
+        if (plan.notices.at(i).kind == NoticeKind::OutputRenamed || plan.notices.at(i).text == renamed_line)
+            plan.notices.removeAt(i);
+    plan.output_path = asked;
+}
+
 ExportJob::ExportJob(ExportPlan plan, QObject *parent)
     : QObject(parent)
     , _plan(std::move(plan))

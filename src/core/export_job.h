@@ -47,6 +47,15 @@ struct ExportPlan {
 // `partial_path` instead (what a dry run shows).
 JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path, const QString &partial_path);
 
+// What the user reads of a notice: the log keeps the planner's technical line ("[Concat]
+// Multi-video … normalize otomatis …"); the dialogs say the same in plain Indonesian.
+QString notice_for_user(const JobNotice &notice);
+
+// The plan changed to write the name the user asked for (`output_base_path`) and to replace the
+// file there once the result is complete, because the user chose "Timpa" for it. The planner's
+// "Nama output sudah dipakai …" line and notice go, as the name is no longer changed.
+void replace_existing_output(ExportPlan &plan);
+
 // One export from start to end: reserve the output name, prepare, run the steps on the job's
 // own FFmpegRunner, check the result, then either put the complete result under its final name
 // or leave nothing behind, and remove the temporary folder in every case. The window's

@@ -58,46 +58,72 @@ QString output_name_stem(const QString &name)
     return last;
 }
 
+namespace {
+
+// Why a clip cannot be joined, in the order the lines are told; None: it can.
+enum class ClipProblem { None, Empty, NotMedia, NoPicture, NoLength };
+
+ClipProblem _clip_problem(const VideoItem &item)
+{
+    const bool no_picture = item.video_codec == QLatin1String("-") || item.resolution == QLatin1String("-");
+    if (no_picture) {
+        const QFileInfo file(item.path);
+        if (file.isFile() && file.size() == 0)
+            return ClipProblem::Empty;
+        // ffprobe found neither picture nor sound nor a length: not a media file it can read
+        // (a text file named .mp4, a broken download).
+        if (!item.has_audio && !(item.duration > 0))
+            return ClipProblem::NotMedia;
+        return ClipProblem::NoPicture;
+    }
+    return item.duration > 0 ? ClipProblem::None : ClipProblem::NoLength;
+}
+
+} // namespace
+
 void validate_video_sources(const QList<VideoItem> &videos)
 {
+    QStringList empty;
+    QStringList not_media;
     QStringList no_picture;
     QStringList no_length;
     for (const VideoItem &item : videos) {
-        if (item.video_codec == QLatin1String("-") || item.resolution == QLatin1String("-"))
-            no_picture << item.name;
-        else if (!(item.duration > 0))
-            no_length << item.name;
+        switch (_clip_problem(item)) {
+        case ClipProblem::Empty: empty << item.name; break;
+        case ClipProblem::NotMedia: not_media << item.name; break;
+        case ClipProblem::NoPicture: no_picture << item.name; break;
+        case ClipProblem::NoLength: no_length << item.name; break;
+        case ClipProblem::None: break;
+        }
     }
+    const QString comma = QStringLiteral(", ");
+    QStringList lines;
+    if (!empty.isEmpty())
+        lines << QStringLiteral("File kosong (0 byte): ") + empty.join(comma);
+    if (!not_media.isEmpty())
+        lines << QStringLiteral("Bukan file media yang bisa dibaca: ") + not_media.join(comma);
     if (!no_picture.isEmpty())
-        throw UserError(QStringLiteral("File tidak berisi gambar video: ") + no_picture.join(QStringLiteral(", ")));
+        lines << QStringLiteral("File tidak berisi gambar video: ") + no_picture.join(comma);
     if (!no_length.isEmpty())
-        throw UserError(QStringLiteral("Durasi tidak terbaca untuk: ") + no_length.join(QStringLiteral(", ")));
+        lines << QStringLiteral("Durasi tidak terbaca untuk: ") + no_length.join(comma);
+    if (!lines.isEmpty())
+        throw UserError(lines.join(QLatin1Char('\n')));
 }
 
 QList<VideoItem> usable_video_sources(const QList<VideoItem> &videos, QString *refused)
 {
     QList<VideoItem> usable;
-    QList<VideoItem> no_picture;
-    QList<VideoItem> no_length;
-    for (const VideoItem &item : videos) {
-        try {
-            validate_video_sources({item});
-            usable << item;
-        } catch (const UserError &) {
-            (item.video_codec == QLatin1String("-") || item.resolution == QLatin1String("-") ? no_picture : no_length)
-                << item;
-        }
-    }
-    QStringList lines;
-    for (const QList<VideoItem> &group : {no_picture, no_length}) {
-        try {
-            validate_video_sources(group);
-        } catch (const UserError &e) {
-            lines << e.text();
-        }
+    QList<VideoItem> unusable;
+    for (const VideoItem &item : videos)
+        (_clip_problem(item) == ClipProblem::None ? usable : unusable) << item;
+    QString lines;
+    try {
+        validate_video_sources(unusable);
+    } catch (const UserError &e) {
+        lines = e.text();
     }
     if (refused)
-        *refused = lines.join(QLatin1Char('\n'));
+        *refused = lines;
     return usable;
 }
 

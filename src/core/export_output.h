@@ -85,14 +85,14 @@ struct ResolvedOutputPath {
 };
 
 // Refuses clips that cannot give a picture of a known length, before any FFmpeg runs, naming
-// every such file: "File tidak berisi gambar video: a.m4a, b.mp4" (no picture stream: sound
-// only, or not media at all), then "Durasi tidak terbaca untuk: c.png" (a still image, a
-// broken file).
+// every such file, one line per reason: "File kosong (0 byte): a.mp4", "Bukan file media yang
+// bisa dibaca: b.mp4" (ffprobe read nothing from it), "File tidak berisi gambar video: c.m4a"
+// (sound only), "Durasi tidak terbaca untuk: d.png" (a still image, a broken file).
 struct VideoItem;
 void validate_video_sources(const QList<VideoItem> &videos);
 
 // The clips of `videos` that validate_video_sources accepts, in their order. The others are
-// named in `refused` with validate_video_sources' words, both lines when both kinds occur
+// named in `refused` with validate_video_sources' words, a line for each kind that occurs
 // (empty when every clip is usable): a list refuses them when they are added, not at Export.
 QList<VideoItem> usable_video_sources(const QList<VideoItem> &videos, QString *refused);
 

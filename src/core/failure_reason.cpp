@@ -159,3 +159,16 @@ FailureExplanation explain_job_failure(const QString &message, const QString &ou
     }
     return {headline, details};
 }
+
+FailureExplanation explain_conversion_failure(const QString &message, const QString &output_path,
+                                              const QString &general_headline)
+{
+    if (message.trimmed().isEmpty())
+        return {general_headline, QString(), QString()};
+    FailureExplanation failure = explain_job_failure(message, output_path);
+    if (failure.headline == FFMPEG_FAILED_HEADLINE) {
+        failure.headline = general_headline;
+        failure.summary = message.left(600);
+    }
+    return failure;
+}

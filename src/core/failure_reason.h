@@ -7,6 +7,7 @@
 struct FailureExplanation {
     QString headline;
     QString details;  // empty when the headline already says everything
+    QString summary;  // shown under the headline (empty: nothing)
 };
 
 // The general headline of an FFmpeg step that failed for a reason not recognised below.
@@ -21,3 +22,10 @@ inline const QString FFMPEG_FAILED_HEADLINE = QStringLiteral("Export gagal saat 
 // that name's partial file; any other path is a source's. An FFmpeg failure without a known
 // reason gets FFMPEG_FAILED_HEADLINE; any other message is its own headline.
 FailureExplanation explain_job_failure(const QString &message, const QString &output_path = QString());
+
+// The same for a conversion page (CBR, Kompres), which has no modes or encoder choice to advise
+// on: a recognised reason is the headline; an FFmpeg failure without one gets the page's own
+// `general_headline` ("Convert gagal.", "Proses compress gagal.") with the first 600 characters
+// of the message under it; an empty message gives the general headline alone.
+FailureExplanation explain_conversion_failure(const QString &message, const QString &output_path,
+                                              const QString &general_headline);

@@ -1,5 +1,7 @@
 #include "core/job_queue.h"
 
+#include "core/failure_reason.h"
+
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -300,7 +302,11 @@ QString JobQueue::status_text(const Entry &entry)
         }
         return QStringLiteral("Selesai");
     }
-    case JobStatus::Failed: return QStringLiteral("Gagal: ") + entry.reason.section(QLatin1Char('\n'), 0, 0);
+    // The reason in Indonesian (a system's "Read-only file system" means nothing to most users);
+    // the raw text stays in the tool tip.
+    case JobStatus::Failed:
+        return QStringLiteral("Gagal: ")
+               + explain_job_failure(entry.reason, entry.output_path).headline.section(QLatin1Char('\n'), 0, 0);
     case JobStatus::Cancelled: return QStringLiteral("Dibatalkan");
     }
     return QString();
@@ -334,8 +340,12 @@ QVariant JobQueue::data(const QModelIndex &index, int role) const
             lines << entry.output_path;
         for (const JobNotice &notice : entry.notices)
             lines << notice.text;
-        if (entry.status == JobStatus::Failed)
+        if (entry.status == JobStatus::Failed) {
+            const QString headline = explain_job_failure(entry.reason, entry.output_path).headline;
+            if (headline != entry.reason)
+                lines << headline;
             lines << entry.reason;
+        }
         return lines.join(QLatin1Char('\n'));
     }
     if (role == Qt::UserRole)

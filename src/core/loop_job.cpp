@@ -173,18 +173,33 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
     return job;
 }
 
-PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
+namespace {
+
+ResolvedOutputPath _loop_output(const LoopJobInputs &inputs)
 {
     const LoopSettings &s = inputs.settings;
-    validate_loop_before_export(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items, s);
     std::optional<QString> ext;
     if (!inputs.items.isEmpty())
         ext = s.keep_output_extension ? asked_loop_output_extension(inputs.items, s.output_name)
                                       : suggested_loop_output_extension(inputs.items);
-    const ResolvedOutputPath out = resolve_output_path(s.output_name, s.output_dir, ext);
+    return resolve_output_path(s.output_name, s.output_dir, ext);
+}
+
+} // namespace
+
+QString loop_requested_output_path(const LoopJobInputs &inputs)
+{
+    return _loop_output(inputs).requested_path;
+}
+
+PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
+{
+    const LoopSettings &s = inputs.settings;
+    validate_loop_before_export(inputs.ffmpeg_path, inputs.ffprobe_path, inputs.items, s);
+    const ResolvedOutputPath out = _loop_output(inputs);
     // A name typed without its format got the loop's: said, as a name changed for any reason is.
     QStringList name_lines = out.log_lines;
-    if (s.keep_output_extension && ext && typed_output_extension(s.output_name).isEmpty())
+    if (s.keep_output_extension && !inputs.items.isEmpty() && typed_output_extension(s.output_name).isEmpty())
         name_lines.prepend(missing_extension_line(QFileInfo(out.requested_path).fileName()));
     const double target = compute_loop_target_duration(s, inputs.items);
     PreparedLoopJob job = plan_loop_commands(inputs, out.path, target);

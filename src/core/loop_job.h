@@ -81,6 +81,9 @@ struct PreparedLoopJob {
 // folder and may re-probe files of unknown length (blocking); it writes no other file.
 PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &output_path,
                                    double target_duration);
+// The output path the loop asks for (loop extension, corrected), before it is made unique: the
+// file that "Timpa" would replace. Throws UserError as resolve_output_path does.
+QString loop_requested_output_path(const LoopJobInputs &inputs);
 // Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
 PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);
 

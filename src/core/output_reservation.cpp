@@ -13,8 +13,10 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -89,7 +91,8 @@ OutputReservation::~OutputReservation()
 }
 
 OutputReservation::OutputReservation(OutputReservation &&other) noexcept
-    : _base_path(std::exchange(other._base_path, QString()))
+    : _handle(std::exchange(other._handle, qintptr(-1)))
+    , _base_path(std::exchange(other._base_path, QString()))
     , _final_path(std::exchange(other._final_path, QString()))
     , _partial_path(std::exchange(other._partial_path, QString()))
     , _policy(other._policy)
@@ -100,6 +103,7 @@ OutputReservation &OutputReservation::operator=(OutputReservation &&other) noexc
 {
     if (this != &other) {
         release();
+        _handle = std::exchange(other._handle, qintptr(-1));
         _base_path = std::exchange(other._base_path, QString());
         _final_path = std::exchange(other._final_path, QString());
         _partial_path = std::exchange(other._partial_path, QString());
@@ -150,6 +154,7 @@ OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy p
         reservation._final_path = candidate;
         reservation._partial_path = partial;
         reservation._policy = policy;
+        reservation._open_handle();
         return reservation;
     }
     throw UserError(QStringLiteral("Tidak ada nama output yang bebas untuk: %1").arg(_shown(path)));
@@ -166,6 +171,7 @@ void OutputReservation::commit()
             throw UserError(QStringLiteral("Gagal menyimpan file output: %1").arg(_shown(_final_path)));
         }
         _partial_path.clear();
+        _close_handle();
         return;
     }
     const QString wanted = _final_path;
@@ -181,6 +187,7 @@ void OutputReservation::commit()
         case Rename::Done:
             _final_path = candidate;
             _partial_path.clear();
+            _close_handle();
             return;
         case Rename::TargetExists:
             continue;
@@ -195,10 +202,107 @@ void OutputReservation::commit()
 
 void OutputReservation::release()
 {
-    if (_partial_path.isEmpty())
+    if (_partial_path.isEmpty()) {
+        _close_handle();
         return;
-    const QString partial = std::exchange(_partial_path, QString());
+    }
+    _remove_held_file();
+    _partial_path.clear();
+    _close_handle();
+}
+
+void OutputReservation::_open_handle()
+{
+#ifdef Q_OS_WIN
+    // No read or write access, and every kind of sharing: FFmpeg still opens, truncates and
+    // writes the file, and the final rename still moves it.
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(_partial_path).utf16()),
+                                FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    _handle = handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<qintptr>(handle);
+#else
+    _handle = ::open(QFile::encodeName(_partial_path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+#endif
+}
+
+void OutputReservation::_close_handle()
+{
+    if (_handle == -1)
+        return;
+#ifdef Q_OS_WIN
+    CloseHandle(reinterpret_cast<HANDLE>(_handle));
+#else
+    ::close(int(_handle));
+#endif
+    _handle = -1;
+}
+
+namespace {
+
+#ifndef Q_OS_WIN
+bool _same_file(const struct stat &a, const QString &path)
+{
+    struct stat b {};
+    return ::lstat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
+
+// Where the open file lies now, or empty when the system cannot say (or it was deleted).
+QString _current_path(qintptr handle)
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[32768];
+    const DWORD length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(handle), buffer, 32768, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= 32768)
+        return QString();
+    QString path = QString::fromWCharArray(buffer, int(length));
+    if (path.startsWith(QStringLiteral("\\\\?\\UNC\\")))
+        path = QStringLiteral("\\\\") + path.mid(8);
+    else if (path.startsWith(QStringLiteral("\\\\?\\")))
+        path = path.mid(4);
+    return QDir::fromNativeSeparators(path);
+#elif defined(Q_OS_LINUX)
+    char buffer[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(qlonglong(handle));
+    const ssize_t length = ::readlink(link.constData(), buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return QString();
+    const QString path = QFile::decodeName(QByteArray(buffer, int(length)));
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
+#elif defined(F_GETPATH)
+    char buffer[PATH_MAX];
+    if (::fcntl(int(handle), F_GETPATH, buffer) == -1)
+        return QString();
+    return QFile::decodeName(buffer);
+#else
+    Q_UNUSED(handle)
+    return QString();
+#endif
+}
+
+} // namespace
+
+void OutputReservation::_remove_held_file()
+{
+    // Whatever has the partial name belongs to this export: nobody else writes that name.
+    const QString partial = _partial_path;
     const QFileInfo info(partial);
     if (info.isFile() || info.isSymLink())
         QFile::remove(partial);
+    if (_handle == -1)
+        return;
+#ifdef Q_OS_WIN
+    const QString now = _current_path(_handle);
+    if (!now.isEmpty() && QFileInfo(now).isFile())
+        QFile::remove(now);
+#else
+    struct stat held {};
+    if (::fstat(int(_handle), &held) != 0 || held.st_nlink == 0)
+        return;  // removed above, or by someone else
+    // The file went with its folder: it is removed where it lies now, but only if that is still
+    // the very file this reservation created.
+    const QString now = _current_path(_handle);
+    if (!now.isEmpty() && _same_file(held, now))
+        QFile::remove(now);
+#endif
 }

@@ -15,6 +15,10 @@ enum class OutputPolicy {
 // The existing partial file is what tells other exports (other windows, other processes) that
 // the name is taken. Move-only; a reservation that is neither committed nor released gives its
 // name back when destroyed.
+//
+// The reservation keeps the partial file open (reading nothing) for as long as it holds it, so
+// that a folder renamed or moved during the export does not hide the file from the clean-up: the
+// file is found through the open handle wherever it went, and removed there.
 class OutputReservation {
 public:
     OutputReservation() = default;
@@ -44,6 +48,12 @@ public:
     void release();
 
 private:
+    void _open_handle();
+    void _close_handle();
+    // Removes the held file where it lies now (it may have moved with its folder).
+    void _remove_held_file();
+
+    qintptr _handle = -1;  // the partial file, open without access rights to its content
     QString _base_path;
     QString _final_path;
     QString _partial_path;

@@ -23,13 +23,20 @@ bool is_web_scheme(const QString &scheme)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// A text field of an entry: missing or null reads as empty text; any other non-text value is a
-// catalogue we do not trust.
+// A text field of an entry: missing or null reads as empty text; a number reads as its text
+// (a catalogue written by hand says "version": 4.1 as readily as "4.1", and a release must not
+// go unannounced for that); any other value (a list, an object, true) is a catalogue we do not
+// trust.
 bool read_text_field(const QJsonObject &entry, const QString &key, QString *out)
 {
     const QJsonValue value = entry.value(key);
     if (value.isUndefined() || value.isNull()) {
         out->clear();
+        return true;
+    }
+    if (value.isDouble()) {
+        // 15 significant digits: 4.1 reads "4.1", not the binary fraction's 17 digits.
+        *out = QString::number(value.toDouble(), 'g', 15);
         return true;
     }
     if (!value.isString())

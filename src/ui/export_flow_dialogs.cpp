@@ -27,6 +27,7 @@
 #include "core/export_job.h"
 #include "core/export_output.h"
 #include "core/failure_reason.h"
+#include "core/filename_safe.h"
 #include "core/user_error.h"
 #include "ui/app_icon.h"
 #include "ui/congrats.h"
@@ -200,10 +201,18 @@ ExportProgressDialog::ExportProgressDialog(QWidget *parent) : QDialog(parent)
     btn_cancel = new QPushButton(QStringLiteral("Batalkan"), this);
     _drop_shadow(btn_cancel, 16.0, 5.0, 80);
     layout->addWidget(btn_cancel);
+    // The layout's size constraint replaces the fixed width above with the contents' minimum,
+    // and a window manager then opened the dialog 208 px wide ("Export… erjalan", the notices
+    // squeezed): the bar holds the width instead.
+    const QMargins margins = layout->contentsMargins();
+    bar->setMinimumWidth(480 - margins.left() - margins.right());
     connect(btn_cancel, &QPushButton::clicked, this, [this] {
-        _cancel();
-        // The job may still be winding down its FFmpeg child; the dialog goes now regardless.
-        QDialog::reject();
+        if (!_job_running()) {
+            QDialog::reject();
+            return;
+        }
+        if (_confirm_cancel())
+            _cancel_and_hide();
     });
 }
 
@@ -231,6 +240,12 @@ void ExportProgressDialog::add_notice(const QString &text)
     const QString shown = lbl_notices->text();
     lbl_notices->setText(shown.isEmpty() ? QStringLiteral("\u26A0 ") + text : shown + QStringLiteral("\n\u26A0 ") + text);
     lbl_notices->show();
+    // A notice that arrives while the dialog is open wraps onto more lines than the window
+    // had room for. The layout's minimum ignores a wrapped label's height, so the label asks for
+    // it as its minimum, and the size constraint then grows the window: no line is hidden
+    // behind the button.
+    const int label_width = std::max(lbl_notices->width(), bar->minimumWidth());
+    lbl_notices->setMinimumHeight(lbl_notices->heightForWidth(label_width));
 }
 
 bool ExportProgressDialog::_job_running() const
@@ -238,28 +253,72 @@ bool ExportProgressDialog::_job_running() const
     return _job && _job->is_active();
 }
 
-void ExportProgressDialog::_cancel()
+bool ExportProgressDialog::_confirm_cancel()
+{
+    if (_question)
+        return false;  // already asking (a second Escape or click while the box is up)
+    const QPointer<ExportProgressDialog> self(this);
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Batalkan export?"),
+                                QStringLiteral("Batalkan export?"), QMessageBox::Yes | QMessageBox::No, this);
+    box->setInformativeText(QStringLiteral("FFmpeg dihentikan dan hasil yang belum selesai tidak disimpan."));
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Ya"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Tidak"));
+    // Enter and Escape keep the export: only a deliberate "Ya" stops it.
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    _question = box;
+    const int answer = box->exec();
+    // The job may have ended while the question was open, and its owner may have deleted this
+    // dialog (and the box with it) from inside the box's event loop.
+    if (!self)
+        return false;
+    delete _question.data();
+    _question = nullptr;
+    return answer == QMessageBox::Yes && _job_running();
+}
+
+void ExportProgressDialog::_cancel_and_hide()
 {
     if (_job)
         _job->cancel();
+    // The job may still be winding down its FFmpeg child; the dialog goes now regardless.
+    _closing = true;
+    QDialog::reject();
+    _closing = false;
 }
 
 void ExportProgressDialog::reject()
 {
-    if (!_closing && _job_running())
+    if (_closing || !_job_running()) {
+        QDialog::reject();
         return;
-    QDialog::reject();
+    }
+    if (_confirm_cancel())
+        _cancel_and_hide();
 }
 
 void ExportProgressDialog::closeEvent(QCloseEvent *event)
 {
-    if (_job_running())
-        _job->cancel();
-    // A running job ends only when its child has been reaped, so it still counts as running
-    // here; the standard close goes through reject(), which must not hold the dialog back.
+    if (_job_running()) {
+        // Whatever the answer, the standard close is not wanted: "Tidak" keeps the dialog, "Ya"
+        // hides it through the cancel.
+        event->ignore();
+        if (_confirm_cancel())
+            _cancel_and_hide();
+        return;
+    }
     _closing = true;
     QDialog::closeEvent(event);
     _closing = false;
+}
+
+void ExportProgressDialog::hideEvent(QHideEvent *event)
+{
+    // The job ended while the question was open and its owner closed this dialog: the question
+    // has nothing left to decide.
+    if (_question)
+        _question->reject();
+    QDialog::hideEvent(event);
 }
 
 // ---- result dialog -----------------------------------------------------------------------------
@@ -427,7 +486,9 @@ void ExportDoneDialog::_open_folder()
 void show_job_failure(QWidget *parent, const QString &title, const FailureExplanation &failure)
 {
     QMessageBox box(QMessageBox::Critical, title, failure.headline, QMessageBox::Ok, parent);
-    if (failure.headline == FFMPEG_FAILED_HEADLINE)
+    if (!failure.summary.isEmpty())
+        box.setInformativeText(failure.summary);
+    else if (failure.headline == FFMPEG_FAILED_HEADLINE)
         box.setInformativeText(QStringLiteral(
             "Buka \u201cTampilkan Detail\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba Mode "
             "Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));
@@ -436,16 +497,35 @@ void show_job_failure(QWidget *parent, const QString &title, const FailureExplan
     box.exec();
 }
 
-bool ask_overwrite(QWidget *parent, const QString &path)
+ExistingOutputChoice ask_existing_output(QWidget *parent, const QString &path, const QString &free_path)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("File sudah ada"),
-                    QStringLiteral("File sudah ada: %1\nTimpa?").arg(QDir::toNativeSeparators(path)),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Ya"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Tidak"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+                    QStringLiteral("File sudah ada: %1").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Yes | QMessageBox::Save | QMessageBox::Cancel, parent);
+    box.setInformativeText(QStringLiteral("Timpa file itu, atau simpan hasil dengan nama lain?"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Timpa"));
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Simpan sebagai %1").arg(QFileInfo(free_path).fileName()));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Batal"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return ExistingOutputChoice::Replace;
+    case QMessageBox::Save: return ExistingOutputChoice::SaveAsFree;
+    default: return ExistingOutputChoice::Cancel;
+    }
+}
+
+std::optional<SettledOutput> settle_existing_output(const QString &path, const ExistingOutputAsker &ask)
+{
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return SettledOutput{path, false};
+    const QString free_path = unique_output_path(path);
+    switch (ask(path, free_path)) {
+    case ExistingOutputChoice::Replace: return SettledOutput{path, true};
+    case ExistingOutputChoice::SaveAsFree: return SettledOutput{free_path, false};
+    case ExistingOutputChoice::Cancel: break;
+    }
+    return std::nullopt;
 }
 
 OutputPathDialog::OutputPathDialog(QWidget *parent, const QString &title, const QString &default_dir,

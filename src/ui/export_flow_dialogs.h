@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ExportJob;
 class QLabel;
 class QLineEdit;
+
 class QPushButton;
 class QTimer;
 class ConfettiBurstWidget;
@@ -54,7 +57,9 @@ private:
 };
 
 // The application-modal window while an export job runs. Cancelling goes through the job, so a
-// cancel between two FFmpeg steps or during the preparation is not lost.
+// cancel between two FFmpeg steps or during the preparation is not lost. Every way out of the
+// dialog while the job runs ("Batalkan", the close button, Escape) first asks "Batalkan export?":
+// one stray click must not throw away an export of hours.
 class ExportProgressDialog : public QDialog {
     Q_OBJECT
 public:
@@ -73,19 +78,28 @@ public:
     QLabel *lbl_notices = nullptr;
     QPushButton *btn_cancel = nullptr;
 
+    // The question while it is open (tests answer it), else null.
+    QMessageBox *cancel_question() const { return _question; }
+
 public slots:
-    // Escape would hide the dialog while the job goes on and free the window for a second export
-    // on the same runner: it is ignored while the job runs.
+    // Escape asks like "Batalkan" does; the dialog never hides while the job goes on, as that
+    // would free the window for a second export on the same runner.
     void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     bool _job_running() const;
-    void _cancel();
+    // Asks before a running job is stopped; true when the user said "Ya" and the job still runs.
+    // The dialog may be gone when it returns false (the job ended meanwhile and its owner
+    // deleted it), so callers touch nothing after a false answer.
+    bool _confirm_cancel();
+    void _cancel_and_hide();
 
     QPointer<ExportJob> _job;
+    QPointer<QMessageBox> _question;
     bool _closing = false;
 };
 
@@ -146,9 +160,29 @@ struct FailureExplanation;
 // button. An FFmpeg failure without a known reason also gets the advice on encoders.
 void show_job_failure(QWidget *parent, const QString &title, const FailureExplanation &failure);
 
-// Asks before a conversion replaces a file that already exists at `path`: "File sudah ada: {path}"
-// and "Timpa?", with "Ya" and "Tidak" (the default, so Enter never replaces). True for "Ya".
-bool ask_overwrite(QWidget *parent, const QString &path);
+// What to do when the chosen output name is already taken by a file.
+enum class ExistingOutputChoice {
+    Replace,     // "Timpa": the result replaces the file once it is complete
+    SaveAsFree,  // "Simpan sebagai {free name}": the default
+    Cancel,      // "Batal": nothing starts
+};
+
+// The one question every page asks, direct or queued, before an output name that a file already
+// has is used: "File sudah ada: {path}" with "Timpa", "Simpan sebagai {name of free_path}" (the
+// default, so Enter never replaces) and "Batal" (also Escape).
+ExistingOutputChoice ask_existing_output(QWidget *parent, const QString &path, const QString &free_path);
+
+// How a page asks it (tests answer without a box).
+using ExistingOutputAsker = std::function<ExistingOutputChoice(const QString &path, const QString &free_path)>;
+
+// The output a page goes on with: `path` unchanged when it is free, unchanged and replacing
+// when the user chose "Timpa", the first free numbered name when "Simpan sebagai"; empty when
+// the user chose "Batal".
+struct SettledOutput {
+    QString path;
+    bool replace_existing = false;
+};
+std::optional<SettledOutput> settle_existing_output(const QString &path, const ExistingOutputAsker &ask);
 
 // Asks for the output folder and file name of a conversion.
 class OutputPathDialog : public QDialog {

@@ -8,6 +8,7 @@
 #include "core/app_paths.h"
 #include "core/app_version.h"
 #include "core/encoder_detector.h"
+#include "core/export_job.h"
 #include "core/job_queue.h"
 #include "ui/job_controller.h"
 #include "ui/tabs_queue.h"
@@ -285,7 +286,7 @@ void MainWindow::_create_job_controller()
                                        : kind == JobKind::Cbr  ? _cbr_progress_dlg
                                                                : nullptr;
         if (dialog)
-            dialog->add_notice(notice.text);
+            dialog->add_notice(notice_for_user(notice));
     });
     connect(jobs, &JobController::progress_signal, this,
             [this](JobKind kind, int percent, const QString &status, const QString &time_left) {

@@ -5,6 +5,7 @@
 #include "core/ffmpeg_job.h"
 #include "core/list_ops.h"
 #include "core/media_models.h"
+#include "core/output_reservation.h"
 #include "core/progress_estimate.h"
 #include "core/tool_locator.h"
 #include "core/update_check.h"
@@ -25,6 +26,7 @@
 #include <memory>
 
 class QAbstractButton;
+class QAbstractScrollArea;
 class QDialog;
 class QFrame;
 class QProcess;
@@ -105,6 +107,8 @@ public:
     void set_loop_list(const QList<LoopMediaItem> &items);
     LoopMode committed_loop_mode() const { return _loop_mode_committed; }
     bool list_busy() const { return _list_busy; }
+    // The table that shows `list` (null while its page is not built).
+    QAbstractScrollArea *list_view(ListKind list) const;
 
     const QString &ffmpeg_tool() const { return ffmpeg_path; }
     const QString &ffprobe_tool() const { return ffprobe_path; }
@@ -183,6 +187,8 @@ public slots:
     void _start_startup_encoder_detection();
 
     void _set_list_busy(bool busy, const QString &message = QString());
+    // Shows in `list` how many of the files being added have been read (`total` 0: done).
+    void _show_reading(ListKind list, int done, int total);
     void _add_videos();
     void _add_audios();
     void _add_backsounds();
@@ -263,10 +269,11 @@ public slots:
                     int keyframe_seconds, bool keep_audio);
     void _cancel_cbr();
     // The conversions queued instead of run: the source is read now, the job planned at its turn.
+    static OutputPolicy _policy_for_request(const QString &output_path);
     void _queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                    int keyframe_seconds, bool keep_audio);
+                    int keyframe_seconds, bool keep_audio, bool replace_existing);
     void _queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                         bool keep_resolution);
+                         bool keep_resolution, bool replace_existing);
     void _on_cbr_progress(int value, const QString &status, const QString &time_left);
     void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
                           const QList<JobNotice> &notices);
@@ -314,6 +321,10 @@ private:
     bool _export_name_is_loop = false;
     QString _join_output_name;
     QString _loop_output_name;
+    // The name field as the user left it before the running export took a numbered name: a
+    // failed or cancelled export gives the number back, so the next one starts from the lowest.
+    QString _output_name_before_export;
+    QString _output_name_of_export;
     bool _initial_window_placed = false;
     bool _background_checks_started = false;
     bool _startup_sawer_shown = false;
@@ -344,6 +355,8 @@ private:
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
     bool _list_busy = false;
+    int _reading_done = 0;   // files of the batch being added that have been read
+    int _reading_total = 0;  // 0: no batch is being read
 
     QFrame *_header_frame = nullptr;
     QPushButton *btn_sawer = nullptr;

@@ -30,6 +30,13 @@ bool MainWindow::_conversion_running(JobKind kind) const
 // ---------------------------------------------------------------------------------------
 // CBR
 
+OutputPolicy MainWindow::_policy_for_request(const QString &output_path)
+{
+    // The page asked about a file that has the name now and the user chose "Timpa"; a file that
+    // only appears while the source is read was never asked about and is kept.
+    return QFileInfo::exists(output_path) ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
+}
+
 void MainWindow::_start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                             int keyframe_seconds, bool keep_audio)
 {
@@ -44,6 +51,7 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
     cbr_page()->_btn_start->setEnabled(false);
     tab_log->append_log(QStringLiteral("[CBR] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
+    const OutputPolicy policy = _policy_for_request(output_path);
     _cbr_probe_thread = run_in_background(
         this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
         [=](const QList<VideoItem> &probed) {
@@ -56,7 +64,7 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
                 const VideoItem source = probed.value(0);
                 validate_conversion_source(source);
                 const CbrJob job =
-                    plan_cbr_job(ffmpeg_path, source, output_path, preset_key, keyframe_seconds, keep_audio);
+                    plan_cbr_job(ffmpeg_path, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
                 plan = conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
             } catch (const UserError &e) {
                 QMessageBox::warning(this, QStringLiteral("CBR"), e.text());
@@ -108,7 +116,7 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
             ExportDoneDialog done(output_path, this, ffplay_path);
             QStringList told;
             for (const JobNotice &notice : notices)
-                told << notice.text;
+                told << notice_for_user(notice);
             done.set_notices(told);
             done.exec();
         }
@@ -116,8 +124,7 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
     }
     tab_log->append_log(QStringLiteral("[CBR] Gagal: ") + message);
     show_job_failure(this, QStringLiteral("CBR Gagal"),
-                     message.isEmpty() ? FailureExplanation{QStringLiteral("Convert gagal."), QString()}
-                                       : explain_job_failure(message, output_path));
+                     explain_conversion_failure(message, output_path, QStringLiteral("Convert gagal.")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -137,6 +144,7 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
     compress_page()->_btn_compress->setEnabled(false);
     tab_log->append_log(QStringLiteral("[Compress] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
+    const OutputPolicy policy = _policy_for_request(output_path);
     _compress_probe_thread = run_in_background(
         this, [ffprobe, input_path] { return QList<VideoItem>{build_video_item(ffprobe, input_path)}; },
         [=](const QList<VideoItem> &probed) {
@@ -150,7 +158,7 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
             try {
                 validate_conversion_source(source);
                 const CompressJob job = plan_compress_job(ffmpeg_path, source, output_path, profile_key,
-                                                          keep_resolution, _ensure_encoder_status());
+                                                          keep_resolution, _ensure_encoder_status(), policy);
                 plan = conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
             } catch (const UserError &e) {
                 QMessageBox::warning(this, QStringLiteral("Kompres"), e.text());
@@ -187,22 +195,21 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
         tab_log->append_log(QStringLiteral("[Compress] Selesai: ") + output_path);
         QStringList told;
         for (const JobNotice &notice : notices)
-            told << notice.text;
+            told << notice_for_user(notice);
         if (!told.isEmpty())
             QMessageBox::information(this, QStringLiteral("Kompres"), told.join(QLatin1Char('\n')));
         return;
     }
     tab_log->append_log(QStringLiteral("[Compress] Gagal: ") + message);
     show_job_failure(this, QStringLiteral("Compress Gagal"),
-                     message.isEmpty() ? FailureExplanation{QStringLiteral("Proses compress gagal."), QString()}
-                                       : explain_job_failure(message, output_path));
+                     explain_conversion_failure(message, output_path, QStringLiteral("Proses compress gagal.")));
 }
 
 // ---------------------------------------------------------------------------------------
 // Queued conversions
 
 void MainWindow::_queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                            int keyframe_seconds, bool keep_audio)
+                            int keyframe_seconds, bool keep_audio, bool replace_existing)
 {
     const QString ffprobe = ffprobe_path;
     _cbr_probe_thread = run_in_background(
@@ -218,10 +225,12 @@ void MainWindow::_queue_cbr(const QString &input_path, const QString &output_pat
             const QString ffmpeg = ffmpeg_path;
             const QString temp_root = temp_dir;
             // A file that appears under the name while the entry waits is not replaced: the
-            // result takes the next free number, and the queue's row says so.
+            // result takes the next free number, and the queue's row says so. Only a file the
+            // user was asked about and chose "Timpa" for is replaced.
+            const OutputPolicy policy = replace_existing ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
             queue->add(QueuePage::Cbr, QFileInfo(output_path).fileName(), [=] {
-                const CbrJob job = plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio,
-                                                OutputPolicy::KeepExisting);
+                const CbrJob job =
+                    plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
             });
         },
@@ -229,7 +238,7 @@ void MainWindow::_queue_cbr(const QString &input_path, const QString &output_pat
 }
 
 void MainWindow::_queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                                 bool keep_resolution)
+                                 bool keep_resolution, bool replace_existing)
 {
     const QString ffprobe = ffprobe_path;
     const EncoderStatus status = _ensure_encoder_status();
@@ -245,9 +254,10 @@ void MainWindow::_queue_compress(const QString &input_path, const QString &outpu
             }
             const QString ffmpeg = ffmpeg_path;
             const QString temp_root = temp_dir;
+            const OutputPolicy policy = replace_existing ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
             queue->add(QueuePage::Compress, QFileInfo(output_path).fileName(), [=] {
-                const CompressJob job = plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution,
-                                                          status, OutputPolicy::KeepExisting);
+                const CompressJob job =
+                    plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution, status, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
             });
         },

@@ -23,11 +23,13 @@
 #include <exception>
 
 #include "core/encoder_detector.h"
+#include "core/batch_probe.h"
 #include "core/export_job.h"
 #include "core/failure_reason.h"
 #include "core/export_output.h"
 #include "core/ffmpeg_runner.h"
 #include "core/ffprobe_utils.h"
+#include "core/filename_safe.h"
 #include "core/join_job.h"
 #include "core/loop_job.h"
 #include "core/user_error.h"
@@ -126,6 +128,14 @@ void MainWindow::_start_export()
     if (_export_running())
         return;
     _export_from_loop_tab = _is_loop_tab_active();
+    // The lists are still growing: "Minimal harus ada 1 video." or an export of only the files
+    // read so far would both be wrong.
+    if (_list_busy) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Export"), reading_wait_text(), QMessageBox::Ok, this);
+        box.setInformativeText(reading_wait_detail(_reading_done, _reading_total));
+        box.exec();
+        return;
+    }
     try {
         _validate_can_start_export();
     } catch (const UserError &e) {
@@ -150,6 +160,8 @@ void MainWindow::_start_export()
     }
 
     ExportPlan plan;
+    _output_name_before_export = export_page()->output_name->text();
+    _output_name_of_export.clear();
     try {
         _validate_before_export();
         plan = _export_from_loop_tab ? _build_loop_export() : _build_commands();
@@ -158,6 +170,23 @@ void MainWindow::_start_export()
         tab_log->append_log(QStringLiteral("ERROR: ") + e.text());
         return;
     }
+    // The planner took the next free name because a file has the chosen one: the user decides,
+    // with that free name as the default answer.
+    const QString asked = plan.output_base_path;
+    if (!asked.isEmpty() && asked != plan.output_path && QFileInfo::exists(asked)) {
+        switch (ask_existing_output(this, asked, plan.output_path)) {
+        case ExistingOutputChoice::Cancel:
+            export_page()->output_name->setText(_output_name_before_export);
+            return;
+        case ExistingOutputChoice::Replace:
+            replace_existing_output(plan);
+            export_page()->output_name->setText(QFileInfo(asked).fileName());
+            break;
+        case ExistingOutputChoice::SaveAsFree:
+            break;
+        }
+    }
+    _output_name_of_export = export_page()->output_name->text();
     _run_export(std::move(plan));
 }
 
@@ -243,6 +272,10 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     // The export job has already removed its temporary files and, unless it succeeded, its
     // partial output; the final name was never written before success, so a cancel or a
     // failure has nothing more to delete here.
+    if (status != JobStatus::Done && !_output_name_of_export.isEmpty()
+        && export_page()->output_name->text() == _output_name_of_export)
+        export_page()->output_name->setText(_output_name_before_export);
+    _output_name_of_export.clear();
     if (status == JobStatus::Cancelled) {
         tab_log->clear_log();
         return;
@@ -258,7 +291,7 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
         ExportDoneDialog done(output_path, this, ffplay_path);
         QStringList told;
         for (const JobNotice &notice : notices)
-            told << notice.text;
+            told << notice_for_user(notice);
         done.set_notices(told);
         done.exec();
         return;
@@ -278,16 +311,34 @@ void MainWindow::_queue_export()
     const QString temp_root = temp_dir;
     const QString probe = ffprobe_path;
     const QString name = export_page()->output_name->text().trimmed();
+    // Asked now, while the user is there; "Timpa" holds for the file that has the name now.
+    // Without it a waiting export never replaces: it takes the next free name at its turn.
+    const auto settle = [this](const QString &asked) -> std::optional<bool> {
+        if (!QFileInfo::exists(asked))
+            return false;
+        switch (ask_existing_output(this, asked, unique_output_path(asked))) {
+        case ExistingOutputChoice::Replace: return true;
+        case ExistingOutputChoice::SaveAsFree: return false;
+        case ExistingOutputChoice::Cancel: break;
+        }
+        return std::nullopt;
+    };
     if (_export_from_loop_tab) {
         LoopJobInputs inputs;
         inputs.ffmpeg_path = ffmpeg_path;
         inputs.ffprobe_path = ffprobe_path;
         inputs.items = loop_items;
         inputs.settings = _loop_settings();
-        queue->add(QueuePage::Loop, name, [inputs, temp_root, probe]() mutable {
+        const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
+        if (!replace)
+            return;
+        queue->add(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
             std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
             inputs.temp_dir = folder->path();
-            return loop_export_plan(prepare_loop_job(inputs), folder, probe);
+            ExportPlan plan = loop_export_plan(prepare_loop_job(inputs), folder, probe);
+            if (replace)
+                replace_existing_output(plan);
+            return plan;
         });
         return;
     }
@@ -298,12 +349,19 @@ void MainWindow::_queue_export()
     inputs.audios = audio_items;
     inputs.backsounds = backsound_items;
     inputs.settings = _join_settings();
+    const std::optional<bool> replace =
+        settle(resolve_output_path(inputs.settings.output_name, inputs.settings.output_dir).requested_path);
+    if (!replace)
+        return;
     if (join_reencodes(video_items, inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
-    queue->add(QueuePage::Join, name, [inputs, temp_root, probe]() mutable {
+    queue->add(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         inputs.temp_dir = folder->path();
-        return join_export_plan(prepare_join_job(inputs), folder, probe);
+        ExportPlan plan = join_export_plan(prepare_join_job(inputs), folder, probe);
+        if (replace)
+            replace_existing_output(plan);
+        return plan;
     });
 }
 

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
+#include <QThread>
+
+#include <memory>
 
 #include "core/batch_probe.h"
 #include "core/export_output.h"
@@ -19,6 +22,7 @@
 #include "core/ffprobe_utils.h"
 #include "core/join_job.h"
 #include "core/list_ops.h"
+#include "ui/reading_banner.h"
 #include "ui/tabs_log.h"
 #include "ui/tabs_audio.h"
 #include "ui/tabs_backsound.h"
@@ -107,45 +111,82 @@ const QString LOOP_VIDEO_FILTER =
 const QString LOOP_AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)");
 
 // The steps every add shares once the files are known (chosen or dropped): probe the batch in
-// the background (busy meanwhile), append in the given order and refresh, or show the error and
-// drop the whole batch.
-template <typename Item, typename Probe, typename Done>
-void _probe_and_add(MainWindow &w, BackgroundHandle &slot, const QStringList &paths, const QString &busy_noun, const QString &error_title,
-                    Probe probe, Done done)
+// the background a few files at a time (busy meanwhile), append each part in the given order as
+// soon as it is read, so the list grows while the rest is read, and show the progress in the
+// list. `add` takes each part; `finish` runs once at the end (also after an error), for what is
+// said about the batch as a whole. An error shows its box and stops the batch; the parts read
+// before it stay listed.
+template <typename Item, typename Probe>
+void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const QStringList &paths,
+                    const QString &busy_noun, const QString &error_title, Probe probe,
+                    std::function<void(const QList<Item> &)> add, std::function<void()> finish)
 {
     if (paths.isEmpty())
         return;
     const QString ffprobe = w.ffprobe_tool();
     w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
-    slot = run_in_background(
-        &w,
-        [paths, ffprobe, probe] {
-            return probe_in_order<Item>(paths, [&](const QString &path) { return probe(ffprobe, path); });
-        },
-        [&w, done](const QList<Item> &items) {
-            w._set_list_busy(false);
-            done(items);
-        },
-        [&w, error_title](const QString &error) {
-            w._set_list_busy(false);
-            QMessageBox::warning(&w, error_title, error);
-        });
+    w._show_reading(list, 0, int(paths.size()));
+    const int chunk = reading_chunk_size(QThread::idealThreadCount());
+    auto next = std::make_shared<std::function<void(int)>>();
+    // The function refers to itself only weakly: once the batch ends nothing holds it.
+    std::weak_ptr<std::function<void(int)>> weak_next = next;
+    *next = [&w, &slot, list, paths, ffprobe, probe, add, finish, error_title, chunk, weak_next](int from) {
+        const QStringList part = paths.mid(from, chunk);
+        const auto keep_going = weak_next.lock();
+        slot = run_in_background(
+            &w,
+            [part, ffprobe, probe] {
+                return probe_in_order<Item>(part, [&](const QString &path) { return probe(ffprobe, path); });
+            },
+            [&w, list, paths, add, finish, from, part, keep_going](const QList<Item> &items) {
+                add(items);
+                const int read = from + int(part.size());
+                if (read < paths.size()) {
+                    w._show_reading(list, read, int(paths.size()));
+                    (*keep_going)(read);
+                    return;
+                }
+                w._show_reading(list, 0, 0);
+                w._set_list_busy(false);
+                finish();
+            },
+            [&w, list, finish, error_title](const QString &error) {
+                w._show_reading(list, 0, 0);
+                w._set_list_busy(false);
+                finish();
+                QMessageBox::warning(&w, error_title, error);
+            });
+    };
+    (*next)(0);
 }
 
 void _add_video_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<VideoItem>(w, slot, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"),
-                              &build_video_item_default, [&w](const QList<VideoItem> &probed) {
-                                  QString refused;
-                                  const QList<VideoItem> items = usable_video_sources(probed, &refused);
-                                  w.set_video_list(w.video_list() + items);
-                                  w.log_page()->append_log(QStringLiteral("Ditambah %1 video.").arg(items.size()));
-                                  // Told now, with the names, rather than at Export.
-                                  if (!refused.isEmpty()) {
-                                      w.log_page()->append_log(refused);
-                                      QMessageBox::warning(&w, QStringLiteral("File dilewati"), refused);
-                                  }
-                              });
+    auto refused_items = std::make_shared<QList<VideoItem>>();
+    auto added = std::make_shared<int>(0);
+    _probe_and_add<VideoItem>(
+        w, slot, ListKind::Video, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"), &build_video_item_default,
+        [&w, refused_items, added](const QList<VideoItem> &probed) {
+            QString refused;
+            const QList<VideoItem> items = usable_video_sources(probed, &refused);
+            if (items.size() != probed.size())
+                for (const VideoItem &item : probed)
+                    if (usable_video_sources({item}, &refused).isEmpty())
+                        refused_items->append(item);
+            *added += int(items.size());
+            if (!items.isEmpty())
+                w.set_video_list(w.video_list() + items);
+        },
+        [&w, refused_items, added] {
+            w.log_page()->append_log(QStringLiteral("Ditambah %1 video.").arg(*added));
+            // Told once for the whole batch, with the names, rather than at Export.
+            QString refused;
+            usable_video_sources(*refused_items, &refused);
+            if (!refused.isEmpty()) {
+                w.log_page()->append_log(refused);
+                QMessageBox::warning(&w, QStringLiteral("File dilewati"), refused);
+            }
+        });
 }
 
 const QString AUDIO_ERROR_TITLE = QStringLiteral("Gagal baca audio");
@@ -173,72 +214,81 @@ QStringList _usable_track_paths(MainWindow &w, const QStringList &paths, JoinTra
     return usable;
 }
 
-// Probed files without sound are refused by name too.
+// Probed files without sound are refused by name too (collected in `problems`, told at the end).
 template <typename Item>
-QList<Item> _items_with_sound(MainWindow &w, const QList<Item> &items, JoinTrackRole role, const QString &title)
+QList<Item> _items_with_sound(const QList<Item> &items, JoinTrackRole role, QStringList *problems)
 {
     QList<Item> kept;
-    QStringList problems;
     for (const Item &item : items) {
         if (const auto problem = join_track_sound_problem(item.path, item.audio_codec, role))
-            problems << *problem;
+            *problems << *problem;
         else
             kept << item;
     }
-    _warn_refused(w, title, problems);
     return kept;
 }
 
 void _add_audio_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<AudioItem>(w, slot, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
-                              QStringLiteral("audio"), AUDIO_ERROR_TITLE, &build_audio_item_default,
-                              [&w](const QList<AudioItem> &probed) {
-                                  const QList<AudioItem> items =
-                                      _items_with_sound(w, probed, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE);
-                                  if (items.isEmpty())
-                                      return;
-                                  w.set_audio_list(w.audio_list() + items);
-                                  w.log_page()->append_log(QStringLiteral("Ditambah %1 audio.").arg(items.size()));
-                              });
+    auto problems = std::make_shared<QStringList>();
+    auto added = std::make_shared<int>(0);
+    _probe_and_add<AudioItem>(
+        w, slot, ListKind::Audio, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
+        QStringLiteral("audio"), AUDIO_ERROR_TITLE, &build_audio_item_default,
+        [&w, problems, added](const QList<AudioItem> &probed) {
+            const QList<AudioItem> items = _items_with_sound(probed, JoinTrackRole::Replacement, problems.get());
+            *added += int(items.size());
+            if (!items.isEmpty())
+                w.set_audio_list(w.audio_list() + items);
+        },
+        [&w, problems, added] {
+            if (*added > 0)
+                w.log_page()->append_log(QStringLiteral("Ditambah %1 audio.").arg(*added));
+            _warn_refused(w, AUDIO_ERROR_TITLE, *problems);
+        });
 }
 
 void _add_backsound_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
 {
-    _probe_and_add<BacksoundItem>(w, slot, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE), QStringLiteral("backsound"),
-        BACKSOUND_ERROR_TITLE,
+    auto problems = std::make_shared<QStringList>();
+    _probe_and_add<BacksoundItem>(
+        w, slot, ListKind::Backsound, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE),
+        QStringLiteral("backsound"), BACKSOUND_ERROR_TITLE,
         [](const QString &ffprobe, const QString &path) {
             const AudioItem probed = build_audio_item(ffprobe, path);
             return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
         },
-        [&w](const QList<BacksoundItem> &probed) {
-            const QList<BacksoundItem> items = _items_with_sound(w, probed, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE);
-            if (items.isEmpty())
-                return;
-            w.set_backsound_list(w.backsound_list() + items);
-        });
+        [&w, problems](const QList<BacksoundItem> &probed) {
+            const QList<BacksoundItem> items = _items_with_sound(probed, JoinTrackRole::Music, problems.get());
+            if (!items.isEmpty())
+                w.set_backsound_list(w.backsound_list() + items);
+        },
+        [&w, problems] { _warn_refused(w, BACKSOUND_ERROR_TITLE, *problems); });
 }
 
 // `video_mode` is the mode when the files were chosen: it decides even if the user switches
 // while they are probed.
 void _add_loop_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths, bool video_mode)
 {
-    _probe_and_add<LoopMediaItem>(w, slot, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
+    auto skipped = std::make_shared<int>(0);
+    _probe_and_add<LoopMediaItem>(
+        w, slot, ListKind::Loop, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
         [](const QString &ffprobe, const QString &path) { return build_loop_media_item(ffprobe, path); },
-        [&w, video_mode](const QList<LoopMediaItem> &items) {
-            int skipped = 0;
+        [&w, video_mode, skipped](const QList<LoopMediaItem> &items) {
             QList<LoopMediaItem> list = w.loop_list();
             for (const LoopMediaItem &item : items) {
                 if (item.is_audio_only == video_mode)
-                    ++skipped;
+                    ++*skipped;
                 else
                     list.append(item);
             }
             w.set_loop_list(list);
-            if (skipped > 0)
+        },
+        [&w, video_mode, skipped] {
+            if (*skipped > 0)
                 QMessageBox::warning(&w, QStringLiteral("File dilewati"),
                                      QStringLiteral("%1 file tidak sesuai mode Loop saat ini (%2) dan tidak ditambahkan.")
-                                         .arg(skipped)
+                                         .arg(*skipped)
                                          .arg(video_mode ? QStringLiteral("hanya video") : QStringLiteral("hanya audio")));
         });
 }
@@ -249,6 +299,25 @@ bool _loop_video_mode(const MainWindow &w)
 }
 
 } // namespace
+
+QAbstractScrollArea *MainWindow::list_view(ListKind list) const
+{
+    switch (list) {
+    case ListKind::Video: return tab_video ? tab_video->table : nullptr;
+    case ListKind::Audio: return tab_audio ? tab_audio->table : nullptr;
+    case ListKind::Backsound: return tab_backsound ? tab_backsound->table : nullptr;
+    case ListKind::Loop: return tab_loop ? tab_loop->table : nullptr;
+    }
+    return nullptr;
+}
+
+void MainWindow::_show_reading(ListKind list, int done, int total)
+{
+    _reading_done = done;
+    _reading_total = total;
+    if (QAbstractScrollArea *view = list_view(list))
+        ReadingBanner::of(view)->show_progress(done, total);
+}
 
 void MainWindow::_add_videos()
 {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "core/child_process.h"
 #include "core/win_subprocess.h"
@@ -61,10 +62,12 @@ ChildProcess *start_external_player(const QString &program, const QStringList &a
 
 bool start_untracked_player(const QString &program, const QStringList &arguments)
 {
-    ChildProcess *process = start_external_player(program, arguments, QCoreApplication::instance());
-    if (!process)
-        return false;
-    QObject::connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                     &QObject::deleteLater);
-    return true;
+    // Detached: a preview the user opened as the fallback keeps playing after the program ends,
+    // as nothing here stops it while the program runs either.
+    QProcess process;
+    apply_process_options(process, no_window_popen_options());
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }

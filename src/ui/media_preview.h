@@ -18,5 +18,5 @@ bool launch_export_result_preview(const QString &output_path, const QString &ffp
 ChildProcess *start_external_player(const QString &program, const QStringList &arguments, QObject *owner,
                                     QString *error = nullptr);
 
-// The same for a player nobody stops: it is released when it ends by itself.
+// The same for a player nobody stops: started detached, it keeps playing after this program ends.
 bool start_untracked_player(const QString &program, const QStringList &arguments);

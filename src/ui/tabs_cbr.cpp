@@ -60,7 +60,9 @@ TabCbr::TabCbr(QWidget *parent)
 {
     clock = [] { return QDateTime::currentDateTime(); };
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
-    confirm_overwrite = [this](const QString &path) { return ask_overwrite(window(), path); };
+    choose_existing_output = [this](const QString &path, const QString &free_path) {
+        return ask_existing_output(window(), path, free_path);
+    };
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -341,16 +343,18 @@ void TabCbr::start_conversion()
         _suggested_name = name;
 
         const QString output = conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_out"));
-        // An existing file is never replaced unasked; a queued job takes the next free name instead.
-        if (!dialog.queued() && QFileInfo::exists(output) && !confirm_overwrite(output)) {
+        // An existing file is never replaced unasked, whether the job runs now or waits in the queue.
+        const std::optional<SettledOutput> settled = settle_existing_output(output, choose_existing_output);
+        if (!settled) {
             shown_dir = dialog.edit_dir->text();
             shown_name = dialog.edit_name->text();
             continue;
         }
+        const bool keep_audio = chk_audio->isChecked() && _has_audio;
         if (dialog.queued())
-            emit queue_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
+            emit queue_cbr(_input_path, settled->path, _selected_preset, _keyframe_sec, keep_audio, settled->replace_existing);
         else
-            emit request_cbr(_input_path, output, _selected_preset, _keyframe_sec, chk_audio->isChecked() && _has_audio);
+            emit request_cbr(_input_path, settled->path, _selected_preset, _keyframe_sec, keep_audio);
         return;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/export_flow_dialogs.h"
+
 #include "core/ffmpeg_job.h"
 
 #include <QDateTime>
@@ -38,9 +40,10 @@ public:
     std::function<QDateTime()> clock;
     // Runs the output dialog; true when the user accepted it.
     std::function<bool(OutputPathDialog &)> run_output_dialog;
-    // Asked before an existing file other than the source is chosen as output; false sends the
-    // user back to the output dialog with what they typed. Default: ask_overwrite.
-    std::function<bool(const QString &output_path)> confirm_overwrite;
+    // Asked when the chosen output name is taken ("Timpa", "Simpan sebagai …", "Batal"), direct
+    // and queued alike; "Batal" sends the user back to the output dialog with what they typed.
+    // Default: ask_existing_output.
+    ExistingOutputAsker choose_existing_output;
 
     // What the window reports.
     void on_cbr_started();
@@ -92,8 +95,9 @@ signals:
                      int keyframe_seconds, bool keep_audio);
     void request_cancel();
     // The same conversion, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
     void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                   int keyframe_seconds, bool keep_audio);
+                   int keyframe_seconds, bool keep_audio, bool replace_existing);
 
 private:
     void _apply_probe(const VideoItem &item);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/conversion_jobs.h"
+#include "core/failure_reason.h"
 #include "core/ffprobe_utils.h"
 #include "core/file_filters.h"
 #include "core/filename_safe.h"
@@ -33,7 +34,9 @@ namespace {
 
 const QString NO_VALUE = QStringLiteral("\u2014");
 const QString SAME_AS_INPUT = QStringLiteral("(sama dengan file input)");
-const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)");
+// What ffprobe reads decides whether a file is a usable video; the filter only helps to find one.
+const QString VIDEO_FILTER = QStringLiteral(
+    "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg *.ts *.mts *.m2ts *.flv *.3gp);;Semua (*.*)");
 const QString DROP_TEXT = QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file");
 const QString DROP_HINT = QStringLiteral("MP4, MKV, MOV, AVI, WEBM");
 const QString NOTE_RUNNING =
@@ -158,7 +161,9 @@ QString InfoRow::value() const
 TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
 {
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
-    confirm_overwrite = [this](const QString &path) { return ask_overwrite(window(), path); };
+    choose_existing_output = [this](const QString &path, const QString &free_path) {
+        return ask_existing_output(window(), path, free_path);
+    };
     choose_folder = [this](const QString &title, const QString &start) {
         return QFileDialog::getExistingDirectory(this, title, start);
     };
@@ -423,13 +428,16 @@ void TabCompress::_on_file_selected(const QString &path)
         _show_note(QStringLiteral("\u26A0\uFE0F File tidak ditemukan: ") + info.fileName());
         return;
     }
-    // A drop is taken as the chooser would take it.
-    if (!info.isFile() || !file_matches_filter(info.fileName(), VIDEO_FILTER)) {
+    // Any file is read: ffprobe, not the name, tells whether it is a video (a .ts recording is one).
+    if (!info.isFile()) {
         _show_note(QStringLiteral("\u26A0\uFE0F Bukan file video: ") + info.fileName());
         return;
     }
     _show_note(QString());
 
+    // The video in use stays available until the new file has been read and accepted.
+    if (!_input_path.isEmpty() && _video_w > 0 && !_reading)
+        _accepted = AcceptedVideo{_input_path, _video_w, _video_h, _duration, _has_audio, _output_dir};
     _input_path = path;
     _output_dir.clear();
     lbl_output_dir->setText(SAME_AS_INPUT);
@@ -480,6 +488,7 @@ void TabCompress::_read_video()
             }
             const auto [width, height] = resolution_size(item.resolution);
             set_video_info(width, height, item.duration, item.has_audio);
+            _accepted.reset();
             _btn_compress->setEnabled(!_compress_running);
         },
         [this, generation](const QString &error) {
@@ -492,6 +501,23 @@ void TabCompress::_read_video()
 
 void TabCompress::_refuse_input(const QString &reason)
 {
+    // A bad pick does not throw away the good video chosen before it.
+    if (_accepted && QFileInfo(_accepted->path).isFile()) {
+        const AcceptedVideo kept = *_accepted;
+        _accepted.reset();
+        _input_path = kept.path;
+        _output_dir = kept.output_dir;
+        lbl_output_dir->setText(kept.output_dir.isEmpty() ? SAME_AS_INPUT : kept.output_dir);
+        _update_info_card();
+        set_video_info(kept.width, kept.height, kept.duration, kept.has_audio);
+        drop_zone->lbl_text->setText(QStringLiteral("\u2705  ") + QFileInfo(kept.path).fileName());
+        drop_zone->lbl_hint->setText(QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
+        _btn_compress->setEnabled(!_compress_running);
+        _btn_change->show();
+        _show_note(QStringLiteral("\u26A0\uFE0F ") + reason + QStringLiteral("\nVideo sebelumnya tetap dipakai."));
+        return;
+    }
+    _accepted.reset();
     _input_path.clear();
     _input_size = 0;
     _video_w = 0;
@@ -588,16 +614,18 @@ void TabCompress::_start()
 
         const QString output =
             conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
-        // An existing file is never replaced unasked; a queued job takes the next free name instead.
-        if (!dialog.queued() && QFileInfo::exists(output) && !confirm_overwrite(output)) {
+        // An existing file is never replaced unasked, whether the job runs now or waits in the queue.
+        const std::optional<SettledOutput> settled = settle_existing_output(output, choose_existing_output);
+        if (!settled) {
             shown_dir = dialog.edit_dir->text();
             shown_name = dialog.edit_name->text();
             continue;
         }
         if (dialog.queued())
-            emit queue_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+            emit queue_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked(),
+                                settled->replace_existing);
         else
-            emit request_compress(_input_path, output, _selected_profile, chk_keep_res->isChecked());
+            emit request_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked());
         return;
     }
 }
@@ -613,6 +641,7 @@ void TabCompress::on_compress_started()
     progress_bar->setValue(0);
     lbl_pct->setText(QStringLiteral("0%"));
     lbl_status->setText(QStringLiteral("Memulai kompres\u2026"));
+    lbl_status->setToolTip(QString());
     lbl_elapsed->setText(QStringLiteral("00:00"));
     _btn_compress->setEnabled(false);
     _btn_compress->hide();
@@ -637,7 +666,7 @@ void TabCompress::_tick_elapsed()
     lbl_elapsed->setText(format_elapsed(_start_time.elapsed() / 1000));
 }
 
-void TabCompress::on_compress_finished(JobStatus status, const QString &output_path, const QString &)
+void TabCompress::on_compress_finished(JobStatus status, const QString &output_path, const QString &message)
 {
     const bool success = status == JobStatus::Done;
     _compress_running = false;
@@ -672,7 +701,10 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
         progress_bar->setValue(0);
         lbl_pct->setText(QStringLiteral("0%"));
     } else {
-        lbl_status->setText(QStringLiteral("\u274C Gagal \u2014 lihat Log"));
+        // The window has no visible log: the reason itself is what the user can act on.
+        const QString reason = explain_conversion_failure(message, output_path, QStringLiteral("Proses compress gagal.")).headline;
+        lbl_status->setText(QStringLiteral("\u274C Gagal: ") + reason);
+        lbl_status->setToolTip(message);
     }
 }
 

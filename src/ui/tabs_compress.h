@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/export_flow_dialogs.h"
+
 #include "core/ffmpeg_job.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "core/compress_engine.h"
 
@@ -94,9 +97,10 @@ public:
 
     // How "Mulai Kompres" runs the output dialog: true when accepted. Default: exec().
     std::function<bool(OutputPathDialog &)> run_output_dialog;
-    // Asked before an existing file other than the source is chosen as output; false sends the
-    // user back to the output dialog with what they typed. Default: ask_overwrite.
-    std::function<bool(const QString &output_path)> confirm_overwrite;
+    // Asked when the chosen output name is taken ("Timpa", "Simpan sebagai …", "Batal"), direct
+    // and queued alike; "Batal" sends the user back to the output dialog with what they typed.
+    // Default: ask_existing_output.
+    ExistingOutputAsker choose_existing_output;
     // How "Pilih…" chooses the output folder (title, start folder) -> folder or empty.
     std::function<QString(const QString &title, const QString &start)> choose_folder;
     // The sound of a successful compression. Default: play_congrats_chime.
@@ -144,8 +148,9 @@ signals:
                           bool keep_resolution);
     void request_cancel();
     // The same compression, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
     void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                        bool keep_resolution);
+                        bool keep_resolution, bool replace_existing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -179,4 +184,14 @@ private:
     QString _output_path_done;
     bool _reading = false;
     quint64 _probe_generation = 0;
+    // The last video that was read and accepted, while a newly picked file is being read.
+    struct AcceptedVideo {
+        QString path;
+        int width = 0;
+        int height = 0;
+        double duration = 0.0;
+        bool has_audio = true;
+        QString output_dir;
+    };
+    std::optional<AcceptedVideo> _accepted;
 };

@@ -853,7 +853,7 @@ private slots:
                                            << "Durasi tidak terbaca untuk: still.png" << false;
         QTest::newRow("join: text file and empty file named .mp4")
             << QStringList{"join", "-o", "OUT", "NOTMEDIA", "EMPTY"}
-            << "File tidak berisi gambar video: not_media.mp4, zero_byte.mp4" << false;
+            << "File kosong (0 byte): zero_byte.mp4\nBukan file media yang bisa dibaca: not_media.mp4" << false;
         // A replacement track or music file that cannot play is named before anything runs; a
         // pipe is refused without being opened (FFmpeg would wait on it for ever).
         QTest::newRow("join: missing track") << QStringList{"join", "-o", "OUT", "--audio", "MISSINGMP3", "CLIP"}
@@ -873,7 +873,7 @@ private slots:
         QTest::newRow("cbr: sound-only mp4") << QStringList{"cbr", "-o", "OUT", "SOUNDMP4"}
                                              << "File tidak berisi gambar video: sound_only.mp4" << false;
         QTest::newRow("compress: text file") << QStringList{"compress", "-o", "OUT", "NOTMEDIA"}
-                                             << "File tidak berisi gambar video: not_media.mp4" << false;
+                                             << "Bukan file media yang bisa dibaca: not_media.mp4" << false;
         QTest::newRow("compress: still image") << QStringList{"compress", "-o", "OUT", "STILL"}
                                                << "Durasi tidak terbaca untuk: still.png" << false;
     }

@@ -14,8 +14,8 @@ using namespace compress_engine_detail;
 namespace {
 
 // The long side is limited, whichever way the picture stands.
-const QString SCALE_1080 = QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1920)':flags=lanczos");
-const QString SCALE_720 = QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,1280)':flags=lanczos");
+const QString SCALE_1080 = QStringLiteral("scale='if(gt(iw,ih),1920,-2)':'if(gt(iw,ih),-2,1080)':flags=lanczos");
+const QString SCALE_720 = QStringLiteral("scale='if(gt(iw,ih),1280,-2)':'if(gt(iw,ih),-2,720)':flags=lanczos");
 
 EncoderStatus status(std::initializer_list<const char *> usable)
 {
@@ -141,13 +141,15 @@ private slots:
         QTest::newRow("1080p recommended") << 1920 << 1080 << "recommended" << QString();
         QTest::newRow("1080p small") << 1920 << 1080 << "small" << SCALE_720;
         QTest::newRow("1440p small takes 1080") << 2560 << 1440 << "small" << SCALE_1080;
-        // Upright pictures follow the same rule turned a quarter: the long side counts.
-        QTest::newRow("portrait 1080x1920 high: already 1080p") << 1080 << 1920 << "high" << QString();
+        // Width and height are compared as they stand: an upright picture is limited in height.
+        QTest::newRow("portrait 1080x1920 high: to 608x1080") << 1080 << 1920 << "high" << SCALE_1080;
         QTest::newRow("portrait 2160x3840 high") << 2160 << 3840 << "high" << SCALE_1080;
         QTest::newRow("portrait 1440x2560 small takes 1080") << 1440 << 2560 << "small" << SCALE_1080;
-        QTest::newRow("portrait 1080x1920 small") << 1080 << 1920 << "small" << SCALE_720;
-        QTest::newRow("portrait 720x1280 small: already 720p") << 720 << 1280 << "small" << QString();
-        QTest::newRow("portrait 608x1000 small") << 608 << 1000 << "small" << QString();
+        QTest::newRow("portrait 1080x1920 small: above 1080 high") << 1080 << 1920 << "small" << SCALE_1080;
+        QTest::newRow("portrait 720x1280 recommended: above 1080 high") << 720 << 1280 << "recommended" << SCALE_1080;
+        QTest::newRow("portrait 608x1080 small: above 720 high") << 608 << 1080 << "small" << SCALE_720;
+        QTest::newRow("portrait 608x1080 recommended") << 608 << 1080 << "recommended" << QString();
+        QTest::newRow("portrait 608x1000 small: above 720 high") << 608 << 1000 << "small" << SCALE_720;
         QTest::newRow("square 1200x1200 small") << 1200 << 1200 << "small" << SCALE_1080;
         QTest::newRow("720p small") << 1280 << 720 << "small" << QString();
         QTest::newRow("4K high") << 3840 << 2160 << "high" << SCALE_1080;
@@ -283,8 +285,8 @@ private slots:
         QTest::newRow("1080p recommended is not lowered")
             << 100 * MiB << "recommended" << false << 1920 << 1080 << 60.0 << true << "~45.0 MB";
         QTest::newRow("1080p small to 720p") << 100 * MiB << "small" << false << 1920 << 1080 << 60.0 << true << "~6.2 MB";
-        QTest::newRow("upright 1080x1920 small to 720p")
-            << 100 * MiB << "small" << false << 1080 << 1920 << 60.0 << true << "~6.2 MB";
+        QTest::newRow("upright 1080x1920 small to 608x1080")
+            << 100 * MiB << "small" << false << 1080 << 1920 << 60.0 << true << "~4.0 MB";
         QTest::newRow("unknown profile is recommended")
             << 100 * MiB << "ultra" << true << 1920 << 1080 << 60.0 << true << "~45.0 MB";
         QTest::newRow("720p with sound") << 100 * MiB << "recommended" << true << 1280 << 720 << 30.0 << true << "~13.8 MB";
@@ -397,8 +399,11 @@ private slots:
                                               "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
         const QString upright = test_media::make("compress_src_upright_1s.mp4",
                                                  {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
-        QTest::newRow("upright phone clip, small, stays upright") << upright << "small" << false << -1 << -1 << 720
-                                                                  << 1280;
+        QTest::newRow("upright phone clip, small, stays upright at 1080 high")
+            << upright << "small" << false << -1 << -1 << 608 << 1080;
+        const QString portrait = test_media::portrait_clip();
+        QTest::newRow("portrait 1080x1920, high, to 608x1080") << portrait << "high" << false << 1080 << 1920 << 608
+                                                               << 1080;
     }
     void e2e_each_profile()
     {

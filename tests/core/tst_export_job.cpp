@@ -694,6 +694,63 @@ private slots:
         QVERIFY2(error.startsWith("Tidak bisa menulis di folder output: "), qPrintable(error));
     }
 
+    // The output folder renamed during the job: the job fails, and the partial file that went
+    // with the folder is removed there too, so the next export into that folder gets the lowest
+    // free name, not the number after a left-over "….part.mp4".
+    void a_folder_renamed_during_the_job_keeps_nothing_data()
+    {
+        QTest::addColumn<bool>("while_writing");
+        QTest::newRow("renamed before FFmpeg opens the file") << false;
+        QTest::newRow("renamed while FFmpeg writes") << true;
+    }
+
+    void a_folder_renamed_during_the_job_keeps_nothing()
+    {
+        QFETCH(bool, while_writing);
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const Case c = new_case();
+        const QString moved = c.out_dir + "_dipindah";
+        ExportPlan plan = plan_for(c, {encode_command(c.out_dir + "/hasil_vandrel.mp4", 3, true)},
+                                   c.out_dir + "/hasil_vandrel.mp4", OutputPolicy::KeepExisting);
+        if (!while_writing)
+            plan.prepare = [&] { QVERIFY(QDir().rename(c.out_dir, moved)); };
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        if (while_writing) {
+            QVERIFY(Watch::until([&] {
+                return !job.partial_path().isEmpty() && QFileInfo(job.partial_path()).size() > 0;
+            }));
+            QVERIFY(QDir().rename(c.out_dir, moved));
+        }
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(entries(moved), QStringList{});
+        QCOMPARE(entries(c.temp_root), QStringList{});
+
+        OutputReservation next = OutputReservation::reserve(moved + "/hasil_vandrel.mp4", OutputPolicy::KeepExisting);
+        QCOMPARE(next.final_path(), moved + "/hasil_vandrel.mp4");
+    }
+
+    // A reservation given back after its folder or its file moved removes the file where it lies.
+    void a_released_reservation_follows_its_moved_file()
+    {
+        const Case c = new_case();
+        const QString moved = c.out_dir + "_baru";
+        OutputReservation r = OutputReservation::reserve(c.out_dir + "/a.mp4", OutputPolicy::KeepExisting);
+        QVERIFY(QDir().rename(c.out_dir, moved));
+        QCOMPARE(entries(moved), QStringList{"a.part.mp4"});
+        r.release();
+        QCOMPARE(entries(moved), QStringList{});
+
+        QDir().mkpath(c.out_dir);
+        OutputReservation s = OutputReservation::reserve(c.out_dir + "/b.mp4", OutputPolicy::KeepExisting);
+        QVERIFY(QFile::rename(c.out_dir + "/b.part.mp4", c.out_dir + "/b.moved.mp4"));
+        s.release();
+        QCOMPARE(entries(c.out_dir), QStringList{});
+    }
+
     // ---- job folders ------------------------------------------------------------------------
 
     void each_job_has_its_own_folder()

@@ -83,6 +83,37 @@ private slots:
         QCOMPARE(told.headline, headline);
         QCOMPARE(told.details, details ? message : QString());
     }
+
+    // CBR and Kompres have no fast mode and no encoder choice: an unknown FFmpeg error gets the
+    // page's own words with the start of FFmpeg's message (600 characters) under them, never
+    // the join's advice; a known reason stays the headline.
+    void conversion_pages_use_their_own_words_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("summary");
+        const QString head = "FFmpeg gagal (tahap 1/1, kode 1).\n\n";
+        const QString tail = QString(700, 'x');
+        QTest::newRow("unknown FFmpeg error")
+            << head + "[libx264 @ 0x1] broken" << "Proses compress gagal." << head + "[libx264 @ 0x1] broken";
+        QTest::newRow("long FFmpeg tail: its first 600 characters")
+            << head + tail << "Proses compress gagal." << head + QString(600 - head.size(), 'x');
+        QTest::newRow("read-only folder")
+            << head + "/data/out/hasil.part.mp4: Read-only file system"
+            << "Folder hanya-baca, file tidak bisa ditulis: /data/out" << "";
+        QTest::newRow("empty message") << "" << "Proses compress gagal." << "";
+    }
+    void conversion_pages_use_their_own_words()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, headline);
+        QFETCH(QString, summary);
+        const FailureExplanation told =
+            explain_conversion_failure(message, "/data/out/hasil.mp4", "Proses compress gagal.");
+        QCOMPARE(told.headline, headline);
+        QCOMPARE(told.summary, summary);
+        QVERIFY(!told.headline.contains("Mode Cepat") && !told.summary.contains("Mode Cepat"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFailureReason)

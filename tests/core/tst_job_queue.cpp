@@ -66,6 +66,19 @@ class TestJobQueue : public QObject {
     }
 
 private slots:
+    // A failed entry's cell names the reason in Indonesian, in full (no system English cut off
+    // in the cell); the raw message is in the tool tip.
+    void a_failed_entry_says_why_in_indonesian()
+    {
+        JobQueue::Entry entry;
+        entry.status = JobStatus::Failed;
+        entry.output_path = "/media/cd/hasil.mp4";
+        entry.reason = "Tidak bisa menulis di folder output: /media/cd (Read-only file system)";
+        QCOMPARE(JobQueue::status_text(entry), QStringLiteral("Gagal: Folder hanya-baca, file tidak bisa ditulis: /media/cd"));
+        entry.reason = "Minimal harus ada 1 video.";
+        QCOMPARE(JobQueue::status_text(entry), QStringLiteral("Gagal: Minimal harus ada 1 video."));
+    }
+
     void initTestCase()
     {
         if (test_media::ffmpeg_path().isEmpty())
@@ -103,7 +116,10 @@ private slots:
         QCOMPARE(most_at_once, 1);
         QCOMPARE(queue.entry(a)->status, JobStatus::Done);
         QCOMPARE(queue.entry(b)->status, JobStatus::Failed);
-        QVERIFY(JobQueue::status_text(*queue.entry(b)).startsWith("Gagal: FFmpeg gagal (tahap 1/1, kode "));
+        QCOMPARE(JobQueue::status_text(*queue.entry(b)), QStringLiteral("Gagal: Export gagal saat FFmpeg berjalan."));
+        QVERIFY(queue.data(queue.index(1, JobQueue::StatusColumn), Qt::ToolTipRole)
+                    .toString()
+                    .contains("FFmpeg gagal (tahap 1/1, kode "));
         QCOMPARE(queue.entry(c)->status, JobStatus::Done);
         QCOMPARE(JobQueue::status_text(*queue.entry(c)), QStringLiteral("Selesai"));
         QCOMPARE(queue.entry(c)->output_path, dir + "/c.mp4");

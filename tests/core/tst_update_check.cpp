@@ -159,8 +159,10 @@ private slots:
                                              << qint64(4) << false << none << qint64(0) << none << none;
         QTest::newRow("windows platform") << catalogue_with("'platform':'windows','version_code':9") << qint64(4)
                                           << true << "" << qint64(9) << DASHBOARD << "";
-        QTest::newRow("platform not text") << catalogue_with("'platform':1,'version_code':9") << qint64(4)
-                                           << false << none << qint64(0) << none << none;
+        QTest::newRow("platform a number is not android") << catalogue_with("'platform':1,'version_code':9")
+                                                          << qint64(4) << true << "" << qint64(9) << DASHBOARD << "";
+        QTest::newRow("platform a list") << catalogue_with("'platform':['android'],'version_code':9") << qint64(4)
+                                         << false << none << qint64(0) << none << none;
         QTest::newRow("missing code counts as 0")
             << catalogue_with("'version':'0.1'") << qint64(-1) << true << "0.1" << qint64(0) << DASHBOARD << "";
         QTest::newRow("empty code text counts as 0") << catalogue_with("'version_code':''") << qint64(-1) << true
@@ -177,11 +179,15 @@ private slots:
                                     << qint64(0) << none << none;
         QTest::newRow("code text 5.1") << catalogue_with("'version_code':'5.1'") << qint64(4) << false << none
                                        << qint64(0) << none << none;
-        QTest::newRow("version not text") << catalogue_with("'version':4.1,'version_code':5") << qint64(4)
-                                          << false << none << qint64(0) << none << none;
-        QTest::newRow("exe_url not text")
-            << catalogue_with("'version_code':5,'exe_url':5,'zip_url':'https://cdn.example.net/v.zip'")
-            << qint64(4) << false << none << qint64(0) << none << none;
+        // Numbers where text is expected read as their text: the release is still announced.
+        QTest::newRow("version a number") << catalogue_with("'version':4.1,'version_code':5") << qint64(4)
+                                          << true << "4.1" << qint64(5) << DASHBOARD << "";
+        QTest::newRow("version a whole number") << catalogue_with("'version':5,'version_code':5") << qint64(4)
+                                                << true << "5" << qint64(5) << DASHBOARD << "";
+        QTest::newRow("changelog a number") << catalogue_with("'version_code':5,'changelog':2024") << qint64(4)
+                                            << true << "" << qint64(5) << DASHBOARD << "2024";
+        QTest::newRow("version true") << catalogue_with("'version':true,'version_code':5") << qint64(4)
+                                      << false << none << qint64(0) << none << none;
         QTest::newRow("null exe_url falls through")
             << catalogue_with("'version_code':5,'exe_url':null,'zip_url':'https://cdn.example.net/v.zip'")
             << qint64(4) << true << "" << qint64(5) << "https://cdn.example.net/v.zip" << "";

@@ -205,51 +205,26 @@ private slots:
         QVERIFY(!dlg.lbl_time_left->isVisible());
     }
 
-    // Escape must not hide the dialog while the job goes on: the window would accept a second
-    // export on the same runner. Once the job has ended the key closes it as usual.
-    void escape_is_ignored_while_the_job_runs()
+    // Every way out while the job runs asks "Batalkan export?" first, with "Tidak" as the
+    // default: "Tidak" keeps the dialog and FFmpeg running, "Ya" cancels the job (nothing kept)
+    // and hides the dialog. Before the start the job is already under way and is asked about too.
+    void leaving_a_running_job_asks_first_data()
     {
-        if (test_media::ffmpeg_path().isEmpty())
-            QSKIP("ffmpeg is not installed");
-        auto job = long_job();
-        QSignalSpy finished(job.get(), &ExportJob::finished_signal);
-        ExportProgressDialog dlg;
-        dlg.set_job(job.get());
-        dlg.show();
-
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-        QVERIFY(dlg.isVisible());
-        QCOMPARE(job->status(), JobStatus::Pending);
-
-        job->start();
-        QTRY_VERIFY(job->runner()->is_running());
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-        QVERIFY(dlg.isVisible());
-        QCOMPARE(job->status(), JobStatus::Running);
-        QVERIFY(job->runner()->is_running());
-
-        job->cancel();
-        QVERIFY(finished.wait(30000));
-        QTest::keyClick(&dlg, Qt::Key_Escape);
-        QVERIFY(!dlg.isVisible());
-        QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    }
-
-    // "Batalkan" and the window's close button both end the job as cancelled and hide the
-    // dialog at once, whether FFmpeg already runs or the job has not started.
-    void cancel_and_close_cancel_the_job_data()
-    {
-        QTest::addColumn<bool>("by_button");
+        QTest::addColumn<QString>("way");  // "Batalkan", "close" or "Escape"
+        QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("started");
-        QTest::newRow("Batalkan during the encode") << true << true;
-        QTest::newRow("close during the encode") << false << true;
-        QTest::newRow("Batalkan before the start") << true << false;
-        QTest::newRow("close before the start") << false << false;
+        for (const char *way : {"Batalkan", "close", "Escape"}) {
+            QTest::addRow("%s, Tidak", way) << QString(way) << false << true;
+            QTest::addRow("%s, Ya", way) << QString(way) << true << true;
+        }
+        QTest::newRow("Batalkan before the start, Ya") << "Batalkan" << true << false;
+        QTest::newRow("close before the start, Tidak") << "close" << false << false;
     }
 
-    void cancel_and_close_cancel_the_job()
+    void leaving_a_running_job_asks_first()
     {
-        QFETCH(bool, by_button);
+        QFETCH(QString, way);
+        QFETCH(bool, yes);
         QFETCH(bool, started);
         if (test_media::ffmpeg_path().isEmpty())
             QSKIP("ffmpeg is not installed");
@@ -263,18 +238,99 @@ private slots:
             QTRY_VERIFY(job->runner()->is_running());
         }
 
-        if (by_button)
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(yes ? QMessageBox::Yes : QMessageBox::No, &seen);
+        if (way == "Batalkan")
             dlg.btn_cancel->click();
-        else
+        else if (way == "close")
             dlg.close();
+        else
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Batalkan export?"));
+        QCOMPARE(seen.text, QStringLiteral("Batalkan export?"));
+        QCOMPARE(seen.default_button, QMessageBox::No);
+        QVERIFY(!dlg.cancel_question());
+
+        if (!yes) {
+            QVERIFY(dlg.isVisible());
+            QVERIFY(job->is_active());
+            if (started) {
+                QTest::qWait(300);
+                QVERIFY(job->runner()->is_running());
+            }
+            QCOMPARE(finished.count(), 0);
+            job->cancel();
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+            return;
+        }
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
         QCOMPARE(finished.at(0).at(0).value<JobStatus>(), JobStatus::Cancelled);
-        QCOMPARE(job->status(), JobStatus::Cancelled);
         QVERIFY(!job->runner()->is_running());
         QVERIFY(!QFileInfo::exists(job->plan().output_path));
+        QCOMPARE(QDir(QFileInfo(job->plan().output_path).absolutePath()).entryList(QDir::Files), QStringList());
+    }
+
+    // The window opens at least 480 wide: the layout's own minimum (about 200) made a window
+    // manager cut the title to "Export… erjalan" and squeeze the notices.
+    void the_progress_dialog_opens_wide_enough()
+    {
+        ExportProgressDialog dlg;
+        dlg.add_notice(QStringLiteral("Nama output sudah dipakai \u2014 disimpan sebagai: hasil_vandrel_2.mp4 (file lama tidak ditimpa)."));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(dlg.width() >= 480, qPrintable(QString::number(dlg.width())));
+        QVERIFY(dlg.minimumWidth() >= 480);
+        // A second notice while it is open: the window grows, the button stays below the text.
+        dlg.add_notice(QStringLiteral("Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung "
+                                      "rapi (lebih lama dari Mode Cepat)."));
+        QTRY_VERIFY(dlg.lbl_notices->geometry().bottom() < dlg.btn_cancel->geometry().top());
+        QVERIFY(dlg.btn_cancel->geometry().bottom() <= dlg.height());
+    }
+
+    // Once the job has ended nothing is left to lose: the keys and buttons close at once.
+    void an_ended_job_closes_without_a_question()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        auto job = long_job();
+        QSignalSpy finished(job.get(), &ExportJob::finished_signal);
+        ExportProgressDialog dlg;
+        dlg.set_job(job.get());
+        dlg.show();
+        job->cancel();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(!dlg.cancel_question());
+    }
+
+    // The job ends on its own while the question is open, and its owner closes and deletes the
+    // dialog as it does after every job: the question goes with it, nothing is cancelled, and
+    // nothing touches the deleted dialog.
+    void the_job_ending_during_the_question_dismisses_it()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg is not installed");
+        auto job = long_job();
+        QPointer<ExportProgressDialog> dlg = new ExportProgressDialog;
+        dlg->set_job(job.get());
+        connect(job.get(), &ExportJob::finished_signal, dlg, [dlg] {
+            dlg->close();
+            dlg->deleteLater();
+        });
+        dlg->show();
+        job->start();
+        QTRY_VERIFY(job->runner()->is_running());
+        // Stands for the job's own end while the user still reads the question.
+        QTimer::singleShot(200, job.get(), [&job] { job->cancel(); });
+        dlg->btn_cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dlg, 30000);
+        QCOMPARE(job->status(), JobStatus::Cancelled);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QMessageBox *>(w) && w->isVisible()));
     }
 
     // ---- result dialog -----------------------------------------------------------------------
@@ -661,21 +717,22 @@ private slots:
         QCOMPARE(dlg.edit_dir->text(), QStringLiteral("  /srv/video  "));
     }
 
-    // The question before a file is replaced: the path, Indonesian buttons, and "Tidak" as the
-    // answer of Enter and Escape.
-    void overwrite_question_data()
+    // The question before a taken name is used: the path, "Timpa", "Simpan sebagai" with the
+    // free name, "Batal"; Enter saves under the free name and Escape cancels, so no key replaces.
+    void existing_output_question_data()
     {
-        QTest::addColumn<QString>("press");  // "Ya", "Tidak", "Enter" or "Escape"
-        QTest::addColumn<bool>("replace");
-        QTest::newRow("Ya") << "Ya" << true;
-        QTest::newRow("Tidak") << "Tidak" << false;
-        QTest::newRow("Enter") << "Enter" << false;
-        QTest::newRow("Escape") << "Escape" << false;
+        QTest::addColumn<QString>("press");  // a button's text, "Enter" or "Escape"
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Timpa") << "Timpa" << int(ExistingOutputChoice::Replace);
+        QTest::newRow("Simpan sebagai") << "Simpan sebagai hasil_2.mp4" << int(ExistingOutputChoice::SaveAsFree);
+        QTest::newRow("Batal") << "Batal" << int(ExistingOutputChoice::Cancel);
+        QTest::newRow("Enter") << "Enter" << int(ExistingOutputChoice::SaveAsFree);
+        QTest::newRow("Escape") << "Escape" << int(ExistingOutputChoice::Cancel);
     }
-    void overwrite_question()
+    void existing_output_question()
     {
         QFETCH(QString, press);
-        QFETCH(bool, replace);
+        QFETCH(int, choice);
         QString text;
         QStringList buttons;
         QTimer::singleShot(50, [&] {
@@ -694,10 +751,10 @@ private slots:
                             b->click();
             }
         });
-        QCOMPARE(ask_overwrite(nullptr, "/data/out/hasil.mp4"), replace);
-        QCOMPARE(text, QStringLiteral("File sudah ada: /data/out/hasil.mp4\nTimpa?"));
+        QCOMPARE(int(ask_existing_output(nullptr, "/data/out/hasil.mp4", "/data/out/hasil_2.mp4")), choice);
+        QCOMPARE(text, QStringLiteral("File sudah ada: /data/out/hasil.mp4"));
         buttons.sort();
-        QCOMPARE(buttons, QStringList({"Tidak", "Ya"}));
+        QCOMPARE(buttons, QStringList({"Batal", "Simpan sebagai hasil_2.mp4", "Timpa"}));
     }
 
     // The failure box: the headline as text, the raw message behind Qt's details button, and

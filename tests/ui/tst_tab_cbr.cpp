@@ -546,7 +546,8 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("said");
         QTest::newRow("sound only") << test_media::wav() << "File tidak berisi gambar video: " + QFileInfo(test_media::wav()).fileName();
-        QTest::newRow("not media") << test_media::not_media() << "File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName();
+        QTest::newRow("not media") << test_media::not_media() << "Bukan file media yang bisa dibaca: " + QFileInfo(test_media::not_media()).fileName();
+        QTest::newRow("empty") << test_media::zero_byte() << "File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName();
     }
     void a_source_without_a_picture_is_refused_at_once()
     {
@@ -585,9 +586,11 @@ private slots:
         f.close();
 
         QStringList asked;
-        QList<bool> answers{false, true};
-        page.confirm_overwrite = [&](const QString &path) {
+        QString offered;
+        QList<ExistingOutputChoice> answers{ExistingOutputChoice::Cancel, ExistingOutputChoice::Replace};
+        page.choose_existing_output = [&](const QString &path, const QString &free_path) {
             asked << path;
+            offered = free_path;
             if (asked.size() == 1)
                 script.accept = false;  // the second dialog is cancelled
             return answers.value(asked.size() - 1);
@@ -595,6 +598,7 @@ private slots:
         QSignalSpy requests(&page, &TabCbr::request_cbr);
         page._btn_start->click();
         QCOMPARE(asked, QStringList{taken});
+        QCOMPARE(offered, dir + "/siaran_2.mp4");
         QCOMPARE(script.runs, 2);
         QCOMPARE(script.shown_dir, dir);
         QCOMPARE(script.shown_name, QStringLiteral("siaran"));

@@ -238,15 +238,13 @@ private slots:
         QVERIFY(!page.lbl_drop_note->isVisible());
     }
 
-    // What the chooser would not offer is refused with a note, and the chosen video stays.
+    // What is not a file is refused with a note, and the chosen video stays.
     void refused_drops_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("note");
         const QString dir = m_dir.filePath("refused");
         QDir().mkpath(dir + "/folder.mp4");
-        QTest::newRow("text file") << sized_file(dir + "/catatan.txt", 10)
-                                   << QStringLiteral("\u26A0\uFE0F Bukan file video: catatan.txt");
         QTest::newRow("folder with a video name") << dir + "/folder.mp4"
                                                   << QStringLiteral("\u26A0\uFE0F Bukan file video: folder.mp4");
         QTest::newRow("file gone") << dir + "/hilang.mp4"
@@ -273,12 +271,16 @@ private slots:
         QVERIFY(!page.lbl_drop_note->isVisible());
     }
 
-    // The page does not read the file: a text file named like a video is taken here, and the
-    // window's probe at start is what rejects it. Upper-case extensions pass, as in the chooser.
-    void files_with_a_video_name_are_taken()
+    // The page does not judge a file by its name: without ffprobe a text file is taken here, and
+    // the probe is what rejects it (a .ts recording is a video whatever the chooser lists).
+    void files_are_taken_whatever_their_name()
     {
         TabCompress page;
         page.show();
+        const QString text = sized_file(case_dir() + "/catatan.txt", 10);
+        drop_file(page, text);
+        QCOMPARE(page.input_path(), text);
+        QVERIFY(!page.lbl_drop_note->isVisible());
         drop_file(page, test_media::not_media());
         QCOMPARE(page.input_path(), test_media::not_media());
         QCOMPARE(page.row_size->value(), QStringLiteral("20 B"));
@@ -305,7 +307,8 @@ private slots:
         QVERIFY(asked.isEmpty());
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
         QCOMPARE(asked, QStringList({"Pilih Video",
-                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg)"}));
+                                     "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg *.ts *.mts "
+                                     "*.m2ts *.flv *.3gp);;Semua (*.*)"}));
         QCOMPARE(page.input_path(), video);
 
         answer.clear();  // the chooser was closed without a file: the chosen one stays
@@ -495,22 +498,31 @@ private slots:
         QCOMPARE(page.lbl_output_dir->text(), dir);
     }
 
-    // An existing file chosen as output is replaced only when the user says so; "Tidak" reopens
-    // the output dialog with what was typed, and a cancel there starts nothing.
+    // A taken name is asked about the same way whether the job runs now or is queued:
+    // "Timpa" keeps the name and replaces, "Simpan sebagai" takes the free numbered name,
+    // "Batal" reopens the output dialog with what was typed (a cancel there starts nothing).
     void existing_output_is_asked_about_data()
     {
-        QTest::addColumn<QStringList>("answers");  // the overwrite answers, in order
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<QStringList>("answers");  // in order: "Timpa", "Simpan" or "Batal"
         QTest::addColumn<int>("dialogs");
-        QTest::addColumn<bool>("requested");
-        QTest::newRow("Ya") << QStringList{"Ya"} << 1 << true;
-        QTest::newRow("Tidak, then cancel") << QStringList{"Tidak"} << 2 << false;
-        QTest::newRow("Tidak, then Ya") << QStringList{"Tidak", "Ya"} << 2 << true;
+        QTest::addColumn<QString>("requested");    // the name sent on, empty: nothing
+        QTest::addColumn<bool>("replace");
+        for (const bool queued : {false, true}) {
+            const char *how = queued ? "queued" : "now";
+            QTest::addRow("%s: Timpa", how) << queued << QStringList{"Timpa"} << 1 << "lain.mp4" << true;
+            QTest::addRow("%s: Simpan sebagai", how) << queued << QStringList{"Simpan"} << 1 << "lain_2.mp4" << false;
+            QTest::addRow("%s: Batal, then cancel", how) << queued << QStringList{"Batal"} << 2 << "" << false;
+        }
+        QTest::newRow("now: Batal, then Timpa") << false << QStringList{"Batal", "Timpa"} << 2 << "lain.mp4" << true;
     }
     void existing_output_is_asked_about()
     {
+        QFETCH(bool, queued);
         QFETCH(QStringList, answers);
         QFETCH(int, dialogs);
-        QFETCH(bool, requested);
+        QFETCH(QString, requested);
+        QFETCH(bool, replace);
         const QString dir = case_dir();
         const QString source = sized_file(dir + "/a.mp4", MiB);
         const QString taken = sized_file(dir + "/lain.mp4", 10);
@@ -522,27 +534,36 @@ private slots:
         page.run_output_dialog = [&](OutputPathDialog &dialog) {
             shown << dialog.edit_dir->text() + "|" + dialog.edit_name->text();
             dialog.edit_name->setText("lain");
-            return ++runs <= answers.size();
+            if (++runs > answers.size())
+                return false;
+            (queued ? dialog.btn_queue : dialog.btn_start)->click();
+            return true;
         };
         QStringList asked;
-        page.confirm_overwrite = [&](const QString &path) {
-            asked << path;
-            return answers.value(asked.size() - 1) == "Ya";
+        page.choose_existing_output = [&](const QString &path, const QString &free_path) {
+            asked << path + " | " + free_path;
+            const QString answer = answers.value(asked.size() - 1);
+            return answer == "Timpa"    ? ExistingOutputChoice::Replace
+                   : answer == "Simpan" ? ExistingOutputChoice::SaveAsFree
+                                        : ExistingOutputChoice::Cancel;
         };
-        QSignalSpy spy(&page, &TabCompress::request_compress);
+        QSignalSpy now(&page, &TabCompress::request_compress);
+        QSignalSpy later(&page, &TabCompress::queue_compress);
         page._btn_compress->click();
 
         QCOMPARE(runs, dialogs);
-        QStringList every_time;
-        for (int i = 0; i < answers.size(); ++i)
-            every_time << taken;
-        QCOMPARE(asked, every_time);
+        QCOMPARE(asked, QVector<QString>(answers.size(), taken + " | " + dir + "/lain_2.mp4").toList());
         QCOMPARE(shown.value(0), dir + "|a_compressed.mp4");
         if (dialogs > 1)
             QCOMPARE(shown.value(1), dir + "|lain");
-        QCOMPARE(spy.count(), requested ? 1 : 0);
-        if (requested)
-            QCOMPARE(spy[0].value(1).toString(), taken);
+        QSignalSpy &sent = queued ? later : now;
+        QCOMPARE((queued ? now : later).count(), 0);
+        QCOMPARE(sent.count(), requested.isEmpty() ? 0 : 1);
+        if (!requested.isEmpty()) {
+            QCOMPARE(sent[0].value(1).toString(), dir + "/" + requested);
+            if (queued)
+                QCOMPARE(sent[0].value(4).toBool(), replace);
+        }
         QCOMPARE(QFileInfo(taken).size(), qint64(10));
     }
 
@@ -555,7 +576,9 @@ private slots:
         page.show();
         drop_file(page, source);
         int asked = 0;
-        page.confirm_overwrite = [&](const QString &) { return ++asked, false; };
+        page.choose_existing_output = [&](const QString &, const QString &) {
+            return ++asked, ExistingOutputChoice::Cancel;
+        };
         QSignalSpy spy(&page, &TabCompress::request_compress);
         DialogSeen seen;
         for (const QString &typed : {QStringLiteral("baru.mp4"), QStringLiteral("a.mp4")}) {
@@ -658,12 +681,17 @@ private slots:
                                  << "\U0001F389 Berhasil menghemat 70% ukuran file!" << "30.00 MB";
         QTest::newRow("larger") << 120 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
                                 << "\u2705 Kompres selesai." << "120.00 MB";
-        QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal: Proses compress gagal."
                                                 << 37 << QString() << QString();
         QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
                                    << "\u274C Dibatalkan" << 0 << QString() << QString();
-        QTest::newRow("failed") << qint64(-1) << JobStatus::Failed << "ffmpeg: Invalid data" << "\u274C Gagal \u2014 lihat Log"
+        QTest::newRow("failed, unknown reason")
+            << qint64(-1) << JobStatus::Failed << "FFmpeg gagal (tahap 1/1, kode 1).\n\nInvalid data" << "\u274C Gagal: Proses compress gagal."
                                 << 37 << QString() << QString();
+        QTest::newRow("failed, read-only folder")
+            << qint64(-1) << JobStatus::Failed
+            << "FFmpeg gagal (tahap 1/1, kode 1).\n\n[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
+            << "\u274C Gagal: Folder hanya-baca, file tidak bisa ditulis: /media/cd" << 37 << QString() << QString();
     }
     void finish_outcomes()
     {

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QProcess>
+
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +153,9 @@ private slots:
         choose_cbr_source(*w, test_media::clip_with_sound());
         w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("siaran.mp4"));
         QStringList asked;
-        w->cbr_page()->confirm_overwrite = [&asked](const QString &path) { return asked << path, true; };
+        w->cbr_page()->choose_existing_output = [&asked](const QString &path, const QString &) {
+            return asked << path, ExistingOutputChoice::Replace;
+        };
         int done = 0;
         on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->cbr_page()->_btn_start->click();
@@ -191,9 +195,9 @@ private slots:
         w->show();
         const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
         const auto job = [&w, kind] { return w->job_controller()->job(kind); };
-        const auto yes = [](const QString &) { return true; };
-        w->cbr_page()->confirm_overwrite = yes;
-        w->compress_page()->confirm_overwrite = yes;
+        const auto yes = [](const QString &, const QString &) { return ExistingOutputChoice::Replace; };
+        w->cbr_page()->choose_existing_output = yes;
+        w->compress_page()->choose_existing_output = yes;
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
@@ -212,7 +216,12 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle().contains("Gagal"); },
             [](QDialog *dlg) { dlg->reject(); }, &boxes);
         if (page == "cbr")
-            w->cbr_progress_dialog()->btn_cancel->click();
+            {
+                ui_test::SeenBox asked;  // "Batalkan export?"
+                ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
+                w->cbr_progress_dialog()->btn_cancel->click();
+                QCOMPARE(asked.count, 1);
+            }
         else
             w->compress_page()->_btn_cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
@@ -235,25 +244,57 @@ private slots:
     }
 
     // The compression page reads a dropped video at once: its size and length show before any
-    // output is asked for, and a file without a picture is refused on the spot.
+    // output is asked for. A file without a picture is refused on the spot, and the good video
+    // chosen before it stays; what ffprobe reads decides, so a .ts recording is taken.
     void compress_page_reads_the_video_when_dropped()
     {
         auto w = make_window();
+        TabCompress *page = w->compress_page();
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QCOMPARE(w->compress_page()->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(w->compress_page()->_btn_compress->isEnabled());
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(page->_btn_compress->isEnabled());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(page->drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w->compress_page()->drop_zone, &drop);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);
-        QVERIFY(w->compress_page()->input_path().isEmpty());
-        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
-                 "\u26A0\uFE0F File tidak berisi gambar video: " + QFileInfo(test_media::not_media()).fileName());
-        QVERIFY(!w->compress_page()->_btn_compress->isEnabled());
+        QApplication::sendEvent(page->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
+        QCOMPARE(page->input_path(), test_media::clip_with_sound());
+        QCOMPARE(page->lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
+                                                  + QFileInfo(test_media::not_media()).fileName()
+                                                  + "\nVideo sebelumnya tetap dipakai.");
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QCOMPARE(page->row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
+        QVERIFY(page->_btn_compress->isEnabled());
+
+        const QString ts = m_dir.filePath("rekaman.ts");
+        QCOMPARE(QProcess::execute(test_media::ffmpeg_path(),
+                                   {"-v", "error", "-y", "-i", test_media::clip_with_sound(), "-c", "copy", "-f", "mpegts", ts}),
+                 0);
+        drop_on_compress_page(*w, ts);
+        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(!page->lbl_drop_note->isVisible());
+        QVERIFY(page->_btn_compress->isEnabled());
+    }
+
+    // A file without a picture on an empty page leaves the page empty.
+    void compress_page_refuses_a_first_file_without_a_picture()
+    {
+        auto w = make_window();
+        TabCompress *page = w->compress_page();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(test_media::zero_byte())});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->drop_zone, &enter);
+        QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page->drop_zone, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
+        QVERIFY(page->input_path().isEmpty());
+        QCOMPARE(page->lbl_drop_note->text(),
+                 "\u26A0\uFE0F File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName());
+        QVERIFY(!page->_btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.

@@ -191,6 +191,73 @@ private slots:
         QCOMPARE(w->export_page()->output_name->text(), QStringLiteral("gabung.mp4"));
     }
 
+    // A name that a file already has is asked about: "Timpa" replaces it once the result is
+    // complete, "Simpan sebagai" (the default) writes the next free name, "Batal" starts nothing.
+    // A failed export gives the number back: the field shows the name the user had.
+    void a_taken_name_is_asked_about_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("old_kept");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Timpa") << int(QMessageBox::Yes) << false << QStringList{"gabung.mp4"} << false << "gabung.mp4";
+        QTest::newRow("Simpan sebagai") << int(QMessageBox::Save) << false
+                                        << QStringList{"gabung.mp4", "gabung_2.mp4"} << true << "gabung_2.mp4";
+        QTest::newRow("Batal") << int(QMessageBox::Cancel) << false << QStringList{"gabung.mp4"} << true << "gabung.mp4";
+        QTest::newRow("Simpan sebagai, the export fails")
+            << int(QMessageBox::Save) << true << QStringList{"gabung.mp4"} << true << "gabung.mp4";
+    }
+    void a_taken_name_is_asked_about()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, broken);
+        QFETCH(QStringList, files);
+        QFETCH(bool, old_kept);
+        QFETCH(QString, field);
+        const QString out_dir = m_dir.filePath(QStringLiteral("taken_%1_%2").arg(answer).arg(broken));
+        auto w = make_window(out_dir);
+        const QString old = QDir(out_dir).filePath("gabung.mp4");
+        {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("lama");
+        }
+        QString clip = test_media::clip_with_sound();
+        if (broken) {
+            clip = m_dir.filePath("rusak.mp4");
+            QFile::remove(clip);
+            QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
+        }
+        w->set_video_list({video(clip)});
+        if (broken) {
+            QFile file(clip);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        }
+        w->export_page()->output_name->setText(QStringLiteral("gabung.mp4"));
+        press_start_in_modal({}, *w);
+        ui_test::SeenBox asked;
+        ui_test::answer_next_message_box(QMessageBox::StandardButton(answer), &asked);
+        QPointer<QTimer> closer = on_dialog(
+            [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
+            [](QDialog *dlg) { dlg->reject(); });
+        w->_start_export();
+        QVERIFY(wait_for_end(*w));
+        QTest::qWait(100);
+        delete closer.data();
+
+        QCOMPARE(asked.title, QStringLiteral("File sudah ada"));
+        QCOMPARE(asked.text, "File sudah ada: " + QDir::toNativeSeparators(old));
+        QCOMPARE(asked.default_button, QMessageBox::Save);
+        QCOMPARE(entries(out_dir), files);
+        QFile kept(old);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll() == "lama", old_kept);
+        QCOMPARE(w->export_page()->output_name->text(), field);
+        QCOMPARE(entries(w->temp_folder()), QStringList());
+    }
+
     void loop_exports_data()
     {
         QTest::addColumn<QString>("mode");
@@ -288,7 +355,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
         QVERIFY(!w->job_controller()->job(JobKind::Export)->partial_path().isEmpty());
         QVERIFY(QFileInfo::exists(w->job_controller()->job(JobKind::Export)->partial_path()));
-        w->progress_dialog()->btn_cancel->click();
+        {
+            ui_test::SeenBox asked;  // "Batalkan export?"
+            ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
+            w->progress_dialog()->btn_cancel->click();
+            QCOMPARE(asked.count, 1);
+        }
         QVERIFY(wait_for_end(*w));
 
         QCOMPARE(entries(out_dir), QStringList{"lama.mp4"});
@@ -341,7 +413,12 @@ private slots:
         QVERIFY(w->job_controller()->job(JobKind::Export)->runner()->is_running());
         QElapsedTimer clock;
         clock.start();
-        w->progress_dialog()->btn_cancel->click();
+        {
+            ui_test::SeenBox asked;  // "Batalkan export?"
+            ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
+            w->progress_dialog()->btn_cancel->click();
+            QCOMPARE(asked.count, 1);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
@@ -353,7 +430,8 @@ private slots:
     }
 
     // What changes the result reaches the user in the window: two clips in "Mode Cepat" are
-    // re-encoded, and both the progress dialog and the result dialog say so.
+    // re-encoded, and both the progress dialog and the result dialog say so in plain words; the
+    // log keeps the technical line.
     void notices_reach_the_window()
     {
         const QString out_dir = m_dir.filePath("notices");
@@ -379,9 +457,11 @@ private slots:
         w->_start_export();
         QVERIFY(wait_for_end(*w));
         const QString said = QStringLiteral(
-            "\u26A0 [Concat] Multi-video (beberapa file digabung) \u2014 normalize otomatis (tanpa ubah Mode Cepat di UI).");
+            "\u26A0 Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi (lebih lama "
+            "dari Mode Cepat).");
         QTRY_COMPARE(in_result, said);
         QCOMPARE(in_progress, said);
+        QVERIFY(!in_result.contains("[Concat]"));
     }
 
     // A failed export names its real reason in the "Gagal" box, with FFmpeg's lines under the

@@ -378,15 +378,17 @@ private slots:
             ExportDoneDialog::set_preview_launcher(nullptr);
         }
 
-        // The overwrite question and a failure box (message boxes run their own loop).
+        // The taken-name question and a failure box (message boxes run their own loop).
         bool asked = false;
         when_shown([](QWidget *top) { return qobject_cast<QMessageBox *>(top) != nullptr; },
                    [&](QWidget *box) {
                        asked = true;
                        check("dialog_overwrite", box);
-                       static_cast<QMessageBox *>(box)->button(QMessageBox::No)->click();
+                       static_cast<QMessageBox *>(box)->button(QMessageBox::Cancel)->click();
                    });
-        QVERIFY(!ask_overwrite(&w, m_dir.filePath(QStringLiteral("Klip Liburan Keluarga 2024_compressed.mp4"))));
+        QCOMPARE(ask_existing_output(&w, m_dir.filePath(QStringLiteral("Klip Liburan Keluarga 2024_compressed.mp4")),
+                                     m_dir.filePath(QStringLiteral("Klip Liburan Keluarga 2024_compressed_2.mp4"))),
+                 ExistingOutputChoice::Cancel);
         QVERIFY(asked);
         asked = false;
         when_shown([](QWidget *top) { return qobject_cast<QMessageBox *>(top) != nullptr; },

@@ -16,6 +16,7 @@
 #include "ui/focus_ring.h"
 #include "ui/combo_no_wheel.h"
 #include "ui/main_window.h"
+#include "ui/reading_banner.h"
 #include "ui/tabs_audio.h"
 #include "ui/tabs_backsound.h"
 #include "ui/tabs_log.h"
@@ -115,6 +116,42 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("Ditambah 3 video.")), qPrintable(log.join('\n')));
     }
 
+    // A long batch grows the list while it is read, with "Membaca file… k/n" under the rows
+    // read so far; Export meanwhile says that files are still being read instead of "Minimal
+    // harus ada 1 video." or exporting part of the batch. The strip goes when all are listed.
+    void a_long_batch_shows_its_reading_and_holds_export()
+    {
+        auto w = make_window();
+        w->show();
+        const QStringList picked = QVector<QString>(40, test_media::clip_with_sound()).toList();
+        w->set_file_chooser([&](const QString &, const QString &) { return picked; });
+        w->_add_videos();
+        ReadingBanner *banner = ReadingBanner::find(w->list_view(ListKind::Video));
+        QVERIFY(banner);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Membaca file\u2026 0/40"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w->video_list().isEmpty(), 30000);
+        QVERIFY2(w->list_busy(), "the batch was read before the test could look at it");
+        const int rows = w->video_page()->table->rowCount();
+        QVERIFY(rows > 0 && rows < 40);
+        QCOMPARE(banner->text(), QStringLiteral("Membaca file\u2026 %1/40").arg(rows));
+        QVERIFY(banner->isVisible());
+
+        ui_test::SeenBox seen;
+        ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
+        w->_start_export();
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Export"));
+        QCOMPARE(seen.text, QStringLiteral("Masih membaca file\u2026"));
+        QVERIFY(!w->export_dialog() || !w->export_dialog()->isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 60000);
+        QCOMPARE(w->video_page()->table->rowCount(), 40);
+        QVERIFY(!banner->isVisible());
+        QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 40 video.")));
+    }
+
     // Files that cannot give a picture are refused when they are added, all named in one box;
     // the rest of the batch is added.
     void files_without_a_picture_are_refused_when_added()
@@ -129,8 +166,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QTRY_COMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
-        QCOMPARE(seen.text, "File tidak berisi gambar video: " + QFileInfo(picked[0]).fileName() + ", "
-                                + QFileInfo(picked[2]).fileName() + ", " + QFileInfo(picked[3]).fileName());
+        // One line per reason, so an empty file and a text file are not mistaken for sound-only files.
+        QCOMPARE(seen.text, "File kosong (0 byte): " + QFileInfo(picked[2]).fileName() + "\nBukan file media yang bisa dibaca: "
+                                + QFileInfo(picked[3]).fileName() + "\nFile tidak berisi gambar video: "
+                                + QFileInfo(picked[0]).fileName());
         QCOMPARE(names_in(w->video_page()->table), QStringList({"1:clip_sound_320x240.mp4"}));
     }
 
