@@ -193,10 +193,12 @@ void ExportJob::_check_result()
         return;
     }
     emit progress_signal(99, QStringLiteral("Memeriksa hasil") + ELLIPSIS);
-    _start_check(_plan.ffprobe_path, result_probe_arguments(_reservation.partial_path()), &ExportJob::_on_check_finished);
+    _start_check(QStringLiteral("ffprobe"), _plan.ffprobe_path, result_probe_arguments(_reservation.partial_path()),
+                 &ExportJob::_on_check_finished);
 }
 
-void ExportJob::_start_check(const QString &program, const QStringList &arguments, void (ExportJob::*done)())
+void ExportJob::_start_check(const QString &tool, const QString &program, const QStringList &arguments,
+                             void (ExportJob::*done)())
 {
     auto *process = new ChildProcess(this);
     _check_process = process;
@@ -208,7 +210,6 @@ void ExportJob::_start_check(const QString &program, const QStringList &argument
         if (error == QProcess::FailedToStart)
             (this->*done)();
     });
-    const QString tool = QFileInfo(program).completeBaseName();
     _check_timer = new QTimer(this);
     _check_timer->setSingleShot(true);
     connect(_check_timer, &QTimer::timeout, this, [this, tool] {
@@ -228,7 +229,7 @@ void ExportJob::_check_levels()
         return;
     }
     _levels_checked = true;
-    _start_check(ffmpeg,
+    _start_check(QStringLiteral("ffmpeg"), ffmpeg,
                  level_check_arguments(_reservation.partial_path(), _plan.expected.sound_seconds,
                                        _plan.expected.sound_sources),
                  &ExportJob::_on_levels_finished);

@@ -116,7 +116,8 @@ private:
     void _stop_check();
     // Starts one checking process; `done` runs when it ends (ran: exit 0), unless the job was
     // cancelled or timed out first.
-    void _start_check(const QString &program, const QStringList &arguments, void (ExportJob::*done)());
+    void _start_check(const QString &tool, const QString &program, const QStringList &arguments,
+                      void (ExportJob::*done)());
     void _check_levels();
     void _on_levels_finished();
     void _clean_up();
