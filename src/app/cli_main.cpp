@@ -382,7 +382,9 @@ QJsonObject record_json(const LoopMediaItem &item)
             {QStringLiteral("width"), item.width},         {QStringLiteral("height"), item.height},
             {QStringLiteral("video_codec"), item.video_codec}, {QStringLiteral("audio_codec"), item.audio_codec},
             {QStringLiteral("duration_measured"), item.duration_measured},
-            {QStringLiteral("sound_offset"), item.sound_offset}};
+            {QStringLiteral("sound_offset"), item.sound_offset},
+            {QStringLiteral("sound_lead"), item.sound_lead},
+            {QStringLiteral("sound_tail"), item.sound_tail}};
 }
 
 // The record of every file is printed; a file ffprobe could not read is named on stderr and

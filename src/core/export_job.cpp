@@ -235,19 +235,27 @@ void ExportJob::_check_levels()
                  &ExportJob::_on_levels_finished);
 }
 
-void ExportJob::_on_levels_finished()
+bool ExportJob::_finish_check(std::optional<QByteArray> *output)
 {
     if (!_check_process || _status != JobStatus::Running)
-        return;
+        return false;
     QProcess *process = _check_process;
     const bool ran = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
                      && process->exitCode() == 0;
-    const QByteArray pcm = ran ? process->readAllStandardOutput() : QByteArray();
+    *output = ran ? std::optional<QByteArray>(process->readAllStandardOutput()) : std::nullopt;
     _stop_check();
+    return true;
+}
+
+void ExportJob::_on_levels_finished()
+{
+    std::optional<QByteArray> pcm;
+    if (!_finish_check(&pcm))
+        return;
     // A level check that cannot run (a source gone unreadable is caught by its stamp) is no
     // verdict on the result: the lengths and streams were already checked.
-    if (ran) {
-        if (const auto problem = level_problem(pcm, _plan.expected.sound_sources)) {
+    if (pcm) {
+        if (const auto problem = level_problem(*pcm, _plan.expected.sound_sources)) {
             _fail(*problem);
             return;
         }
@@ -257,18 +265,10 @@ void ExportJob::_on_levels_finished()
 
 void ExportJob::_on_check_finished()
 {
-    if (!_check_process || _status != JobStatus::Running)
+    std::optional<QByteArray> output;
+    if (!_finish_check(&output))
         return;
-    QProcess *process = _check_process;
-    const bool ran = process->error() != QProcess::FailedToStart && process->exitStatus() == QProcess::NormalExit
-                     && process->exitCode() == 0;
-    const QByteArray output = ran ? process->readAllStandardOutput() : QByteArray();
-    _stop_check();
-    if (!ran) {
-        _fail(QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
-        return;
-    }
-    const QJsonDocument report = QJsonDocument::fromJson(output);
+    const QJsonDocument report = output ? QJsonDocument::fromJson(*output) : QJsonDocument();
     if (!report.isObject()) {
         _fail(QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
         return;

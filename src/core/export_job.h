@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ffmpeg_job.h"
 #include "core/ffmpeg_runner.h"
@@ -118,6 +119,9 @@ private:
     // cancelled or timed out first.
     void _start_check(const QString &tool, const QString &program, const QStringList &arguments,
                       void (ExportJob::*done)());
+    // Ends the check that just finished and hands over what it printed (no value when it could
+    // not start or exited non-zero); false when the check was already over.
+    bool _finish_check(std::optional<QByteArray> *output);
     void _check_levels();
     void _on_levels_finished();
     void _clean_up();

@@ -1,6 +1,7 @@
 #include "core/ffprobe_utils.h"
 #include "core/result_check.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,13 +10,17 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "core/child_process.h"
+#include "core/number_format.h"
+#include "core/tool_locator.h"
 #include "core/user_error.h"
 #include "core/win_subprocess.h"
 
@@ -423,6 +428,63 @@ double _sound_offset(const QJsonObject &video, const std::optional<QJsonObject> 
     return ok_v && ok_a && std::isfinite(v) && std::isfinite(a) ? a - v : 0.0;
 }
 
+// An encoder's edge is quiet against the sound right after (or before) it: 1 ms stretches 20 dB
+// or more under the median of the decoded window (the codec's noise in an end padding reaches
+// -25 dB; a listener hears a dip from -30 dB on). A window whose
+// median is itself under -60 dBFS opens or ends quietly on its own and is left alone. Priming is
+// at most about 30 ms; an end padding is the rest of a last frame and the encoder's delay, up to
+// about 50 ms.
+constexpr double EDGE_OWN_QUIET_LEVEL = 0.001;
+constexpr double EDGE_DIP_RATIO = 0.1;   // -20 dB
+constexpr double MAX_LEAD_SECONDS = 0.030;
+constexpr double MAX_TAIL_SECONDS = 0.050;
+constexpr int EDGE_RATE = 48000;
+constexpr int EDGE_WINDOW = EDGE_RATE / 1000;
+
+// The first sound of `path` decoded to mono floats at EDGE_RATE, with the given seeking options
+// before and after the input, for at most `seconds` (0: to the end); empty when it cannot be read.
+QByteArray _decoded_sound(const QString &ffmpeg_path, const QString &path, const QStringList &input_options,
+                          const QStringList &output_options, double seconds, int timeout_ms)
+{
+    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin")};
+    args << input_options << QStringLiteral("-i") << path << output_options << QStringLiteral("-map")
+         << QStringLiteral("0:a:0");
+    if (seconds > 0)
+        args << QStringLiteral("-t") << QString::number(seconds);
+    args << QStringLiteral("-ac") << QStringLiteral("1") << QStringLiteral("-ar") << QString::number(EDGE_RATE)
+         << QStringLiteral("-f") << QStringLiteral("f32le") << QStringLiteral("-");
+    const std::optional<ToolRun> run = _run_tool(ffmpeg_path, args, timeout_ms);
+    return run ? run->out : QByteArray();
+}
+
+// Seconds of dip at one end of decoded samples, when short enough to be an encoder's; 0 when
+// longer (or all of them), or when the sound there is quiet on its own.
+double _quiet_edge(const QByteArray &raw, bool from_end, double max_seconds)
+{
+    const auto *x = reinterpret_cast<const float *>(raw.constData());
+    const qsizetype windows = raw.size() / qsizetype(sizeof(float)) / EDGE_WINDOW;
+    if (windows < 10)
+        return 0.0;
+    std::vector<double> levels(size_t(windows), 0.0);
+    for (qsizetype w = 0; w < windows; ++w) {
+        const qsizetype first = from_end ? raw.size() / qsizetype(sizeof(float)) - (w + 1) * EDGE_WINDOW : w * EDGE_WINDOW;
+        double sum = 0.0;
+        for (int i = 0; i < EDGE_WINDOW; ++i)
+            sum += double(x[first + i]) * x[first + i];
+        levels[size_t(w)] = std::sqrt(sum / EDGE_WINDOW);   // levels[0] is at the edge
+    }
+    std::vector<double> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    if (median < EDGE_OWN_QUIET_LEVEL)
+        return 0.0;
+    size_t quiet = 0;
+    while (quiet < levels.size() && levels[quiet] < median * EDGE_DIP_RATIO)
+        ++quiet;
+    const double seconds = double(quiet) / 1000.0;
+    return quiet < levels.size() && seconds <= max_seconds ? seconds : 0.0;
+}
+
 } // namespace
 
 int default_sound_track(const QJsonArray &streams)
@@ -478,6 +540,24 @@ std::optional<qint64> measure_sound_samples(const QString &ffprobe_path, const Q
     if (total <= 0)
         return std::nullopt;
     return total;
+}
+
+SoundEdges measure_sound_edges(const QString &ffmpeg_path, const QString &media_path, bool with_tail,
+                               double tail_from, int timeout_ms)
+{
+    SoundEdges edges;
+    edges.lead = _quiet_edge(_decoded_sound(ffmpeg_path, media_path, {}, {}, 0.1, timeout_ms), false,
+                             MAX_LEAD_SECONDS);
+    if (with_tail) {
+        const QByteArray end =
+            tail_from >= 0.0
+                ? _decoded_sound(ffmpeg_path, media_path, {}, {QStringLiteral("-ss"), format_fixed(tail_from, 6)}, 0,
+                                 timeout_ms)
+                : _decoded_sound(ffmpeg_path, media_path, {QStringLiteral("-sseof"), QStringLiteral("-1")}, {}, 0,
+                                 timeout_ms);
+        edges.tail = _quiet_edge(end, true, MAX_TAIL_SECONDS);
+    }
+    return edges;
 }
 
 VideoItem build_video_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
@@ -604,6 +684,15 @@ LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &
             item.duration = *picture;
             item.duration_measured = true;
         }
+    }
+    if (item.audio_codec != UNKNOWN_TEXT) {
+        // ffmpeg and ffprobe are always found together, in one folder.
+        const QString ffmpeg_path = QFileInfo(ffprobe_path).dir().filePath(ffmpeg_tool_name());
+        // A video's sound is cut to its picture's length in a loop, so its end does not sound.
+        const double tail_from = item.is_audio_only && _estimated(probe) ? std::max(0.0, item.duration - 1.0) : -1.0;
+        const SoundEdges edges = measure_sound_edges(ffmpeg_path, path, item.is_audio_only, tail_from, timeout_ms);
+        item.sound_lead = edges.lead;
+        item.sound_tail = edges.tail;
     }
     return item;
 }

@@ -34,6 +34,22 @@ inline constexpr int MEASURE_TIMEOUT_MS = 180000;
 std::optional<qint64> measure_sound_samples(const QString &ffprobe_path, const QString &media_path,
                                             int timeout_ms = MEASURE_TIMEOUT_MS);
 
+// Near-silence that an encoder left at the edges of a file's first sound, in seconds: priming at
+// its start (AC-3's 256 samples, a raw AAC's 1024, an MP3 without its LAME header 1105) and the
+// last frame's padding at its end, which a file that does not declare them keeps in its decoded
+// sound. An edge is 0 when its quiet run is too long to be an encoder's (the sound's own quiet
+// opening or ending), when there is none, or when it cannot be read; `tail` is read only when
+// asked. Repeated at every seam of a loop, either would be a dip in the sound each time.
+struct SoundEdges {
+    double lead = 0.0;
+    double tail = 0.0;
+};
+// `tail_from`: where the sound's last second starts, for a file whose container only guesses its
+// length (a raw stream cannot seek from an end it does not know): decoded up to there and
+// dropped. Negative: the last second is found by seeking from the end.
+SoundEdges measure_sound_edges(const QString &ffmpeg_path, const QString &media_path, bool with_tail,
+                               double tail_from = -1.0, int timeout_ms = PROBE_TIMEOUT_MS);
+
 // Which sound stream a job uses among a report's streams: the first marked default, else the
 // first; counted among the sound streams only (0 is the first, as in FFmpeg's "0:a:0").
 int default_sound_track(const QJsonArray &streams);

@@ -11,16 +11,13 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/child_process.h"
 #include "core/command_builder.h"
 #include "core/concat_list_text.h"
 #include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
 #include "core/user_error.h"
-#include "core/win_subprocess.h"
 
-#include <QProcess>
 
 namespace loop_export_detail {
 
@@ -127,41 +124,6 @@ qint64 _passes(const LoopCycle &cycle, double target_sec)
 QString _lead_trim(double lead)
 {
     return lead > 0.0 ? QStringLiteral("atrim=start=%1,asetpts=PTS-STARTPTS,").arg(format_fixed(lead, 6)) : QString();
-}
-
-// Longest run of near-silence at a sound's start that is an encoder's priming and not the
-// sound's own: AC-3 starts with 256 silent samples, a raw AAC with 1024, an MP3 without its
-// LAME header with 1105; a file that says so has it dropped by its decoder already.
-constexpr double MAX_PRIMING_SECONDS = 0.030;
-constexpr double MIN_PRIMING_SECONDS = 0.001;
-
-// The near-silence (under -60 dBFS) that opens `path`'s first sound, when it is short enough
-// to be an encoder's priming; 0 otherwise or when it cannot be read. Repeated at every seam of
-// a loop it would be a dip in the sound each time.
-double _priming_seconds(const QString &ffmpeg_path, const QString &path)
-{
-    constexpr int rate = 48000;
-    ChildProcess process;
-    apply_process_options(process, no_window_run_options());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(ffmpeg_path, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                                QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-t"),
-                                QStringLiteral("0.1"), QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                QString::number(rate), QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return 0.0;
-    const QByteArray raw = process.readAllStandardOutput();
-    const auto *x = reinterpret_cast<const float *>(raw.constData());
-    const int n = int(raw.size() / 4);
-    int quiet = 0;
-    while (quiet < n && std::fabs(x[quiet]) < 0.001f)
-        ++quiet;
-    if (quiet == n)
-        return 0.0;   // a quiet opening longer than this window is the sound's own
-    const double seconds = double(quiet) / rate;
-    // A wave that starts at zero has a silent first sample or two; priming is a block of them.
-    return seconds >= MIN_PRIMING_SECONDS && seconds <= MAX_PRIMING_SECONDS ? seconds : 0.0;
 }
 
 // Pads with silence or cuts the sound to exactly D, so picture and sound stay aligned across joins.
@@ -890,14 +852,17 @@ LoopExportPlan build_loop_export_commands(const QString &ffmpeg_path, const QStr
 
     const bool all_audio = std::all_of(fixed.cbegin(), fixed.cend(),
                                        [](const LoopMediaItem &it) { return it.is_audio_only; });
-    // An encoder's priming at the start of a sound would sound at every seam: it is cut, and a
-    // sound-only file's cycle is shorter by as much.
+    // An encoder's priming at the start of a sound, and its padding at the end of a sound-only
+    // file, would sound at every seam: both are cut, and a sound-only file's cycle is shorter by
+    // as much.
     QList<double> leads;
     for (LoopMediaItem &item : fixed) {
-        const double lead = !mute_audio && _has_sound(item) ? _priming_seconds(ffmpeg_path, item.path) : 0.0;
+        const bool sounds = !mute_audio && _has_sound(item);
+        const double lead = sounds ? std::max(0.0, item.sound_lead) : 0.0;
         leads << lead;
-        if (item.is_audio_only && lead > 0.0 && item.duration - lead > MIN_SEGMENT_SEC)
-            item.duration -= lead;
+        const double cut = lead + (sounds && item.is_audio_only ? std::max(0.0, item.sound_tail) : 0.0);
+        if (item.is_audio_only && cut > 0.0 && item.duration - cut > MIN_SEGMENT_SEC)
+            item.duration -= cut;
     }
     LoopExportPlan plan = all_audio ? _audio_plan(ffmpeg_path, fixed, leads, target_sec, output_path, temp_dir)
                                     : _video_plan(ffmpeg_path, fixed, leads, target_sec, output_path, temp_dir, mute_audio);

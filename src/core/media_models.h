@@ -69,4 +69,8 @@ struct LoopMediaItem {
     double sound_offset = 0.0;
     // For a sound-only file: `duration` is what its decoder gives, priming and padding gone.
     bool duration_measured = false;
+    // An encoder's near-silence at the start of the sound and (sound-only files) at its end,
+    // which its decoder keeps because the file does not declare it; a loop cuts both.
+    double sound_lead = 0.0;
+    double sound_tail = 0.0;
 };

@@ -330,6 +330,48 @@ private slots:
         QVERIFY(*samples > 0);
     }
 
+    // The near-silence an encoder left at a sound's edges, which a loop cuts at every seam; a
+    // quiet opening or ending that is the sound's own is kept.
+    void encoder_edges_of_files_people_bring_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("lead_ms");   // ±2 ms
+        QTest::addColumn<double>("tail_ms");
+        // 1024 priming samples at 48 kHz, and the 512 that fill the last frame.
+        QTest::newRow("raw aac: both edges") << "aac" << 21.0 << 10.0;
+        // LAME's 576 + the decoder's 529 samples at 44.1 kHz.
+        QTest::newRow("vbr mp3 without a header: both edges") << "mp3 no header" << 25.0 << 9.0;
+        QTest::newRow("mp3 with its header: declared, none left") << "mp3" << 0.0 << 0.0;
+        QTest::newRow("raw aac whose first 3 s are quiet: its own") << "quiet aac" << 0.0 << 0.0;
+        QTest::newRow("300 ms of its own silence at each end") << "own silence" << 0.0 << 0.0;
+        // 256 samples; a video's sound end is cut to its picture anyway.
+        QTest::newRow("ac-3 in mkv: priming, no tail read") << "ac3" << 5.0 << 0.0;
+    }
+
+    void encoder_edges_of_files_people_bring()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, lead_ms);
+        QFETCH(double, tail_ms);
+        const QString path =
+            kind == "aac"             ? test_media::raw_aac_tone()
+            : kind == "mp3 no header" ? test_media::mp3_without_header()
+            : kind == "mp3"           ? test_media::mp3_tone()
+            : kind == "quiet aac"     ? test_media::raw_aac_quiet_start()
+            : kind == "ac3"           ? test_media::mkv_ac3()
+                                      : test_media::make("own_silence.m4a",
+                                                         {"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-af",
+                                                          "adelay=300,apad=pad_dur=0.3", "-c:a", "aac"});
+        QVERIFY2(!path.isEmpty(), "test media could not be made");
+        const LoopMediaItem item = build_loop_media_item(m_ffprobe, path);
+        QVERIFY2(qAbs(item.sound_lead * 1000 - lead_ms) <= 2.0, qPrintable(QString::number(item.sound_lead * 1000)));
+        QVERIFY2(qAbs(item.sound_tail * 1000 - tail_ms) <= 2.0, qPrintable(QString::number(item.sound_tail * 1000)));
+        // Nothing at all when ffmpeg is not beside ffprobe: the edges stay as the file has them.
+        const SoundEdges none = measure_sound_edges(QStringLiteral("/nonexistent/ffmpeg"), path, true);
+        QCOMPARE(none.lead, 0.0);
+        QCOMPARE(none.tail, 0.0);
+    }
+
     void sound_timing_and_tracks_of_files_people_bring()
     {
         // A camera's sound that starts half a second after its picture.

@@ -1070,7 +1070,7 @@ private slots:
                                  : kind == "ts" ? test_media::ts_mp2()
                                  : kind == "mjpeg" ? test_media::mjpeg_avi_with_pcm()
                                  : kind == "mp3" ? test_media::mp3_tone()
-                                 : kind == "aac" ? test_media::raw_aac_quiet_start()
+                                 : kind == "aac" ? test_media::raw_aac_tone()
                                  : kind == "mp3 no header" ? test_media::mp3_without_header()
                                                          : test_media::make("tone_clip_2s.mp4",
                                                                             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2",
@@ -1089,19 +1089,12 @@ private slots:
         QVERIFY2(run_job(plan, &err), qPrintable(err));
         const test_media::Markers m = test_media::read_markers(out);
         QVERIFY2(std::abs(m.sound_seconds - target) < 0.05, qPrintable(QString::number(m.sound_seconds)));
-        // Still open: an encoder's end padding in a file that does not declare it (raw AAC, an
-        // MP3 without its header), and a TS whose MP2 sound ends a few milliseconds before its
-        // picture, leave a gap of up to 20 ms at each seam.
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        if (tag.startsWith("ts with mp2") || tag.contains("raw aac") || tag.contains("without header"))
-            QEXPECT_FAIL("", "end padding that the file does not declare is not cut yet", Abort);
+        // Still open: a TS whose MP2 sound ends a few milliseconds before its picture leaves a
+        // gap of about 3 ms at each seam.
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith("ts with mp2"))
+            QEXPECT_FAIL("", "an MP2 sound that ends before its picture in a TS is not stretched yet", Abort);
         QVERIFY2(m.longest_silence < 0.002 && m.longest_dip < 0.002,
                  qPrintable(QStringLiteral("silence %1 s, dip %2 s").arg(m.longest_silence).arg(m.longest_dip)));
-        // The raw AAC's own first 3 s are quiet by design; its seams are what is measured.
-        if (!kinds.contains("aac"))
-            QVERIFY2(m.longest_dip < 0.002, qPrintable(QStringLiteral("dip of %1 s").arg(m.longest_dip)));
-        else
-            QVERIFY2(m.longest_dip < 3.2, qPrintable(QStringLiteral("dip of %1 s").arg(m.longest_dip)));
     }
 
     // At 30000/1001 frames a second a pass of 60 frames is 96096 samples, and one of 61 frames

@@ -190,6 +190,11 @@ QString raw_aac_quiet_start()
                 tone(600, 8) + QStringList{"-af", "volume='if(lt(t,3),0.001,1)':eval=frame", "-c:a", "aac", "-f", "adts"});
 }
 
+QString raw_aac_tone()
+{
+    return make(QStringLiteral("raw_tone.aac"), tone(700, 4) + QStringList{"-c:a", "aac", "-f", "adts"});
+}
+
 QString mp3_without_header()
 {
     return make(QStringLiteral("vbr_no_xing.mp3"),

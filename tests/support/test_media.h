@@ -35,6 +35,7 @@ QString marker_song(double seconds = 2.5);
 // Kinds that cameras, phones, old tools and music libraries write, whose facts a container
 // guesses or hides. Each tone is continuous, so a seam's dip shows in `longest_dip`.
 QString raw_aac_quiet_start();    // 8 s ADTS AAC, 600 Hz, its first 3 s at -60 dB (the container guesses ~29 s)
+QString raw_aac_tone();           // 4 s ADTS AAC, 700 Hz at 48 kHz: 1024 priming samples and 512 of end padding kept
 QString mp3_without_header();     // 6 s VBR MP3 at 44.1 kHz without a Xing header (guessed ~5.6 s)
 QString mp3_tone();               // 5 s CBR MP3 at 44.1 kHz with its LAME header (5.04 s with padding)
 QString mjpeg_avi_with_pcm();     // 2 s motion JPEG 320x240 at 25 fps + PCM, .avi
