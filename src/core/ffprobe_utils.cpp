@@ -430,11 +430,12 @@ double _sound_offset(const QJsonObject &video, const std::optional<QJsonObject> 
 
 // An encoder's edge is quiet against the sound right after (or before) it: 1 ms stretches 20 dB
 // or more under the median of the decoded window (the codec's noise in an end padding reaches
-// -25 dB; a listener hears a dip from -30 dB on). A window whose
-// median is itself under -60 dBFS opens or ends quietly on its own and is left alone. Priming is
-// at most about 30 ms; an end padding is the rest of a last frame and the encoder's delay, up to
+// -25 dB; a listener hears a dip from -30 dB on). A window whose median is itself under -60 dBFS
+// opens or ends quietly on its own: only digital silence there is the encoder's. Priming is at
+// most about 30 ms; an end padding is the rest of a last frame and the encoder's delay, up to
 // about 50 ms.
 constexpr double EDGE_OWN_QUIET_LEVEL = 0.001;
+constexpr float EDGE_DIGITAL_SILENCE = 1e-5f;
 constexpr double EDGE_DIP_RATIO = 0.1;   // -20 dB
 constexpr double MAX_LEAD_SECONDS = 0.030;
 constexpr double MAX_TAIL_SECONDS = 0.050;
@@ -476,8 +477,15 @@ double _quiet_edge(const QByteArray &raw, bool from_end, double max_seconds)
     std::vector<double> sorted = levels;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const double median = sorted[sorted.size() / 2];
-    if (median < EDGE_OWN_QUIET_LEVEL)
-        return 0.0;
+    if (median < EDGE_OWN_QUIET_LEVEL) {
+        // Quiet on its own: only the encoder's digital silence is cut, sample by sample.
+        const qsizetype n = raw.size() / qsizetype(sizeof(float));
+        qsizetype zeros = 0;
+        while (zeros < n && std::fabs(x[from_end ? n - 1 - zeros : zeros]) < EDGE_DIGITAL_SILENCE)
+            ++zeros;
+        const double seconds = double(zeros) / EDGE_RATE;
+        return zeros < n && seconds >= 0.001 && seconds <= max_seconds ? seconds : 0.0;
+    }
     size_t quiet = 0;
     while (quiet < levels.size() && levels[quiet] < median * EDGE_DIP_RATIO)
         ++quiet;

@@ -342,7 +342,8 @@ private slots:
         // LAME's 576 + the decoder's 529 samples at 44.1 kHz.
         QTest::newRow("vbr mp3 without a header: both edges") << "mp3 no header" << 25.0 << 9.0;
         QTest::newRow("mp3 with its header: declared, none left") << "mp3" << 0.0 << 0.0;
-        QTest::newRow("raw aac whose first 3 s are quiet: its own") << "quiet aac" << 0.0 << 0.0;
+        // Quiet on its own (-60 dB): only the priming's digital silence goes.
+        QTest::newRow("raw aac whose first 3 s are quiet") << "quiet aac" << 21.3 << 0.0;
         QTest::newRow("300 ms of its own silence at each end") << "own silence" << 0.0 << 0.0;
         // 256 samples; a video's sound end is cut to its picture anyway.
         QTest::newRow("ac-3 in mkv: priming, no tail read") << "ac3" << 5.0 << 0.0;
