@@ -672,7 +672,6 @@ void TabCompress::_measure_next()
             if (_start_waiting && key == _trial_key(_selected_profile)) {
                 _start_waiting = false;
                 _show_note(QString());
-                _btn_compress->setEnabled(true);
                 _start();
             }
         };
@@ -744,15 +743,19 @@ void TabCompress::_pick_output_dir()
 
 void TabCompress::_start()
 {
-    if (_input_path.isEmpty() || _compress_running || _start_waiting)
+    if (_input_path.isEmpty() || _compress_running)
         return;
     // Checked against the measured size: while the selected profile is still being measured,
-    // the start waits for it (a few seconds) instead of going on unwarned.
-    if (!ffmpeg_path.isEmpty() && !_source.path.isEmpty() && _source.path == _input_path && _input_size > 0
-        && !_measured.contains(_trial_key(_selected_profile))) {
+    // the start waits for it (seconds, longer for a large picture at "High Quality") instead
+    // of going on unwarned. A second press does not wait.
+    if (_start_waiting) {
+        _start_waiting = false;
+        _show_note(QString());
+    } else if (!ffmpeg_path.isEmpty() && !_source.path.isEmpty() && _source.path == _input_path && _input_size > 0
+               && !_measured.contains(_trial_key(_selected_profile))) {
         _start_waiting = true;
-        _btn_compress->setEnabled(false);
-        _show_note(QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres dimulai setelahnya."));
+        _show_note(QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres dimulai setelahnya "
+                                  "(klik lagi untuk mulai sekarang)."));
         _measure_next();
         return;
     }

@@ -471,9 +471,9 @@ private slots:
         GrowthBoxSeen box;
         answer_next_box_with(answer, &box);
         page._btn_compress->click();
-        QCOMPARE(page.lbl_drop_note->text(),
-                 QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres dimulai setelahnya."));
-        QVERIFY(!page._btn_compress->isEnabled());
+        QCOMPARE(page.lbl_drop_note->text(), QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres "
+                                                            "dimulai setelahnya (klik lagi untuk mulai sekarang)."));
+        QCOMPARE(dialog.count, 0);
         QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 120000);
 
         const std::optional<double> high = page.measured_estimate("high");
@@ -515,6 +515,35 @@ private slots:
         QCOMPARE(box.count, 1);
         QCOMPARE(spy.count(), profile.isEmpty() ? 1 : 2);
         QCOMPARE(spy.last().at(2).toString(), QStringLiteral("small"));
+    }
+
+    // A second press while the measurement runs starts at once, unasked.
+    void second_press_does_not_wait_for_the_measurement()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        const QString source = case_dir() + "/malam.mp4";
+        QVERIFY(QFile::copy(test_media::noisy_clip(), source));
+        TabCompress page;
+        page.ffprobe_path = test_media::ffprobe_path();
+        page.ffmpeg_path = test_media::ffmpeg_path();
+        page.show();
+        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        drop_file(page, source);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
+        DialogSeen dialog;
+        page.run_output_dialog = answer_dialog(&dialog, "hasil.mp4", case_dir());
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+        QVERIFY(page.is_measuring());
+        page._btn_compress->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(dialog.count, 1);
+        QVERIFY(page.lbl_drop_note->isHidden());
+        // The measurement that comes in later starts nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(page.measured_estimate("high").has_value(), 120000);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
     }
 
     // Without ffmpeg (or before the video is read) nothing is measured and nothing is asked.
