@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,7 @@
 #include "core/cbr_engine.h"
 #include "core/child_process.h"
 #include "core/compress_engine.h"
+#include "core/compress_trial.h"
 #include "core/number_format.h"
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
@@ -209,7 +211,9 @@ private:
 // Runs one export through the core's export job: the output name is reserved, FFmpeg writes a
 // partial file that becomes the final name only after success, and the job's temporary folder
 // goes away whatever the outcome. An interruption cancels the job and waits for its end.
-int run_job(ExportPlan plan, const CliOptions &options)
+// `after_success` gets the finished output's path.
+int run_job(ExportPlan plan, const CliOptions &options,
+            const std::function<void(const QString &)> &after_success = {})
 {
     const bool terminal = isatty(fileno(stderr)) != 0;
     ProgressPrinter progress(options.progress_json, terminal);
@@ -236,6 +240,8 @@ int run_job(ExportPlan plan, const CliOptions &options)
         progress.break_line();
         if (status == JobStatus::Done) {
             exit_code = EXIT_DONE;
+            if (after_success)
+                after_success(job.output_path());
         } else if (status == JobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
@@ -337,7 +343,8 @@ void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray(
 }
 
 // Prints the plan, or runs it.
-int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray &lists = QJsonArray())
+int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray &lists = QJsonArray(),
+                   const std::function<void(const QString &)> &after_success = {})
 {
     if (options.dry_run) {
         // What a run would say before its first step, said by the dry run too.
@@ -350,7 +357,7 @@ int dry_run_or_run(ExportPlan plan, const CliOptions &options, const QJsonArray 
         print_dry_run(plan, lists);
         return EXIT_DONE;
     }
-    return run_job(std::move(plan), options);
+    return run_job(std::move(plan), options, after_success);
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -569,20 +576,36 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     const OutputPolicy policy = conversion_policy(options);
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(asked.name).absoluteFilePath(),
                                               options.compress_profile, !options.downscale, status, policy);
+    const qint64 bytes = QFileInfo(input).size();
     if (options.verbose) {
-        // The page's estimate for the same source, so a run can be held against it.
+        // The page's estimates for the same source, so a run can be held against them: the
+        // one from the file's facts, then the one measured by a trial encode.
         const auto [width, height] = resolution_size(video.resolution);
-        const qint64 bytes = QFileInfo(input).size();
         const double mb = estimate_output_size_mb(bytes, options.compress_profile, !options.downscale, width, height,
                                                   video.duration, video.has_audio);
         print_err(QStringLiteral("Estimasi hasil: %1 (%2 MB)")
                       .arg(compress_estimate_text(bytes, options.compress_profile, !options.downscale, width, height,
                                                   video.duration, video.has_audio),
                            format_fixed(mb, 3)));
+        const std::optional<double> measured =
+            measure_compress_size(tools.ffmpeg, video, options.compress_profile, !options.downscale, status);
+        if (measured) {
+            print_err(QStringLiteral("Estimasi terukur: %1 (%2 MB)")
+                          .arg(estimate_bytes_text(*measured), format_fixed(*measured / 1048576.0, 3)));
+            if (compress_would_grow(*measured, bytes))
+                print_err(compress_growth_warning_text(*measured, bytes, options.compress_profile, std::nullopt));
+        } else {
+            print_err(QStringLiteral("Estimasi terukur: tidak dapat diukur"));
+        }
     }
     ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
     tell_name_change(plan, asked);
-    return dry_run_or_run(std::move(plan), options);
+    // A result that outgrew its source is said, so a script does not take it for a saving.
+    return dry_run_or_run(std::move(plan), options, QJsonArray(), [bytes](const QString &output) {
+        const QString grew = compress_growth_text(bytes, QFileInfo(output).size());
+        if (!grew.isEmpty())
+            print_err(grew);
+    });
 }
 
 } // namespace

@@ -327,6 +327,9 @@ TabCompress *MainWindow::compress_page()
     if (!tab_compress) {
         tab_compress = new TabCompress(_compress_holder);
         tab_compress->ffprobe_path = ffprobe_path;
+        tab_compress->ffmpeg_path = ffmpeg_path;
+        // The trial encodes with the encoder the job will use.
+        tab_compress->encoder_status = [this] { return _ensure_encoder_status(); };
         _compress_holder->layout()->addWidget(tab_compress);
         connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
         connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);

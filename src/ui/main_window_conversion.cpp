@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "core/compress_trial.h"
 #include "core/conversion_jobs.h"
 #include "core/encoder_detector.h"
 #include "core/export_job.h"
@@ -193,6 +194,10 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
     }
     if (status == JobStatus::Done) {
         tab_log->append_log(QStringLiteral("[Compress] Selesai: ") + output_path);
+        const QString grew = compress_growth_text(QFileInfo(compress_page()->input_path()).size(),
+                                                  QFileInfo(output_path).size());
+        if (!grew.isEmpty())
+            tab_log->append_log(QStringLiteral("[Compress] ") + grew);
         QStringList told;
         for (const JobNotice &notice : notices)
             told << notice_for_user(notice);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProgressBar>
@@ -18,7 +19,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "core/compress_trial.h"
 #include "core/conversion_jobs.h"
+#include "core/encoder_detector.h"
 #include "core/failure_reason.h"
 #include "core/ffprobe_utils.h"
 #include "core/file_filters.h"
@@ -62,6 +65,24 @@ CardColours card_colours(const QString &key)
 const QString PLAIN_LABEL = QStringLiteral("background: transparent; border: none;");
 
 } // namespace
+
+GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_small)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Hasil Lebih Besar"), text, QMessageBox::NoButton, parent);
+    QPushButton *small = nullptr;
+    if (offer_small)
+        small = box.addButton(QStringLiteral("\U0001F4E6  Pakai Small Size"), QMessageBox::AcceptRole);
+    QPushButton *keep = box.addButton(QStringLiteral("Simpan File Asli"), QMessageBox::RejectRole);
+    QPushButton *anyway = box.addButton(QStringLiteral("Tetap Kompres"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(small ? small : keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (small && box.clickedButton() == small)
+        return GrowthChoice::UseSmall;
+    if (box.clickedButton() == anyway)
+        return GrowthChoice::CompressAnyway;
+    return GrowthChoice::KeepOriginal;
+}
 
 // ---- mode card ---------------------------------------------------------------------------------
 
@@ -168,6 +189,8 @@ TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
         return QFileDialog::getExistingDirectory(this, title, start);
     };
     play_chime = [] { play_congrats_chime(); };
+    ask_growth = [this](const QString &text, bool offer_small) { return ask_about_growth(window(), text, offer_small); };
+    encoder_status = [] { return default_encoder_status(); };
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 8, 10, 8);
@@ -208,7 +231,10 @@ TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
     drop_zone->installEventFilter(this);
     for (ModeCard *card : mode_cards)
         connect(card, &ModeCard::selected, this, &TabCompress::_select_profile);
-    connect(chk_keep_res, &QCheckBox::toggled, this, [this] { _update_estimate(); });
+    connect(chk_keep_res, &QCheckBox::toggled, this, [this] {
+        _update_estimate();
+        _measure_next();
+    });
     connect(btn_pick_dir, &QPushButton::clicked, this, &TabCompress::_pick_output_dir);
     connect(_btn_folder, &QPushButton::clicked, this, &TabCompress::_open_output_folder);
     // As the drop zone's hint promises: another file is chosen; a closed chooser keeps this one.
@@ -217,6 +243,12 @@ TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
     connect(_btn_cancel, &QPushButton::clicked, this, &TabCompress::request_cancel);
 
     _select_profile(DEFAULT_PROFILE_KEY);
+}
+
+TabCompress::~TabCompress()
+{
+    // A trial still running is stopped rather than left to encode for nobody.
+    _stop_trials();
 }
 
 QWidget *TabCompress::_build_scroll_content()
@@ -437,7 +469,10 @@ void TabCompress::_on_file_selected(const QString &path)
 
     // The video in use stays available until the new file has been read and accepted.
     if (!_input_path.isEmpty() && _video_w > 0 && !_reading)
-        _accepted = AcceptedVideo{_input_path, _video_w, _video_h, _duration, _has_audio, _output_dir};
+        _accepted = AcceptedVideo{_input_path, _video_w, _video_h, _duration, _has_audio, _output_dir, _source};
+    _stop_trials();
+    _measured.clear();
+    _source = VideoItem();
     _input_path = path;
     _output_dir.clear();
     lbl_output_dir->setText(SAME_AS_INPUT);
@@ -487,9 +522,11 @@ void TabCompress::_read_video()
                 return;
             }
             const auto [width, height] = resolution_size(item.resolution);
+            _source = item;
             set_video_info(width, height, item.duration, item.has_audio);
             _accepted.reset();
             _btn_compress->setEnabled(!_compress_running);
+            _measure_next();
         },
         [this, generation](const QString &error) {
             if (generation != _probe_generation)
@@ -508,8 +545,10 @@ void TabCompress::_refuse_input(const QString &reason)
         _input_path = kept.path;
         _output_dir = kept.output_dir;
         lbl_output_dir->setText(kept.output_dir.isEmpty() ? SAME_AS_INPUT : kept.output_dir);
+        _source = kept.source;
         _update_info_card();
         set_video_info(kept.width, kept.height, kept.duration, kept.has_audio);
+        _measure_next();
         drop_zone->lbl_text->setText(QStringLiteral("\u2705  ") + QFileInfo(kept.path).fileName());
         drop_zone->lbl_hint->setText(QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
         _btn_compress->setEnabled(!_compress_running);
@@ -556,14 +595,129 @@ void TabCompress::set_video_info(int width, int height, double duration, bool ha
     _update_estimate();
 }
 
+QString TabCompress::_trial_key(const QString &profile_key) const
+{
+    // Keeping the resolution and lowering it to a size the video already has make the same
+    // command: one measurement serves both.
+    const QString filter = chk_keep_res->isChecked()
+                               ? QString()
+                               : compress_engine_detail::_scale_filter(_video_w, _video_h, profile_key);
+    return profile_key + QLatin1Char('|') + filter;
+}
+
+std::optional<double> TabCompress::measured_estimate(const QString &profile_key) const
+{
+    if (_source.path.isEmpty() || _source.path != _input_path)
+        return std::nullopt;
+    return _measured.value(_trial_key(profile_key));
+}
+
 void TabCompress::_update_estimate()
 {
     const bool keep = chk_keep_res->isChecked();
+    // A trial will answer for this video: the file-based figure shows meanwhile, marked.
+    const bool trial_possible = !ffmpeg_path.isEmpty() && !_source.path.isEmpty() && _source.path == _input_path
+                                && _input_size > 0;
+    const auto text_for = [&](const QString &key, bool row) {
+        const QString quick =
+            compress_estimate_text(_input_size, key, keep, _video_w, _video_h, _duration, _has_audio);
+        if (quick.isEmpty())
+            return quick;
+        const QString trial_key = _trial_key(key);
+        if (!trial_possible || (_measured.contains(trial_key) && !_measured.value(trial_key)))
+            return quick;
+        if (!_measured.contains(trial_key))
+            return quick + (row ? QStringLiteral(" (mengukur\u2026)") : QStringLiteral(" \u2026"));
+        const double bytes = *_measured.value(trial_key);
+        QString text = estimate_bytes_text(bytes);
+        if (row && compress_would_grow(bytes, _input_size))
+            text += QStringLiteral(" \u26A0\uFE0F lebih besar dari file asli");
+        return text;
+    };
     for (ModeCard *card : mode_cards)
-        card->lbl_estimate->setText(compress_estimate_text(_input_size, card->key(), keep, _video_w, _video_h, _duration, _has_audio));
-    const QString text = compress_estimate_text(_input_size, _selected_profile, keep, _video_w, _video_h, _duration,
-                                              _has_audio);
+        card->lbl_estimate->setText(text_for(card->key(), false));
+    const QString text = text_for(_selected_profile, true);
     row_estimate->set_value(text.isEmpty() ? NO_VALUE : text);
+}
+
+void TabCompress::_measure_next()
+{
+    if (!_measuring_key.isEmpty() || _compress_running || ffmpeg_path.isEmpty() || _source.path.isEmpty()
+        || _source.path != _input_path)
+        return;
+    // The selected profile first: its figure is the one the start is checked against.
+    QStringList order{_selected_profile};
+    for (const CompressProfile &profile : PROFILES)
+        if (profile.key != _selected_profile)
+            order << profile.key;
+    for (const QString &profile : qAsConst(order)) {
+        const QString key = _trial_key(profile);
+        if (_measured.contains(key))
+            continue;
+        _measuring_key = key;
+        const quint64 generation = ++_trial_generation;
+        auto stop = std::make_shared<std::atomic_bool>(false);
+        _trial_stop = stop;
+        const QString ffmpeg = ffmpeg_path;
+        const VideoItem source = _source;
+        const bool keep = chk_keep_res->isChecked();
+        const EncoderStatus status = encoder_status ? encoder_status() : default_encoder_status();
+        const auto done = [this, generation, key](std::optional<double> bytes) {
+            if (generation != _trial_generation)
+                return;
+            _measuring_key.clear();
+            _measured.insert(key, bytes);
+            _update_estimate();
+            _measure_next();
+            if (_start_waiting && key == _trial_key(_selected_profile)) {
+                _start_waiting = false;
+                _show_note(QString());
+                _start();
+            }
+        };
+        run_in_background(
+            this,
+            [=] {
+                return measure_compress_size(ffmpeg, source, profile, keep, status, [stop] { return stop->load(); });
+            },
+            done, [done](const QString &) { done(std::nullopt); });
+        _update_estimate();
+        return;
+    }
+}
+
+void TabCompress::_stop_trials()
+{
+    if (_trial_stop)
+        _trial_stop->store(true);
+    _trial_stop.reset();
+    ++_trial_generation;
+    _measuring_key.clear();
+    if (_start_waiting) {
+        _start_waiting = false;
+        _show_note(QString());
+    }
+}
+
+bool TabCompress::_growth_allows_start()
+{
+    const std::optional<double> estimate = measured_estimate(_selected_profile);
+    if (!estimate || !compress_would_grow(*estimate, _input_size))
+        return true;
+    const bool small_selected = _selected_profile == QLatin1String("small");
+    const std::optional<double> small = small_selected ? estimate : measured_estimate(QStringLiteral("small"));
+    const bool offer_small = !small_selected && !(small && compress_would_grow(*small, _input_size));
+    switch (ask_growth(compress_growth_warning_text(*estimate, _input_size, _selected_profile, small), offer_small)) {
+    case GrowthChoice::UseSmall:
+        _select_profile(QStringLiteral("small"));
+        return true;
+    case GrowthChoice::CompressAnyway:
+        return true;
+    case GrowthChoice::KeepOriginal:
+        break;
+    }
+    _show_note(QStringLiteral("\u2139\uFE0F File asli dipertahankan \u2014 tidak ada yang dikompres."));
+    return false;
 }
 
 void TabCompress::_select_profile(const QString &key)
@@ -572,6 +726,7 @@ void TabCompress::_select_profile(const QString &key)
     for (ModeCard *card : mode_cards)
         card->set_active(card->key() == key);
     _update_estimate();
+    _measure_next();
 }
 
 void TabCompress::_pick_output_dir()
@@ -589,6 +744,22 @@ void TabCompress::_pick_output_dir()
 void TabCompress::_start()
 {
     if (_input_path.isEmpty() || _compress_running)
+        return;
+    // Checked against the measured size: while the selected profile is still being measured,
+    // the start waits for it (seconds, longer for a large picture at "High Quality") instead
+    // of going on unwarned. A second press does not wait.
+    if (_start_waiting) {
+        _start_waiting = false;
+        _show_note(QString());
+    } else if (!ffmpeg_path.isEmpty() && !_source.path.isEmpty() && _source.path == _input_path && _input_size > 0
+               && !_measured.contains(_trial_key(_selected_profile))) {
+        _start_waiting = true;
+        _show_note(QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres dimulai setelahnya "
+                                  "(klik lagi untuk mulai sekarang)."));
+        _measure_next();
+        return;
+    }
+    if (!_growth_allows_start())
         return;
     const QFileInfo source(_input_path);
     QString shown_dir = _output_dir.isEmpty() ? source.absolutePath() : _output_dir;
@@ -632,6 +803,7 @@ void TabCompress::_start()
 
 void TabCompress::on_compress_started()
 {
+    _stop_trials();
     _compress_running = true;
     _start_time.start();
     _show_note(QString());
@@ -676,6 +848,7 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
     _btn_compress->show();
     _btn_compress->setEnabled(true);
     _btn_change->setEnabled(true);
+    _measure_next();
 
     const QFileInfo output(output_path);
     if (success && !output_path.isEmpty() && output.isFile()) {
@@ -685,7 +858,8 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
         lbl_status->setText(QStringLiteral("\u2705 Selesai!"));
         lbl_before->setText(format_size(_input_size));
         lbl_after->setText(format_size(output.size()));
-        lbl_saving->setText(compress_saving_text(_input_size, output.size()));
+        const QString grew = compress_growth_text(_input_size, output.size());
+        lbl_saving->setText(grew.isEmpty() ? compress_saving_text(_input_size, output.size()) : grew);
         result_location->set_path(output_path);
         _btn_folder->show();
         result_card->show();

@@ -10,10 +10,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/compress_engine.h"
+#include "core/encoder_status.h"
+#include "core/media_models.h"
 
 class QCheckBox;
 class QLabel;
@@ -66,6 +70,17 @@ public:
     QLabel *lbl_value = nullptr;
 };
 
+// What the user chose when the estimate is larger than the source.
+enum class GrowthChoice {
+    UseSmall,       // switch to "Small Size" and go on
+    KeepOriginal,   // compress nothing
+    CompressAnyway,
+};
+
+// The question before a compression whose result would be larger than its source; "Small
+// Size" is offered only when `offer_small`.
+GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_small);
+
 // The "📦 Kompres" page: one video, a profile, an estimate of the result, and the progress and
 // result of the compression that the window runs for it. With ffprobe_path set it reads a chosen
 // video at once; the window probes again at start and passes the size and length back through
@@ -74,12 +89,22 @@ class TabCompress : public QWidget {
     Q_OBJECT
 public:
     explicit TabCompress(QWidget *parent = nullptr);
+    ~TabCompress() override;
 
     // Set by the window: a chosen video is read at once (size, length, a picture at all). Empty:
     // the page waits for set_video_info.
     QString ffprobe_path;
     // A probe of the current file has not answered yet.
     bool is_reading() const { return _reading; }
+    // Set by the window: with it, a read video's result size is measured by a trial encode per
+    // profile (selected one first) off the GUI thread; the file-based estimate shows meanwhile.
+    QString ffmpeg_path;
+    // The encoders the trial uses, as the job will. Default: the software-only status.
+    std::function<EncoderStatus()> encoder_status;
+    // A trial encode runs for the current video.
+    bool is_measuring() const { return !_measuring_key.isEmpty(); }
+    // The measured result size in bytes of `profile_key` with the current resolution choice.
+    std::optional<double> measured_estimate(const QString &profile_key) const;
 
     // The window's probe at start read the video (0 for what it could not read).
     // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
@@ -103,6 +128,9 @@ public:
     ExistingOutputAsker choose_existing_output;
     // How "Pilih…" chooses the output folder (title, start folder) -> folder or empty.
     std::function<QString(const QString &title, const QString &start)> choose_folder;
+    // Asked before a start whose measured estimate is larger than the source. Default:
+    // ask_about_growth.
+    std::function<GrowthChoice(const QString &text, bool offer_small)> ask_growth;
     // The sound of a successful compression. Default: play_congrats_chime.
     std::function<void()> play_chime;
 
@@ -165,6 +193,10 @@ private:
     void _read_video();
     void _refuse_input(const QString &reason);
     void _update_estimate();
+    QString _trial_key(const QString &profile_key) const;
+    void _measure_next();
+    void _stop_trials();
+    bool _growth_allows_start();
     void _select_profile(const QString &key);
     void _pick_output_dir();
     void _start();
@@ -192,6 +224,19 @@ private:
         double duration = 0.0;
         bool has_audio = true;
         QString output_dir;
+        VideoItem source;
     };
     std::optional<AcceptedVideo> _accepted;
+
+    // The video as read, for the trial encodes; its path empty until a read was accepted.
+    VideoItem _source;
+    // Measured result sizes by _trial_key; a failed trial is stored as nothing, so it is not
+    // tried again for this video.
+    QMap<QString, std::optional<double>> _measured;
+    QString _measuring_key;
+    quint64 _trial_generation = 0;
+    std::shared_ptr<std::atomic_bool> _trial_stop;
+    // "Mulai Kompres" was pressed while the selected profile was being measured: the start
+    // goes on once the measurement is in.
+    bool _start_waiting = false;
 };

@@ -962,6 +962,39 @@ private slots:
 
     // The command-line tool runs FFmpeg at the priority it was itself started with (the window
     // lowers it to keep the desktop responsive): `nice -n 3 vandrel-cli` gives FFmpeg nice 3.
+    // --verbose prints the estimate measured by a trial encode beside the file-based one; a
+    // grainy lean source at "High Quality" is said to grow before the run and after it, and a
+    // profile that shrinks it says neither.
+    void compress_estimate_measured_and_growth_said()
+    {
+        const QString noisy = test_media::noisy_clip();
+        QVERIFY(!noisy.isEmpty());
+        const Case c = new_case();
+        const CliRun high = run_cli(tool_args(c) + QStringList{"--verbose", "compress", "--profile", "high", "-o",
+                                                               c.out_dir + "/high.mp4", noisy},
+                                    180000);
+        QVERIFY2(high.exit_code == 0, qPrintable(high.describe()));
+        const QRegularExpression measured(QStringLiteral("^Estimasi terukur: ~[0-9]+\\.[0-9] MB \\(([0-9.]+) MB\\)$"));
+        QString measured_line;
+        for (const QString &line : high.err_lines())
+            if (measured.match(line).hasMatch())
+                measured_line = line;
+        QVERIFY2(!measured_line.isEmpty(), qPrintable(high.describe()));
+        const double estimate_mb = measured.match(measured_line).captured(1).toDouble();
+        const double result_mb = QFileInfo(c.out_dir + "/high.mp4").size() / 1048576.0;
+        QVERIFY2(qAbs(estimate_mb - result_mb) / result_mb <= 0.30, qPrintable(high.describe()));
+        QVERIFY2(high.err.contains("Perkiraan hasil \"High Quality\""), qPrintable(high.describe()));
+        QVERIFY2(high.err.contains("\u26A0\uFE0F Hasil lebih besar "), qPrintable(high.describe()));
+
+        const CliRun small = run_cli(tool_args(c) + QStringList{"--verbose", "compress", "--profile", "small", "-o",
+                                                                c.out_dir + "/small.mp4", noisy},
+                                     180000);
+        QVERIFY2(small.exit_code == 0, qPrintable(small.describe()));
+        QVERIFY2(small.err.contains("Estimasi terukur: ~"), qPrintable(small.describe()));
+        QVERIFY2(!small.err.contains("Perkiraan hasil") && !small.err.contains("Hasil lebih besar"),
+                 qPrintable(small.describe()));
+    }
+
     void ffmpeg_runs_at_the_tools_own_priority()
     {
         const Case c = new_case();

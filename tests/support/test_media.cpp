@@ -56,6 +56,31 @@ QString make(const QString &file_name, const QStringList &args)
     return target;
 }
 
+QString noisy_clip()
+{
+    return make(QStringLiteral("noisy_mandelbrot_320x240_12s.mp4"),
+                {"-f", "lavfi", "-i", "mandelbrot=size=320x240:rate=25,noise=alls=40:allf=t+u", "-f", "lavfi", "-i",
+                 "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100", "-t", "12", "-c:v", "libx264", "-preset",
+                 "veryfast", "-b:v", "300k", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"});
+}
+
+QString noisy_life_clip()
+{
+    return make(QStringLiteral("noisy_life_320x240_12s.mp4"),
+                {"-f", "lavfi", "-i",
+                 "life=size=320x240:rate=25:mold=10:ratio=0.1:death_color=#C83232:life_color=#00ff00,"
+                 "noise=alls=20:allf=t",
+                 "-t", "12", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "300k", "-pix_fmt", "yuv420p"});
+}
+
+QString clean_clip()
+{
+    return make(QStringLiteral("clean_testsrc2_320x240_12s.mp4"),
+                {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i",
+                 "sine=frequency=440:sample_rate=44100", "-t", "12", "-c:v", "libx264", "-preset", "veryfast", "-crf",
+                 "20", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"});
+}
+
 QString clip_with_sound()
 {
     return make(QStringLiteral("clip_sound_320x240.mp4"),

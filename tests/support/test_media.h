@@ -22,6 +22,12 @@ QString portrait_clip();     // 2 s, 1080x1920, H.264 + AAC, .mp4
 QString upright_clip();      // 2 s, stored 320x240 with a 90° rotation (a phone held upright), with sound
 QString mp3_with_cover();    // 3 s MP3 with an embedded PNG cover picture
 QString wav();               // 2 s PCM WAV, 44.1 kHz stereo
+// 12 s at 320x240 and 25 fps for the compression estimate: grainy pictures that a low CRF
+// cannot shrink (a zooming Mandelbrot set or Conway's game of life under moving noise), and a
+// clean test card. The grainy ones are stored lean, as a phone's night video is.
+QString noisy_clip();        // Mandelbrot + noise, H.264 at 300 kbit/s + pink-noise AAC 64k
+QString noisy_life_clip();   // game of life + noise, H.264 at 300 kbit/s, no sound
+QString clean_clip();        // testsrc2, H.264 CRF 20 + a 440 Hz AAC 128k tone
 QString not_media();         // a text file named .mp4
 QString zero_byte();         // an empty file named .mp4
 

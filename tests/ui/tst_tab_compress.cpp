@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "ui/export_flow_dialogs.h"
 #include "ui/media_drop_zone.h"
 #include "ui/tabs_compress.h"
+#include "core/compress_trial.h"
 
 // The compress page on its own: the window's probe and runner are played by the test through
 // set_video_info, on_compress_started, on_progress and on_compress_finished.
@@ -108,6 +110,48 @@ std::function<bool(OutputPathDialog &)> answer_dialog(DialogSeen *seen, const QS
             dialog.edit_dir->setText(dir);
         return accept;
     };
+}
+
+// What a question box showed, and which of its buttons was clicked.
+struct GrowthBoxSeen {
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString default_button;
+    int count = 0;
+};
+
+// Clicks the button labelled `answer` in the next message box that shows.
+void answer_next_box_with(const QString &answer, GrowthBoxSeen *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            timer->stop();
+            timer->deleteLater();
+            ++seen->count;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            seen->buttons.clear();
+            for (QAbstractButton *button : box->buttons())
+                seen->buttons << button->text();
+            seen->buttons.sort();
+            if (box->defaultButton())
+                seen->default_button = box->defaultButton()->text();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == answer) {
+                    button->click();
+                    return;
+                }
+            box->reject();
+            return;
+        }
+    });
+    timer->start();
 }
 
 } // namespace
@@ -384,6 +428,132 @@ private slots:
         QCOMPARE(page.row_size->value(), QStringLiteral("0 B"));
         QCOMPARE(page.row_estimate->value(), QStringLiteral("\u2014"));
         QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
+    }
+
+
+    // With the tools, a read video's result is measured by a trial encode: the file-based figure
+    // shows at once, marked, and the measured one replaces it. A lean grainy video grows under
+    // "High Quality": the page says so, and a start asks first, waiting for the measurement
+    // when it is not in yet.
+    void measured_growth_is_asked_about_before_the_start_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("profile");  // the request's profile; empty: no request
+        QTest::newRow("keep the original") << "Simpan File Asli" << QString();
+        QTest::newRow("switch to Small Size") << "\U0001F4E6  Pakai Small Size" << "small";
+        QTest::newRow("compress anyway") << "Tetap Kompres" << "high";
+        QTest::newRow("box closed") << QString() << QString();
+    }
+    void measured_growth_is_asked_about_before_the_start()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        QFETCH(QString, answer);
+        QFETCH(QString, profile);
+        const QString source = case_dir() + "/malam.mp4";
+        QVERIFY(QFile::copy(test_media::noisy_clip(), source));
+        const qint64 source_bytes = QFileInfo(source).size();
+        TabCompress page;
+        page.ffprobe_path = test_media::ffprobe_path();
+        page.ffmpeg_path = test_media::ffmpeg_path();
+        page.show();
+        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        drop_file(page, source);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
+        QVERIFY(page.is_measuring());
+        QVERIFY2(page.row_estimate->value().endsWith(" (mengukur\u2026)"), qPrintable(page.row_estimate->value()));
+        QVERIFY(page.mode_cards["small"]->lbl_estimate->text().endsWith(" \u2026"));
+
+        // Pressed while "High Quality" is measured: the start waits for it.
+        DialogSeen dialog;
+        page.run_output_dialog = answer_dialog(&dialog, "hasil.mp4", case_dir());
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        GrowthBoxSeen box;
+        answer_next_box_with(answer, &box);
+        page._btn_compress->click();
+        QCOMPARE(page.lbl_drop_note->text(), QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres "
+                                                            "dimulai setelahnya (klik lagi untuk mulai sekarang)."));
+        QCOMPARE(dialog.count, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 120000);
+
+        const std::optional<double> high = page.measured_estimate("high");
+        QVERIFY(high && *high > source_bytes);
+        // The row follows the profile the answer left selected.
+        if (page.selected_profile() == QLatin1String("high"))
+            QCOMPARE(page.row_estimate->value(),
+                     estimate_bytes_text(*high) + QStringLiteral(" \u26A0\uFE0F lebih besar dari file asli"));
+        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), estimate_bytes_text(*high));
+        QCOMPARE(box.title, QStringLiteral("Hasil Lebih Besar"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Perkiraan hasil \"High Quality\" (%1) lebih besar dari file "
+                                                    "asli (%2)")
+                                         .arg(estimate_bytes_text(*high), format_size(source_bytes))),
+                 qPrintable(box.text));
+        QCOMPARE(box.buttons, QStringList({"Simpan File Asli", "Tetap Kompres", "\U0001F4E6  Pakai Small Size"}));
+        QCOMPARE(box.default_button, QStringLiteral("\U0001F4E6  Pakai Small Size"));
+
+        QCOMPARE(spy.count(), profile.isEmpty() ? 0 : 1);
+        QCOMPARE(dialog.count, profile.isEmpty() ? 0 : 1);
+        if (profile.isEmpty()) {
+            QCOMPARE(page.lbl_drop_note->text(),
+                     QStringLiteral("\u2139\uFE0F File asli dipertahankan \u2014 tidak ada yang dikompres."));
+            QCOMPARE(page.selected_profile(), QStringLiteral("high"));
+        } else {
+            QCOMPARE(spy.at(0).at(2).toString(), profile);
+            QCOMPARE(page.selected_profile(), profile);
+        }
+        QVERIFY(page._btn_compress->isEnabled());
+
+        // Every profile gets measured; "Small Size" shrinks this video, so a start with it is
+        // not asked about.
+        QTRY_VERIFY_WITH_TIMEOUT(!page.is_measuring(), 120000);
+        const std::optional<double> small = page.measured_estimate("small");
+        QVERIFY(small && *small < source_bytes);
+        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), estimate_bytes_text(*small));
+        QTest::mouseClick(page.mode_cards["small"], Qt::LeftButton);
+        QCOMPARE(page.row_estimate->value(), estimate_bytes_text(*small));
+        page._btn_compress->click();
+        QCOMPARE(box.count, 1);
+        QCOMPARE(spy.count(), profile.isEmpty() ? 1 : 2);
+        QCOMPARE(spy.last().at(2).toString(), QStringLiteral("small"));
+    }
+
+    // A second press while the measurement runs starts at once, unasked.
+    void second_press_does_not_wait_for_the_measurement()
+    {
+        if (test_media::ffmpeg_path().isEmpty())
+            QSKIP("ffmpeg not installed");
+        const QString source = case_dir() + "/malam.mp4";
+        QVERIFY(QFile::copy(test_media::noisy_clip(), source));
+        TabCompress page;
+        page.ffprobe_path = test_media::ffprobe_path();
+        page.ffmpeg_path = test_media::ffmpeg_path();
+        page.show();
+        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        drop_file(page, source);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
+        DialogSeen dialog;
+        page.run_output_dialog = answer_dialog(&dialog, "hasil.mp4", case_dir());
+        QSignalSpy spy(&page, &TabCompress::request_compress);
+        page._btn_compress->click();
+        QVERIFY(page.is_measuring());
+        page._btn_compress->click();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(dialog.count, 1);
+        QVERIFY(page.lbl_drop_note->isHidden());
+        // The measurement that comes in later starts nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(page.measured_estimate("high").has_value(), 120000);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // Without ffmpeg (or before the video is read) nothing is measured and nothing is asked.
+    void no_trial_without_the_tools()
+    {
+        auto r = ready_page();
+        TabCompress &page = *r->page;
+        QVERIFY(!page.is_measuring());
+        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(page.measured_estimate("recommended"), std::optional<double>());
     }
 
     void a_new_file_forgets_the_previous_one()
@@ -679,8 +849,13 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("smaller") << 30 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
                                  << "\U0001F389 Berhasil menghemat 70% ukuran file!" << "30.00 MB";
+        // Said plainly: a result larger than its source is no saving.
         QTest::newRow("larger") << 120 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
-                                << "\u2705 Kompres selesai." << "120.00 MB";
+                                << "\u26A0\uFE0F Hasil lebih besar 20.00 MB dari file asli. File asli tetap utuh; "
+                                   "pakai \"Small Size\" atau simpan file asli saja."
+                                << "120.00 MB";
+        QTest::newRow("same size") << 100 * MiB << JobStatus::Done << QString() << "\u2705 Selesai!" << 100
+                                   << "\u2705 Kompres selesai." << "100.00 MB";
         QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal: Proses compress gagal."
                                                 << 37 << QString() << QString();
         QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
