@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QPlainTextEdit>
 
@@ -303,8 +304,13 @@ private slots:
         QVERIFY(!w->initial_window_placed());
         w->show();
         QVERIFY(w->initial_window_placed());
-        const auto wanted = clamp_window_to_available(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT);
-        QCOMPARE(w->size(), wanted);
+        // The offscreen screen is 800 x 600, a small one: with margins the window would be
+        // 720 x 516, so it takes the whole work area instead (on a large screen it keeps
+        // 920 x 560, see the window metrics' own tests).
+        const QRect area = w->screen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(800, 600));
+        QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
+        QTRY_COMPARE(w->frameGeometry(), area);
         QVERIFY(w->startup_sawer_shown());
 
         // The detection result lands in the export panel (test encodes may take a while).
@@ -312,6 +318,7 @@ private slots:
         QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_line(w->last_encoder_status()));
 
         // A later show (restore after minimise) redoes none of the first-show work.
+        w->setWindowState(Qt::WindowNoState);
         w->resize(700, 450);
         w->hide();
         w->show();

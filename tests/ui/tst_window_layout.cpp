@@ -149,6 +149,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.encoder_detection_started() && !w.encoder_detection_running(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.update_check_running(), 30000);
         QCoreApplication::processEvents();
+        // A small screen opens the window maximized; the sizes measured here are set by hand.
+        w.setWindowState(Qt::WindowNoState);
         w.resize(size);
         QTRY_COMPARE(w.size(), size);
     }
