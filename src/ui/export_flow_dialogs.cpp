@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +29,7 @@
 #include "core/export_output.h"
 #include "core/failure_reason.h"
 #include "core/filename_safe.h"
+#include "core/ui_scale.h"
 #include "core/user_error.h"
 #include "ui/app_icon.h"
 #include "ui/congrats.h"
@@ -40,6 +42,8 @@ constexpr Qt::WindowFlags DIALOG_FLAGS =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
 
 constexpr int AUTO_PREVIEW_DELAY_MS = 150;
+// The window manager frames a new window a moment after it is shown.
+constexpr int PLAYER_REPLACE_DELAY_MS = 250;
 
 ResultPreviewLauncher &preview_launcher()
 {
@@ -470,10 +474,38 @@ void ExportDoneDialog::_auto_preview()
     if (!QFileInfo(_output_path).isFile())
         return;
     const ResultPreviewLauncher launcher = preview_launcher();
-    if (launcher && launcher(_output_path, _ffplay_path, this))
+    if (launcher && launcher(_output_path, _ffplay_path, this)) {
+        // The player opened over this dialog and hid the name and folder. It goes beside it;
+        // once more when the window manager has framed it, as the frame changes its size.
+        _place_player_beside();
+        QTimer::singleShot(PLAYER_REPLACE_DELAY_MS, this, &ExportDoneDialog::_place_player_beside);
         return;
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(_output_path)))
         QMessageBox::warning(this, QStringLiteral("Buka hasil"), QStringLiteral("Tidak bisa membuka file."));
+}
+
+void ExportDoneDialog::_place_player_beside()
+{
+    QWidget *player = nullptr;
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible())
+            player = child;
+    const QScreen *screen = this->screen();
+    if (!player || !screen || !isVisible())
+        return;
+    const QRect own = frameGeometry();
+    const QRect theirs = player->frameGeometry();
+    if (!own.intersects(theirs))
+        return;
+    // Frame rectangles in, frame rectangles out: the player's frame adds to its inner size.
+    const QSize frame_extra = theirs.size() - player->size();
+    const WindowPair placed =
+        place_beside(screen->availableGeometry(), own, theirs.size(), player->minimumSize() + frame_extra);
+    if (placed.keep != own)
+        move(placed.keep.topLeft());
+    player->resize(placed.other.size() - frame_extra);
+    player->move(placed.other.topLeft());
 }
 
 void ExportDoneDialog::_open_folder()

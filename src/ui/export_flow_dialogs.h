@@ -146,6 +146,7 @@ private:
     void _place_wide_confetti();
     void _remove_confetti();
     void _auto_preview();
+    void _place_player_beside();
     void _open_folder();
 
     QString _output_path;
