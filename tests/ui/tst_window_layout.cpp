@@ -168,6 +168,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1024x600") << QSize(1024, 600);
         QTest::newRow("1366x768") << QSize(1366, 768);
+        // What a 1024 x 600 screen really gives the window: maximized, less a title bar.
+        QTest::newRow("1024x600 maximized") << QSize(1024, 570);
     }
     void pages_fit_the_screen()
     {
@@ -265,7 +267,12 @@ private slots:
 
     // The dialogs of an export and a conversion over the window at the same sizes: each fits the
     // screen, no text or control is cut, and with VANDREL_SHOTS each is saved as a picture.
-    void dialogs_fit_the_screen_data() { pages_fit_the_screen_data(); }
+    void dialogs_fit_the_screen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x600") << QSize(1024, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
     void dialogs_fit_the_screen()
     {
         QFETCH(QSize, size);
@@ -331,6 +338,20 @@ private slots:
                                            .arg(in_view.height()).arg(row->height());
                        if (!panel->lbl_duration_choice->isVisible() || visible_rect(panel->lbl_duration_choice).isEmpty())
                            problems << QStringLiteral("export form: the chosen length is not named in view");
+                       // Every choice in view at once: a box that scrolls hid Preset and Custom
+                       // below its fold, with nothing saying so.
+                       for (QScrollArea *area : dlg->findChildren<QScrollArea *>())
+                           if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                               problems << QStringLiteral("export form: %1 scrolls by %2 px")
+                                               .arg(area->objectName())
+                                               .arg(area->verticalScrollBar()->maximum());
+                       for (QWidget *choice : {static_cast<QWidget *>(panel->rb_dur_auto),
+                                               static_cast<QWidget *>(panel->rb_dur_manual),
+                                               static_cast<QWidget *>(panel->rb_manual_preset),
+                                               static_cast<QWidget *>(panel->rb_manual_custom)})
+                           if (visible_rect(choice).height() < choice->height())
+                               problems << QStringLiteral("export form: \"%1\" out of view")
+                                               .arg(static_cast<QAbstractButton *>(choice)->text());
                        panel->cmb_encoder_pref->showPopup();
                        QTest::qWait(100);
                        shoot(panel->cmb_encoder_pref->view()->window(), "dialog_export_encoders_" + tag);
