@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,8 @@ constexpr Qt::WindowFlags DIALOG_FLAGS =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
 
 constexpr int AUTO_PREVIEW_DELAY_MS = 150;
+// A question box narrower than this had its title cut by the window manager ("Batalk…xport?").
+constexpr int MESSAGE_BOX_MIN_WIDTH = 360;
 // The window manager frames a new window a moment after it is shown.
 constexpr int PLAYER_REPLACE_DELAY_MS = 250;
 
@@ -257,6 +261,18 @@ bool ExportProgressDialog::_job_running() const
     return _job && _job->is_active();
 }
 
+void make_room_for_title(QMessageBox *box)
+{
+    // The title bar's font is the window manager's; the application's in bold is near it. Beside
+    // it the bar holds an icon and three buttons.
+    QFont bold = box->font();
+    bold.setBold(true);
+    const int needed = std::max(MESSAGE_BOX_MIN_WIDTH, QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 160);
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 bool ExportProgressDialog::_confirm_cancel()
 {
     if (_question)
@@ -270,6 +286,7 @@ bool ExportProgressDialog::_confirm_cancel()
     // Enter and Escape keep the export: only a deliberate "Ya" stops it.
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
+    make_room_for_title(box);
     _question = box;
     const int answer = box->exec();
     // The job may have ended while the question was open, and its owner may have deleted this

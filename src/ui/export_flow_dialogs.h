@@ -156,6 +156,10 @@ private:
     bool _confetti_placed = false;
 };
 
+// Widens a message box so that a window manager need not cut its title: a box is as narrow as
+// its texts allow, and a short question left its title bar too short for the title.
+void make_room_for_title(QMessageBox *box);
+
 struct FailureExplanation;
 // The box after a failed job: the real reason as its text and the raw message behind the details
 // button. An FFmpeg failure without a known reason also gets the advice on encoders.

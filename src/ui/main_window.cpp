@@ -748,7 +748,7 @@ void MainWindow::_start_startup_encoder_detection()
 
 void MainWindow::_show_encoder_status()
 {
-    tab_export->encoder_info->setText(format_encoder_status_line(encoder_status));
+    tab_export->show_encoder_status_line(encoder_status);
     tab_export->set_encoder_hints(get_encoder_detection_hints());
     tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
 }

@@ -220,7 +220,7 @@ ExportPlan MainWindow::_build_commands()
         if (encoder_status.isEmpty())
             encoder_status = job.encoder.status;
         if (job.encoder.encoder_info_line)
-            export_page()->encoder_info->setText(*job.encoder.encoder_info_line);
+            export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
     return join_export_plan(job, folder, ffprobe_path);
@@ -497,7 +497,7 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     const auto fit_height = [this, &dlg, size] {
         dlg.layout()->invalidate();
         dlg.layout()->activate();
-        const int wanted = std::max(size.height(), dlg.sizeHint().height());
+        const int wanted = dlg.height() + export_page()->duration_height_missing();
         const QSize fitted = clamp_window_to_available(size.width(), wanted, size.width(), size.height(), 0.05, 0.0);
         if (fitted.height() <= dlg.height())
             return;
@@ -509,6 +509,8 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
                                  export_page()->rb_manual_preset})
         connect(choice, &QRadioButton::toggled, &dlg, [&dlg, fit_height] { QTimer::singleShot(0, &dlg, fit_height); });
     _center_dialog_on_parent(&dlg);
+    // Once more on screen, where the window manager's frame and the fonts have their last word.
+    QTimer::singleShot(0, &dlg, fit_height);
     const int result = dlg.exec();
 
     export_page()->set_duration_section_visible(true);
@@ -600,7 +602,7 @@ void MainWindow::_detect_encoder()
             export_page()->btn_detect_encoder->setText(button_text);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
-            export_page()->encoder_info->setText(line);
+            export_page()->show_encoder_status_line(encoder_status);
             const QStringList hints = get_encoder_detection_hints();
             export_page()->set_encoder_hints(hints);
             export_page()->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());

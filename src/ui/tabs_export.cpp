@@ -42,18 +42,6 @@ const EncoderPrefItem ENCODER_PREF_ITEMS[] = {
     {"Paksa CPU saja (libx264)", "cpu", "libx264"},
 };
 
-// The names that fit beside the preference: "NVENC", "QSV", "AMF", "CPU".
-QString short_encoder_name(const QString &encoder)
-{
-    if (encoder == QLatin1String("h264_nvenc"))
-        return QStringLiteral("NVENC");
-    if (encoder == QLatin1String("h264_qsv"))
-        return QStringLiteral("QSV");
-    if (encoder == QLatin1String("h264_amf"))
-        return QStringLiteral("AMF");
-    return QStringLiteral("CPU");
-}
-
 // Text of a forced entry's tool tip when the detection gave no reason of its own.
 const QString UNAVAILABLE_FALLBACK_REASON = QStringLiteral("tidak lolos deteksi terakhir");
 // The muted grey of disabled text: the list's style sheet colours every entry alike, so a
@@ -415,6 +403,13 @@ void TabExport::set_encoder_status(const EncoderStatus &status, const QMap<QStri
         cmb_encoder_pref->setCurrentIndex(0);
 }
 
+void TabExport::show_encoder_status_line(const EncoderStatus &status)
+{
+    encoder_info->setText(format_encoder_status_short(status));
+    // The whole line, as the log has it, for whoever wants each encoder named.
+    encoder_info->setToolTip(format_encoder_status_line(status));
+}
+
 void TabExport::set_encoder_hints(const QStringList &hints)
 {
     if (hints.isEmpty()) {
@@ -477,6 +472,16 @@ void TabExport::set_duration_section_visible(bool visible)
         rb_dur_auto->setChecked(true);
         _update_duration_mode();
     }
+}
+
+int TabExport::duration_height_missing() const
+{
+    if (_duration_scroll->isHidden())
+        return 0;
+    const QWidget *viewport = _duration_scroll->viewport();
+    const int needed = _duration_panel->hasHeightForWidth() ? _duration_panel->heightForWidth(viewport->width())
+                                                            : _duration_panel->sizeHint().height();
+    return std::max(0, needed - viewport->height());
 }
 
 void TabExport::prepare_for_export_modal(bool is_loop)

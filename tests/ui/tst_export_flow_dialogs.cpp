@@ -252,6 +252,8 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Batalkan export?"));
         QCOMPARE(seen.text, QStringLiteral("Batalkan export?"));
         QCOMPARE(seen.default_button, QMessageBox::No);
+        // Wide enough that a window manager does not cut the title ("Batalk…xport?").
+        QVERIFY2(seen.width >= 360, qPrintable(QString::number(seen.width)));
         QVERIFY(!dlg.cancel_question());
 
         if (!yes) {

@@ -315,7 +315,8 @@ private slots:
 
         // The detection result lands in the export panel (test encodes may take a while).
         QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
-        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_line(w->last_encoder_status()));
+        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_short(w->last_encoder_status()));
+        QCOMPARE(w->export_page()->encoder_info->toolTip(), format_encoder_status_line(w->last_encoder_status()));
 
         // A later show (restore after minimise) redoes none of the first-show work.
         w->setWindowState(Qt::WindowNoState);
@@ -472,6 +473,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->export_page()->btn_detect_encoder->isEnabled(), 20000);
         QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
         QCOMPARE(w->export_page()->encoder_info->text(),
+                 QStringLiteral("Tersedia: CPU \u2014 tidak tersedia: NVENC, QSV, AMF"));
+        QCOMPARE(w->export_page()->encoder_info->toolTip(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
         // The listed QSV failed its test encode, the others were never listed.

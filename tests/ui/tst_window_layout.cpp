@@ -316,8 +316,8 @@ private slots:
         // custom length chosen earlier, and its encoder list open.
         TabExport *panel = w.export_page();
         panel->mode_proses->setCurrentIndex(1);
-        panel->encoder_info->setText(QStringLiteral(
-            "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"));
+        panel->show_encoder_status_line(
+            {{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}});
         panel->set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}},
                                   {{"h264_nvenc", "tidak ada di FFmpeg ini"},
                                    {"h264_qsv", "tidak ada di FFmpeg ini"},
@@ -338,6 +338,12 @@ private slots:
                                            .arg(in_view.height()).arg(row->height());
                        if (!panel->lbl_duration_choice->isVisible() || visible_rect(panel->lbl_duration_choice).isEmpty())
                            problems << QStringLiteral("export form: the chosen length is not named in view");
+                       // The encoder status is read whole, not cut at the field's end.
+                       QLineEdit *status = panel->encoder_info;
+                       const int needed = status->fontMetrics().horizontalAdvance(status->text()) + 16;
+                       if (status->width() < needed)
+                           problems << QStringLiteral("export form: encoder status needs %1 px, has %2")
+                                           .arg(needed).arg(status->width());
                        // Every choice in view at once: a box that scrolls hid Preset and Custom
                        // below its fold, with nothing saying so.
                        for (QScrollArea *area : dlg->findChildren<QScrollArea *>())
