@@ -504,12 +504,11 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
         dlg.resize(dlg.width(), fitted.height());
         _center_dialog_on_parent(&dlg);
     };
-    fit_height();
     for (QRadioButton *choice : {export_page()->rb_dur_manual, export_page()->rb_manual_custom,
                                  export_page()->rb_manual_preset})
         connect(choice, &QRadioButton::toggled, &dlg, [&dlg, fit_height] { QTimer::singleShot(0, &dlg, fit_height); });
     _center_dialog_on_parent(&dlg);
-    // Once more on screen, where the window manager's frame and the fonts have their last word.
+    // Measured on screen only: before the dialog is shown its box has no height of its own yet.
     QTimer::singleShot(0, &dlg, fit_height);
     const int result = dlg.exec();
 
