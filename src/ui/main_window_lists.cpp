@@ -100,7 +100,8 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
     const std::pair<QPushButton *, QWidget *> adds[] = {
         {tab_video->btn_add_video, tab_video->table},
         {tab_audio ? tab_audio->btn_add_audio : nullptr, tab_audio ? tab_audio->table : nullptr},
-        {tab_loop ? tab_loop->btn_add_video : nullptr, tab_loop ? tab_loop->table : nullptr}};
+        {tab_loop ? tab_loop->btn_add_video : nullptr, tab_loop ? tab_loop->table : nullptr},
+        {tab_backsound ? tab_backsound->btn_add : nullptr, tab_backsound ? tab_backsound->table : nullptr}};
     for (const auto &[button, table] : adds) {
         if (!button)
             continue;
@@ -111,8 +112,12 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
             _focus_back_after_busy = button;
             _focus_held_during_busy = table;
         }
-        button->setEnabled(!busy);
+        if (!tab_backsound || button != tab_backsound->btn_add)
+            button->setEnabled(!busy);
     }
+    // The music switch greys out its page's buttons; leaving the busy state must not undo that.
+    if (tab_backsound)
+        tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
     if (!busy && _focus_back_after_busy) {
         QWidget *holder = _focus_held_during_busy;
         if (holder && holder->window()->focusWidget() == holder && _focus_back_after_busy->isVisible())
@@ -120,9 +125,6 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
         _focus_back_after_busy = nullptr;
         _focus_held_during_busy = nullptr;
     }
-    // The music switch greys out its page's buttons; leaving the busy state must not undo that.
-    if (tab_backsound)
-        tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
     if (!message.isEmpty())
         tab_log->append_log(message);
 }
