@@ -155,6 +155,9 @@ public:
     VandrelTabWidget *sub_tabs() const { return vandrel_tabs; }
     QScrollArea *loop_tab_scroll() const { return _loop_tab_page; }
     QPushButton *start_button() const { return btn_start; }
+    // The control a keyboard user starts from on the page in view: its list (its add button while
+    // the list is empty), or the file choice of a conversion page.
+    QWidget *_page_main_control();
     TabVideo *video_page() const { return tab_video; }
     // Built on first use: a page that is not on screen at start costs nothing at start-up.
     TabAudio *audio_page();
@@ -301,11 +304,6 @@ private:
     QWidget *_page_holder();
     // Builds the page whose tab has come on screen, if it is not built yet.
     void _build_shown_pages();
-public:
-    // The control a keyboard user starts from on the page in view: its list (its add button while
-    // the list is empty), or the file choice of a conversion page.
-    QWidget *_page_main_control();
-private:
     // After a tab switch: the page's main control, unless the user is walking the tab bar.
     void _focus_page_main_control();
     void _accept_dropped_files(QWidget *page, ListKind list);
