@@ -174,6 +174,10 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
 
     table = new QTableWidget(0, 4, this);
     setup_plain_file_table(table, loop_table_min_height(), loop_table_row_height(), 100);
+    // The list takes the height that is left, never more: the hint's wrapping makes the scroll
+    // area size the page by its preferred heights, and the list's preferred height pushed the
+    // page a few pixels past the view, which then scrolled.
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == 3 && row >= 0 && _preview_cb)
             _preview_cb(row);

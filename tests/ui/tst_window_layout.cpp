@@ -214,6 +214,9 @@ private slots:
         }
         w.main_tabs()->setCurrentIndex(1);
         check("loop", w.main_tabs()->currentWidget(), w.loop_page()->table);
+        // The list gives way, not the page: a page a few pixels taller than its view scrolled.
+        if (const int extra = w.loop_tab_scroll()->verticalScrollBar()->maximum(); extra > 0)
+            problems << QStringLiteral("loop: the page scrolls by %1 px").arg(extra);
         w.main_tabs()->setCurrentIndex(2);
         check("kompres", w.main_tabs()->currentWidget(), nullptr);
         // The result of a compression stands wholly in view.
