@@ -225,6 +225,31 @@ QString format_encoder_status_line(const EncoderStatus &status)
     return parts.join(QStringLiteral(" | "));
 }
 
+QString short_encoder_name(const QString &encoder)
+{
+    if (encoder == QLatin1String("h264_nvenc"))
+        return QStringLiteral("NVENC");
+    if (encoder == QLatin1String("h264_qsv"))
+        return QStringLiteral("QSV");
+    if (encoder == QLatin1String("h264_amf"))
+        return QStringLiteral("AMF");
+    return QStringLiteral("CPU");
+}
+
+QString format_encoder_status_short(const EncoderStatus &status)
+{
+    QStringList usable;
+    QStringList missing;
+    for (const QString &encoder : encoder_priority())
+        (status.value(encoder, false) ? usable : missing) << short_encoder_name(encoder);
+    const QString sep = QStringLiteral(", ");
+    if (usable.isEmpty())
+        return QStringLiteral("Tidak ada encoder yang tersedia");
+    if (missing.isEmpty())
+        return QStringLiteral("Tersedia: ") + usable.join(sep);
+    return QStringLiteral("Tersedia: ") + usable.join(sep) + QStringLiteral(" \u2014 tidak tersedia: ") + missing.join(sep);
+}
+
 namespace {
 
 bool _real_nvidia_check()

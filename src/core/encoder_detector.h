@@ -42,6 +42,12 @@ QString resolve_video_encoder(const EncoderStatus &status, const QString &prefer
 
 // "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"
 QString format_encoder_status_line(const EncoderStatus &status);
+// The names that fit a narrow place: "NVENC", "QSV", "AMF", "CPU".
+QString short_encoder_name(const QString &encoder);
+// The status in a line short enough for the export form's field (the full line did not fit at
+// any window size): "Tersedia: CPU — tidak tersedia: NVENC, QSV, AMF", "Tersedia: NVENC, QSV,
+// AMF, CPU", "Tidak ada encoder yang tersedia"; both lists in priority order.
+QString format_encoder_status_short(const EncoderStatus &status);
 
 // Whether this machine has an NVIDIA display device (Linux: the driver's /proc entry or a
 // /dev/nvidia* node; Windows: the driver's nvcuda.dll). The advice about GeForce drivers is

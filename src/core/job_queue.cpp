@@ -364,3 +364,14 @@ QVariant JobQueue::headerData(int section, Qt::Orientation orientation, int role
     }
     return QVariant();
 }
+
+QString queue_tab_label(int pending)
+{
+    return pending > 0 ? QStringLiteral("Antrian (%1)").arg(pending) : QStringLiteral("Antrian");
+}
+
+QString queued_note(const QString &output_name)
+{
+    return QStringLiteral("Ditambahkan ke antrian: %1 \u2014 lihat tab \u201cAntrian\u201d.").arg(output_name);
+}
+

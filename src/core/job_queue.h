@@ -111,3 +111,10 @@ private:
     bool _in_run = false;           // between the first start and the end of the run
     int _run_done = 0, _run_failed = 0, _run_cancelled = 0;
 };
+
+// The queue's tab: "Antrian", with the number of entries not yet ended once there are any
+// ("Antrian (2)"), so a page that queued something shows from anywhere that it was taken.
+QString queue_tab_label(int pending);
+// What a page says after it queued a job: "Ditambahkan ke antrian: {name} — lihat tab “Antrian”."
+QString queued_note(const QString &output_name);
+

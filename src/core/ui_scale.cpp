@@ -27,6 +27,48 @@ QSize clamp_window_to_available(const std::optional<QSize> &work_area, int targe
     return QSize(std::max(min_w, std::min(target_w, max_w)), std::max(min_h, std::min(target_h, max_h)));
 }
 
+bool window_fills_work_area(const std::optional<QSize> &work_area, int target_w, int target_h)
+{
+    if (!work_area)
+        return false;
+    const QSize clamped = clamp_window_to_available(work_area, target_w, target_h);
+    return clamped.width() < target_w || clamped.height() < target_h;
+}
+
+WindowPair place_beside(const QRect &area, const QRect &keep, const QSize &other_size, const QSize &other_min)
+{
+    constexpr int GAP = 8;
+    const int w = other_size.width();
+    const int h = other_size.height();
+    // Slides a start position so that a length fits between `low` and `high` (exclusive end).
+    const auto slide = [](int start, int length, int low, int high) {
+        return std::max(low, std::min(start, high - length));
+    };
+    const int area_end_x = area.x() + area.width();
+    const int area_end_y = area.y() + area.height();
+    const int keep_end_x = keep.x() + keep.width();
+    const int keep_end_y = keep.y() + keep.height();
+    const int beside_y = slide(keep.y(), h, area.y(), area_end_y);
+    const int over_x = slide(keep.x(), w, area.x(), area_end_x);
+    if (h <= area.height()) {
+        if (keep_end_x + GAP + w <= area_end_x)
+            return {keep, QRect(keep_end_x + GAP, beside_y, w, h)};
+        if (keep.x() - GAP - w >= area.x())
+            return {keep, QRect(keep.x() - GAP - w, beside_y, w, h)};
+    }
+    if (w <= area.width()) {
+        if (keep_end_y + GAP + h <= area_end_y)
+            return {keep, QRect(over_x, keep_end_y + GAP, w, h)};
+        if (keep.y() - GAP - h >= area.y())
+            return {keep, QRect(over_x, keep.y() - GAP - h, w, h)};
+    }
+    const QRect moved(area.x(), slide(keep.y(), keep.height(), area.y(), area_end_y), keep.width(), keep.height());
+    const int narrow_w = std::max(other_min.width(), std::min(w, area.width() - keep.width() - GAP));
+    const int narrow_h = std::max(other_min.height(), std::min(h, area.height()));
+    const int x = slide(moved.x() + moved.width() + GAP, narrow_w, area.x(), area_end_x);
+    return {moved, QRect(x, slide(moved.y(), narrow_h, area.y(), area_end_y), narrow_w, narrow_h)};
+}
+
 QSize adaptive_window_size(const std::optional<QSize> &work_area, double target_ratio_w, double target_ratio_h,
                            int min_w, int min_h, int max_w, int max_h)
 {

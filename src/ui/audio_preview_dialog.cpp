@@ -24,6 +24,8 @@
 
 #include "ui/app_icon.h"
 #include "ui/branding.h"
+#include "ui/export_flow_dialogs.h"
+#include "ui/reveal_file.h"
 #include "ui/media_preview.h"
 #include "ui/video_player_dialog.h"
 
@@ -237,6 +239,7 @@ AudioPreviewDialog::AudioPreviewDialog(const QString &media_path, double duratio
     player->setVideoOutput(_video_dummy);
 
     auto *layout = new QVBoxLayout(this);
+    _layout = layout;
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(10);
 
@@ -390,4 +393,24 @@ void AudioPreviewDialog::_on_error()
     }
     QMessageBox::warning(this, QStringLiteral("Preview audio"),
                          message + QStringLiteral("\nCoba buka file dengan VLC atau pemutar lain."));
+}
+
+void AudioPreviewDialog::show_result_location(const QStringList &notices)
+{
+    if (location)
+        return;
+    lbl_notices = new QLabel(notices.join(QLatin1Char('\n')), this);
+    lbl_notices->setWordWrap(true);
+    lbl_notices->setTextFormat(Qt::PlainText);
+    lbl_notices->setStyleSheet(QStringLiteral("color: #92400e; font-size: 8pt;"));
+    lbl_notices->setVisible(!notices.isEmpty());
+    location = new OutputLocationView(this);
+    location->set_path(QFileInfo(_path).absoluteFilePath());
+    btn_folder = new QPushButton(QStringLiteral("Cek Folder Tempatnya"), this);
+    connect(btn_folder, &QPushButton::clicked, this, [this] { reveal_in_file_manager(_path, this); });
+    _layout->insertWidget(0, lbl_notices);
+    _layout->insertWidget(1, location);
+    _layout->insertWidget(2, btn_folder);
+    // The picture gives way, so the dialog still fits a 600-pixel screen.
+    vis->setMinimumHeight(170);
 }

@@ -13,6 +13,8 @@ class QAudioBuffer;
 class QAudioProbe;
 class QLabel;
 class QMediaPlayer;
+class QVBoxLayout;
+class OutputLocationView;
 class QPushButton;
 class QSlider;
 class QVideoWidget;
@@ -64,6 +66,10 @@ public:
                        const QString &ffplay_fallback = QString(), int initial_volume = 100);
 
     QString media_path() const { return _path; }
+    // For a result the dialog plays in place of the result dialog: above the player, what the
+    // export told the user on its way (a name already taken, for example), the file's name and
+    // folder, and "Cek Folder Tempatnya". Without it nothing would say where the file went.
+    void show_result_location(const QStringList &notices);
 
     QMediaPlayer *player = nullptr;
     QVideoWidget *_video_dummy = nullptr;
@@ -74,6 +80,10 @@ public:
     QPushButton *btn_play_stop = nullptr;
     QSlider *vol = nullptr;
     QPushButton *btn_close = nullptr;
+    // Made by show_result_location.
+    QLabel *lbl_notices = nullptr;
+    OutputLocationView *location = nullptr;
+    QPushButton *btn_folder = nullptr;
 
 public slots:
     void done(int result) override;
@@ -90,6 +100,7 @@ private:
     void _on_error();
 
     QString _path;
+    QVBoxLayout *_layout = nullptr;
     bool _seek_drag = false;
     bool _fallback_opened = false;
     QString _ffplay_fallback;

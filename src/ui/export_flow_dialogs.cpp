@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +31,7 @@
 #include "core/export_output.h"
 #include "core/failure_reason.h"
 #include "core/filename_safe.h"
+#include "core/ui_scale.h"
 #include "core/user_error.h"
 #include "ui/app_icon.h"
 #include "ui/congrats.h"
@@ -40,6 +44,10 @@ constexpr Qt::WindowFlags DIALOG_FLAGS =
     Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
 
 constexpr int AUTO_PREVIEW_DELAY_MS = 150;
+// A question box narrower than this had its title cut by the window manager ("Batalk…xport?").
+constexpr int MESSAGE_BOX_MIN_WIDTH = 360;
+// The window manager frames a new window a moment after it is shown.
+constexpr int PLAYER_REPLACE_DELAY_MS = 250;
 
 ResultPreviewLauncher &preview_launcher()
 {
@@ -253,6 +261,18 @@ bool ExportProgressDialog::_job_running() const
     return _job && _job->is_active();
 }
 
+void make_room_for_title(QMessageBox *box)
+{
+    // The title bar's font is the window manager's; the application's in bold is near it. Beside
+    // it the bar holds an icon and three buttons.
+    QFont bold = box->font();
+    bold.setBold(true);
+    const int needed = std::max(MESSAGE_BOX_MIN_WIDTH, QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 160);
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 bool ExportProgressDialog::_confirm_cancel()
 {
     if (_question)
@@ -266,6 +286,7 @@ bool ExportProgressDialog::_confirm_cancel()
     // Enter and Escape keep the export: only a deliberate "Ya" stops it.
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
+    make_room_for_title(box);
     _question = box;
     const int answer = box->exec();
     // The job may have ended while the question was open, and its owner may have deleted this
@@ -470,10 +491,38 @@ void ExportDoneDialog::_auto_preview()
     if (!QFileInfo(_output_path).isFile())
         return;
     const ResultPreviewLauncher launcher = preview_launcher();
-    if (launcher && launcher(_output_path, _ffplay_path, this))
+    if (launcher && launcher(_output_path, _ffplay_path, this)) {
+        // The player opened over this dialog and hid the name and folder. It goes beside it;
+        // once more when the window manager has framed it, as the frame changes its size.
+        _place_player_beside();
+        QTimer::singleShot(PLAYER_REPLACE_DELAY_MS, this, &ExportDoneDialog::_place_player_beside);
         return;
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(_output_path)))
         QMessageBox::warning(this, QStringLiteral("Buka hasil"), QStringLiteral("Tidak bisa membuka file."));
+}
+
+void ExportDoneDialog::_place_player_beside()
+{
+    QWidget *player = nullptr;
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible())
+            player = child;
+    const QScreen *screen = this->screen();
+    if (!player || !screen || !isVisible())
+        return;
+    const QRect own = frameGeometry();
+    const QRect theirs = player->frameGeometry();
+    if (!own.intersects(theirs))
+        return;
+    // Frame rectangles in, frame rectangles out: the player's frame adds to its inner size.
+    const QSize frame_extra = theirs.size() - player->size();
+    const WindowPair placed =
+        place_beside(screen->availableGeometry(), own, theirs.size(), player->minimumSize() + frame_extra);
+    if (placed.keep != own)
+        move(placed.keep.topLeft());
+    player->resize(placed.other.size() - frame_extra);
+    player->move(placed.other.topLeft());
 }
 
 void ExportDoneDialog::_open_folder()

@@ -146,6 +146,7 @@ private:
     void _place_wide_confetti();
     void _remove_confetti();
     void _auto_preview();
+    void _place_player_beside();
     void _open_folder();
 
     QString _output_path;
@@ -154,6 +155,10 @@ private:
     QPointer<ConfettiBurstWidget> _confetti_overlay;
     bool _confetti_placed = false;
 };
+
+// Widens a message box so that a window manager need not cut its title: a box is as narrow as
+// its texts allow, and a short question left its title bar too short for the title.
+void make_room_for_title(QMessageBox *box);
 
 struct FailureExplanation;
 // The box after a failed job: the real reason as its text and the raw message behind the details

@@ -11,6 +11,7 @@
 #include "core/export_job.h"
 #include "core/job_queue.h"
 #include "ui/job_controller.h"
+#include "ui/media_drop_zone.h"
 #include "ui/tabs_queue.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/window_metrics.h"
@@ -181,7 +182,10 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     vandrel_tabs->addTab(_audio_tab_page, QStringLiteral("Audio"));
     vandrel_tabs->addTab(_backsound_tab_page, QStringLiteral("Backsound"));
     workspace_layout->addWidget(vandrel_tabs);
-    connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) { _build_shown_pages(); });
+    connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) {
+        _build_shown_pages();
+        _focus_page_main_control();
+    });
 
     _loop_tab_page = _wrap_tab_with_scroll(nullptr);
     tabs->addTab(workspace, QStringLiteral("Vandrel"));
@@ -194,7 +198,15 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     tabs->addTab(_compress_holder, QStringLiteral("📦 Kompres"));
     tabs->addTab(_cbr_holder, QStringLiteral("CONVERT TO CBR"));
     queue = new JobQueue(this);
-    tabs->addTab(_queue_holder, QStringLiteral("Antrian"));
+    tabs->addTab(_queue_holder, queue_tab_label(0));
+    // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
+    const auto count_on_tab = [this] {
+        tabs->setTabText(tabs->indexOf(_queue_holder), queue_tab_label(queue->pending_count()));
+    };
+    connect(queue, &QAbstractItemModel::rowsInserted, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::rowsRemoved, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::dataChanged, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::modelReset, this, count_on_tab);
     root->addWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
 
@@ -363,24 +375,29 @@ TabQueue *MainWindow::queue_page()
     return tab_queue;
 }
 
+void MainWindow::_wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one,
+                                       QAction *to_top, QAction *down_one, QAction *to_bottom)
+{
+    // One callable per direction, shared by the button and its menu action.
+    const auto step_up = [this, list] { _move_item(list, -1); };
+    const auto step_down = [this, list] { _move_item(list, 1); };
+    connect(up, &QToolButton::clicked, this, step_up);
+    connect(up_one, &QAction::triggered, this, step_up);
+    connect(to_top, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Top); });
+    connect(down, &QToolButton::clicked, this, step_down);
+    connect(down_one, &QAction::triggered, this, step_down);
+    connect(to_bottom, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Bottom); });
+}
+
 void MainWindow::_wire_actions()
 {
     using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
 
-    // Video list. One callable per direction, shared by the button and its menu action.
-    const auto video_up = [this] { _move_item(ListKind::Video, -1); };
-    const auto video_down = [this] { _move_item(ListKind::Video, 1); };
     connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
     connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
     connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
-    connect(tab_video->btn_up, &QToolButton::clicked, this, video_up);
-    connect(tab_video->act_up_one, &QAction::triggered, this, video_up);
-    connect(tab_video->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Top); });
-    connect(tab_video->btn_down, &QToolButton::clicked, this, video_down);
-    connect(tab_video->act_down_one, &QAction::triggered, this, video_down);
-    connect(tab_video->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(ListKind::Video, ListEnd::Bottom); });
+    _wire_reorder_buttons(ListKind::Video, tab_video->btn_up, tab_video->btn_down, tab_video->act_up_one,
+                          tab_video->act_up_top, tab_video->act_down_one, tab_video->act_down_bottom);
     connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
     connect(tab_video->table, &VideoTable::rows_reordered, this,
             [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
@@ -412,19 +429,11 @@ TabAudio *MainWindow::audio_page()
     tab_audio = new TabAudio();
     _audio_tab_page->setWidget(tab_audio);
     using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
-    const auto audio_up = [this] { _move_item(ListKind::Audio, -1); };
-    const auto audio_down = [this] { _move_item(ListKind::Audio, 1); };
     connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
     connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
     connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
-    connect(tab_audio->btn_up, &QToolButton::clicked, this, audio_up);
-    connect(tab_audio->act_up_one, &QAction::triggered, this, audio_up);
-    connect(tab_audio->act_up_top, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Top); });
-    connect(tab_audio->btn_down, &QToolButton::clicked, this, audio_down);
-    connect(tab_audio->act_down_one, &QAction::triggered, this, audio_down);
-    connect(tab_audio->act_down_bottom, &QAction::triggered, this,
-            [this] { _move_item_to_boundary(ListKind::Audio, ListEnd::Bottom); });
+    _wire_reorder_buttons(ListKind::Audio, tab_audio->btn_up, tab_audio->btn_down, tab_audio->act_up_one,
+                          tab_audio->act_up_top, tab_audio->act_down_one, tab_audio->act_down_bottom);
     connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
     connect(tab_audio->table, &AudioTable::rows_reordered, this,
             [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
@@ -468,6 +477,8 @@ TabLoop *MainWindow::loop_page()
     connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
     connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
     connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
+    _wire_reorder_buttons(ListKind::Loop, tab_loop->btn_up, tab_loop->btn_down, tab_loop->act_up_one,
+                          tab_loop->act_up_top, tab_loop->act_down_one, tab_loop->act_down_bottom);
     connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
             [this](QTableWidgetItem *) { _preview_loop_selected(); });
 
@@ -579,9 +590,44 @@ void MainWindow::_build_shown_pages()
         queue_page();
 }
 
+QWidget *MainWindow::_page_main_control()
+{
+    const auto list_or_add = [](QAbstractItemView *list, QWidget *add) -> QWidget * {
+        return list->model() && list->model()->rowCount() > 0 ? static_cast<QWidget *>(list) : add;
+    };
+    if (!tabs)
+        return nullptr;
+    if (_is_loop_tab_active())
+        return list_or_add(loop_page()->table, loop_page()->btn_add_video);
+    if (_is_compress_tab_active())
+        return compress_page()->drop_zone;
+    if (_is_cbr_tab_active())
+        return cbr_page()->drop_zone;
+    if (tabs->currentWidget() == _queue_holder)
+        return queue_page()->table;
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _audio_tab_page)
+        return list_or_add(audio_page()->table, audio_page()->btn_add_audio);
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _backsound_tab_page)
+        return list_or_add(backsound_page()->table, backsound_page()->btn_add);
+    return list_or_add(tab_video->table, tab_video->btn_add_video);
+}
+
+void MainWindow::_focus_page_main_control()
+{
+    // The focus was in the page that has just been hidden, and Qt passes it on along the chain,
+    // which wraps round to the header's "Sawer": the next Space would open the support dialog.
+    QWidget *focus = focusWidget();
+    if (focus && ((tabs && focus == tabs->tabBar()) || (vandrel_tabs && focus == vandrel_tabs->tabBar())))
+        return;
+    QWidget *control = _page_main_control();
+    if (control && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::_on_main_tab_changed()
 {
     _build_shown_pages();
+    _focus_page_main_control();
     QWidget *current = tabs ? tabs->currentWidget() : nullptr;
     if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _queue_holder)) {
         btn_start->hide();
@@ -643,6 +689,11 @@ void MainWindow::showEvent(QShowEvent *event)
 
     resize(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT));
     _center_on_screen();
+    // On a small screen (1024 x 600) the margins around the clamped window cost the Loop list
+    // all but a row and a half: the window takes the whole work area instead, and goes back to
+    // the size above when the user restores it.
+    if (window_fills_work_area(active_work_area(), WINDOW_WIDTH, WINDOW_HEIGHT))
+        setWindowState(windowState() | Qt::WindowMaximized);
 
     // Detection runs test encodes and the release check a network request: both wait until the
     // window has been painted once, so neither their start nor their threads delay it.
@@ -700,7 +751,7 @@ void MainWindow::_start_startup_encoder_detection()
 
 void MainWindow::_show_encoder_status()
 {
-    tab_export->encoder_info->setText(format_encoder_status_line(encoder_status));
+    tab_export->show_encoder_status_line(encoder_status);
     tab_export->set_encoder_hints(get_encoder_detection_hints());
     tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
 }

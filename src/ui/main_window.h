@@ -26,6 +26,8 @@
 #include <memory>
 
 class QAbstractButton;
+class QAction;
+class QToolButton;
 class QAbstractScrollArea;
 class QDialog;
 class QFrame;
@@ -153,6 +155,9 @@ public:
     VandrelTabWidget *sub_tabs() const { return vandrel_tabs; }
     QScrollArea *loop_tab_scroll() const { return _loop_tab_page; }
     QPushButton *start_button() const { return btn_start; }
+    // The control a keyboard user starts from on the page in view: its list (its add button while
+    // the list is empty), or the file choice of a conversion page.
+    QWidget *_page_main_control();
     TabVideo *video_page() const { return tab_video; }
     // Built on first use: a page that is not on screen at start costs nothing at start-up.
     TabAudio *audio_page();
@@ -251,7 +256,8 @@ public:
     ExportPlan _build_commands();
     ExportPlan _build_loop_export();
     void _run_export(ExportPlan plan);
-    bool _show_loop_audio_preview_after_export(const QString &out_path);
+    // `notices`: what the export told the user on its way, shown with the file's place.
+    bool _show_loop_audio_preview_after_export(const QString &out_path, const QStringList &notices = {});
     EncoderStatus _ensure_encoder_status();
     // Ends every export under way at once, leaving no partial output and no temporary files.
     void _end_running_exports();
@@ -289,12 +295,17 @@ private:
     void _build_bottom_row(QWidget *central);
     void _create_job_controller();
     void _wire_actions();
+    // "Naik", "Turun" and their menus of one list's page.
+    void _wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one, QAction *to_top,
+                               QAction *down_one, QAction *to_bottom);
     // The window icon, the encoder detection and the release check, once, after the first paint.
     void _start_after_first_paint();
     // An empty tab page that a page is built into when it is first needed.
     QWidget *_page_holder();
     // Builds the page whose tab has come on screen, if it is not built yet.
     void _build_shown_pages();
+    // After a tab switch: the page's main control, unless the user is walking the tab bar.
+    void _focus_page_main_control();
     void _accept_dropped_files(QWidget *page, ListKind list);
     // The detected encoders on the export form.
     void _show_encoder_status();
@@ -355,6 +366,10 @@ private:
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
     bool _list_busy = false;
+    // The add button that had the focus when its files began to be read, and the list that holds
+    // the focus meanwhile.
+    QPointer<QWidget> _focus_back_after_busy;
+    QPointer<QWidget> _focus_held_during_busy;
     int _reading_done = 0;   // files of the batch being added that have been read
     int _reading_total = 0;  // 0: no batch is being read
 

@@ -2,6 +2,8 @@
 // command in the core and runs it through an ExportJob on the page's own runner, so an existing
 // file chosen as output is replaced only after success and a cancel leaves it untouched.
 #include "ui/main_window.h"
+#include "ui/media_drop_zone.h"
+#include "ui/page_parts.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -49,6 +51,8 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
         QMessageBox::warning(this, QStringLiteral("CBR"), *refused);
         return;
     }
+    // Greyed while the source is read again: the page's file choice holds the focus meanwhile.
+    pass_focus(cbr_page()->_btn_start, cbr_page()->drop_zone);
     cbr_page()->_btn_start->setEnabled(false);
     tab_log->append_log(QStringLiteral("[CBR] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
@@ -142,6 +146,8 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
         QMessageBox::warning(this, QStringLiteral("Kompres"), *refused);
         return;
     }
+    // Greyed while the source is read again: the page's file choice holds the focus meanwhile.
+    pass_focus(compress_page()->_btn_compress, compress_page()->drop_zone);
     compress_page()->_btn_compress->setEnabled(false);
     tab_log->append_log(QStringLiteral("[Compress] Membaca info video\u2026"));
     const QString ffprobe = ffprobe_path;
@@ -238,6 +244,8 @@ void MainWindow::_queue_cbr(const QString &input_path, const QString &output_pat
                     plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
             });
+            if (tab_cbr)
+                tab_cbr->show_queued(queued_note(QFileInfo(output_path).fileName()));
         },
         [this](const QString &error) { QMessageBox::warning(this, QStringLiteral("CBR"), error); });
 }
@@ -265,6 +273,8 @@ void MainWindow::_queue_compress(const QString &input_path, const QString &outpu
                     plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution, status, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
             });
+            if (tab_compress)
+                tab_compress->show_queued(queued_note(QFileInfo(output_path).fileName()));
         },
         [this](const QString &error) { QMessageBox::warning(this, QStringLiteral("Kompres"), error); });
 }

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -217,7 +220,7 @@ ExportPlan MainWindow::_build_commands()
         if (encoder_status.isEmpty())
             encoder_status = job.encoder.status;
         if (job.encoder.encoder_info_line)
-            export_page()->encoder_info->setText(*job.encoder.encoder_info_line);
+            export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
     return join_export_plan(job, folder, ffprobe_path);
@@ -286,12 +289,12 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
             QMessageBox::information(this, QStringLiteral("Selesai"), message);
             return;
         }
-        if (_show_loop_audio_preview_after_export(output_path))
-            return;
-        ExportDoneDialog done(output_path, this, ffplay_path);
         QStringList told;
         for (const JobNotice &notice : notices)
             told << notice_for_user(notice);
+        if (_show_loop_audio_preview_after_export(output_path, told))
+            return;
+        ExportDoneDialog done(output_path, this, ffplay_path);
         done.set_notices(told);
         done.exec();
         return;
@@ -376,7 +379,7 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
     QMessageBox::information(this, QStringLiteral("Antrian"), summary);
 }
 
-bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
+bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path, const QStringList &notices)
 {
     if (!_export_from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
         !QFileInfo(out_path).isFile())
@@ -389,6 +392,7 @@ bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path)
     }
     const QString ffplay = !ffplay_path.isEmpty() && QFileInfo(ffplay_path).isFile() ? ffplay_path : QString();
     AudioPreviewDialog dlg(out_path, std::max(0.1, duration), this, QStringLiteral("Preview Hasil Loop Audio"), ffplay);
+    dlg.show_result_location(notices);
     dlg.exec();
     return true;
 }
@@ -433,7 +437,7 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     apply_window_icon(&dlg);
     dlg.setWindowTitle(app_suffix(is_loop ? QStringLiteral("Export Loop") : QStringLiteral("Export")));
     const QSize size = is_loop ? clamp_window_to_available(680, 400, 500, 300)
-                               : clamp_window_to_available(720, 520, 540, 460);
+                               : clamp_window_to_available(760, 520, 540, 460);
     dlg.setMinimumSize(size);
     dlg.resize(size);
 
@@ -487,7 +491,25 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     layout->activate();
     dlg.adjustSize();
     dlg.resize(dlg.size().expandedTo(size));
+    // As tall as every choice of the duration section needs, up to the screen's height less a
+    // title bar: at 1024 x 600 the clamped size left a box in which only "Otomatis" showed and
+    // Preset and Custom scrolled out of sight. Fitted again whenever a choice opens more rows.
+    const auto fit_height = [this, &dlg, size] {
+        dlg.layout()->invalidate();
+        dlg.layout()->activate();
+        const int wanted = dlg.height() + export_page()->duration_height_missing();
+        const QSize fitted = clamp_window_to_available(size.width(), wanted, size.width(), size.height(), 0.05, 0.0);
+        if (fitted.height() <= dlg.height())
+            return;
+        dlg.resize(dlg.width(), fitted.height());
+        _center_dialog_on_parent(&dlg);
+    };
+    for (QRadioButton *choice : {export_page()->rb_dur_manual, export_page()->rb_manual_custom,
+                                 export_page()->rb_manual_preset})
+        connect(choice, &QRadioButton::toggled, &dlg, [&dlg, fit_height] { QTimer::singleShot(0, &dlg, fit_height); });
     _center_dialog_on_parent(&dlg);
+    // Measured on screen only: before the dialog is shown its box has no height of its own yet.
+    QTimer::singleShot(0, &dlg, fit_height);
     const int result = dlg.exec();
 
     export_page()->set_duration_section_visible(true);
@@ -533,6 +555,12 @@ void MainWindow::_center_dialog_on_parent(QWidget *dlg)
         return;
     QRect mine = dlg->frameGeometry();
     mine.moveCenter(frame.center());
+    // A dialog as tall as the work area, over a window that is not, must not start above it.
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        mine.moveLeft(std::max(area.left(), std::min(mine.left(), area.right() + 1 - mine.width())));
+        mine.moveTop(std::max(area.top(), std::min(mine.top(), area.bottom() + 1 - mine.height())));
+    }
     dlg->move(mine.topLeft());
 }
 
@@ -573,7 +601,7 @@ void MainWindow::_detect_encoder()
             export_page()->btn_detect_encoder->setText(button_text);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
-            export_page()->encoder_info->setText(line);
+            export_page()->show_encoder_status_line(encoder_status);
             const QStringList hints = get_encoder_detection_hints();
             export_page()->set_encoder_hints(hints);
             export_page()->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());

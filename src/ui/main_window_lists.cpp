@@ -2,6 +2,7 @@
 // clearing and reordering. The order rules themselves are the core's list operations; here
 // they are applied to the window's lists and the pages are refilled.
 #include "ui/main_window.h"
+#include "ui/page_parts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -76,6 +77,13 @@ void _apply_to_list(MainWindow &w, ListKind tipe, Op op)
             return;
         w.set_audio_list(items);
         w.audio_page()->table->setCurrentCell(current, 0);
+    } else if (tipe == ListKind::Loop) {
+        QList<LoopMediaItem> items = w.loop_list();
+        const int current = op(items, w.loop_page()->table->currentRow());
+        if (current < 0)
+            return;
+        w.set_loop_list(items);
+        w.loop_page()->table->setCurrentCell(current, 0);
     }
 }
 
@@ -89,13 +97,34 @@ void MainWindow::_set_list_busy(bool busy, const QString &message)
         QApplication::restoreOverrideCursor();
     _list_busy = busy;
     // Pages not built yet take the state when they are built.
-    for (QPushButton *button : {tab_video->btn_add_video, tab_audio ? tab_audio->btn_add_audio : nullptr,
-                                tab_loop ? tab_loop->btn_add_video : nullptr})
-        if (button)
+    const std::pair<QPushButton *, QWidget *> adds[] = {
+        {tab_video->btn_add_video, tab_video->table},
+        {tab_audio ? tab_audio->btn_add_audio : nullptr, tab_audio ? tab_audio->table : nullptr},
+        {tab_loop ? tab_loop->btn_add_video : nullptr, tab_loop ? tab_loop->table : nullptr},
+        {tab_backsound ? tab_backsound->btn_add : nullptr, tab_backsound ? tab_backsound->table : nullptr}};
+    for (const auto &[button, table] : adds) {
+        if (!button)
+            continue;
+        // The add button that opened the file dialog is greyed while its files are read: its
+        // list holds the focus meanwhile and gives it back afterwards.
+        if (busy && button->window()->focusWidget() == button) {
+            pass_focus(button, table);
+            _focus_back_after_busy = button;
+            _focus_held_during_busy = table;
+        }
+        if (!tab_backsound || button != tab_backsound->btn_add)
             button->setEnabled(!busy);
+    }
     // The music switch greys out its page's buttons; leaving the busy state must not undo that.
     if (tab_backsound)
         tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
+    if (!busy && _focus_back_after_busy) {
+        QWidget *holder = _focus_held_during_busy;
+        if (holder && holder->window()->focusWidget() == holder && _focus_back_after_busy->isVisible())
+            _focus_back_after_busy->setFocus(Qt::OtherFocusReason);
+        _focus_back_after_busy = nullptr;
+        _focus_held_during_busy = nullptr;
+    }
     if (!message.isEmpty())
         tab_log->append_log(message);
 }

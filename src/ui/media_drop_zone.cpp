@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -13,6 +14,10 @@ MediaDropZone::MediaDropZone(const MediaDropZoneLook &look, QWidget *parent) : Q
     setObjectName(look.object_name);
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
+    // The zone is the page's only way to a file besides dragging one: Tab must reach it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(look.text);
+    setAccessibleDescription(look.hint);
     setMinimumHeight(90);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     choose_file = [this](const QString &title, const QString &filter) {
@@ -67,6 +72,16 @@ void MediaDropZone::mousePressEvent(QMouseEvent *event)
         return;
     }
     choose();
+}
+
+void MediaDropZone::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        choose();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void MediaDropZone::choose()

@@ -8,7 +8,8 @@
 class QLabel;
 
 // The "drop or click" frame of the conversion pages: a symbol, a text and a hint, a highlight
-// while files are dragged over it, and a file chooser on a left click. It reports one path.
+// while files are dragged over it, and a file chooser on a left click or, once it has the
+// keyboard focus, on Space or Enter. It reports one path.
 struct MediaDropZoneLook {
     QString object_name;      // "cbrDropZone" / "compressDropZone"
     QString symbol;           // "🎞️" / "📹"
@@ -44,6 +45,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MediaDropZoneLook _look;

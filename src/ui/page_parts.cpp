@@ -65,3 +65,12 @@ void setup_plain_file_table(QTableWidget *table, int min_height, int row_height,
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
+
+void pass_focus(QWidget *leaving, QWidget *taking)
+{
+    if (!leaving || !taking || leaving->window()->focusWidget() != leaving)
+        return;
+    // The window's own focus widget, so that it holds even while a closing dialog still has the
+    // activation: the window gives it the focus back when it is active again.
+    taking->setFocus(Qt::OtherFocusReason);
+}

@@ -21,3 +21,9 @@ QFont page_table_font();
 // and loop pages: read-only whole-row selection, fixed number/duration/action columns around a
 // stretching name column, alternating rows, per-pixel scrolling.
 void setup_plain_file_table(QTableWidget *table, int min_height, int row_height, int action_width);
+
+// Hands the keyboard focus from `leaving`, a control about to be hidden or disabled, to
+// `taking`. Left alone Qt moves it on along the focus chain, which after the last page wraps
+// round to the header's "Sawer", where the next Space opens the support dialog. Does nothing
+// when `leaving` does not hold its window's focus.
+void pass_focus(QWidget *leaving, QWidget *taking);

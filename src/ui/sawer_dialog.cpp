@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "ui/app_icon.h"
+#include "ui/window_metrics.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -26,9 +27,9 @@ const QString SAWER_STYLE = QStringLiteral(
     "QLabel#sawerTitle { color: #c4b5fd; font-size: 16pt; font-weight: 800; }"
     "QLabel#sawerHint { color: #e9d5ff; font-size: 10pt; }"
     "QLabel#sawerCountdown { color: #a5b4fc; font-size: 9pt; }"
-    "QLabel#sawerQrFrame { background: #ffffff; border-radius: 12px; padding: 8px; }"
+    "QLabel#sawerQrFrame { background: #ffffff; border-radius: 12px; padding: 6px; }"
     "QPushButton#sawerCloseButton { background: #7c3aed; color: #ffffff; border: none; border-radius: 10px;"
-    " padding: 10px 18px; font-size: 10pt; font-weight: 700; min-height: 24px; }"
+    " padding: 7px 18px; font-size: 10pt; font-weight: 700; min-height: 24px; }"
     "QPushButton#sawerCloseButton:hover:enabled { background: #8b5cf6; }"
     "QPushButton#sawerCloseButton:disabled { background: #4c1d95; color: #c4b5fd; }");
 
@@ -73,9 +74,13 @@ SawerDialog::SawerDialog(QWidget *parent, int countdown_sec, const QString &imag
     _remain = std::max(0, countdown_sec);
     setStyleSheet(SAWER_STYLE);
 
+    // Laid out to hold the 400-pixel image in 560 pixels, which with its title bar fits a
+    // 600-pixel screen; a lower work area (a task bar) takes its pixels from the image.
+    const QSize size = clamp_window_to_available(420, 560, 340, 420, 0.05, 0.02);
+    _image_box = QSize(340, 400 - std::max(0, 560 - size.height()));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
+    layout->setContentsMargins(18, 12, 18, 12);
+    layout->setSpacing(6);
 
     auto *title = new QLabel(QStringLiteral("Dukung Aplikasi ini"), this);
     title->setObjectName(QStringLiteral("sawerTitle"));
@@ -112,7 +117,7 @@ SawerDialog::SawerDialog(QWidget *parent, int countdown_sec, const QString &imag
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 
     _load_image(image_path.isEmpty() ? resolve_qris_image_path() : image_path);
-    resize(420, 560);
+    resize(size);
     setMinimumSize(340, 420);
 
     if (_remain > 0) {
@@ -149,7 +154,7 @@ void SawerDialog::_load_image(const QString &path)
         qr_label->setStyleSheet(IMAGE_ERROR_STYLE);
         return;
     }
-    qr_label->setPixmap(image.scaled(340, 400, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    qr_label->setPixmap(image.scaled(_image_box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void SawerDialog::_update_countdown_ui()

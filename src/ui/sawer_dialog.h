@@ -44,6 +44,9 @@ public slots:
 
 private:
     void _load_image(const QString &path);
+
+    // What the image may fill: 340 x 400, lower on a screen lower than 600 pixels.
+    QSize _image_box{340, 400};
     void _update_countdown_ui();
     void _tick();
 

@@ -26,6 +26,7 @@
 #include "ui/bg_work.h"
 #include "ui/export_flow_dialogs.h"
 #include "ui/media_drop_zone.h"
+#include "ui/page_parts.h"
 #include "ui/reveal_file.h"
 
 namespace {
@@ -359,6 +360,13 @@ void TabCbr::start_conversion()
     }
 }
 
+void TabCbr::show_queued(const QString &note)
+{
+    _btn_folder->hide();
+    result_label->setText(note);
+    result_label->show();
+}
+
 void TabCbr::on_cbr_started()
 {
     _running = true;
@@ -369,6 +377,8 @@ void TabCbr::on_cbr_started()
     lbl_status->setText(QStringLiteral("Mengonversi ke CBR…"));
     // The label would otherwise show the previous run's time until the first tick.
     lbl_elapsed->setText(cbr_elapsed_text(0));
+    // The button that opened the output dialog goes away; the page's own control takes the focus.
+    pass_focus(_btn_start, drop_zone);
     _btn_start->hide();
     _btn_cancel->show();
     _btn_change->setEnabled(false);
@@ -397,9 +407,10 @@ void TabCbr::on_cbr_finished(JobStatus status, const QString &output_path, const
     _running = false;
     _timer->stop();
     _btn_start->show();
-    _btn_cancel->hide();
     _btn_change->setEnabled(true);
     _update_start_button();
+    pass_focus(_btn_cancel, _btn_start->isEnabled() ? static_cast<QWidget *>(_btn_start) : drop_zone);
+    _btn_cancel->hide();
 
     const QFileInfo output(output_path);
     if (success && !output_path.isEmpty() && output.isFile()) {

@@ -46,6 +46,8 @@ public:
     ExistingOutputAsker choose_existing_output;
 
     // What the window reports.
+    // The conversion went to the queue instead of running here: says so under the settings.
+    void show_queued(const QString &note);
     void on_cbr_started();
     void on_progress(int percent, const QString &status);
     void on_cbr_finished(JobStatus status, const QString &output_path, const QString &message);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
@@ -31,6 +32,7 @@
 #include "ui/export_flow_dialogs.h"
 #include "ui/bg_work.h"
 #include "ui/media_drop_zone.h"
+#include "ui/page_parts.h"
 #include "ui/reveal_file.h"
 
 namespace {
@@ -433,10 +435,19 @@ bool TabCompress::keep_resolution() const
 
 bool TabCompress::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == drop_zone && event->type() == QEvent::MouseButtonPress && _compress_running
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        _show_note(NOTE_RUNNING);
-        return true;
+    if (watched == drop_zone && _compress_running) {
+        // The keys that choose a file are refused like the click while a compression runs.
+        const bool click = event->type() == QEvent::MouseButtonPress
+                           && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        bool choose_key = false;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            choose_key = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+        }
+        if (click || choose_key) {
+            _show_note(NOTE_RUNNING);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -801,6 +812,11 @@ void TabCompress::_start()
     }
 }
 
+void TabCompress::show_queued(const QString &note)
+{
+    _show_note(note);
+}
+
 void TabCompress::on_compress_started()
 {
     _stop_trials();
@@ -815,6 +831,8 @@ void TabCompress::on_compress_started()
     lbl_status->setText(QStringLiteral("Memulai kompres\u2026"));
     lbl_status->setToolTip(QString());
     lbl_elapsed->setText(QStringLiteral("00:00"));
+    // The button that opened the output dialog goes away; the page's own control takes the focus.
+    pass_focus(_btn_compress, drop_zone);
     _btn_compress->setEnabled(false);
     _btn_compress->hide();
     _btn_cancel->show();
@@ -844,9 +862,10 @@ void TabCompress::on_compress_finished(JobStatus status, const QString &output_p
     _compress_running = false;
     elapsed_timer->stop();
     _show_note(QString());
-    _btn_cancel->hide();
     _btn_compress->show();
     _btn_compress->setEnabled(true);
+    pass_focus(_btn_cancel, _btn_compress);
+    _btn_cancel->hide();
     _btn_change->setEnabled(true);
     _measure_next();
 

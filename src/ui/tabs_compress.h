@@ -109,6 +109,8 @@ public:
     // The window's probe at start read the video (0 for what it could not read).
     // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
     void set_video_info(int width, int height, double duration, bool has_audio = true);
+    // The compression went to the queue instead of running here: says so under the file.
+    void show_queued(const QString &note);
     void on_compress_started();
     void on_progress(int percent, const QString &status);
     void on_compress_finished(JobStatus status, const QString &output_path, const QString &message);

@@ -42,18 +42,6 @@ const EncoderPrefItem ENCODER_PREF_ITEMS[] = {
     {"Paksa CPU saja (libx264)", "cpu", "libx264"},
 };
 
-// The names that fit beside the preference: "NVENC", "QSV", "AMF", "CPU".
-QString short_encoder_name(const QString &encoder)
-{
-    if (encoder == QLatin1String("h264_nvenc"))
-        return QStringLiteral("NVENC");
-    if (encoder == QLatin1String("h264_qsv"))
-        return QStringLiteral("QSV");
-    if (encoder == QLatin1String("h264_amf"))
-        return QStringLiteral("AMF");
-    return QStringLiteral("CPU");
-}
-
 // Text of a forced entry's tool tip when the detection gave no reason of its own.
 const QString UNAVAILABLE_FALLBACK_REASON = QStringLiteral("tidak lolos deteksi terakhir");
 // The muted grey of disabled text: the list's style sheet colours every entry alike, so a
@@ -176,29 +164,31 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     _duration_panel->setObjectName(QStringLiteral("exportDurationPanel"));
     _duration_panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto *dur_layout = new QVBoxLayout(_duration_panel);
-    dur_layout->setSpacing(6);
-    dur_layout->setContentsMargins(10, 8, 10, 8);
+    dur_layout->setSpacing(4);
+    dur_layout->setContentsMargins(10, 6, 10, 6);
 
+    // The section shares its rows where it can: on a 600-pixel screen the dialog has room for
+    // every choice only when no row holds a single short text.
     auto *title = new QLabel(QStringLiteral("Durasi hasil output"), _duration_panel);
     title->setObjectName(QStringLiteral("exportSectionTitle"));
-    dur_layout->addWidget(title);
-
     lbl_duration_ref = new QLabel(_duration_panel);
     lbl_duration_ref->setObjectName(QStringLiteral("exportDurationSummary"));
     lbl_duration_ref->setTextFormat(Qt::RichText);
     lbl_duration_ref->setWordWrap(true);
-    lbl_duration_ref->setContentsMargins(0, 0, 0, 2);
-    dur_layout->addWidget(lbl_duration_ref);
+    auto *title_row = new QHBoxLayout;
+    title_row->setContentsMargins(0, 0, 0, 0);
+    title_row->setSpacing(12);
+    title_row->addWidget(title);
+    title_row->addWidget(lbl_duration_ref, 1);
+    dur_layout->addLayout(title_row);
 
-    // Near the top of the box, which opens scrolled to its top: a manual length chosen in an
-    // earlier export would otherwise sit below the fold, in force but out of sight.
+    // Beside the manual choice, which it names the length of: a manual length chosen in an
+    // earlier export is in force, and must not be out of sight.
     lbl_duration_choice = new QLabel(_duration_panel);
     lbl_duration_choice->setObjectName(QStringLiteral("exportDurationChoice"));
     lbl_duration_choice->setTextFormat(Qt::RichText);
     lbl_duration_choice->setWordWrap(true);
     lbl_duration_choice->hide();
-    dur_layout->addWidget(lbl_duration_choice);
-    dur_layout->addSpacing(2);
 
     rb_dur_auto = new QRadioButton(
         QStringLiteral("Otomatis \u2014 ikuti total durasi audio (tanpa audio: ikuti gabungan video)"), _duration_panel);
@@ -211,8 +201,8 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
 
     _manual_wrap = new QWidget(_duration_panel);
     auto *manual_layout = new QVBoxLayout(_manual_wrap);
-    manual_layout->setContentsMargins(SUB_INDENT, 4, 8, 4);
-    manual_layout->setSpacing(6);
+    manual_layout->setContentsMargins(SUB_INDENT, 2, 8, 2);
+    manual_layout->setSpacing(4);
 
     rb_manual_preset = new QRadioButton(
         QStringLiteral("Preset \u2014 pilih durasi (30 menit \u2026 10 jam, tiap 30 menit)"), _manual_wrap);
@@ -222,9 +212,7 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     auto *preset_layout = new QHBoxLayout(_preset_row);
     preset_layout->setContentsMargins(0, 0, 0, 0);
     preset_layout->setSpacing(6);
-    auto *preset_label = new QLabel(QStringLiteral("Preset:"), _preset_row);
-    preset_label->setMinimumWidth(48);
-    preset_layout->addWidget(preset_label);
+    // No "Preset:" before the list: the radio beside it says so already.
     cmb_preset = new NoWheelComboBox(_preset_row);
     for (const DurationPreset &preset : duration_presets())
         cmb_preset->addItem(_preset_label_from_minutes(preset.seconds / 60), preset.seconds);
@@ -247,14 +235,25 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     custom_layout->addWidget(sp_dur_s);
     custom_layout->addStretch(1);
 
-    manual_layout->addWidget(rb_manual_preset);
-    manual_layout->addWidget(_preset_row);
-    manual_layout->addWidget(rb_manual_custom);
-    manual_layout->addWidget(_custom_time_row);
+    // Each kind and its input on one row.
+    for (const auto &[radio, input] : {std::pair<QRadioButton *, QWidget *>{rb_manual_preset, _preset_row},
+                                       std::pair<QRadioButton *, QWidget *>{rb_manual_custom, _custom_time_row}}) {
+        auto *kind_row = new QHBoxLayout;
+        kind_row->setContentsMargins(0, 0, 0, 0);
+        kind_row->setSpacing(10);
+        kind_row->addWidget(radio);
+        kind_row->addWidget(input, 1);
+        manual_layout->addLayout(kind_row);
+    }
 
+    auto *manual_row = new QHBoxLayout;
+    manual_row->setContentsMargins(0, 0, 0, 0);
+    manual_row->setSpacing(12);
+    manual_row->addWidget(rb_dur_manual);
+    manual_row->addWidget(lbl_duration_choice, 1);
     dur_layout->addWidget(rb_dur_auto);
     dur_layout->addWidget(lbl_auto_hint);
-    dur_layout->addWidget(rb_dur_manual);
+    dur_layout->addLayout(manual_row);
     dur_layout->addWidget(_manual_wrap);
 
     for (QRadioButton *radio : {rb_dur_auto, rb_dur_manual, rb_manual_preset, rb_manual_custom}) {
@@ -404,6 +403,13 @@ void TabExport::set_encoder_status(const EncoderStatus &status, const QMap<QStri
         cmb_encoder_pref->setCurrentIndex(0);
 }
 
+void TabExport::show_encoder_status_line(const EncoderStatus &status)
+{
+    encoder_info->setText(format_encoder_status_short(status));
+    // The whole line, as the log has it, for whoever wants each encoder named.
+    encoder_info->setToolTip(format_encoder_status_line(status));
+}
+
 void TabExport::set_encoder_hints(const QStringList &hints)
 {
     if (hints.isEmpty()) {
@@ -466,6 +472,16 @@ void TabExport::set_duration_section_visible(bool visible)
         rb_dur_auto->setChecked(true);
         _update_duration_mode();
     }
+}
+
+int TabExport::duration_height_missing() const
+{
+    if (_duration_scroll->isHidden())
+        return 0;
+    const QWidget *viewport = _duration_scroll->viewport();
+    const int needed = _duration_panel->hasHeightForWidth() ? _duration_panel->heightForWidth(viewport->width())
+                                                            : _duration_panel->sizeHint().height();
+    return std::max(0, needed - viewport->height());
 }
 
 void TabExport::prepare_for_export_modal(bool is_loop)

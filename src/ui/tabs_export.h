@@ -33,6 +33,8 @@ public:
     // disabled, with the reason (from `reasons`, keyed like the status) as their tool tip, and
     // such a choice falls back to "Otomatis". An empty status (no detection yet) rules nothing out.
     void set_encoder_status(const EncoderStatus &status, const QMap<QString, QString> &reasons = {});
+    // The detected status in the field, short enough to be read whole; the full line in its tip.
+    void show_encoder_status_line(const EncoderStatus &status);
     // Rich-text hints under the preference; an empty list removes the row from view.
     void set_encoder_hints(const QStringList &hints);
 
@@ -51,6 +53,10 @@ public:
     // The line that says it ("Beberapa video digabung: …").
     inline static const QString REENCODE_NOTE =
         QStringLiteral("Beberapa video digabung: video akan di-encode ulang (kualitas di bawah dipakai).");
+
+    // How many pixels of the duration section its box cannot show now (0 when all of it shows):
+    // what the dialog must grow by so that no choice hides below the box's fold.
+    int duration_height_missing() const;
 
     // Called after the panel has moved into the export dialog, before the dialog is shown.
     void prepare_for_export_modal(bool is_loop);

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "ui/combo_no_wheel.h"
 #include "ui/page_parts.h"
 #include "ui/table_preview_cell.h"
+#include "ui/vandrel_toolbar.h"
 #include "ui/window_metrics.h"
 
 const QString TabLoop::TARGET_PRESET = QStringLiteral("preset");
@@ -87,16 +89,27 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     btn_add_video = make_toolbar_button(QString(), QStringLiteral("vandrelToolButtonAdd"), 88, panel);
     btn_remove = make_toolbar_button(QStringLiteral("Hapus Terpilih"), QStringLiteral("vandrelToolButtonDanger"), 88, panel);
     btn_clear = make_toolbar_button(QStringLiteral("Bersihkan List"), QStringLiteral("vandrelToolButtonNeutral"), 88, panel);
+    // The order of the cycle is the order of the list; without these only a mouse could change it.
+    const int h_btn = vandrel_toolbar_button_height();
+    const ReorderToolButtons reorder = build_reorder_tool_buttons(
+        panel, h_btn, std::min(30, h_btn + 2), QSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed));
+    btn_up = reorder.up;
+    btn_down = reorder.down;
+    act_up_one = reorder.up_one;
+    act_up_top = reorder.to_top;
+    act_down_one = reorder.down_one;
+    act_down_bottom = reorder.to_bottom;
     auto *button_row = _option_row(6, false);
-    for (QPushButton *button : {btn_add_video, btn_remove, btn_clear})
+    for (QWidget *button : std::initializer_list<QWidget *>{btn_add_video, btn_remove, btn_clear, btn_up, btn_down})
         button_row->addWidget(button, 1);
     panel_layout->addLayout(button_row);
 
     // Length of the result.
+    // Heading and hint share the rows of the choices: at 1024 x 600 each row of their own cost
+    // the list below a row.
     auto *target_heading =
         new QLabel(QStringLiteral("<b>Panjang hasil</b> <span style=\"color:#71717a\">(satu opsi)</span>"), panel);
     target_heading->setTextFormat(Qt::RichText);
-    panel_layout->addWidget(target_heading);
 
     radio_target_count = new QRadioButton(QStringLiteral("Jumlah ulang siklus"), panel);
     radio_target_preset = new QRadioButton(QStringLiteral("Preset durasi"), panel);
@@ -116,6 +129,8 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     spin_cycle_repeat->setMaximumHeight(28);
     spin_cycle_repeat->setMaximumWidth(120);
     auto *count_row = _option_row(8, true);
+    count_row->addWidget(target_heading);
+    count_row->addSpacing(8);
     count_row->addWidget(radio_target_count);
     count_row->addWidget(new QLabel(QStringLiteral("Kali:"), panel));
     count_row->addWidget(spin_cycle_repeat);
@@ -136,17 +151,18 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     edit_custom_duration->setPlaceholderText(QStringLiteral("00:45:00"));
     edit_custom_duration->setMinimumHeight(h_sub);
     edit_custom_duration->setMaximumHeight(28);
-    auto *custom_row = _option_row(8, true);
-    custom_row->addWidget(radio_target_custom);
-    custom_row->addWidget(edit_custom_duration, 1);
-    panel_layout->addLayout(custom_row);
-
+    edit_custom_duration->setMaximumWidth(160);
     auto *hint = new QLabel(
         QStringLiteral("Ulang: total = kali \u00d7 durasi satu siklus daftar. Kustom: potong pada waktu yang diisi."), panel);
     hint->setObjectName(QStringLiteral("loopHintLabel"));
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
-    panel_layout->addWidget(hint);
+    auto *custom_row = _option_row(8, true);
+    custom_row->addWidget(radio_target_custom);
+    custom_row->addWidget(edit_custom_duration);
+    custom_row->addSpacing(8);
+    custom_row->addWidget(hint, 1);
+    panel_layout->addLayout(custom_row);
     layout->addWidget(panel);
 
     // The page's own updates are connected first, so a mode click has updated the page before
@@ -158,6 +174,10 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
 
     table = new QTableWidget(0, 4, this);
     setup_plain_file_table(table, loop_table_min_height(), loop_table_row_height(), 100);
+    // The list takes the height that is left, never more: the hint's wrapping makes the scroll
+    // area size the page by its preferred heights, and the list's preferred height pushed the
+    // page a few pixels past the view, which then scrolled.
+    table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == 3 && row >= 0 && _preview_cb)
             _preview_cb(row);

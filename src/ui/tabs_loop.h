@@ -16,6 +16,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class QToolButton;
+class QAction;
 class NoWheelComboBox;
 
 // The loop page: the mode, the files of one cycle and how long the looped result must be.
@@ -53,6 +55,13 @@ public:
     QPushButton *btn_add_video = nullptr;
     QPushButton *btn_remove = nullptr;
     QPushButton *btn_clear = nullptr;
+    // "Naik" and "Turun" with their menus, as on the video and audio pages.
+    QToolButton *btn_up = nullptr;
+    QToolButton *btn_down = nullptr;
+    QAction *act_up_one = nullptr;
+    QAction *act_up_top = nullptr;
+    QAction *act_down_one = nullptr;
+    QAction *act_down_bottom = nullptr;
     QButtonGroup *target_kind_group = nullptr;
     QRadioButton *radio_target_preset = nullptr;
     QRadioButton *radio_target_count = nullptr;

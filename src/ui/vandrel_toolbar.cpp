@@ -1,6 +1,7 @@
 #include "ui/vandrel_toolbar.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -37,6 +38,29 @@ QIcon _arrow_icon(bool up)
     return icon;
 }
 
+// A split button's menu is reached with the mouse on its arrow only; keyboard users open it
+// with Alt+Down (or Alt+Up, or F4), as they open a combo box's list.
+class _MenuKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QToolButton *>(watched);
+        if (!button || event->type() != QEvent::KeyPress || !button->menu())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool alt_arrow = mods == Qt::AltModifier && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up);
+        const bool f4 = mods == Qt::NoModifier && key->key() == Qt::Key_F4;
+        if (!alt_arrow && !f4)
+            return false;
+        button->showMenu();
+        return true;
+    }
+};
+
 QToolButton *_split_button(QWidget *parent, const QString &text, bool up, int min_h, int max_h,
                            const QSizePolicy &size_policy)
 {
@@ -52,6 +76,7 @@ QToolButton *_split_button(QWidget *parent, const QString &text, bool up, int mi
     button->setMinimumWidth(96);
     button->setSizePolicy(size_policy);
     button->setMenu(new QMenu(button));
+    button->installEventFilter(new _MenuKeys(button));
     return button;
 }
 

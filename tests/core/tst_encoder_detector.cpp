@@ -109,6 +109,26 @@ QString fake_ffmpeg(const QString &dir, const QString &name, const QString &list
 class TestEncoderDetector : public QObject {
     Q_OBJECT
 private slots:
+    // The export form's short line: what can encode first, then what cannot, in priority order.
+    void short_status_line_data()
+    {
+        QTest::addColumn<QStringList>("usable");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("CPU only") << QStringList{"libx264"}
+                                  << QStringLiteral("Tersedia: CPU \u2014 tidak tersedia: NVENC, QSV, AMF");
+        QTest::newRow("QSV and CPU") << QStringList{"h264_qsv", "libx264"}
+                                     << QStringLiteral("Tersedia: QSV, CPU \u2014 tidak tersedia: NVENC, AMF");
+        QTest::newRow("all") << QStringList{"h264_nvenc", "h264_qsv", "h264_amf", "libx264"}
+                             << QStringLiteral("Tersedia: NVENC, QSV, AMF, CPU");
+        QTest::newRow("none") << QStringList{} << QStringLiteral("Tidak ada encoder yang tersedia");
+    }
+    void short_status_line()
+    {
+        QFETCH(QStringList, usable);
+        QFETCH(QString, line);
+        QCOMPARE(format_encoder_status_short(status_with(usable)), line);
+    }
+
     // The driver advice is written where an NVIDIA card exists; the cases below assume one.
     void init()
     {

@@ -17,6 +17,7 @@ struct SeenBox {
     QString title;
     QString text;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    int width = 0;
     int count = 0;
 };
 
@@ -33,6 +34,7 @@ inline void answer_next_message_box(QMessageBox::StandardButton answer, SeenBox 
             seen->title = box->windowTitle();
             seen->text = box->text();
             seen->default_button = box->standardButton(box->defaultButton());
+            seen->width = box->width();
             ++seen->count;
             timer->stop();
             timer->deleteLater();

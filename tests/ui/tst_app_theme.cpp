@@ -287,6 +287,45 @@ private slots:
         QCOMPARE(image.pixelColor(12, image.height() / 2).name(), QStringLiteral("#f4f4f5"));
     }
 
+    // A spin box that the sheet frames keeps its arrows (they showed as two clipped empty boxes),
+    // in the loop page's size and in the export panel's, enabled or not.
+    void spin_boxes_show_their_arrows_data()
+    {
+        QTest::addColumn<bool>("in_export_panel");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("arrow");
+        QTest::newRow("page") << false << true << QStringLiteral("#3f3f46");
+        QTest::newRow("page, disabled") << false << false << QStringLiteral("#a1a1aa");
+        QTest::newRow("export panel") << true << true << QStringLiteral("#3f3f46");
+    }
+    void spin_boxes_show_their_arrows()
+    {
+        QFETCH(bool, in_export_panel);
+        QFETCH(bool, enabled);
+        QFETCH(QString, arrow);
+        QWidget host;
+        if (in_export_panel)
+            host.setObjectName(QStringLiteral("tabExportPanel"));
+        auto *spin = new QSpinBox(&host);
+        spin->setRange(1, 999999);
+        spin->setValue(10);
+        spin->setEnabled(enabled);
+        spin->resize(90, spin->sizeHint().height());
+        host.resize(120, 60);
+        const QImage image = spin->grab().toImage();
+        const QColor wanted(arrow);
+        // Pixels of the arrow colour in the upper and the lower half of the buttons' strip.
+        int upper = 0;
+        int lower = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = image.width() - 22; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - wanted.red()) + qAbs(c.green() - wanted.green()) + qAbs(c.blue() - wanted.blue()) < 24)
+                    ++(y < image.height() / 2 ? upper : lower);
+            }
+        QVERIFY2(upper >= 10 && lower >= 10, qPrintable(QStringLiteral("%1 and %2 arrow pixels").arg(upper).arg(lower)));
+    }
+
     // Hint texts stay readable: at least 4.5:1 against white, the lightest ground they sit on.
     void hints_are_readable_data()
     {

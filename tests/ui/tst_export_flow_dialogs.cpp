@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <memory>
 
@@ -250,6 +252,8 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Batalkan export?"));
         QCOMPARE(seen.text, QStringLiteral("Batalkan export?"));
         QCOMPARE(seen.default_button, QMessageBox::No);
+        // Wide enough that a window manager does not cut the title ("Batalk…xport?").
+        QVERIFY2(seen.width >= 360, qPrintable(QString::number(seen.width)));
         QVERIFY(!dlg.cancel_question());
 
         if (!yes) {
@@ -463,6 +467,35 @@ private slots:
             QCOMPARE(seen.text, QString(box_text).replace("{folder}", m_dir.path()));
         }
         QVERIFY(dlg.isVisible());
+    }
+
+    // The player opens on top of the result dialog; it is moved beside it, so the name, the
+    // folder and "Cek Folder Tempatnya" stay in view, both within the screen.
+    void the_player_leaves_the_result_in_view()
+    {
+        QPointer<QDialog> player;
+        ExportDoneDialog::set_preview_launcher([&player](const QString &, const QString &, QWidget *parent) {
+            player = new QDialog(parent);
+            player->setMinimumSize(300, 200);
+            player->resize(300, 200);
+            player->show();
+            // Where a window manager puts a new window: over its parent, in the middle.
+            player->move(parent->frameGeometry().center() - QPoint(150, 100));
+            return true;
+        });
+        ExportDoneDialog dlg(result_file());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTRY_VERIFY(player);
+        const QRect screen = dlg.screen()->availableGeometry();
+        QTRY_VERIFY2(!dlg.frameGeometry().intersects(player->frameGeometry()),
+                     qPrintable(QStringLiteral("result %1,%2 %3x%4, player %5,%6")
+                                    .arg(dlg.x()).arg(dlg.y()).arg(dlg.width()).arg(dlg.height())
+                                    .arg(player->x()).arg(player->y())));
+        QVERIFY(screen.contains(dlg.frameGeometry()));
+        QVERIFY(screen.contains(player->frameGeometry()));
+        QVERIFY(dlg.location->edit_folder->isVisible());
+        delete player.data();
     }
 
     void the_preview_runs_once_per_dialog()

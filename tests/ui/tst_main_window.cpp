@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QPlainTextEdit>
 
@@ -303,15 +304,22 @@ private slots:
         QVERIFY(!w->initial_window_placed());
         w->show();
         QVERIFY(w->initial_window_placed());
-        const auto wanted = clamp_window_to_available(MainWindow::WINDOW_WIDTH, MainWindow::WINDOW_HEIGHT);
-        QCOMPARE(w->size(), wanted);
+        // The offscreen screen is 800 x 600, a small one: with margins the window would be
+        // 720 x 516, so it takes the whole work area instead (on a large screen it keeps
+        // 920 x 560, see the window metrics' own tests).
+        const QRect area = w->screen()->availableGeometry();
+        QCOMPARE(area.size(), QSize(800, 600));
+        QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
+        QTRY_COMPARE(w->frameGeometry(), area);
         QVERIFY(w->startup_sawer_shown());
 
         // The detection result lands in the export panel (test encodes may take a while).
         QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
-        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_line(w->last_encoder_status()));
+        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_short(w->last_encoder_status()));
+        QCOMPARE(w->export_page()->encoder_info->toolTip(), format_encoder_status_line(w->last_encoder_status()));
 
         // A later show (restore after minimise) redoes none of the first-show work.
+        w->setWindowState(Qt::WindowNoState);
         w->resize(700, 450);
         w->hide();
         w->show();
@@ -465,6 +473,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->export_page()->btn_detect_encoder->isEnabled(), 20000);
         QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
         QCOMPARE(w->export_page()->encoder_info->text(),
+                 QStringLiteral("Tersedia: CPU \u2014 tidak tersedia: NVENC, QSV, AMF"));
+        QCOMPARE(w->export_page()->encoder_info->toolTip(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
         // The listed QSV failed its test encode, the others were never listed.

@@ -3,6 +3,7 @@
 #include <QAudioBuffer>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "core/media_models.h"
 #include "test_media.h"
 #include "ui/audio_preview_dialog.h"
+#include "ui/export_flow_dialogs.h"
 #include "ui/main_window.h"
 #include "ui/media_preview.h"
 #include "ui/tabs_backsound.h"
@@ -428,6 +430,32 @@ private slots:
         QVERIFY(calls().isEmpty());
         dlg.reject();
         QCOMPARE(dlg.player->state(), QMediaPlayer::StoppedState);
+    }
+
+    // Played in place of the result dialog (a Loop Audio result), the player says where the file
+    // went and what the export said on its way, and fits a 600-pixel screen.
+    void audio_result_names_its_place()
+    {
+        const QString path = test_media::wav();
+        AudioPreviewDialog dlg(path, 2.0, nullptr, QStringLiteral("Preview Hasil Loop Audio"));
+        QVERIFY(!dlg.location);
+        const QString told = QStringLiteral("Nama output sudah dipakai \u2014 disimpan sebagai hasil_vandrel_3.wav");
+        dlg.show_result_location({told});
+        dlg.show_result_location({told});   // once only
+        QCOMPARE(dlg.findChildren<OutputLocationView *>().size(), 1);
+        QCOMPARE(dlg.location->edit_name->text(), QFileInfo(path).fileName());
+        QCOMPARE(dlg.location->edit_folder->text(), QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        QCOMPARE(dlg.lbl_notices->text(), told);
+        QCOMPARE(dlg.btn_folder->text(), QStringLiteral("Cek Folder Tempatnya"));
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(dlg.lbl_notices->isVisible());
+        QVERIFY2(dlg.height() <= 560, qPrintable(QString::number(dlg.height())));
+        dlg.reject();
+
+        AudioPreviewDialog quiet(path, 2.0, nullptr, QStringLiteral("Preview Hasil Loop Audio"));
+        quiet.show_result_location({});
+        QVERIFY(!quiet.lbl_notices->isVisibleTo(&quiet));
     }
 
     // An export result opened over its result dialog plays, and its pictures reach the screen;

@@ -69,6 +69,75 @@ private slots:
         QCOMPARE(clamp_window_to_available(area(1000, 800), 2000, 2000, 640, 440, 0.1, 0.1), QSize(800, 640));
     }
 
+    // The main window's wanted 920 x 560 against common work areas.
+    void window_fills_small_work_area_data()
+    {
+        QTest::addColumn<std::optional<QSize>>("work_area");
+        QTest::addColumn<bool>("fills");
+        // 600 - 2 x 42 leaves 516 px: the margins would cost the lists 44 px.
+        QTest::newRow("netbook 1024x600") << area(1024, 600) << true;
+        QTest::newRow("netbook with task bar 1024x560") << area(1024, 560) << true;
+        // Only the width is short: 900 - 2 x 45 = 810.
+        QTest::newRow("narrow 900x800") << area(900, 800) << true;
+        // Limits 1230 x 628 and 1152 x 586: the window keeps its size with margins around it.
+        QTest::newRow("laptop 1366x728") << area(1366, 728) << false;
+        QTest::newRow("1280x720 screen, 1280x680 area") << area(1280, 680) << false;
+        QTest::newRow("full hd 1920x1040") << area(1920, 1040) << false;
+        QTest::newRow("no screen") << NO_SCREEN << false;
+    }
+    void window_fills_small_work_area()
+    {
+        QFETCH(std::optional<QSize>, work_area);
+        QFETCH(bool, fills);
+        QCOMPARE(window_fills_work_area(work_area, 920, 560), fills);
+    }
+
+    // A 1024 x 600 work area; `keep` stands for the result dialog, `other` for its player.
+    void place_beside_keeps_both_in_view_data()
+    {
+        QTest::addColumn<QRect>("keep");
+        QTest::addColumn<QSize>("other_size");
+        QTest::addColumn<QSize>("other_min");
+        QTest::addColumn<QRect>("placed_keep");
+        QTest::addColumn<QRect>("placed_other");
+        QTest::addColumn<QRect>("area");
+        const QRect netbook(0, 0, 1024, 600);
+        QTest::newRow("right") << QRect(100, 100, 400, 300) << QSize(300, 200) << QSize(100, 100)
+                               << QRect(100, 100, 400, 300) << QRect(508, 100, 300, 200) << netbook;
+        QTest::newRow("right, slid up to stay in") << QRect(100, 450, 400, 150) << QSize(300, 200) << QSize(100, 100)
+                                                   << QRect(100, 450, 400, 150) << QRect(508, 400, 300, 200) << netbook;
+        QTest::newRow("left") << QRect(600, 100, 400, 300) << QSize(300, 200) << QSize(100, 100)
+                              << QRect(600, 100, 400, 300) << QRect(292, 100, 300, 200) << netbook;
+        QTest::newRow("below") << QRect(300, 20, 400, 250) << QSize(500, 300) << QSize(100, 100)
+                               << QRect(300, 20, 400, 250) << QRect(300, 278, 500, 300) << netbook;
+        QTest::newRow("above") << QRect(300, 330, 400, 250) << QSize(500, 300) << QSize(100, 100)
+                               << QRect(300, 330, 400, 250) << QRect(300, 22, 500, 300) << netbook;
+        // A centred result dialog and a 640 x 400 player: the dialog goes to the left edge and
+        // the player takes the 616 px left beside it.
+        QTest::newRow("no room: side by side") << QRect(312, 150, 400, 300) << QSize(640, 400) << QSize(560, 360)
+                                               << QRect(0, 150, 400, 300) << QRect(408, 150, 616, 400) << netbook;
+        // An 800 px screen is too narrow for both: the player keeps its minimum and overlaps.
+        QTest::newRow("too small for both") << QRect(200, 150, 400, 300) << QSize(640, 400) << QSize(560, 360)
+                                            << QRect(0, 150, 400, 300) << QRect(240, 150, 560, 400)
+                                            << QRect(0, 0, 800, 600);
+        // Work areas need not start at 0 (a task bar on the left or top).
+        QTest::newRow("offset area") << QRect(60, 40, 400, 300) << QSize(300, 200) << QSize(100, 100)
+                                     << QRect(60, 40, 400, 300) << QRect(468, 40, 300, 200)
+                                     << QRect(48, 30, 976, 570);
+    }
+    void place_beside_keeps_both_in_view()
+    {
+        QFETCH(QRect, keep);
+        QFETCH(QSize, other_size);
+        QFETCH(QSize, other_min);
+        QFETCH(QRect, placed_keep);
+        QFETCH(QRect, placed_other);
+        QFETCH(QRect, area);
+        const WindowPair placed = place_beside(area, keep, other_size, other_min);
+        QCOMPARE(placed.keep, placed_keep);
+        QCOMPARE(placed.other, placed_other);
+    }
+
     void adaptive_window_size_takes_share_of_work_area_data()
     {
         QTest::addColumn<std::optional<QSize>>("work_area");

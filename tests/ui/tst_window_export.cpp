@@ -296,10 +296,15 @@ private slots:
         });
         int result_seen = 0;
         QString played;
+        QStringList place;   // what the player says of where the file went
         on_dialog(result_window,
                   [&](QDialog *dlg) {
-                      if (auto *preview = qobject_cast<AudioPreviewDialog *>(dlg))
+                      if (auto *preview = qobject_cast<AudioPreviewDialog *>(dlg)) {
                           played = preview->media_path();
+                          if (preview->location && preview->btn_folder)
+                              place << preview->location->edit_name->text() << preview->location->edit_folder->text()
+                                    << preview->btn_folder->text();
+                      }
                       dlg->accept();
                   },
                   &result_seen);
@@ -317,8 +322,11 @@ private slots:
 
         QCOMPARE(title, QStringLiteral("Export Loop \u2014 Vandrel Pro V4"));
         QCOMPARE(entries(out_dir), QStringList{expected_name});
-        if (mode == "audio")
+        if (mode == "audio") {
             QCOMPARE(played, QDir(out_dir).filePath(expected_name));
+            QCOMPARE(place, (QStringList{expected_name, QDir::toNativeSeparators(out_dir),
+                                         QStringLiteral("Cek Folder Tempatnya")}));
+        }
         const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
         QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
         QCOMPARE(entries(w->temp_folder()), QStringList());

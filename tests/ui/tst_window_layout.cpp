@@ -149,6 +149,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.encoder_detection_started() && !w.encoder_detection_running(), 120000);
         QTRY_VERIFY_WITH_TIMEOUT(!w.update_check_running(), 30000);
         QCoreApplication::processEvents();
+        // A small screen opens the window maximized; the sizes measured here are set by hand.
+        w.setWindowState(Qt::WindowNoState);
         w.resize(size);
         QTRY_COMPARE(w.size(), size);
     }
@@ -166,6 +168,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("1024x600") << QSize(1024, 600);
         QTest::newRow("1366x768") << QSize(1366, 768);
+        // What a 1024 x 600 screen really gives the window: maximized, less a title bar.
+        QTest::newRow("1024x600 maximized") << QSize(1024, 570);
     }
     void pages_fit_the_screen()
     {
@@ -210,6 +214,9 @@ private slots:
         }
         w.main_tabs()->setCurrentIndex(1);
         check("loop", w.main_tabs()->currentWidget(), w.loop_page()->table);
+        // The list gives way, not the page: a page a few pixels taller than its view scrolled.
+        if (const int extra = w.loop_tab_scroll()->verticalScrollBar()->maximum(); extra > 0)
+            problems << QStringLiteral("loop: the page scrolls by %1 px").arg(extra);
         w.main_tabs()->setCurrentIndex(2);
         check("kompres", w.main_tabs()->currentWidget(), nullptr);
         // The result of a compression stands wholly in view.
@@ -263,7 +270,12 @@ private slots:
 
     // The dialogs of an export and a conversion over the window at the same sizes: each fits the
     // screen, no text or control is cut, and with VANDREL_SHOTS each is saved as a picture.
-    void dialogs_fit_the_screen_data() { pages_fit_the_screen_data(); }
+    void dialogs_fit_the_screen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024x600") << QSize(1024, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
     void dialogs_fit_the_screen()
     {
         QFETCH(QSize, size);
@@ -307,8 +319,8 @@ private slots:
         // custom length chosen earlier, and its encoder list open.
         TabExport *panel = w.export_page();
         panel->mode_proses->setCurrentIndex(1);
-        panel->encoder_info->setText(QStringLiteral(
-            "NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | libx264 (CPU) tersedia"));
+        panel->show_encoder_status_line(
+            {{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}});
         panel->set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}},
                                   {{"h264_nvenc", "tidak ada di FFmpeg ini"},
                                    {"h264_qsv", "tidak ada di FFmpeg ini"},
@@ -329,6 +341,26 @@ private slots:
                                            .arg(in_view.height()).arg(row->height());
                        if (!panel->lbl_duration_choice->isVisible() || visible_rect(panel->lbl_duration_choice).isEmpty())
                            problems << QStringLiteral("export form: the chosen length is not named in view");
+                       // The encoder status is read whole, not cut at the field's end.
+                       QLineEdit *status = panel->encoder_info;
+                       const int needed = status->fontMetrics().horizontalAdvance(status->text()) + 16;
+                       if (status->width() < needed)
+                           problems << QStringLiteral("export form: encoder status needs %1 px, has %2")
+                                           .arg(needed).arg(status->width());
+                       // Every choice in view at once: a box that scrolls hid Preset and Custom
+                       // below its fold, with nothing saying so.
+                       for (QScrollArea *area : dlg->findChildren<QScrollArea *>())
+                           if (area->isVisible() && area->verticalScrollBar()->maximum() > 0)
+                               problems << QStringLiteral("export form: %1 scrolls by %2 px")
+                                               .arg(area->objectName())
+                                               .arg(area->verticalScrollBar()->maximum());
+                       for (QWidget *choice : {static_cast<QWidget *>(panel->rb_dur_auto),
+                                               static_cast<QWidget *>(panel->rb_dur_manual),
+                                               static_cast<QWidget *>(panel->rb_manual_preset),
+                                               static_cast<QWidget *>(panel->rb_manual_custom)})
+                           if (visible_rect(choice).height() < choice->height())
+                               problems << QStringLiteral("export form: \"%1\" out of view")
+                                               .arg(static_cast<QAbstractButton *>(choice)->text());
                        panel->cmb_encoder_pref->showPopup();
                        QTest::qWait(100);
                        shoot(panel->cmb_encoder_pref->view()->window(), "dialog_export_encoders_" + tag);

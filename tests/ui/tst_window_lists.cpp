@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -352,6 +354,65 @@ private slots:
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(previewed, QStringLiteral("/m/C.mp4"));
         close_preview.stop();
+    }
+
+    // The loop cycle's order from the keyboard alone: Tab goes from the list's buttons on to
+    // "Naik" and "Turun", Space moves the current file one place, and Alt+Down opens the
+    // button's menu, whose "Pindah paling bawah" is chosen with the arrow keys.
+    void the_loop_list_reorders_from_the_keyboard()
+    {
+        auto w = make_window();
+        w->resize(1024, 600);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->set_loop_list(named<LoopMediaItem>("ABCD"));
+        TabLoop *page = w->loop_page();
+        const auto loop_names = [&w] {
+            QString out;
+            for (const LoopMediaItem &item : w->loop_list())
+                out += item.name.left(1);
+            return out;
+        };
+
+        page->table->setCurrentCell(2, 0);
+        page->btn_clear->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->btn_clear, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->btn_up));
+        QTest::keyClick(page->btn_up, Qt::Key_Space);
+        QCOMPARE(loop_names(), QStringLiteral("ACBD"));
+        QCOMPARE(page->table->currentRow(), 1);
+        QTest::keyClick(page->btn_up, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->btn_down));
+        QTest::keyClick(page->btn_down, Qt::Key_Space);
+        QCOMPARE(loop_names(), QStringLiteral("ABCD"));
+        QCOMPARE(page->table->currentRow(), 2);
+
+        QStringList offered;
+        QTimer choose;
+        connect(&choose, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            choose.stop();
+            for (QAction *action : menu->actions())
+                offered << action->text();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        choose.start(20);
+        QTest::keyClick(page->btn_down, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke bawah"), QStringLiteral("Pindah paling bawah")}));
+        QCOMPARE(loop_names(), QStringLiteral("ABDC"));
+        QCOMPARE(page->table->currentRow(), 3);
+        // The same keys on the video page's button, whose menu is the same kind.
+        offered.clear();
+        choose.start(20);
+        w->main_tabs()->setCurrentIndex(0);
+        w->video_page()->btn_up->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->video_page()->btn_up, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke atas"), QStringLiteral("Pindah paling atas")}));
     }
 
     // The audio list is its own list: the same operations do not touch the clips.

@@ -159,14 +159,24 @@ private slots:
         w->compress_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
         w->compress_page()->_btn_compress->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 2, 20000);
-        // The page is free at once: nothing of it runs.
+        // The page is free at once: nothing of it runs. It says where the job went, and the
+        // queue's tab counts it.
         QVERIFY(!w->compress_page()->is_running());
+        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
+                 QStringLiteral("Ditambahkan ke antrian: kecil.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
+        QVERIFY(w->compress_page()->lbl_drop_note->isVisibleTo(w->compress_page()));
+        const int queue_tab = w->main_tabs()->count() - 1;
+        QVERIFY2(w->main_tabs()->tabText(queue_tab).startsWith(QStringLiteral("Antrian (")),
+                 qPrintable(w->main_tabs()->tabText(queue_tab)));
 
         w->cbr_page()->on_file_selected(test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->cbr_page()->is_reading(), 30000);
         w->cbr_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
         w->cbr_page()->_btn_start->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 3, 20000);
+        QCOMPARE(w->cbr_page()->result_label->text(),
+                 QStringLiteral("Ditambahkan ke antrian: siaran.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
+        QVERIFY(w->cbr_page()->result_label->isVisibleTo(w->cbr_page()));
 
         // While the queue runs, a direct export waits for nothing: it is refused with the reason.
         if (w->job_queue()->is_running())
@@ -186,6 +196,7 @@ private slots:
         QCOMPARE(entries(w->temp_folder()), QStringList());
         QCOMPARE(result_dialogs, 0);
         delete no_results.data();
+        QCOMPARE(w->main_tabs()->tabText(queue_tab), QStringLiteral("Antrian"));
 
         w->queue_page()->btn_clear->click();
         QCOMPARE(w->job_queue()->rowCount(), 0);
