@@ -297,6 +297,9 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
     result.main = args;
 }
 
+// Hard compensation from the first millisecond: each clip's sound where its timestamps say.
+const QString _SEAM_SOUND_FILTER = QStringLiteral("aresample=async=1:min_hard_comp=0.001:first_pts=0");
+
 bool _none_has_sound(const QList<VideoItem> &videos)
 {
     return !videos.isEmpty()
@@ -313,6 +316,12 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
     QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
     const bool joined = !s.joined_audio.isEmpty();
     const bool bg = !s.backsound.isEmpty();
+    // Copied sound packets would carry each clip's encoder priming and padding into the next
+    // clip's time: at every seam the sound slips against the picture. Decoded, each clip's
+    // sound is laid where its timestamps put it (padded or cut at the seam) and encoded once.
+    const bool seams = (o.video_paths ? o.video_paths->size() : o.videos.size()) > 1;
+    const QString clip_sound = seams ? QStringLiteral("[0:a:%1]%2,").arg(track).arg(_SEAM_SOUND_FILTER)
+                                     : QStringLiteral("[0:a:%1]").arg(track);
     if (joined && bg) {
         args += {"-stream_loop", "-1", "-i", s.joined_audio, "-stream_loop", "-1", "-i", s.backsound,
                  "-filter_complex", _mix_chain(QStringLiteral("[1:a]"), s.main_volume, 2, s.bg_volume),
@@ -330,16 +339,18 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {
         args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 _clip_sound_with_music(QStringLiteral("[0:a:%1]").arg(track), 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
+                 _clip_sound_with_music(clip_sound, 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
     } else if (o.mute_audio_asli) {
         args += {"-map", "0:v:0"};
     } else {
         // The picture and the one sound track chosen; a camera's timecode or a file's other
         // languages and subtitles would otherwise follow FFmpeg's own pick, or fail MP4.
         args += {"-map", "0:v:0", "-map", QStringLiteral("0:a:%1?").arg(track)};
+        if (seams && !_none_has_sound(o.videos))
+            args += {"-af", _SEAM_SOUND_FILTER};
     }
 
-    if (joined || bg || (!o.mute_audio_asli && encode_sound))
+    if (joined || bg || (!o.mute_audio_asli && (encode_sound || seams)))
         args += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
     else if (o.mute_audio_asli)
         args += {"-c:v", "copy"};
@@ -492,11 +503,26 @@ bool videos_need_normalize(const QList<VideoItem> &videos)
     return sizes.size() > 1;
 }
 
+std::optional<QString> stream_copy_obstacle(const QList<VideoItem> &videos)
+{
+    if (videos.size() <= 1)
+        return std::nullopt;
+    const QStringList &first = videos.first().copy_traits;
+    for (const VideoItem &item : videos) {
+        // Stream-copying clips whose traits are unknown through the concat demuxer can freeze
+        // the picture after the first clip while the sound runs on.
+        if (item.copy_traits.size() != COPY_TRAIT_NAMES.size() || first.size() != COPY_TRAIT_NAMES.size())
+            return QStringLiteral("beberapa file digabung");
+        for (int i = 0; i < COPY_TRAIT_NAMES.size(); ++i)
+            if (item.copy_traits.at(i) != first.at(i))
+                return COPY_TRAIT_NAMES.at(i) + QStringLiteral(" berbeda");
+    }
+    return std::nullopt;
+}
+
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos)
 {
-    // Stream-copying several clips through the concat demuxer often freezes the picture
-    // after the first clip while the sound runs on.
-    return videos.size() > 1;
+    return stream_copy_obstacle(videos).has_value();
 }
 
 int join_repeat_count(double target_duration, double base_duration)

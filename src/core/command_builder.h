@@ -63,6 +63,16 @@ ScaleSpec quality_scale_spec(const QString &quality);
 QString multi_video_scale_filter(int width, int height, int fps);
 std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
 bool videos_need_normalize(const QList<VideoItem> &videos);
+// What each trait of VideoItem::copy_traits is, in the user's words.
+inline const QStringList COPY_TRAIT_NAMES = {
+    QStringLiteral("kodek gambar"), QStringLiteral("ukuran gambar"),   QStringLiteral("format warna"),
+    QStringLiteral("frame rate"),   QStringLiteral("rotasi"),          QStringLiteral("pengaturan encoder"),
+    QStringLiteral("format suara")};
+// Why several clips cannot be joined by stream copy ("frame rate berbeda"; "beberapa file
+// digabung" when a clip's traits are unknown); nothing when they can: every clip has the same
+// traits, as clips of one phone or camera usually do.
+std::optional<QString> stream_copy_obstacle(const QList<VideoItem> &videos);
+// Several clips that cannot be joined by stream copy.
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
 // How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
 int join_repeat_count(double target_duration, double base_duration);

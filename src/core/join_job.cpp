@@ -203,13 +203,13 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessM
 {
     JoinEncoderDecision d;
     d.mode = mode_proses;
-    // Stream-copying several clips through the concat demuxer often freezes the picture after
-    // the first clip while the sound runs on, so more than one clip is always re-encoded.
-    if (mode_proses == ProcessMode::Fast && videos_unsafe_for_stream_copy(videos)) {
+    // Clips that differ in what a stream copy needs would freeze or garble the picture after
+    // the first one: they are re-encoded onto one canvas.
+    const std::optional<QString> obstacle = stream_copy_obstacle(videos);
+    if (mode_proses == ProcessMode::Fast && obstacle) {
         d.force_normalize = true;
         d.mode = ProcessMode::Encode;
-        const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda")
-                                                             : QStringLiteral("beberapa file digabung");
+        const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda") : *obstacle;
         d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
                            + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
     }
