@@ -49,9 +49,9 @@ int parse_hhmmss(const QString &value);
 // character of a name is kept; only on Windows is a backslash a folder separator.
 // Throws UserError when a path holds a line break or the file cannot be written;
 // in both cases the list file is left as it was.
-// With `duration_text`, every entry is followed by a "duration" line: each pass then lasts
-// exactly that long, whatever the file's streams say.
-void write_concat_list(const QStringList &paths, const QString &list_path, const QString &duration_text = QString());
+// An entry with a text in `durations` (same position) is followed by a "duration" line: the
+// next entry then starts exactly that long after it, whatever the file's streams say.
+void write_concat_list(const QStringList &paths, const QString &list_path, const QStringList &durations = {});
 
 struct ScaleSpec {
     int width;
@@ -126,6 +126,11 @@ struct FfmpegCommandResult {
     QStringList temp_files;                   // outputs the caller deletes after the job
     // The concat lists `main` reads, one entry per pass (written by the caller before it runs).
     QStringList video_list_entries;
+    QStringList video_list_durations;         // copied joins: each entry's picture length ("" unknown)
+    // Copied joins of several entries: the clips' sound of one pass, each cut to its picture,
+    // made before `main`, which loops it under the copied pictures.
+    std::optional<FFmpegCommand> pass_sound;
+    double pass_sound_seconds = 0.0;
     QString sound_list_path;                  // empty: no list of clip sound
     QStringList sound_list_entries;
     // Re-encoded with the clips' own sound alone over a long target: the sound of one pass of the
@@ -154,6 +159,7 @@ inline const QString JOIN_COMBINED_AUDIO_NAME = QStringLiteral("combined_audio.f
 // The list of the clips' sound of a re-encoded join.
 inline const QString JOIN_SOUND_LIST_NAME = QStringLiteral("clip_sound_list.txt");
 inline const QString JOIN_SOUND_BLOCK_NAME = QStringLiteral("clip_sound_block.aac");
+inline const QString JOIN_PASS_SOUND_NAME = QStringLiteral("clip_sound_pass.flac");
 inline const QString JOIN_SOUND_BLOCK_LIST_NAME = QStringLiteral("clip_sound_blocks.txt");
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);
