@@ -303,7 +303,42 @@ bool _none_has_sound(const QList<VideoItem> &videos)
            && std::none_of(videos.cbegin(), videos.cend(), [](const VideoItem &item) { return item.has_audio; });
 }
 
-QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInputs &s)
+// The picture's own length of a clip: the next clip follows it there, and its sound is cut to it.
+double _picture_seconds(const VideoItem &item)
+{
+    return item.picture_duration > 0.0 ? std::min(item.picture_duration, item.duration) : item.duration;
+}
+
+// The clips' sound of one pass, each clip's sound laid on its picture (late or early as the
+// clip has it) and padded or cut to exactly its picture's length: copied sound packets would
+// carry each clip's encoder priming and padding into the next clip's time, and the sound would
+// slip against the picture at every seam.
+FFmpegCommand _pass_sound_command(const JoinCommandOptions &o, const QString &out_path)
+{
+    FFmpegCommand cmd{o.ffmpeg_path, "-y"};
+    QStringList chains;
+    QString labels;
+    for (int i = 0; i < o.videos.size(); ++i) {
+        const VideoItem &clip = o.videos.at(i);
+        cmd += {"-i", clip.path};
+        const qint64 samples = std::max<qint64>(1, std::llround(_picture_seconds(clip) * CLIP_SOUND_RATE));
+        chains << QStringLiteral("[%1:a:%2]aformat=sample_fmts=fltp:channel_layouts=stereo,%3,apad,"
+                                 "atrim=end_sample=%4,asetpts=PTS-STARTPTS[a%1]")
+                      .arg(i)
+                      .arg(clip.chosen_sound_track)
+                      .arg(sound_alignment_filter(clip.sound_offset, CLIP_SOUND_RATE))
+                      .arg(samples);
+        labels += QStringLiteral("[a%1]").arg(i);
+    }
+    cmd += {"-filter_complex",
+            chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
+                + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(o.videos.size()),
+            "-map", "[aout]", "-c:a", "flac", out_path};
+    return cmd;
+}
+
+QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInputs &s, const QString &pass_sound,
+                                    double list_seconds)
 {
     const int track = o.videos.isEmpty() ? 0 : o.videos.first().chosen_sound_track;
     // PCM from a camera, or any sound MP4 cannot hold, is encoded while the picture is copied.
@@ -313,6 +348,13 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
     QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
     const bool joined = !s.joined_audio.isEmpty();
     const bool bg = !s.backsound.isEmpty();
+    const bool seams = !pass_sound.isEmpty();
+    QString clip_sound = QStringLiteral("[0:a:%1]").arg(track);
+    if (seams) {
+        args += {"-stream_loop", "-1", "-i", pass_sound};
+        clip_sound = QStringLiteral("[1:a]");
+    }
+    const int bg_input = seams ? 2 : 1;
     if (joined && bg) {
         args += {"-stream_loop", "-1", "-i", s.joined_audio, "-stream_loop", "-1", "-i", s.backsound,
                  "-filter_complex", _mix_chain(QStringLiteral("[1:a]"), s.main_volume, 2, s.bg_volume),
@@ -330,23 +372,26 @@ QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInpu
                  "-map", "0:v:0", "-map", "[aout]"};
     } else if (bg) {
         args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 _clip_sound_with_music(QStringLiteral("[0:a:%1]").arg(track), 1, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
+                 _clip_sound_with_music(clip_sound, bg_input, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
     } else if (o.mute_audio_asli) {
         args += {"-map", "0:v:0"};
     } else {
         // The picture and the one sound track chosen; a camera's timecode or a file's other
         // languages and subtitles would otherwise follow FFmpeg's own pick, or fail MP4.
-        args += {"-map", "0:v:0", "-map", QStringLiteral("0:a:%1?").arg(track)};
+        args += {"-map", "0:v:0", "-map", seams ? QStringLiteral("1:a:0") : QStringLiteral("0:a:%1?").arg(track)};
     }
 
-    if (joined || bg || (!o.mute_audio_asli && encode_sound))
+    if (joined || bg || (!o.mute_audio_asli && (encode_sound || seams)))
         args += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
     else if (o.mute_audio_asli)
         args += {"-c:v", "copy"};
     else
         args += {"-c", "copy"};
-    if (o.target_duration > 0)
-        args += {"-t", format_shortest_decimal(o.target_duration)};
+    // The looped pass sound never ends by itself: the list's pictures set the length.
+    const double seconds = o.target_duration > 0 ? (seams ? std::min(o.target_duration, list_seconds) : o.target_duration)
+                                                 : (seams ? list_seconds : 0.0);
+    if (seconds > 0)
+        args += {"-t", format_shortest_decimal(seconds)};
     args += with_mp4_suffix(o.output_path);
     return args;
 }
@@ -413,7 +458,7 @@ int parse_hhmmss(const QString &value)
     return int(h * 3600 + m * 60 + s);
 }
 
-void write_concat_list(const QStringList &paths, const QString &list_path, const QString &duration_text)
+void write_concat_list(const QStringList &paths, const QString &list_path, const QStringList &durations)
 {
     // The list holds one entry per line: a line break inside a name would end the entry
     // early and let the rest of the name be read as concat-demuxer directives.
@@ -427,14 +472,14 @@ void write_concat_list(const QStringList &paths, const QString &list_path, const
 
     QList<QByteArray> lines;
     lines.reserve(paths.size());
-    for (const QString &path : paths) {
-        QString p = path;
+    for (int i = 0; i < paths.size(); ++i) {
+        QString p = paths.at(i);
 #ifdef Q_OS_WIN
         p = QDir::fromNativeSeparators(p);
 #endif
         lines << "file " + concat_list_quoted_path(QDir::cleanPath(QDir::current().absoluteFilePath(p)));
-        if (!duration_text.isEmpty())
-            lines << "duration " + duration_text.toUtf8();
+        if (!durations.value(i).isEmpty())
+            lines << "duration " + durations.at(i).toUtf8();
     }
 
     // QSaveFile: the earlier list stays whole until the new one is completely written.
@@ -492,11 +537,26 @@ bool videos_need_normalize(const QList<VideoItem> &videos)
     return sizes.size() > 1;
 }
 
+std::optional<QString> stream_copy_obstacle(const QList<VideoItem> &videos)
+{
+    if (videos.size() <= 1)
+        return std::nullopt;
+    const QStringList &first = videos.first().copy_traits;
+    for (const VideoItem &item : videos) {
+        // Stream-copying clips whose traits are unknown through the concat demuxer can freeze
+        // the picture after the first clip while the sound runs on.
+        if (item.copy_traits.size() != COPY_TRAIT_NAMES.size() || first.size() != COPY_TRAIT_NAMES.size())
+            return QStringLiteral("beberapa file digabung");
+        for (int i = 0; i < COPY_TRAIT_NAMES.size(); ++i)
+            if (item.copy_traits.at(i) != first.at(i))
+                return COPY_TRAIT_NAMES.at(i) + QStringLiteral(" berbeda");
+    }
+    return std::nullopt;
+}
+
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos)
 {
-    // Stream-copying several clips through the concat demuxer often freezes the picture
-    // after the first clip while the sound runs on.
-    return videos.size() > 1;
+    return stream_copy_obstacle(videos).has_value();
 }
 
 int join_repeat_count(double target_duration, double base_duration)
@@ -523,6 +583,8 @@ FFmpegJob FfmpegCommandResult::commands() const
         job << *audio_join;
     for (const NormalizedClip &clip : clips)
         job << clip.command;
+    if (pass_sound)
+        job << *pass_sound;
     if (sound_block)
         job << *sound_block;
     job << main;
@@ -593,6 +655,29 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
         for (const VideoItem &item : options.videos)
             result.video_list_entries << item.path;
     }
-    result.main = _concat_demuxer_command(options, sound);
+    QString pass_sound;
+    double list_seconds = 0.0;
+    if (result.video_list_entries.size() > 1 && !options.videos.isEmpty()) {
+        // Each clip lasts its picture's length, so the next picture follows without a gap and
+        // the pass sound, cut to the same lengths, stays on it.
+        for (const QString &path : qAsConst(result.video_list_entries)) {
+            const auto record = std::find_if(options.videos.cbegin(), options.videos.cend(),
+                                             [&](const VideoItem &v) { return v.path == path; });
+            const double seconds = record != options.videos.cend() ? _picture_seconds(*record) : 0.0;
+            result.video_list_durations << (seconds > 0.0 ? format_fixed(seconds, 6) : QString());
+            list_seconds += seconds;
+        }
+        // The clips' own sound plays unless tracks replace it: alone, or under the music.
+        const bool clip_sound = sound.joined_audio.isEmpty() && !_none_has_sound(options.videos)
+                                && (!options.mute_audio_asli || !sound.backsound.isEmpty());
+        if (clip_sound) {
+            pass_sound = QDir(options.temp_dir).filePath(JOIN_PASS_SOUND_NAME);
+            result.pass_sound = _pass_sound_command(options, pass_sound);
+            for (const VideoItem &clip : options.videos)
+                result.pass_sound_seconds += _picture_seconds(clip);
+            result.temp_files << pass_sound;
+        }
+    }
+    result.main = _concat_demuxer_command(options, sound, pass_sound, list_seconds);
     return result;
 }

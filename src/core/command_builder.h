@@ -49,9 +49,9 @@ int parse_hhmmss(const QString &value);
 // character of a name is kept; only on Windows is a backslash a folder separator.
 // Throws UserError when a path holds a line break or the file cannot be written;
 // in both cases the list file is left as it was.
-// With `duration_text`, every entry is followed by a "duration" line: each pass then lasts
-// exactly that long, whatever the file's streams say.
-void write_concat_list(const QStringList &paths, const QString &list_path, const QString &duration_text = QString());
+// An entry with a text in `durations` (same position) is followed by a "duration" line: the
+// next entry then starts exactly that long after it, whatever the file's streams say.
+void write_concat_list(const QStringList &paths, const QString &list_path, const QStringList &durations = {});
 
 struct ScaleSpec {
     int width;
@@ -63,6 +63,16 @@ ScaleSpec quality_scale_spec(const QString &quality);
 QString multi_video_scale_filter(int width, int height, int fps);
 std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
 bool videos_need_normalize(const QList<VideoItem> &videos);
+// What each trait of VideoItem::copy_traits is, in the user's words.
+inline const QStringList COPY_TRAIT_NAMES = {
+    QStringLiteral("kodek gambar"), QStringLiteral("ukuran gambar"),   QStringLiteral("format warna"),
+    QStringLiteral("frame rate"),   QStringLiteral("rotasi"),          QStringLiteral("pengaturan encoder"),
+    QStringLiteral("format suara")};
+// Why several clips cannot be joined by stream copy ("frame rate berbeda"; "beberapa file
+// digabung" when a clip's traits are unknown); nothing when they can: every clip has the same
+// traits, as clips of one phone or camera usually do.
+std::optional<QString> stream_copy_obstacle(const QList<VideoItem> &videos);
+// Several clips that cannot be joined by stream copy.
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
 // How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
 int join_repeat_count(double target_duration, double base_duration);
@@ -116,6 +126,11 @@ struct FfmpegCommandResult {
     QStringList temp_files;                   // outputs the caller deletes after the job
     // The concat lists `main` reads, one entry per pass (written by the caller before it runs).
     QStringList video_list_entries;
+    QStringList video_list_durations;         // copied joins: each entry's picture length ("" unknown)
+    // Copied joins of several entries: the clips' sound of one pass, each cut to its picture,
+    // made before `main`, which loops it under the copied pictures.
+    std::optional<FFmpegCommand> pass_sound;
+    double pass_sound_seconds = 0.0;
     QString sound_list_path;                  // empty: no list of clip sound
     QStringList sound_list_entries;
     // Re-encoded with the clips' own sound alone over a long target: the sound of one pass of the
@@ -144,6 +159,7 @@ inline const QString JOIN_COMBINED_AUDIO_NAME = QStringLiteral("combined_audio.f
 // The list of the clips' sound of a re-encoded join.
 inline const QString JOIN_SOUND_LIST_NAME = QStringLiteral("clip_sound_list.txt");
 inline const QString JOIN_SOUND_BLOCK_NAME = QStringLiteral("clip_sound_block.aac");
+inline const QString JOIN_PASS_SOUND_NAME = QStringLiteral("clip_sound_pass.flac");
 inline const QString JOIN_SOUND_BLOCK_LIST_NAME = QStringLiteral("clip_sound_blocks.txt");
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);

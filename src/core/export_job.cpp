@@ -43,9 +43,19 @@ JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path
 
 QString notice_for_user(const JobNotice &notice)
 {
-    if (notice.kind == NoticeKind::Reencode)
-        return QStringLiteral("Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi "
-                              "(lebih lama dari Mode Cepat).");
+    // "[Concat] Multi-video (frame rate berbeda) — …": the reason between the brackets. Other
+    // re-encode notices ("Gambar … tidak bisa disalin ke MP4 …") are plain words already.
+    static const QString multi = QStringLiteral("[Concat] Multi-video (");
+    if (notice.kind == NoticeKind::Reencode && notice.text.startsWith(multi)) {
+        const int close = notice.text.indexOf(QLatin1Char(')'), multi.size());
+        const QString reason = close > 0 ? notice.text.mid(multi.size(), close - multi.size()) : QString();
+        const QString why = reason.isEmpty() || reason == QLatin1String("beberapa file digabung")
+                                ? QString()
+                                : QStringLiteral(" (") + reason + QLatin1Char(')');
+        return QStringLiteral("Lebih dari 1 video%1: semua video di-encode ulang ke satu ukuran agar tersambung rapi "
+                              "(lebih lama dari Mode Cepat).")
+            .arg(why);
+    }
     return notice.text;
 }
 

@@ -170,6 +170,31 @@ std::pair<int, int> _display_size(const QJsonObject &stream)
 std::optional<qint64> _whole_number(const QJsonValue &value);
 std::optional<double> _duration_tag(const QJsonObject &stream);
 
+// A stream's fields as one text, "-" for a missing one, numbers as their digits.
+QString _fields(const QJsonObject &stream, std::initializer_list<const char *> keys)
+{
+    QStringList parts;
+    for (const char *key : keys) {
+        const QJsonValue v = stream.value(QLatin1String(key));
+        parts << (v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.isString() ? v.toString() : UNKNOWN_TEXT);
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+// The traits of COPY_TRAIT_NAMES: one picture and the sound track used can follow the same
+// traits of another clip in one copied stream; anything else makes a player stumble at the seam.
+QStringList _copy_traits(const QJsonObject &video, const std::optional<QJsonObject> &sound)
+{
+    return {_fields(video, {"codec_name", "profile", "level"}),
+            _fields(video, {"width", "height"}),
+            _fields(video, {"pix_fmt", "field_order", "color_range", "color_space"}),
+            _fields(video, {"r_frame_rate", "time_base"}),
+            QString::number(_rotation_degrees(video)),
+            _fields(video, {"extradata_hash"}),
+            sound ? _fields(*sound, {"codec_name", "profile", "sample_rate", "channels", "channel_layout"})
+                  : QStringLiteral("none")};
+}
+
 // Cover art is a picture the file marks as attached, or a single still frame (an image
 // file). Motion JPEG from cameras and old tools is a video of many frames like any other.
 bool _is_cover_art(const QJsonObject &stream)
@@ -344,8 +369,11 @@ std::optional<QJsonObject> _run_ffprobe(const QString &ffprobe_path, const QStri
 }
 
 // ffprobe's warnings go to its error output, the report to its standard output.
+// The hash of each stream's codec set-up (H.264's SPS and PPS) tells whether clips can follow
+// one another in one stream without re-encoding.
 const QStringList PROBE_ARGS = {QStringLiteral("-v"),           QStringLiteral("warning"),
                                  QStringLiteral("-print_format"), QStringLiteral("json"),
+                                 QStringLiteral("-show_data_hash"), QStringLiteral("MD5"),
                                  QStringLiteral("-show_format"),  QStringLiteral("-show_streams")};
 
 bool _estimated(const std::optional<QJsonObject> &probe)
@@ -643,6 +671,9 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
         item.audio_codec = _codec_name(sounds.value(item.chosen_sound_track));
     if (video && !sounds.isEmpty())
         item.sound_offset = _sound_offset(*video, sounds.value(item.chosen_sound_track));
+    if (video && probe)
+        item.copy_traits = _copy_traits(*video, sounds.isEmpty() ? std::nullopt
+                                                                 : std::optional(sounds.value(item.chosen_sound_track)));
     return item;
 }
 

@@ -50,6 +50,14 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         step.share = std::max(step.output_seconds, 1.0) / ENCODE_STEP_SPEED;
         steps << step;
     }
+    if (built.pass_sound) {
+        JobStep sound;
+        sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
+        sound.command = *built.pass_sound;
+        sound.output_seconds = built.pass_sound_seconds;
+        sound.share = std::max(built.pass_sound_seconds, 1.0) / SOUND_STEP_SPEED;
+        steps << sound;
+    }
     if (built.sound_block) {
         JobStep sound;
         sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
@@ -62,8 +70,9 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
     const double length = std::max(options.target_duration, 1.0);
-    // A re-encoded join's export copies the picture and encodes only the sound.
-    main.share = length / (built.clips.isEmpty() ? COPY_STEP_SPEED : SOUND_STEP_SPEED);
+    // A re-encoded join's export, or a copied one of several clips, copies the picture and
+    // encodes only the sound.
+    main.share = length / (built.clips.isEmpty() && !built.pass_sound ? COPY_STEP_SPEED : SOUND_STEP_SPEED);
     steps << main;
     return steps;
 }
@@ -203,13 +212,13 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessM
 {
     JoinEncoderDecision d;
     d.mode = mode_proses;
-    // Stream-copying several clips through the concat demuxer often freezes the picture after
-    // the first clip while the sound runs on, so more than one clip is always re-encoded.
-    if (mode_proses == ProcessMode::Fast && videos_unsafe_for_stream_copy(videos)) {
+    // Clips that differ in what a stream copy needs would freeze or garble the picture after
+    // the first one: they are re-encoded onto one canvas.
+    const std::optional<QString> obstacle = stream_copy_obstacle(videos);
+    if (mode_proses == ProcessMode::Fast && obstacle) {
         d.force_normalize = true;
         d.mode = ProcessMode::Encode;
-        const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda")
-                                                             : QStringLiteral("beberapa file digabung");
+        const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda") : *obstacle;
         d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
                            + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
     }
@@ -377,6 +386,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.repeat = built.clips.isEmpty() ? join_repeat_count(target_duration, total_video_duration(inputs.videos))
                                        : built.repeat;
     job.video_list_entries = built.video_list_entries;
+    job.video_list_durations = built.video_list_durations;
     job.sound_list_path = built.sound_list_path;
     job.sound_list_entries = built.sound_list_entries;
     job.block_list_path = built.block_list_path;
@@ -479,7 +489,7 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
 
 void write_join_lists(const PreparedJoinJob &job)
 {
-    write_concat_list(job.video_list_entries, job.video_list_path);
+    write_concat_list(job.video_list_entries, job.video_list_path, job.video_list_durations);
     if (!job.sound_list_path.isEmpty())
         write_concat_list(job.sound_list_entries, job.sound_list_path);
     if (!job.block_list_path.isEmpty())

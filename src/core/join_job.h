@@ -140,6 +140,7 @@ struct PreparedJoinJob {
     std::optional<QString> output_name_update; // new text for the output name field
     QString video_list_path;
     QStringList video_list_entries;     // one picture per pass: the clips (copy) or the clips on the canvas (re-encode)
+    QStringList video_list_durations;   // copied clips: each entry's picture length, so the next one follows it
     QString sound_list_path;            // re-encoded with the clips' own sound: their sound, one per pass
     QStringList sound_list_entries;
     QString block_list_path;            // the sound block's plain list (empty: none)

@@ -29,6 +29,9 @@ struct VideoItem {
     QStringList sound_track_names;       // "1: eng (aac)", one per sound track
     int subtitle_tracks = 0;
     bool duration_measured = false;      // the container only guessed the length; it was measured
+    // What joining clips by stream copy needs to be the same in all of them, one text per trait
+    // in the order of COPY_TRAIT_NAMES; empty when the file was not read.
+    QStringList copy_traits;
 };
 
 // One replacement audio track of the join.

@@ -1155,7 +1155,7 @@ private slots:
                                     120000);
         QVERIFY2(join.exit_code == 0, qPrintable(join.describe()));
         QCOMPARE(join.err_lines(),
-                 QStringList{"[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI)."});
+                 QStringList{"[Concat] Multi-video (format suara berbeda) — normalize otomatis (tanpa ubah Mode Cepat di UI)."});
 
         const CliRun cbr = run_cli(tool_args(c) + QStringList{"cbr", "--dry-run", "--preset", "1080", "-o",
                                                               c.out_dir + "/c.mp4", m_clip});

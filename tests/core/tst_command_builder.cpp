@@ -205,6 +205,48 @@ private slots:
         QCOMPARE(videos_unsafe_for_stream_copy(videos), unsafe);
     }
 
+    // Clips join by stream copy only when every trait a copy needs is the same; the first that
+    // differs is the reason the user reads.
+    void stream_copy_obstacles_data()
+    {
+        const QStringList phone{"h264/High/31", "1080/1920", "yuv420p/progressive/tv/bt709", "30/1/1/15360", "90",
+                                "MD5:aa", "aac/LC/48000/2/stereo"};
+        auto with = [&](int index, const QString &value) {
+            QStringList t = phone;
+            t[index] = value;
+            return t;
+        };
+        QTest::addColumn<QList<QStringList>>("traits");
+        QTest::addColumn<QString>("obstacle");   // empty: joined by copy
+        QTest::newRow("one clip") << QList<QStringList>{phone} << "";
+        QTest::newRow("three of one phone") << QList<QStringList>{phone, phone, phone} << "";
+        QTest::newRow("one not read") << QList<QStringList>{phone, {}} << "beberapa file digabung";
+        QTest::newRow("other codec") << QList<QStringList>{phone, with(0, "hevc/Main/120")} << "kodek gambar berbeda";
+        QTest::newRow("other size") << QList<QStringList>{phone, with(1, "720/1280")} << "ukuran gambar berbeda";
+        QTest::newRow("10-bit") << QList<QStringList>{phone, with(2, "yuv420p10le/progressive/tv/bt709")}
+                                << "format warna berbeda";
+        QTest::newRow("variable against fixed rate") << QList<QStringList>{phone, with(3, "60/1/1/90000")}
+                                                      << "frame rate berbeda";
+        QTest::newRow("held the other way") << QList<QStringList>{phone, with(4, "0")} << "rotasi berbeda";
+        QTest::newRow("other encoder set-up") << QList<QStringList>{phone, with(5, "MD5:bb")}
+                                              << "pengaturan encoder berbeda";
+        QTest::newRow("no sound in one") << QList<QStringList>{phone, with(6, "none")} << "format suara berbeda";
+        QTest::newRow("first difference named") << QList<QStringList>{phone, phone, with(6, "none"), with(1, "1/1")}
+                                                << "format suara berbeda";
+    }
+    void stream_copy_obstacles()
+    {
+        QFETCH(QList<QStringList>, traits);
+        QFETCH(QString, obstacle);
+        QList<VideoItem> videos;
+        for (int i = 0; i < traits.size(); ++i) {
+            videos << video(QStringLiteral("/m/%1.mp4").arg(i), 5, "1080x1920");
+            videos.last().copy_traits = traits[i];
+        }
+        QCOMPARE(stream_copy_obstacle(videos).value_or(QString()), obstacle);
+        QCOMPARE(videos_unsafe_for_stream_copy(videos), !obstacle.isEmpty());
+    }
+
     void number_texts_data()
     {
         QTest::addColumn<double>("value");

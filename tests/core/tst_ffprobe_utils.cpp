@@ -704,7 +704,8 @@ private slots:
         QFile args(args_file);
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{"-v", "warning", "-print_format", "json", "-show_format", "-show_streams", media}));
+        QCOMPARE(lines, (QStringList{"-v", "warning", "-print_format", "json", "-show_data_hash", "MD5", "-show_format",
+                                     "-show_streams", media}));
     }
 
     void missing_or_unusable_ffprobe()

@@ -362,6 +362,7 @@ private slots:
         JoinJobInputs inputs;
         inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::marker_clip(3.0))};
         inputs.settings.output_name = "penanda.mp4";
+        inputs.settings.mode_proses = ProcessMode::Encode;
         inputs.settings.auto_duration = false;
         inputs.settings.manual_duration_seconds = target;
         QTemporaryDir dir;
@@ -379,6 +380,75 @@ private slots:
                      qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
         QVERIFY(std::abs(m.flashes.last() - (target - 2.5)) < 0.034);
         QVERIFY2(m.longest_silence < 0.05, qPrintable(QString::number(m.longest_silence)));
+    }
+
+    // Clips of one phone or camera (same codec set-up, size, rate and sound) are joined in "Mode
+    // Cepat" by copying their pictures, as mkvmerge or FFmpeg's concat copy do, and their sound
+    // is laid clip by clip where each picture is: every seam stays in step, repeated or not.
+    void fast_join_of_same_format_clips_copies_in_step_data()
+    {
+        QTest::addColumn<int>("target");   // 0: the clips' own length
+        QTest::addColumn<int>("flashes");
+        QTest::newRow("two clips once") << 0 << 2;
+        QTest::newRow("repeated to 20 s") << 20 << 8;
+    }
+    void fast_join_of_same_format_clips_copies_in_step()
+    {
+        QFETCH(int, target);
+        QFETCH(int, flashes);
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::marker_clip(3.0))};
+        inputs.settings.output_name = "salin.mp4";
+        inputs.settings.auto_duration = target == 0;
+        inputs.settings.manual_duration_seconds = target;
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+        QVERIFY2(std::none_of(run.notices.cbegin(), run.notices.cend(),
+                              [](const JobNotice &n) { return n.kind == NoticeKind::Reencode; }),
+                 "same-format clips are not re-encoded");
+
+        const QJsonObject probe = test_media::probe_json(run.output);
+        const auto v = streams_of(probe, "video");
+        QCOMPARE(v.size(), 1);
+        // Copied: the clips' own size, not a canvas of the quality tier.
+        QCOMPARE(v[0].value("width").toInt(), 160);
+        QCOMPARE(v[0].value("height").toInt(), 120);
+        const test_media::Markers m = test_media::read_markers(run.output);
+        const double seconds = target == 0 ? 5.0 : target;
+        QVERIFY2(std::abs(m.frames - seconds * 30) <= 1, qPrintable(QString::number(m.frames)));
+        QVERIFY2(std::abs(m.sound_seconds - seconds) < 0.05, qPrintable(QString::number(m.sound_seconds)));
+        QCOMPARE(int(m.flashes.size()), flashes);
+        QCOMPARE(m.beeps.size(), m.flashes.size());
+        for (int i = 0; i < m.flashes.size(); ++i)
+            QVERIFY2(std::abs(m.beeps[i] - m.flashes[i]) < 0.034,
+                     qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
+        QVERIFY2(std::abs(m.flashes[1] - 2.5) < 0.034, qPrintable(QString::number(m.flashes[1])));
+        QVERIFY2(m.longest_silence < 0.05, qPrintable(QString::number(m.longest_silence)));
+    }
+
+    // Clips that differ in what a copy needs are re-encoded, and the user is told why.
+    void fast_join_of_different_clips_says_why()
+    {
+        JoinJobInputs inputs;
+        // Same size, other frame rate and encoder set-up.
+        inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::late_sound_clip())};
+        inputs.settings.output_name = "beda.mp4";
+        const PreparedJoinJob job = [&] {
+            JoinJobInputs in = inputs;
+            in.ffmpeg_path = test_media::ffmpeg_path();
+            in.ffprobe_path = test_media::ffprobe_path();
+            QTemporaryDir dir;
+            in.settings.output_dir = dir.path();
+            in.temp_dir = dir.path();
+            return prepare_join_job(in);
+        }();
+        const auto reencode = std::find_if(job.notices.cbegin(), job.notices.cend(),
+                                           [](const JobNotice &n) { return n.kind == NoticeKind::Reencode; });
+        QVERIFY(reencode != job.notices.cend());
+        QVERIFY2(notice_for_user(*reencode).startsWith(QStringLiteral("Lebih dari 1 video (")) &&
+                     notice_for_user(*reencode).contains(QStringLiteral(" berbeda): semua video di-encode ulang")),
+                 qPrintable(notice_for_user(*reencode)));
     }
 
     // A camera's sound that starts half a second after its picture keeps that delay: the
@@ -465,6 +535,7 @@ private slots:
         late.sound_offset = 100.0;
         inputs.videos = {late, late};
         inputs.settings.output_name = "senyap.mp4";
+        inputs.settings.mode_proses = ProcessMode::Encode;
         QTemporaryDir dir;
         const JoinRun run = run_join(inputs, dir.path());
         QCOMPARE(int(run.status), int(JobStatus::Failed));

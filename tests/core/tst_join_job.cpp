@@ -847,9 +847,10 @@ private slots:
         QTest::newRow("tracks and music") << true << ProcessMode::Fast
                                           << QStringList{"Menyiapkan musik latar", "Menggabungkan audio", "Export"}
                                           << QStringList{"Menggabungkan audio", "Export"};
+        // Repeated, the clip's sound is laid pass by pass on its picture first.
         QTest::newRow("music over a copied clip") << false << ProcessMode::Fast
-                                                  << QStringList{"Menyiapkan musik latar", "Export"}
-                                                  << QStringList{"Export"};
+                                                  << QStringList{"Menyiapkan musik latar", "Menyiapkan suara klip", "Export"}
+                                                  << QStringList{"Menyiapkan suara klip", "Export"};
         QTest::newRow("music over a re-encoded clip") << false << ProcessMode::Encode
                                                       << QStringList{"Menyiapkan musik latar", "Menyiapkan klip", "Export"}
                                                       << QStringList{"Menyiapkan klip", "Export"};
@@ -896,9 +897,10 @@ private slots:
         if (tracks) {
             QVERIFY(export_without.contains(QDir(temp.path()).filePath("combined_audio.flac")));
         } else if (mode == ProcessMode::Fast) {
-            // The clip is copied with its own sound.
-            QCOMPARE(export_without.mid(export_without.indexOf("-map"), 6),
-                     (QStringList{"-map", "0:v:0", "-map", "0:a:0?", "-c", "copy"}));
+            // The clip's picture is copied pass after pass, its sound laid pass by pass beside it.
+            QVERIFY(instead.first().command.contains("flac"));
+            QCOMPARE(export_without.mid(export_without.indexOf("-map"), 8),
+                     (QStringList{"-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac"}));
         } else {
             // The clip's own sound, made beside its picture on the canvas.
             QVERIFY(instead.first().command.contains("pcm_s16le"));

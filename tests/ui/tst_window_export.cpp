@@ -174,8 +174,8 @@ private slots:
         QTRY_COMPARE(done_seen, 1);
 
         QCOMPARE(name_in_modal, QStringLiteral("gabung.mp4"));
-        // Two clips in "Mode Cepat": the modal said before MULAI that they are re-encoded.
-        QVERIFY(reencode_note_shown);
+        // Two clips of one format in "Mode Cepat" are copied: the modal says nothing of re-encoding.
+        QVERIFY(!reencode_note_shown);
         const QString out = QDir(out_dir).filePath("gabung.mp4");
         QCOMPARE(entries(out_dir), QStringList{"gabung.mp4"});
         QCOMPARE(m_previewed.last(), out);
@@ -437,9 +437,9 @@ private slots:
         w->hide();
     }
 
-    // What changes the result reaches the user in the window: two clips in "Mode Cepat" are
-    // re-encoded, and both the progress dialog and the result dialog say so in plain words; the
-    // log keeps the technical line.
+    // What changes the result reaches the user in the window: two clips of other formats in "Mode
+    // Cepat" are re-encoded, and both the progress dialog and the result dialog say so and why in
+    // plain words; the log keeps the technical line.
     void notices_reach_the_window()
     {
         const QString out_dir = m_dir.filePath("notices");
@@ -465,8 +465,8 @@ private slots:
         w->_start_export();
         QVERIFY(wait_for_end(*w));
         const QString said = QStringLiteral(
-            "\u26A0 Lebih dari 1 video: semua video di-encode ulang ke satu ukuran agar tersambung rapi (lebih lama "
-            "dari Mode Cepat).");
+            "\u26A0 Lebih dari 1 video (format suara berbeda): semua video di-encode ulang ke satu ukuran agar "
+            "tersambung rapi (lebih lama dari Mode Cepat).");
         QTRY_COMPARE(in_result, said);
         QCOMPARE(in_progress, said);
         QVERIFY(!in_result.contains("[Concat]"));
