@@ -46,6 +46,8 @@ constexpr Qt::WindowFlags DIALOG_FLAGS =
 constexpr int AUTO_PREVIEW_DELAY_MS = 150;
 // A question box narrower than this had its title cut by the window manager ("Batalk…xport?").
 constexpr int MESSAGE_BOX_MIN_WIDTH = 360;
+// "Export Selesai": wide enough for a name and a folder of the usual length.
+constexpr int DONE_DIALOG_WIDTH = 400;
 // The window manager frames a new window a moment after it is shown.
 constexpr int PLAYER_REPLACE_DELAY_MS = 250;
 
@@ -379,11 +381,13 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
     setWindowFlags(DIALOG_FLAGS);
     setWindowTitle(QStringLiteral("Export Selesai"));
     setModal(true);
-    setFixedWidth(400);
     setMinimumHeight(268);
     apply_window_icon(this);
 
     auto *layout = new QVBoxLayout(this);
+    // The layout sets the dialog's width from its contents (a fixed width on the dialog itself
+    // gave way to it, and long names and folders were cut at ~260 px): the place for the name
+    // and folder holds the width.
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->setSpacing(10);
@@ -406,6 +410,7 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
 
     location = new OutputLocationView(this);
     location->set_path(_output_path);
+    location->setMinimumWidth(DONE_DIALOG_WIDTH - 36);
     layout->addWidget(location);
 
     btn_folder = new QPushButton(QStringLiteral("Cek Folder Tempatnya"), this);

@@ -389,6 +389,21 @@ private slots:
         QVERIFY(central->findChildren<ConfettiBurstWidget *>().isEmpty());
     }
 
+    // The name and the folder of the result stay readable: the dialog had asked for 400 px but
+    // its layout shrank it to ~260, cutting an ordinary folder path.
+    void result_dialog_keeps_room_for_name_and_folder()
+    {
+        ExportDoneDialog dlg(result_file());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY2(dlg.width() >= 400, qPrintable(QString::number(dlg.width())));
+        dlg.set_notices({QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_vandrel_2.mp4 (file lama "
+                                        "tidak ditimpa).")});
+        QTest::qWait(50);
+        QVERIFY2(dlg.width() >= 400, qPrintable(QString::number(dlg.width())));
+        dlg.btn_close->click();
+    }
+
     void no_confetti_without_a_central_widget()
     {
         QWidget plain_parent;
