@@ -50,22 +50,19 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         step.share = std::max(step.output_seconds, 1.0) / ENCODE_STEP_SPEED;
         steps << step;
     }
-    if (built.pass_sound) {
+    // The clips' own sound made ahead: one pass of copied clips, or a re-encoded join's block.
+    const auto clip_sound = [&steps](const FFmpegCommand &command, double seconds) {
         JobStep sound;
         sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
-        sound.command = *built.pass_sound;
-        sound.output_seconds = built.pass_sound_seconds;
-        sound.share = std::max(built.pass_sound_seconds, 1.0) / SOUND_STEP_SPEED;
+        sound.command = command;
+        sound.output_seconds = seconds;
+        sound.share = std::max(seconds, 1.0) / SOUND_STEP_SPEED;
         steps << sound;
-    }
-    if (built.sound_block) {
-        JobStep sound;
-        sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
-        sound.command = *built.sound_block;
-        sound.output_seconds = built.block_seconds;
-        sound.share = std::max(built.block_seconds, 1.0) / SOUND_STEP_SPEED;
-        steps << sound;
-    }
+    };
+    if (built.pass_sound)
+        clip_sound(*built.pass_sound, built.pass_sound_seconds);
+    if (built.sound_block)
+        clip_sound(*built.sound_block, built.block_seconds);
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
