@@ -388,28 +388,38 @@ private slots:
         QCOMPARE(loop_names(), QStringLiteral("ABCD"));
         QCOMPARE(page->table->currentRow(), 2);
 
+        // What a menu offers is read as it opens, not by a timer that looks for the popup later:
+        // on a busy machine the popup had already closed again once (an activation change).
         QStringList offered;
+        const auto record_offer = [&offered](QMenu *menu) {
+            return connect(menu, &QMenu::aboutToShow, menu, [&offered, menu] {
+                for (QAction *action : menu->actions())
+                    offered << action->text();
+            });
+        };
+        record_offer(page->btn_down->menu());
         QTimer choose;
         connect(&choose, &QTimer::timeout, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
             choose.stop();
-            for (QAction *action : menu->actions())
-                offered << action->text();
             QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         });
         choose.start(20);
         QTest::keyClick(page->btn_down, Qt::Key_Down, Qt::AltModifier);
+        choose.stop();
         QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke bawah"), QStringLiteral("Pindah paling bawah")}));
         QCOMPARE(loop_names(), QStringLiteral("ABDC"));
         QCOMPARE(page->table->currentRow(), 3);
         // The same keys on the video page's button, whose menu is the same kind.
         offered.clear();
-        choose.start(20);
         w->main_tabs()->setCurrentIndex(0);
+        QMenu *video_menu = w->video_page()->btn_up->menu();
+        record_offer(video_menu);
+        QTimer::singleShot(20, video_menu, &QMenu::close);
         w->video_page()->btn_up->setFocus(Qt::TabFocusReason);
         QTest::keyClick(w->video_page()->btn_up, Qt::Key_Down, Qt::AltModifier);
         QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke atas"), QStringLiteral("Pindah paling atas")}));
