@@ -16,6 +16,7 @@
 #include "core/export_output.h"
 #include "core/ffprobe_utils.h"
 #include "core/number_format.h"
+#include "core/sound_block.h"
 #include "core/user_error.h"
 
 
@@ -34,22 +35,15 @@ const QString LOOP_LIST_NAME = QStringLiteral("loop_list.txt");
 const QString BLOCK_NAME = QStringLiteral("loop_picture_block.mp4");
 const QString BLOCK_LIST_NAME = QStringLiteral("loop_block_list.txt");
 
-// AAC works in frames of 1024 samples. An encode starts LEAD_FRAMES before the first frame it
-// keeps (the encoder's priming and its warm-up are dropped as packets) and runs RUN_OUT_FRAMES
-// past the last; the first kept packet decodes to the frame before the part, which the
-// repetition moves back by exactly one frame.
+// AAC works in frames of 1024 samples; the sound is encoded in parts of whole frames
+// (sound_block.h).
 constexpr qint64 AAC_FRAME = 1024;
-constexpr qint64 LEAD_FRAMES = 8;
-constexpr qint64 RUN_OUT_FRAMES = 4;
 // Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
 constexpr qint64 LOOP_SOUND_RATE = 48000;
 constexpr int LOOP_JOIN_RATE = 44100;
 // A block of whole cycles and whole AAC frames is made at least this long when the target
 // allows, so that the list that repeats it stays short for any target.
 constexpr qint64 MIN_BLOCK_SAMPLES = 30 * LOOP_SOUND_RATE;
-// From this length on, the sound is encoded in two parts side by side, each by its own FFmpeg
-// (one FFmpeg before version 7 encodes all its outputs on one core).
-constexpr qint64 TWO_PARTS_SAMPLES = 120 * LOOP_SOUND_RATE;
 // A concat list entry costs FFmpeg one opening and probing of its file (milliseconds for HD
 // H.264): beyond this many passes they are first copied into a block of passes.
 constexpr qint64 DIRECT_PASSES = 64;
@@ -283,34 +277,14 @@ GraphOutputs _sound_cycle_outputs(const SoundCycle &c, const QString &chain)
                 + QStringList{QStringLiteral("-map"), QStringLiteral("[shr]")} + _pcm_output(c.short_path)};
 }
 
-// The encoded sound: `frames` AAC frames from frame `first` on of the repeated cycle (frame f
-// holds samples [(f - 1) x 1024, f x 1024), the frame before the cycle's start included), cut
-// from an encode that starts LEAD_FRAMES earlier, so part after part plays as one continuous
-// encode would.
-struct SoundPart {
-    qint64 first = 0;
-    qint64 frames = 0;
-    QString path;
-};
-
+// The encoded sound: a part of the repeated cycle (sound_block.h), cut from an encode whose
+// lead-in comes from the end of the cycle before.
 QStringList _part_encode(const SoundCycle &c, const SoundPart &part, int input)
 {
-    const qint64 period = c.period();
-    const qint64 start = (((part.first - LEAD_FRAMES) * AAC_FRAME) % period + period) % period;
-    const qint64 end = start + (LEAD_FRAMES + part.frames + RUN_OUT_FRAMES) * AAC_FRAME;
-    return {QStringLiteral("-map"),
-            QStringLiteral("%1:a:0").arg(input),
-            QStringLiteral("-af"),
-            QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(start).arg(end),
-            QStringLiteral("-c:a"),
-            QStringLiteral("aac"),
-            QStringLiteral("-b:a"),
-            QStringLiteral("192k"),
-            QStringLiteral("-bsf:a"),
-            QStringLiteral("noise=drop=lt(n\\,%1)+gt(n\\,%2)").arg(LEAD_FRAMES).arg(part.frames + LEAD_FRAMES - 1),
-            QStringLiteral("-f"),
-            QStringLiteral("adts"),
-            part.path};
+    const SoundPartSpan span = sound_part_span(part, c.period());
+    return QStringList{QStringLiteral("-map"), QStringLiteral("%1:a:0").arg(input), QStringLiteral("-af"),
+                       QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(span.start).arg(span.end)}
+           + sound_part_encode_args(part, span.lead);
 }
 
 // Encodes the sound once and lists it for the repetition, which copies it: a block of whole
@@ -362,15 +336,11 @@ SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const
         frames = times * block / AAC_FRAME;
         repeats = (target + 2 * AAC_FRAME + frames * AAC_FRAME - 1) / (frames * AAC_FRAME);
     } else {
-        frames = (target + AAC_FRAME - 1) / AAC_FRAME + 1;
+        frames = sound_frames_for(target);
     }
 
-    QList<SoundPart> parts;
-    if (frames * AAC_FRAME >= TWO_PARTS_SAMPLES) {
-        parts << SoundPart{0, frames / 2, QString()} << SoundPart{frames / 2, frames - frames / 2, QString()};
-    } else {
-        parts << SoundPart{0, frames, QString()};
-    }
+    QList<SoundPart> parts =
+        split_sound_parts(frames, double(frames * AAC_FRAME) >= SOUND_TWO_PARTS_SECONDS * LOOP_SOUND_RATE ? 2 : 1);
     SoundPlan plan;
     plan.seconds = double(parts.first().frames * AAC_FRAME) / LOOP_SOUND_RATE;
     for (int i = 0; i < parts.size(); ++i) {
@@ -463,9 +433,7 @@ FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path,
 {
     FFmpegCommand cmd = _list_input(ffmpeg_path, list_path);
     if (sound) {
-        cmd << QStringLiteral("-itsoffset") << QStringLiteral("-") + format_fixed(double(AAC_FRAME) / LOOP_SOUND_RATE, 6)
-            << QStringLiteral("-f") << QStringLiteral("aac") << QStringLiteral("-i")
-            << QStringLiteral("concatf:") + sound->path << QStringLiteral("-map") << QStringLiteral("0:v:0")
+        cmd << sound_parts_input_args(sound->path, LOOP_SOUND_RATE) << QStringLiteral("-map") << QStringLiteral("0:v:0")
             << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c") << QStringLiteral("copy");
     } else {
         cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
