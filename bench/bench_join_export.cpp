@@ -3,7 +3,11 @@
 // entries), then the wall time of the real export and its speed (output seconds per wall
 // second; floor 60x on two cores), and the sync of picture and sound at the end of the result
 // (every flash of the marker clips with its beep within one frame).
-// Usage: bench_join_export [target_seconds=3600] [plan-only]
+// With a sound kind (`music`: background music under the clips' sound, `tracks`: two replacement
+// tracks, `both`: tracks and music), the export's sound is mixed and encoded: the job runs as
+// planned (two FFmpeg encoding the sound side by side) alternated `rounds` times with the same
+// job whose sound one FFmpeg encodes, each with its sound step's wall and CPU time.
+// Usage: bench_join_export [target_seconds=3600] [plan-only | music | tracks | both] [rounds=1]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,13 +62,72 @@ QString tail_of(const QString &path, const QString &dir, double seconds)
     return tail;
 }
 
+struct Run {
+    bool ok = false;
+    double wall = 0.0;
+    double cpu = 0.0;          // every FFmpeg the job ran
+    double sound_wall = 0.0;   // the step that mixes and encodes the sound
+    QString output;
+};
+
+double children_cpu()
+{
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_utime.tv_sec + children.ru_stime.tv_sec
+           + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
+}
+
+Run run_export(const PreparedJoinJob &job, const QString &temp_dir, const QString &ffprobe)
+{
+    ExportJob export_job(join_export_plan(job, JobTempFolder::create(temp_dir), ffprobe));
+    Run run;
+    QString message;
+    JobStatus status = JobStatus::Pending;
+    QEventLoop loop;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus s, const QString &text) {
+        status = s;
+        message = text;
+        loop.quit();
+    });
+    // The sound step runs from its status until the next one.
+    QElapsedTimer step_timer;
+    QString current;
+    QObject::connect(&export_job, &ExportJob::progress_signal, [&](int, const QString &text) {
+        if (text == current)
+            return;
+        if (current.contains(JOIN_STEP_SOUND_TEXT) && !current.contains(JOIN_STEP_CLIP_SOUND_TEXT))
+            run.sound_wall += step_timer.nsecsElapsed() / 1e9;
+        current = text;
+        step_timer.start();
+    });
+    const double cpu_before = children_cpu();
+    QElapsedTimer timer;
+    timer.start();
+    export_job.start();
+    loop.exec();
+    run.wall = timer.nsecsElapsed() / 1e9;
+    run.cpu = children_cpu() - cpu_before;
+    if (status != JobStatus::Done) {
+        std::printf("export failed after %.1f s: %s\n", run.wall, qPrintable(message.right(400)));
+        return run;
+    }
+    run.ok = true;
+    run.output = export_job.output_path();
+    return run;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const double target = argc > 1 ? std::max(1.0, atof(argv[1])) : 3600.0;
-    const bool plan_only = argc > 2 && QByteArray(argv[2]) == "plan-only";
+    const QByteArray kind = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const bool plan_only = kind == "plan-only";
+    const bool music = kind == "music" || kind == "both";
+    const bool tracks = kind == "tracks" || kind == "both";
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 1;
     QTemporaryDir dir;
     const QString ffprobe = test_media::ffprobe_path();
 
@@ -75,6 +138,23 @@ int main(int argc, char *argv[])
     QDir().mkpath(inputs.temp_dir);
     for (const QString &clip : {test_media::marker_clip(2.0), test_media::marker_clip(3.0)})
         inputs.videos << build_video_item(ffprobe, clip);
+    // Songs as people bring them: MP3 at 44.1 kHz and AAC at 48 kHz, a few minutes each, music
+    // of its own length looped under the whole join.
+    const auto song = [&](const QString &name, const QString &source, const QStringList &codec) {
+        return test_media::make(name, QStringList{"-f", "lavfi", "-i", source} + codec);
+    };
+    if (tracks) {
+        inputs.audios << build_audio_item(ffprobe, song("lagu1.mp3", "anoisesrc=c=pink:r=44100:a=0.2:d=200",
+                                                       {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}));
+        inputs.audios << build_audio_item(ffprobe, song("lagu2.m4a", "sine=f=330:r=48000:d=170",
+                                                       {"-ac", "2", "-c:a", "aac", "-b:a", "160k"}));
+    }
+    if (music) {
+        const AudioItem a = build_audio_item(ffprobe, song("musik.mp3", "anoisesrc=c=brown:r=44100:a=0.3:d=240",
+                                                           {"-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k"}));
+        inputs.backsounds << BacksoundItem{a.path, a.name, a.duration, a.audio_codec};
+        inputs.settings.backsound_enabled = true;
+    }
     inputs.settings.output_dir = dir.path();
     inputs.settings.output_name = QStringLiteral("gabung.mp4");
     inputs.settings.mode_proses = ProcessMode::Fast;   // two clips: re-encoded all the same
@@ -95,34 +175,35 @@ int main(int argc, char *argv[])
     if (plan_only)
         return 0;
 
-    ExportJob export_job(join_export_plan(job, JobTempFolder::create(inputs.temp_dir), ffprobe));
-    QString message;
-    JobStatus status = JobStatus::Pending;
-    QEventLoop loop;
-    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus s, const QString &text) {
-        status = s;
-        message = text;
-        loop.quit();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    export_job.start();
-    loop.exec();
-    const double wall = timer.nsecsElapsed() / 1e9;
-    if (status != JobStatus::Done) {
-        std::printf("export failed after %.1f s: %s\n", wall, qPrintable(message.right(400)));
-        return 1;
+    Run run;
+    if (music || tracks) {
+        JoinJobInputs single = inputs;
+        single.sound_processes = 1;
+        const PreparedJoinJob one = prepare_join_job(single);
+        for (int r = 0; r < rounds; ++r) {
+            for (const auto &[name, planned] : {std::pair{"one FFmpeg for the sound", &one},
+                                                 std::pair{"sound in parts side by side", &job}}) {
+                run = run_export(*planned, inputs.temp_dir, ffprobe);
+                if (!run.ok)
+                    return 1;
+                const double length = test_media::probe_duration(run.output);
+                std::printf("round %d, %s: %.1f s wall, %.1fx real time (floor 60x); sound step %.1f s wall, "
+                            "%.1fx; FFmpeg CPU %.1f s\n",
+                            r + 1, name, run.wall, length / run.wall, run.sound_wall, length / run.sound_wall,
+                            run.cpu);
+                std::fflush(stdout);
+                QFile::remove(run.output);
+            }
+        }
+        return 0;
     }
-    // The CPU time of every FFmpeg the job ran: on a shared machine the wall time also holds
-    // the time other processes had the cores.
-    struct rusage children {};
-    getrusage(RUSAGE_CHILDREN, &children);
-    const double cpu = children.ru_utime.tv_sec + children.ru_stime.tv_sec
-                       + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
-    const QString out = export_job.output_path();
+    run = run_export(job, inputs.temp_dir, ffprobe);
+    if (!run.ok)
+        return 1;
+    const QString out = run.output;
     const double length = test_media::probe_duration(out);
     std::printf("export: %.1f s wall, output %.1f s, %.1fx real time (floor 60x), %.1f MiB; FFmpeg CPU %.1f s\n",
-                wall, length, length / wall, QFileInfo(out).size() / 1048576.0, cpu);
+                run.wall, length, length / run.wall, QFileInfo(out).size() / 1048576.0, run.cpu);
 
     const QString tail = tail_of(out, dir.path(), 8.0);
     if (tail.isEmpty())

@@ -124,6 +124,81 @@ struct SoundInputs {
     QString bg_volume;
 };
 
+// The sound an export writes beside the copied picture list (input 0), as inputs after it, a
+// graph that ends in [aout] (or none) and the stream mapped.
+struct ExportSound {
+    QStringList inputs;
+    QString graph;
+    QString map;           // empty: no sound
+    bool encode = false;   // encoded to AAC; else copied
+    int rate = 0;          // samples a second of what is encoded; 0 unknown
+};
+
+// A long encoded sound is made ahead in parts side by side (sound_block.h): this share of
+// the frames goes to the first part, which reads its inputs from their start, while the others
+// also filter all the sound before theirs.
+constexpr double FIRST_PART_SHARE = 0.55;
+
+// The command that writes the output from `picture` (FFmpeg, its options and the picture list,
+// input 0) and `sound`, cut to `seconds` when above 0. A long encoded sound of known rate is
+// made ahead as AAC parts, each by an FFmpeg of its own that reads the same inputs (the
+// picture's left unread) and cuts its own frames from the same sound, and the export copies
+// them; `tail` goes before the length and the output.
+void _finish_export(const JoinCommandOptions &o, const FFmpegCommand &picture, const ExportSound &sound,
+                    double seconds, const QStringList &tail, FfmpegCommandResult &result)
+{
+    FFmpegCommand main = picture;
+    const bool parts =
+        sound.encode && sound.rate > 0 && seconds >= SOUND_TWO_PARTS_SECONDS && o.sound_processes > 0;
+    if (parts) {
+        const qint64 samples = qint64(std::ceil(seconds * sound.rate));
+        QList<SoundPart> list = split_sound_parts(sound_frames_for(samples), o.sound_processes, FIRST_PART_SHARE);
+        const QDir temp(o.temp_dir);
+        FFmpegCommand reading = picture;
+        // The parts read the picture list only for the sound it may hold.
+        reading.insert(reading.lastIndexOf(QStringLiteral("-i")), QStringLiteral("-vn"));
+        reading += sound.inputs;
+        for (int i = 0; i < list.size(); ++i) {
+            SoundPart &part = list[i];
+            part.path = temp.filePath(JOIN_SOUND_PART_NAME.arg(i + 1));
+            const SoundPartSpan span = sound_part_span(part);
+            const QString cut = QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(span.start).arg(span.end);
+            FFmpegCommand command = reading;
+            if (sound.graph.isEmpty())
+                command += {"-map", sound.map, "-af", cut};
+            else
+                command += {"-filter_complex", sound.graph + QStringLiteral(";[aout]") + cut + QStringLiteral("[apart]"),
+                            "-map", "[apart]"};
+            command += sound_part_encode_args(part, span.lead);
+            result.sound_parts << command;
+            result.sound_part_paths << part.path;
+            result.temp_files << part.path;
+        }
+        result.sound_parts_seconds = double(list.first().frames * 1024) / sound.rate;
+        result.sound_parts_list_path = temp.filePath(JOIN_SOUND_PARTS_LIST_NAME);
+        main += sound_parts_input_args(result.sound_parts_list_path, sound.rate);
+        main += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
+    } else {
+        main += sound.inputs;
+        if (!sound.graph.isEmpty())
+            main += {"-filter_complex", sound.graph};
+        main += {"-map", "0:v:0"};
+        if (!sound.map.isEmpty())
+            main += {"-map", sound.map};
+        if (sound.map.isEmpty())
+            main += {"-c:v", "copy", "-an"};
+        else if (sound.encode)
+            main += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+        else
+            main += {"-c", "copy"};
+    }
+    main += tail;
+    if (seconds > 0)
+        main += {"-t", format_shortest_decimal(seconds)};
+    main += with_mp4_suffix(o.output_path);
+    result.main = main;
+}
+
 // Frames of a clip on the canvas: its length at the tier's rate, at least one.
 int _clip_frames(double seconds, int fps)
 {
@@ -178,8 +253,14 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
     QList<VideoItem> sequence = o.videos;
     if (sequence.isEmpty() && o.video_paths) {
         // Paths without records: each is taken to last one second and to have sound.
-        for (const QString &path : *o.video_paths)
-            sequence << VideoItem{path, path, 1.0, QStringLiteral("-"), QStringLiteral("-"), true};
+        for (const QString &path : *o.video_paths) {
+            VideoItem item;
+            item.path = path;
+            item.name = path;
+            item.duration = 1.0;
+            item.has_audio = true;
+            sequence << item;
+        }
     }
 
     QHash<QString, int> clip_of_path;
@@ -246,8 +327,9 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
 
     // -copyts keeps the list's own timing; -auto_convert 0 spares a useless rewrite of every
     // H.264 packet.
-    FFmpegCommand args{o.ffmpeg_path, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
-                       "-i", o.video_list_path};
+    const FFmpegCommand picture{o.ffmpeg_path, "-y", "-copyts", "-auto_convert", "0", "-f", "concat", "-safe", "0",
+                                "-i", o.video_list_path};
+    ExportSound sound;
     int next_input = 1;
     int clip_sound_input = -1;
     int joined_input = -1;
@@ -255,46 +337,37 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
     if (keep_clip_sound) {
         result.sound_list_path = temp.filePath(JOIN_SOUND_LIST_NAME);
         clip_sound_input = next_input++;
-        args += {"-f", "concat", "-safe", "0", "-i", result.sound_list_path};
+        sound.inputs += {"-f", "concat", "-safe", "0", "-i", result.sound_list_path};
     }
     if (!s.joined_audio.isEmpty()) {
         joined_input = next_input++;
-        args += {"-stream_loop", "-1", "-i", s.joined_audio};
+        sound.inputs += {"-stream_loop", "-1", "-i", s.joined_audio};
     }
     if (!s.backsound.isEmpty()) {
         bg_input = next_input++;
-        args += {"-stream_loop", "-1", "-i", s.backsound};
+        sound.inputs += {"-stream_loop", "-1", "-i", s.backsound};
     }
 
-    QString graph;
-    QString sound_map;
     if (joined_input >= 0 && bg_input >= 0) {
-        graph = _mix_chain(QStringLiteral("[%1:a]").arg(joined_input), s.main_volume, bg_input, s.bg_volume);
+        sound.graph = _mix_chain(QStringLiteral("[%1:a]").arg(joined_input), s.main_volume, bg_input, s.bg_volume);
     } else if (joined_input >= 0) {
-        graph = QStringLiteral("[%1:a]").arg(joined_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
-                + s.main_volume + QStringLiteral("[aout]");
+        sound.graph = QStringLiteral("[%1:a]").arg(joined_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
+                      + s.main_volume + QStringLiteral("[aout]");
     } else if (bg_input >= 0 && keep_clip_sound) {
-        graph = _clip_sound_with_music(QStringLiteral("[%1:a]").arg(clip_sound_input), bg_input, s.bg_volume);
+        sound.graph = _clip_sound_with_music(QStringLiteral("[%1:a]").arg(clip_sound_input), bg_input, s.bg_volume);
     } else if (bg_input >= 0) {
-        graph = QStringLiteral("[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
-                + s.bg_volume + QStringLiteral("[aout]");
+        sound.graph = QStringLiteral("[%1:a]").arg(bg_input) + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=")
+                      + s.bg_volume + QStringLiteral("[aout]");
     } else if (keep_clip_sound) {
-        sound_map = QStringLiteral("%1:a:0").arg(clip_sound_input);
+        sound.map = QStringLiteral("%1:a:0").arg(clip_sound_input);
+        sound.rate = CLIP_SOUND_RATE;
     }
-    if (!graph.isEmpty()) {
-        args += {"-filter_complex", graph};
-        sound_map = QStringLiteral("[aout]");
+    if (!sound.graph.isEmpty()) {
+        sound.map = QStringLiteral("[aout]");
+        sound.rate = MIX_SOUND_RATE;
     }
-    args += {"-map", "0:v:0"};
-    if (!sound_map.isEmpty())
-        args += {"-map", sound_map, "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
-    else
-        args += {"-c:v", "copy", "-an"};
-    args += {"-movflags", "+faststart"};
-    if (o.target_duration > 0)
-        args += {"-t", format_shortest_decimal(o.target_duration)};
-    args += with_mp4_suffix(o.output_path);
-    result.main = args;
+    sound.encode = !sound.map.isEmpty();
+    _finish_export(o, picture, sound, o.target_duration, {"-movflags", "+faststart"}, result);
 }
 
 bool _none_has_sound(const QList<VideoItem> &videos)
@@ -337,63 +410,57 @@ FFmpegCommand _pass_sound_command(const JoinCommandOptions &o, const QString &ou
     return cmd;
 }
 
-QStringList _concat_demuxer_command(const JoinCommandOptions &o, const SoundInputs &s, const QString &pass_sound,
-                                    double list_seconds)
+void _concat_demuxer_export(const JoinCommandOptions &o, const SoundInputs &s, const QString &pass_sound,
+                            double list_seconds, FfmpegCommandResult &result)
 {
     const int track = o.videos.isEmpty() ? 0 : o.videos.first().chosen_sound_track;
     // PCM from a camera, or any sound MP4 cannot hold, is encoded while the picture is copied.
     const bool encode_sound = std::any_of(o.videos.cbegin(), o.videos.cend(), [](const VideoItem &v) {
         return v.has_audio && v.audio_codec != QLatin1String("-") && !sound_copies_into_mp4(v.audio_codec);
     });
-    QStringList args{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
+    const FFmpegCommand picture{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i", o.video_list_path};
     const bool joined = !s.joined_audio.isEmpty();
     const bool bg = !s.backsound.isEmpty();
     const bool seams = !pass_sound.isEmpty();
+    ExportSound sound;
     QString clip_sound = QStringLiteral("[0:a:%1]").arg(track);
     if (seams) {
-        args += {"-stream_loop", "-1", "-i", pass_sound};
+        sound.inputs += {"-stream_loop", "-1", "-i", pass_sound};
         clip_sound = QStringLiteral("[1:a]");
     }
     const int bg_input = seams ? 2 : 1;
     if (joined && bg) {
-        args += {"-stream_loop", "-1", "-i", s.joined_audio, "-stream_loop", "-1", "-i", s.backsound,
-                 "-filter_complex", _mix_chain(QStringLiteral("[1:a]"), s.main_volume, 2, s.bg_volume),
-                 "-map", "0:v:0", "-map", "[aout]"};
+        sound.inputs += {"-stream_loop", "-1", "-i", s.joined_audio, "-stream_loop", "-1", "-i", s.backsound};
+        sound.graph = _mix_chain(QStringLiteral("[1:a]"), s.main_volume, 2, s.bg_volume);
     } else if (joined) {
-        args += {"-stream_loop", "-1", "-i", s.joined_audio, "-filter_complex",
-                 QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.main_volume
-                     + QStringLiteral("[aout]"),
-                 "-map", "0:v:0", "-map", "[aout]"};
+        sound.inputs += {"-stream_loop", "-1", "-i", s.joined_audio};
+        sound.graph = QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.main_volume
+                      + QStringLiteral("[aout]");
     } else if (bg && _none_has_sound(o.videos)) {
         // Clips without sound: the music becomes the sound (there is nothing to mix it under).
-        args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.bg_volume
-                     + QStringLiteral("[aout]"),
-                 "-map", "0:v:0", "-map", "[aout]"};
+        sound.inputs += {"-stream_loop", "-1", "-i", s.backsound};
+        sound.graph = QStringLiteral("[1:a]") + AUDIO_NORMALIZE_FILTER + QStringLiteral(",volume=") + s.bg_volume
+                      + QStringLiteral("[aout]");
     } else if (bg) {
-        args += {"-stream_loop", "-1", "-i", s.backsound, "-filter_complex",
-                 _clip_sound_with_music(clip_sound, bg_input, s.bg_volume), "-map", "0:v:0", "-map", "[aout]"};
-    } else if (o.mute_audio_asli) {
-        args += {"-map", "0:v:0"};
-    } else {
+        sound.inputs += {"-stream_loop", "-1", "-i", s.backsound};
+        sound.graph = _clip_sound_with_music(clip_sound, bg_input, s.bg_volume);
+    } else if (!o.mute_audio_asli) {
         // The picture and the one sound track chosen; a camera's timecode or a file's other
         // languages and subtitles would otherwise follow FFmpeg's own pick, or fail MP4.
-        args += {"-map", "0:v:0", "-map", seams ? QStringLiteral("1:a:0") : QStringLiteral("0:a:%1?").arg(track)};
+        sound.map = seams ? QStringLiteral("1:a:0") : QStringLiteral("0:a:%1?").arg(track);
+        sound.encode = encode_sound || seams;
+        // The pass sound is made at the clips' rate; a clip's own is whatever it is.
+        sound.rate = seams ? CLIP_SOUND_RATE : 0;
     }
-
-    if (joined || bg || (!o.mute_audio_asli && (encode_sound || seams)))
-        args += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
-    else if (o.mute_audio_asli)
-        args += {"-c:v", "copy"};
-    else
-        args += {"-c", "copy"};
+    if (!sound.graph.isEmpty()) {
+        sound.map = QStringLiteral("[aout]");
+        sound.encode = true;
+        sound.rate = MIX_SOUND_RATE;
+    }
     // The looped pass sound never ends by itself: the list's pictures set the length.
     const double seconds = o.target_duration > 0 ? (seams ? std::min(o.target_duration, list_seconds) : o.target_duration)
                                                  : (seams ? list_seconds : 0.0);
-    if (seconds > 0)
-        args += {"-t", format_shortest_decimal(seconds)};
-    args += with_mp4_suffix(o.output_path);
-    return args;
+    _finish_export(o, picture, sound, seconds, {}, result);
 }
 
 } // namespace
@@ -587,6 +654,7 @@ FFmpegJob FfmpegCommandResult::commands() const
         job << *pass_sound;
     if (sound_block)
         job << *sound_block;
+    job += sound_parts;
     job << main;
     return job;
 }
@@ -678,6 +746,6 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
             result.temp_files << pass_sound;
         }
     }
-    result.main = _concat_demuxer_command(options, sound, pass_sound, list_seconds);
+    _concat_demuxer_export(options, sound, pass_sound, list_seconds, result);
     return result;
 }

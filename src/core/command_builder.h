@@ -107,6 +107,9 @@ struct JoinCommandOptions {
     int backsound_volume = 30;
     std::optional<QStringList> video_paths;
     bool force_normalize = false;
+    // FFmpeg processes that encode a long sound side by side (one FFmpeg before version 7
+    // encodes on one core); 1 encodes it in one piece.
+    int sound_processes = 2;
 };
 
 // One distinct clip of a re-encoded join, brought onto the canvas once: its picture as exactly
@@ -141,6 +144,12 @@ struct FfmpegCommandResult {
     QString block_list_path;
     int block_count = 0;
     double block_seconds = 0.0;               // the sound the block step decodes and encodes
+    // A long encoded sound made ahead in AAC parts side by side (sound_block.h): the first part's
+    // command, then the ones that run beside it; the export copies them from a plain list.
+    QList<FFmpegCommand> sound_parts;
+    QStringList sound_part_paths;
+    QString sound_parts_list_path;            // empty: no parts
+    double sound_parts_seconds = 0.0;         // the sound the first part writes
     int repeat = 1;                           // passes of the whole clip sequence
     double round_seconds = 0.0;               // re-encoded: one pass of the sequence on the canvas
     // The commands in the order they run.
@@ -161,5 +170,7 @@ inline const QString JOIN_SOUND_LIST_NAME = QStringLiteral("clip_sound_list.txt"
 inline const QString JOIN_SOUND_BLOCK_NAME = QStringLiteral("clip_sound_block.aac");
 inline const QString JOIN_PASS_SOUND_NAME = QStringLiteral("clip_sound_pass.flac");
 inline const QString JOIN_SOUND_BLOCK_LIST_NAME = QStringLiteral("clip_sound_blocks.txt");
+inline const QString JOIN_SOUND_PART_NAME = QStringLiteral("join_sound_part%1.aac");
+inline const QString JOIN_SOUND_PARTS_LIST_NAME = QStringLiteral("join_sound_parts.txt");
 
 FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options);

@@ -63,13 +63,22 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         clip_sound(*built.pass_sound, built.pass_sound_seconds);
     if (built.sound_block)
         clip_sound(*built.sound_block, built.block_seconds);
+    if (!built.sound_parts.isEmpty()) {
+        // Its parts run side by side: the step lasts about as long as the first one.
+        JobStep sound;
+        sound.status_text = JOIN_STEP_SOUND_TEXT;
+        sound.command = built.sound_parts.first();
+        sound.side_commands = built.sound_parts.mid(1);
+        sound.output_seconds = built.sound_parts_seconds;
+        sound.share = std::max(built.sound_parts_seconds, 1.0) / SOUND_STEP_SPEED;
+        steps << sound;
+    }
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
     const double length = std::max(options.target_duration, 1.0);
-    // A re-encoded join's export, or a copied one of several clips, copies the picture and
-    // encodes only the sound.
-    main.share = length / (built.clips.isEmpty() && !built.pass_sound ? COPY_STEP_SPEED : SOUND_STEP_SPEED);
+    // The export copies the picture; it costs time only where it encodes the sound.
+    main.share = length / (built.main.contains(QStringLiteral("-c:a")) ? SOUND_STEP_SPEED : COPY_STEP_SPEED);
     steps << main;
     return steps;
 }
@@ -375,6 +384,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     o.backsound_volume = settings.backsound_volume;
     o.video_paths = repeated_video_paths(inputs.videos, target_duration);
     o.force_normalize = job.encoder.force_normalize;
+    o.sound_processes = inputs.sound_processes;
 
     const double audio_seconds = total_audio_duration(job.audios);
     const FfmpegCommandResult built = build_ffmpeg_command(o);
@@ -389,11 +399,15 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     job.block_list_path = built.block_list_path;
     job.block_path = built.block_path;
     job.block_count = built.block_count;
+    job.sound_parts_list_path = built.sound_parts_list_path;
+    job.sound_part_paths = built.sound_part_paths;
     job.temp_files = QStringList{job.video_list_path};
     if (!job.sound_list_path.isEmpty())
         job.temp_files << job.sound_list_path;
     if (!job.block_list_path.isEmpty())
         job.temp_files << job.block_list_path;
+    if (!job.sound_parts_list_path.isEmpty())
+        job.temp_files << job.sound_parts_list_path;
     job.temp_files << built.temp_files;
     if (music) {
         // Only as much music as the export lasts; the export loops it when it is shorter.
@@ -416,8 +430,25 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         JoinCommandOptions without = o;
         without.backsound_path.reset();
         without.mute_audio_asli = replace_audio;
-        const JobSteps instead = export_steps(build_ffmpeg_command(without), without, audio_seconds);
+        const FfmpegCommandResult built_without = build_ffmpeg_command(without);
+        const JobSteps instead = export_steps(built_without, without, audio_seconds);
         step.instead_if_skipped.assign(instead.cbegin(), instead.cend());
+        // The lists the export without music reads are written with the others (same names in
+        // the same folder), so either way can run.
+        if (job.block_list_path.isEmpty() && !built_without.block_list_path.isEmpty()) {
+            job.block_list_path = built_without.block_list_path;
+            job.block_path = built_without.block_path;
+            job.block_count = built_without.block_count;
+            job.temp_files << job.block_list_path;
+        }
+        if (job.sound_parts_list_path.isEmpty() && !built_without.sound_parts_list_path.isEmpty()) {
+            job.sound_parts_list_path = built_without.sound_parts_list_path;
+            job.sound_part_paths = built_without.sound_part_paths;
+            job.temp_files << job.sound_parts_list_path;
+        }
+        for (const QString &path : built_without.temp_files)
+            if (!job.temp_files.contains(path))
+                job.temp_files << path;
         job.steps.prepend(step);
         // The music join writes its file even when it fails half-way.
         job.temp_files << job.backsound_output_path;
@@ -491,6 +522,8 @@ void write_join_lists(const PreparedJoinJob &job)
         write_concat_list(job.sound_list_entries, job.sound_list_path);
     if (!job.block_list_path.isEmpty())
         write_sound_block_list(job.block_list_path, job.block_path, job.block_count);
+    if (!job.sound_parts_list_path.isEmpty())
+        write_sound_parts_list(job.sound_parts_list_path, job.sound_part_paths);
 }
 
 ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,

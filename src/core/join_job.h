@@ -35,6 +35,8 @@ inline const QString JOIN_STEP_MUSIC_TEXT = QStringLiteral("Menyiapkan musik lat
 inline const QString JOIN_STEP_EXPORT_TEXT = QStringLiteral("Export");
 // Each distinct clip of a re-encoded join brought onto the canvas ("Menyiapkan klip 2/3").
 inline const QString JOIN_STEP_CLIP_TEXT = QStringLiteral("Menyiapkan klip");
+// A long export's whole sound made ahead in parts side by side, to be copied.
+inline const QString JOIN_STEP_SOUND_TEXT = QStringLiteral("Menyiapkan suara");
 // The clips' sound of a long re-encoded join made once, to be copied.
 inline const QString JOIN_STEP_CLIP_SOUND_TEXT = QStringLiteral("Menyiapkan suara klip");
 
@@ -64,6 +66,7 @@ struct JoinJobInputs {
     JoinSettings settings;
     EncoderStatus encoder_status;        // the stored detection result; empty = none yet (the CPU default is used)
     QRandomGenerator *rng = nullptr;     // shuffle source; nullptr = QRandomGenerator::global()
+    int sound_processes = 2;             // JoinCommandOptions::sound_processes
 };
 
 // Background music active: switch on and at least one file listed.
@@ -146,6 +149,8 @@ struct PreparedJoinJob {
     QString block_list_path;            // the sound block's plain list (empty: none)
     QString block_path;
     int block_count = 0;
+    QString sound_parts_list_path;      // a long sound's AAC parts, read back as one (empty: none)
+    QStringList sound_part_paths;
     QStringList audio_list_entries;     // the replacement tracks' paths in final order
     int repeat = 1;                     // passes of the whole clip sequence
     QList<AudioItem> audios;            // final audio order (shuffled when asked)

@@ -17,12 +17,15 @@ namespace {
 // AAC works in frames of 1024 samples; the first frame of a block stands in for the encoder's
 // priming frame, which the repetition shifts back by exactly one frame.
 constexpr qint64 AAC_FRAME = 1024;
-constexpr qint64 BLOCK_LEAD_IN = 8 * AAC_FRAME;
-constexpr qint64 BLOCK_RUN_OUT = 4 * AAC_FRAME;
-// Frames a part's encode starts before its first one (the encoder settles on the same sound)
-// and runs on after its last (the last kept frame's overlap is encoded from real sound).
-constexpr qint64 PART_LEAD_FRAMES = 8;
+// Frames an encode starts before the first one it keeps and runs on after its last. FFmpeg's
+// AAC encoder takes about two seconds to settle on a sound (a pure tone is coded some 15 dB
+// worse meanwhile): after 8 frames a part's start still showed it; after 128 (2.7 s at 48 kHz)
+// a part continues as one encode would. The run-out encodes the last kept frame's overlap
+// from real sound.
+constexpr qint64 PART_LEAD_FRAMES = 128;
 constexpr qint64 PART_RUN_OUT_FRAMES = 4;
+constexpr qint64 BLOCK_LEAD_IN = PART_LEAD_FRAMES * AAC_FRAME;
+constexpr qint64 BLOCK_RUN_OUT = PART_RUN_OUT_FRAMES * AAC_FRAME;
 // Longest cycle whose sound is held in memory to make a block (about 45 MB of samples).
 constexpr qint64 BLOCK_MAX_CYCLE_SAMPLES = 120 * SOUND_BLOCK_RATE;
 
@@ -55,12 +58,8 @@ QString sound_block_filter(const SoundBlock &b)
 
 QStringList sound_block_encode_args(const SoundBlock &b, const QString &block_path)
 {
-    return {QStringLiteral("-ac"),    QStringLiteral("2"),
-            QStringLiteral("-c:a"),   QStringLiteral("aac"),
-            QStringLiteral("-b:a"),   QStringLiteral("192k"),
-            QStringLiteral("-bsf:a"), QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(b.frames + 7),
-            QStringLiteral("-f"),     QStringLiteral("adts"),
-            block_path};
+    return QStringList{QStringLiteral("-ac"), QStringLiteral("2")}
+           + sound_part_encode_args(SoundPart{0, b.frames, block_path}, PART_LEAD_FRAMES);
 }
 
 QStringList sound_block_input_args(const QString &block_list_path)

@@ -439,16 +439,34 @@ private slots:
             "[0:a]" + NORM + ",atrim=end_sample=6615000,asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1,apad,"
             "atrim=end_sample=6615000[aout]",
             "-map", "[aout]", "-c:a", "flac", JOINED};
+        // From two minutes on, the sound is made ahead in two parts side by side (6,461 AAC frames
+        // at 44.1 kHz, the first 55 % in the first part, which reads the sound from its start),
+        // each cut from the same mixed sound; the export copies picture and parts.
+        const QString part1 = "/tmp/app/temp/join_sound_part1.aac";
+        const QString part2 = "/tmp/app/temp/join_sound_part2.aac";
+        const QStringList reading{"/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-vn", "-i",
+                                  "/tmp/app/temp/video_list.txt", "-stream_loop", "-1", "-i", JOINED,
+                                  "-filter_complex"};
+        const QString mix = "[1:a]" + NORM + ",volume=1.0[aout];[aout]";
+        const QStringList sound1 = reading + QStringList{
+            mix + "atrim=start_sample=0:end_sample=3643392[apart]", "-map", "[apart]", "-c:a", "aac", "-b:a", "192k",
+            "-bsf:a", "noise=drop=lt(n\\,0)+gt(n\\,3553)", "-f", "adts", part1};
+        const QStringList sound2 = reading + QStringList{
+            mix + "atrim=start_sample=3508224:end_sample=6620160[apart]", "-map", "[apart]", "-c:a", "aac", "-b:a",
+            "192k", "-bsf:a", "noise=drop=lt(n\\,128)+gt(n\\,3034)", "-f", "adts", part2};
         const QStringList main{
             "/opt/ff/ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", "/tmp/app/temp/video_list.txt",
-            "-stream_loop", "-1", "-i", JOINED, "-filter_complex", "[1:a]" + NORM + ",volume=1.0[aout]",
-            "-map", "0:v:0", "-map", "[aout]", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-            "-t", "150.0", "/out/hasil.mp4"};
+            "-itsoffset", "-0.023220", "-f", "aac", "-i", "concatf:/tmp/app/temp/join_sound_parts.txt",
+            "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-t", "150.0", "/out/hasil.mp4"};
         QCOMPARE(r.audio_join.value_or(QStringList()), audio_join);
+        QCOMPARE(r.sound_parts, (FFmpegJob{sound1, sound2}));
         QCOMPARE(r.main, main);
-        // The tracks are joined before the export reads them.
-        QCOMPARE(r.commands(), (FFmpegJob{audio_join, main}));
-        QCOMPARE(r.temp_files, QStringList{JOINED});
+        // The tracks are joined before the parts read them, and the parts made before the export.
+        QCOMPARE(r.commands(), (FFmpegJob{audio_join, sound1, sound2, main}));
+        QCOMPARE(r.sound_part_paths, (QStringList{part1, part2}));
+        QCOMPARE(r.sound_parts_list_path, QStringLiteral("/tmp/app/temp/join_sound_parts.txt"));
+        QCOMPARE(r.sound_parts_seconds, 3554 * 1024 / 44100.0);
+        QCOMPARE(r.temp_files, (QStringList{JOINED, part1, part2}));
         QCOMPARE(r.video_list_entries, *o.video_paths);
         QVERIFY(r.clips.isEmpty());
     }
@@ -654,7 +672,7 @@ private slots:
             << QStringList{"-stream_loop", "-1", "-i", bs, "-filter_complex",
                            "[0:a:0]" + NORM + ",volume=1.0[avid];[1:a]" + NORM + ",volume=0.3[abs];[avid][abs]" + mix_tail}
                    + maps;
-        QTest::newRow("neither, muted") << false << false << true << QStringList{"-map", "0:v:0", "-c:v", "copy"};
+        QTest::newRow("neither, muted") << false << false << true << QStringList{"-map", "0:v:0", "-c:v", "copy", "-an"};
         // The picture and the chosen sound track only: a camera's timecode or a second language
         // is not left to FFmpeg's own pick.
         QTest::newRow("neither") << false << false << false << QStringList{"-map", "0:v:0", "-map", "0:a:0?", "-c", "copy"};

@@ -382,6 +382,79 @@ private slots:
         QVERIFY2(m.longest_silence < 0.05, qPrintable(QString::number(m.longest_silence)));
     }
 
+    // A sound of two minutes or more is mixed and encoded in two parts side by side and read
+    // back as one: a replacement tone comes out as the same unbroken wave, sample for sample
+    // (a slip of one sample at the parts' cut would leave a residue 25 dB under the tone), in
+    // a re-encoded and a copied join alike; the clips' own sound under music keeps every beep
+    // with its flash across the cut.
+    void a_long_sound_in_parts_plays_as_one_data()
+    {
+        QTest::addColumn<ProcessMode>("mode");
+        QTest::addColumn<bool>("music");
+        QTest::newRow("replacement tone, re-encoded") << ProcessMode::Encode << false;
+        QTest::newRow("replacement tone, copied") << ProcessMode::Fast << false;
+        QTest::newRow("clips' sound under music, re-encoded") << ProcessMode::Encode << true;
+    }
+    void a_long_sound_in_parts_plays_as_one()
+    {
+        QFETCH(ProcessMode, mode);
+        QFETCH(bool, music);
+        constexpr int seconds = 125;
+        JoinJobInputs inputs;
+        inputs.videos = {probed_video(test_media::marker_clip(2.0)), probed_video(test_media::marker_clip(3.0))};
+        inputs.settings.output_name = "panjang.mp4";
+        inputs.settings.mode_proses = mode;
+        if (music) {
+            inputs.backsounds = {probed_music(tone("join_music_200hz_7s.mp3", 200, 7, 0.1, 44100, 2,
+                                                   {"-c:a", "libmp3lame", "-b:a", "128k"}))};
+            inputs.settings.backsound_enabled = true;
+            inputs.settings.auto_duration = false;
+            inputs.settings.manual_duration_seconds = seconds;
+        } else {
+            inputs.audios = {probed_audio(tone("join_tone_440hz_125s.wav", 440, seconds, 0.5, 44100, 2,
+                                               {"-c:a", "pcm_s16le"}))};
+        }
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+        QCOMPARE(QDir(dir.filePath("temp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+        if (music) {
+            const test_media::Markers m = test_media::read_markers(run.output);
+            QVERIFY2(std::abs(m.sound_seconds - seconds) < 0.05, qPrintable(QString::number(m.sound_seconds)));
+            QCOMPARE(int(m.flashes.size()), seconds / 5 * 2);
+            QCOMPARE(m.beeps.size(), m.flashes.size());
+            for (int i = 0; i < m.flashes.size(); ++i)
+                QVERIFY2(std::abs(m.beeps[i] - m.flashes[i]) < 0.034,
+                         qPrintable(QStringLiteral("flash %1 s, beep %2 s").arg(m.flashes[i]).arg(m.beeps[i])));
+            QVERIFY2(m.longest_dip < 0.002, qPrintable(QString::number(m.longest_dip)));
+            return;
+        }
+        const QVector<float> left = left_channel(run.output);
+        // Copied AAC frames end on a whole frame: at most one frame (1,024 samples at 44.1 kHz)
+        // past the target.
+        QVERIFY2(left.size() >= seconds * 48000 && left.size() <= seconds * 48000 + 1115,
+                 qPrintable(QString::number(left.size())));
+        // The residue against the ideal wave, half a second at a time (the cut is near 69 s).
+        double worst = -200.0;
+        double worst_at = 0.0;
+        for (double from = 0.5; from + 0.5 <= seconds - 0.5; from += 0.5) {
+            double residue = 0.0, wave = 0.0;
+            for (int i = int(from * 48000); i < int((from + 0.5) * 48000); ++i) {
+                const double ideal = 0.5 * std::sin(2.0 * M_PI * 440.0 * i / 48000.0);
+                residue += (left[i] - ideal) * (left[i] - ideal);
+                wave += ideal * ideal;
+            }
+            const double level = 10.0 * std::log10(std::max(residue, 1e-20) / wave);
+            if (level > worst) {
+                worst = level;
+                worst_at = from;
+            }
+        }
+        qDebug("largest residue %.1f dB at %.1f s", worst, worst_at);
+        QVERIFY2(worst < -35.0, qPrintable(QStringLiteral("%1 dB at %2 s").arg(worst).arg(worst_at)));
+    }
+
     // Clips of one phone or camera (same codec set-up, size, rate and sound) are joined in "Mode
     // Cepat" by copying their pictures, as mkvmerge or FFmpeg's concat copy do, and their sound
     // is laid clip by clip where each picture is: every seam stays in step, repeated or not.

@@ -451,17 +451,27 @@ private slots:
         QCOMPARE(job.repeat, 3);
         QCOMPARE(job.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
         QCOMPARE(job.audio_list_entries, QStringList{"/media/song.mp3"});
-        QCOMPARE(step_texts(job.steps), (QStringList{"Menggabungkan audio", "Export"}));
+        // Two and a half minutes of sound: made ahead in two parts side by side, then copied.
+        QCOMPARE(step_texts(job.steps), (QStringList{"Menggabungkan audio", "Menyiapkan suara", "Export"}));
         for (const JobStep &step : job.steps) {
             QCOMPARE(step.command.first(), in.ffmpeg_path);
             QCOMPARE(step.on_failure, StepFailure::FailJob);
+            QVERIFY(step.share > 0.0);
         }
         const QString joined = QDir(temp.path()).filePath("combined_audio.flac");
+        const QString part1 = QDir(temp.path()).filePath("join_sound_part1.aac");
+        const QString part2 = QDir(temp.path()).filePath("join_sound_part2.aac");
+        const QString parts = QDir(temp.path()).filePath("join_sound_parts.txt");
         QCOMPARE(clean({job.steps.at(0).command.last()}), clean({joined}));
-        // The audio step writes the tracks' 150 s; both steps weigh in.
+        // The audio step writes the tracks' 150 s; the sound step's progress is its first part's.
         QCOMPARE(job.steps.at(0).output_seconds, 150.0);
-        QVERIFY(job.steps.at(0).share > 0.0 && job.steps.at(1).share > 0.0);
-        QCOMPARE(clean(job.temp_files), clean({QDir(temp.path()).filePath("video_list.txt"), joined}));
+        QCOMPARE(clean({job.steps.at(1).command.last()}), clean({part1}));
+        QCOMPARE(job.steps.at(1).side_commands.size(), 1);
+        QCOMPARE(clean({job.steps.at(1).side_commands.first().last()}), clean({part2}));
+        QCOMPARE(job.steps.at(1).output_seconds, 3554 * 1024 / 44100.0);
+        QVERIFY(job.steps.at(2).command.contains("concatf:" + parts));
+        QCOMPARE(clean(job.temp_files),
+                 clean({QDir(temp.path()).filePath("video_list.txt"), parts, joined, part1, part2}));
         QCOMPARE(job.builder_options.mode_proses, ProcessMode::Fast);  // one clip: stream copy stays
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
         QVERIFY(job.builder_options.replace_audio);
@@ -493,7 +503,7 @@ private slots:
                                                          "Menyiapkan suara klip", "Export"};
         QTest::newRow("replacement track") << true
                                            << QStringList{"Menggabungkan audio", "Menyiapkan klip 1/2",
-                                                          "Menyiapkan klip 2/2", "Export"};
+                                                          "Menyiapkan klip 2/2", "Menyiapkan suara", "Export"};
     }
     void one_hour_reencoded_join_plan()
     {
@@ -529,6 +539,7 @@ private slots:
             QVERIFY(job.temp_files.contains(QDir(temp.path()).filePath(name)));
         QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("join_clip_1.wav")), !tracks);
         QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("clip_sound_block.aac")), !tracks);
+        QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("join_sound_part2.aac")), tracks);
 
         write_join_lists(job);
         QFile list(job.video_list_path);
@@ -540,6 +551,11 @@ private slots:
             QVERIFY(sound.open(QIODevice::ReadOnly) && blocks.open(QIODevice::ReadOnly));
             QCOMPARE(sound.readAll().count('\n'), 1);
             QCOMPARE(blocks.readAll().count('\n'), 91);
+        } else {
+            // The hour of mixed sound in two parts, read back as one.
+            QFile parts(job.sound_parts_list_path);
+            QVERIFY(parts.open(QIODevice::ReadOnly));
+            QCOMPARE(parts.readAll().count('\n'), 2);
         }
     }
 

@@ -88,8 +88,8 @@ QStringList looped(const QString &source)
 QStringList part(int input, qint64 start, qint64 frames, const QString &path)
 {
     return {"-map", QStringLiteral("%1:a:0").arg(input), "-af",
-            QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(start).arg(start + (frames + 12) * 1024),
-            "-c:a", "aac", "-b:a", "192k", "-bsf:a", QStringLiteral("noise=drop=lt(n\\,8)+gt(n\\,%1)").arg(frames + 7),
+            QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(start).arg(start + (frames + 132) * 1024),
+            "-c:a", "aac", "-b:a", "192k", "-bsf:a", QStringLiteral("noise=drop=lt(n\\,128)+gt(n\\,%1)").arg(frames + 127),
             "-f", "adts", path};
 }
 
@@ -268,8 +268,8 @@ private slots:
                                                 exact_clip_sound(600000) + "[lng]", "-map", "[lng]"})
                                        + pcm(pcm_long()));
         // One minute is shorter than a block of whole cycles and whole AAC frames (200 s): the
-        // whole minute is encoded, from 8 frames before the start.
-        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 591808, 2814, part1()));
+        // whole minute is encoded, from 128 frames before the start.
+        QCOMPARE(plan.commands()[1], QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 468928, 2814, part1()));
         QCOMPARE(plan.commands()[2], repeat(list(), sound_list(), "60", "/out/hasil.mp4"));
         QCOMPARE(plan.temp_files, QStringList({pcm_long(), part1(), sound_list(), list()}));
         QCOMPARE(plan.concat_list->entries, QStringList{"/m/a.mp4"});
@@ -385,17 +385,17 @@ private slots:
         QTest::addColumn<QList<qint64>>("frames");    // AAC frames each part keeps
         QTest::addColumn<qint64>("repeats");
         QTest::newRow("10 s at 30 fps, an hour: a 40 s block")
-            << clip("/m/a.mp4", 10, 153600, 15360) << 3600.0 << QList<qint64>{471808} << QList<qint64>{1875}
+            << clip("/m/a.mp4", 10, 153600, 15360) << 3600.0 << QList<qint64>{348928} << QList<qint64>{1875}
             << qint64(91);
         QTest::newRow("0.5 s, 99:59:59: three 8 s blocks make one of 24 s")
-            << clip("/m/a.mp4", 0.5, 7680, 15360) << 359999.0 << QList<qint64>{15808} << QList<qint64>{1125}
+            << clip("/m/a.mp4", 0.5, 7680, 15360) << 359999.0 << QList<qint64>{12928} << QList<qint64>{1125}
             << qint64(15000);
         QTest::newRow("112.5 s, an hour: a block of 16 passes in two parts")
-            << clip("/m/a.mp4", 112.5, 1728000, 15360) << 3600.0 << QList<qint64>{5391808, 5391296}
+            << clip("/m/a.mp4", 112.5, 1728000, 15360) << 3600.0 << QList<qint64>{5268928, 5268416}
             << QList<qint64>{42187, 42188} << qint64(3);
         // 1109 frames at 30000/1001: a block of whole frames would be 640 passes (6.6 hours).
         QTest::newRow("37.004 s at 30000/1001, an hour: the whole hour in two parts")
-            << clip("/m/a.mp4", 37.1, 1110109, 30000) << 3600.0 << QList<qint64>{8872680, 6463960}
+            << clip("/m/a.mp4", 37.1, 1110109, 30000) << 3600.0 << QList<qint64>{8749800, 6341080}
             << QList<qint64>{84375, 84376} << qint64(1);
     }
     void sound_is_encoded_once()
@@ -561,9 +561,9 @@ private slots:
         QCOMPARE(plan.steps[0].command, build);
         // A block of 16 cycles (488 s) in two parts encoded side by side; 119 passes copied in
         // blocks of 11.
-        QCOMPARE(plan.steps[1].command, QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1455808, 11437, part1()));
+        QCOMPARE(plan.steps[1].command, QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1332928, 11437, part1()));
         QCOMPARE(plan.steps[1].side_commands,
-                 QList<QStringList>{QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1455296, 11438, part2())});
+                 QList<QStringList>{QStringList({FF, "-y"}) + looped(pcm_long()) + part(0, 1332416, 11438, part2())});
         QCOMPARE(plan.steps[2].command, list_input(block_list()) + QStringList({"-map", "0:v:0", "-c", "copy", block()}));
         // The output always becomes an MP4 in the video plan.
         QCOMPARE(plan.steps[3].command, repeat(list(), sound_list(), "3600", "/out/hasil.mp4"));
@@ -1138,8 +1138,15 @@ private slots:
         QList<qint64> onsets;
         for (const double b : m.beeps)
             onsets << std::llround(b * 48000);
-        for (int i = 1; i < onsets.size(); ++i)
-            QCOMPARE(onsets[i] - onsets[i - 1], spacings[(i - 1) % 5]);
+        // Each onset where the passes' exact lengths put it. It is read through AAC, whose coding
+        // noise moves where a beep crosses the threshold by a sample either way; a lost or added
+        // sample would move every onset after it, and they add up over the passes.
+        qint64 expected = onsets.value(0);
+        for (int i = 1; i < onsets.size(); ++i) {
+            expected += spacings[(i - 1) % 5];
+            QVERIFY2(std::abs(onsets[i] - expected) <= 1,
+                     qPrintable(QStringLiteral("beep %1 at sample %2, expected %3").arg(i).arg(onsets[i]).arg(expected)));
+        }
         // Every flash stands with its beep as in the clip.
         const QList<double> flashes = flash_times(out);
         QCOMPARE(flashes.size(), m.beeps.size());
