@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
-#include "core/encoder_detector.h"
+#include "core/media/encoder_detector.h"
 
 int main(int argc, char **argv)
 {

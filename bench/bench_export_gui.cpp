@@ -45,20 +45,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/cbr_engine.h"
-#include "core/compress_engine.h"
-#include "core/job_queue.h"
-#include "core/join_job.h"
-#include "core/conversion_jobs.h"
-#include "core/export_job.h"
-#include "core/ffprobe_utils.h"
+#include "core/plans/cbr_engine.h"
+#include "core/plans/compress_engine.h"
+#include "core/jobs/job_queue.h"
+#include "core/plans/join_job.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/jobs/export_job.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/job_controller.h"
-#include "ui/main_window.h"
-#include "ui/tabs_backsound.h"
-#include "ui/tabs_export.h"
-#include "ui/tabs_log.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/job_controller.h"
+#include "ui/window/main_window.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/export_page.h"
+#include "ui/pages/log_page.h"
 #include "ui_helpers.h"
 
 namespace {

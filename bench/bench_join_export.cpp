@@ -19,9 +19,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/export_job.h"
-#include "core/ffprobe_utils.h"
-#include "core/join_job.h"
+#include "core/jobs/export_job.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/join_job.h"
 #include "test_media.h"
 
 namespace {

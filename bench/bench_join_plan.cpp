@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/command_builder.h"
-#include "core/join_job.h"
+#include "core/plans/command_builder.h"
+#include "core/plans/join_job.h"
 
 static double median(std::vector<double> v)
 {

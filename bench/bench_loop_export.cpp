@@ -24,8 +24,8 @@
 
 #include <sys/resource.h>
 
-#include "core/ffprobe_utils.h"
-#include "core/loop_export.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/loop_export.h"
 #include "test_media.h"
 
 namespace {

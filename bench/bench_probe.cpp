@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include "core/ffprobe_utils.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 
 int main(int argc, char **argv)

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/batch_probe.h"
-#include "core/ffprobe_utils.h"
+#include "core/media/batch_probe.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 
 int main(int argc, char **argv)

@@ -5,7 +5,7 @@
 // Usage: bench_progress_parse [recorded_stderr_file]
 // Without a file, one is recorded from a real encode with status lines every 10 ms and
 // "-progress pipe:2" key lines, so the stream holds messages, status fragments and key lines.
-#include "core/ffmpeg_stderr.h"
+#include "core/ffmpeg/ffmpeg_stderr.h"
 #include "test_media.h"
 
 #include <QCoreApplication>

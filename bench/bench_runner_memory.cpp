@@ -1,7 +1,7 @@
 // Peak memory of a process that runs FFmpegRunner over endless FFmpeg-like output.
 // A fake tool (awk) writes 1 million message lines and 1 million status fragments; a second one
 // writes 100 MB without any line end. Target: the peak resident size (VmHWM) grows < 16 MB.
-#include "core/ffmpeg_runner.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
 #include "test_media.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // alternating which goes first, in 5 pairs. Target: median runner/bare wall-time ratio <= 1.02.
 //
 // Usage: bench_runner_overhead [pairs] [target_seconds] [content_seconds (skips the calibration)]
-#include "core/ffmpeg_runner.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
 #include "test_media.h"
 
 #include <QCoreApplication>

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/ffprobe_utils.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 #include "ui_helpers.h"
 
 namespace {

@@ -29,28 +29,28 @@
 #endif
 
 #include "app/cli_options.h"
-#include "core/progress_estimate.h"
-#include "core/app_paths.h"
-#include "core/app_version.h"
-#include "core/cbr_engine.h"
-#include "core/child_process.h"
-#include "core/compress_engine.h"
-#include "core/compress_trial.h"
-#include "core/number_format.h"
-#include "core/conversion_jobs.h"
-#include "core/encoder_detector.h"
-#include "core/export_job.h"
-#include "core/export_output.h"
-#include "core/failure_reason.h"
-#include "core/filename_safe.h"
-#include "core/job_temp_folder.h"
-#include "core/ffmpeg_runner.h"
-#include "core/ffprobe_utils.h"
-#include "core/input_files.h"
-#include "core/join_job.h"
-#include "core/loop_job.h"
-#include "core/tool_locator.h"
-#include "core/user_error.h"
+#include "core/ffmpeg/progress_estimate.h"
+#include "core/app/app_paths.h"
+#include "core/app/app_version.h"
+#include "core/plans/cbr_engine.h"
+#include "core/base/child_process.h"
+#include "core/plans/compress_engine.h"
+#include "core/plans/compress_trial.h"
+#include "core/base/number_format.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/media/encoder_detector.h"
+#include "core/jobs/export_job.h"
+#include "core/jobs/export_output.h"
+#include "core/ffmpeg/failure_reason.h"
+#include "core/base/filename_safe.h"
+#include "core/jobs/job_temp_folder.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/base/input_files.h"
+#include "core/plans/join_job.h"
+#include "core/plans/loop_job.h"
+#include "core/app/tool_locator.h"
+#include "core/base/user_error.h"
 
 namespace {
 
@@ -549,6 +549,16 @@ OutputPolicy conversion_policy(const CliOptions &options)
     return options.overwrite ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
 }
 
+// A conversion's output named as every export's is: the typed name cleaned of what Windows
+// forbids, said when it changed. Whether an existing file is kept is the job's policy.
+QString conversion_output(const AskedOutputName &asked, QList<JobNotice> *notices)
+{
+    const ResolvedOutputPath resolved = resolve_output_path(output_name(asked.name), output_folder(asked.name));
+    if (QFileInfo(resolved.requested_path).fileName() != output_name(asked.name) && !resolved.log_lines.isEmpty())
+        notices->append(JobNotice{NoticeKind::SettingChanged, resolved.log_lines.first()});
+    return resolved.requested_path;
+}
+
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
 {
     const AskedOutputName asked = asked_mp4_output_name(options.output, QStringLiteral("Hasil CBR"));
@@ -557,9 +567,12 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const VideoItem video = build_video_item(tools.ffprobe, input);
     validate_conversion_source(video);
     const OutputPolicy policy = conversion_policy(options);
-    const CbrJob job = plan_cbr_job(tools.ffmpeg, video, QFileInfo(asked.name).absoluteFilePath(),
-                                    options.cbr_preset, options.keyframe_sec, !options.no_audio, policy);
+    QList<JobNotice> name_notices;
+    const QString output = conversion_output(asked, &name_notices);
+    const CbrJob job = plan_cbr_job(tools.ffmpeg, video, output, options.cbr_preset, options.keyframe_sec,
+                                    !options.no_audio, policy);
     ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
+    plan.notices = name_notices + plan.notices;
     tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
 }
@@ -574,8 +587,10 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
     const OutputPolicy policy = conversion_policy(options);
-    const CompressJob job = plan_compress_job(tools.ffmpeg, video, QFileInfo(asked.name).absoluteFilePath(),
-                                              options.compress_profile, !options.downscale, status, policy);
+    QList<JobNotice> name_notices;
+    const QString output = conversion_output(asked, &name_notices);
+    const CompressJob job = plan_compress_job(tools.ffmpeg, video, output, options.compress_profile,
+                                              !options.downscale, status, policy);
     const qint64 bytes = QFileInfo(input).size();
     if (options.verbose) {
         // The page's estimates for the same source, so a run can be held against them: the
@@ -599,6 +614,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
         }
     }
     ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
+    plan.notices = name_notices + plan.notices;
     tell_name_change(plan, asked);
     // A result that outgrew its source is said, so a script does not take it for a saving.
     return dry_run_or_run(std::move(plan), options, QJsonArray(), [bytes](const QString &output) {

@@ -2,10 +2,10 @@
 
 #include <QHash>
 
-#include "core/command_builder.h"
-#include "core/join_job.h"
-#include "core/loop_job.h"
-#include "core/user_error.h"
+#include "core/plans/command_builder.h"
+#include "core/plans/join_job.h"
+#include "core/plans/loop_job.h"
+#include "core/base/user_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "core/export_modes.h"
+#include "core/plans/export_modes.h"
 
 // What the command line asked for, already mapped onto the window's setting values.
 struct CliOptions {

@@ -1,8 +1,8 @@
-#include "core/app_paths.h"
-#include "core/app_version.h"
-#include "ui/app_theme.h"
-#include "ui/main_window.h"
-#include "ui/qt_texts_id.h"
+#include "core/app/app_paths.h"
+#include "core/app/app_version.h"
+#include "ui/widgets/app_theme.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/qt_texts_id.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/app_paths.h"
+#include "core/app/app_paths.h"
 
 // The three layouts a program can run from, built in a temporary folder, with the user's
 // folders (cache, Videos, home) pointed inside it too.

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "core/batch_probe.h"
-#include "core/ffprobe_utils.h"
-#include "core/user_error.h"
+#include "core/media/batch_probe.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "core/cbr_engine.h"
+#include "core/plans/cbr_engine.h"
 #include "test_media.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "core/conversion_jobs.h"
-#include "core/encoder_status.h"
-#include "core/ffprobe_utils.h"
-#include "core/filename_safe.h"
-#include "core/join_job.h"
-#include "core/loop_job.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/media/encoder_status.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/base/filename_safe.h"
+#include "core/plans/join_job.h"
+#include "core/plans/loop_job.h"
 #include "test_media.h"
 
 // The command-line tool is driven as a user would drive it: the built executable, its exit
@@ -704,6 +704,30 @@ private slots:
         QVERIFY(test_media::probe_duration(c.out_dir + "/out_2.mp4") > 1.5);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("original"));
+    }
+
+    // Every kind of export cleans a typed name of what Windows forbids, the same way, and says so.
+    void names_windows_forbids_are_cleaned_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("join") << "join" << QStringList{};
+        QTest::newRow("loop") << "loop" << QStringList{"--repeat", "1"};
+        QTest::newRow("cbr") << "cbr" << QStringList{};
+        QTest::newRow("compress") << "compress" << QStringList{"--profile", "small"};
+    }
+    void names_windows_forbids_are_cleaned()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, options);
+        const Case c = new_case();
+        const CliRun r = run_cli(tool_args(c) + QStringList{command, "-o", c.out_dir + "/a:b|c?.mp4"} + options
+                                 + QStringList{m_clip});
+        QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
+        QCOMPARE(r.last_out_line(), c.out_dir + "/a_b_c_.mp4");
+        QVERIFY(test_media::probe_duration(c.out_dir + "/a_b_c_.mp4") > 1.5);
+        QVERIFY2(r.err.contains("Nama file disesuaikan"), qPrintable(r.describe()));
+        QCOMPARE(QDir(c.out_dir).entryList(QDir::Files), QStringList{"a_b_c_.mp4"});
     }
 
     // ---- errors -----------------------------------------------------------------------------

@@ -2,9 +2,9 @@
 
 #include "media_records.h"
 
-#include "core/command_builder.h"
-#include "core/number_format.h"
-#include "core/user_error.h"
+#include "core/plans/command_builder.h"
+#include "core/base/number_format.h"
+#include "core/base/user_error.h"
 
 namespace {
 

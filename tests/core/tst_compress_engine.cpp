@@ -4,9 +4,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "core/command_builder.h"
-#include "core/compress_engine.h"
-#include "core/ffprobe_utils.h"
+#include "core/plans/command_builder.h"
+#include "core/plans/compress_engine.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 
 using namespace compress_engine_detail;

@@ -5,9 +5,9 @@
 
 #include <atomic>
 
-#include "core/compress_engine.h"
-#include "core/compress_trial.h"
-#include "core/ffprobe_utils.h"
+#include "core/plans/compress_engine.h"
+#include "core/plans/compress_trial.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 
 Q_DECLARE_METATYPE(std::optional<double>)

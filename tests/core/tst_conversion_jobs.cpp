@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include "core/cbr_engine.h"
-#include "core/compress_engine.h"
-#include "core/conversion_jobs.h"
-#include "core/encoder_status.h"
-#include "core/user_error.h"
+#include "core/plans/cbr_engine.h"
+#include "core/plans/compress_engine.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/media/encoder_status.h"
+#include "core/base/user_error.h"
 
 // The decisions the CBR and compression pages make before handing one command to a runner.
 class TestConversionJobs : public QObject {

@@ -10,8 +10,8 @@
 #endif
 
 #include "build_config.h"
-#include "core/encoder_detector.h"
-#include "core/user_error.h"
+#include "core/media/encoder_detector.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 namespace {

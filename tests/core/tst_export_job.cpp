@@ -1,13 +1,13 @@
 #include <QtTest>
 
-#include "core/export_job.h"
-#include "core/ffmpeg_runner.h"
-#include "core/filename_safe.h"
-#include "core/ffprobe_utils.h"
-#include "core/job_temp_folder.h"
-#include "core/loop_job.h"
-#include "core/output_reservation.h"
-#include "core/user_error.h"
+#include "core/jobs/export_job.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/base/filename_safe.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/jobs/job_temp_folder.h"
+#include "core/plans/loop_job.h"
+#include "core/jobs/output_reservation.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 #include <QSysInfo>

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/failure_reason.h"
+#include "core/ffmpeg/failure_reason.h"
 
 // The headline a user reads when a job fails, from the message the job ended with: FFmpeg's
 // tail as FFmpeg 5 and FFmpeg 6+ word it, and the output reservation's own message.

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/ffmpeg_runner.h"
-#include "core/ffmpeg_stderr.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/ffmpeg/ffmpeg_stderr.h"
 #include "test_media.h"
 
 #include <cerrno>

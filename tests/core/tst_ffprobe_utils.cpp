@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
-#include "core/ffprobe_utils.h"
-#include "core/user_error.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/duration_presets.h"
-#include "core/file_filters.h"
+#include "core/base/duration_presets.h"
+#include "core/base/file_filters.h"
 
 // Chooser filters applied to dropped files, and the long-output duration presets.
 class TestFileFilters : public QObject {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/filename_safe.h"
+#include "core/base/filename_safe.h"
 
 class TestFilenameSafe : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "core/job_percent.h"
+#include "core/ffmpeg/job_percent.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "core/job_queue.h"
-#include "core/job_temp_folder.h"
-#include "core/user_error.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_temp_folder.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 // The export queue: entries planned when their turn comes, run one at a time on the export

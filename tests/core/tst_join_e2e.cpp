@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/export_job.h"
-#include "core/ffprobe_utils.h"
-#include "core/join_job.h"
+#include "core/jobs/export_job.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/join_job.h"
 #include "test_media.h"
 
 // Joins made the way the window and the command-line tool make them (plan, lists, steps, result

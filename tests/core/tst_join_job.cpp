@@ -5,13 +5,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include "core/command_builder.h"
-#include "core/export_job.h"
-#include "core/export_output.h"
-#include "core/ffmpeg_runner.h"
-#include "core/ffprobe_utils.h"
-#include "core/join_job.h"
-#include "core/user_error.h"
+#include "core/plans/command_builder.h"
+#include "core/jobs/export_job.h"
+#include "core/jobs/export_output.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/join_job.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 // The tools are named as the platform names them.

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/list_ops.h"
-#include "core/media_models.h"
+#include "core/base/list_ops.h"
+#include "core/media/media_models.h"
 
 // The list operations are templates: every row below runs against all four record types, so
 // a specialisation that differs for one list would show here.

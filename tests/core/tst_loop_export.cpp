@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "core/ffmpeg_runner.h"
-#include "core/ffprobe_utils.h"
-#include "core/loop_export.h"
-#include "core/user_error.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/loop_export.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 using namespace loop_export_detail;

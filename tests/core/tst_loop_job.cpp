@@ -2,8 +2,8 @@
 
 #include <QTemporaryDir>
 
-#include "core/loop_job.h"
-#include "core/user_error.h"
+#include "core/plans/loop_job.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
 
 // The tools are named as the platform names them.

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/progress_estimate.h"
+#include "core/ffmpeg/progress_estimate.h"
 
 // The time-left figure the terminal and the progress dialog show.
 using Readings = QList<QPair<int, qint64>>;

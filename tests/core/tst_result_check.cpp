@@ -6,7 +6,7 @@
 #include <optional>
 #include <cstdio>
 
-#include "core/result_check.h"
+#include "core/jobs/result_check.h"
 
 Q_DECLARE_METATYPE(ExpectedResult)
 Q_DECLARE_METATYPE(ResultStreams)

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/tool_locator.h"
+#include "core/app/tool_locator.h"
 
 // Builds the three roots of the tool search inside one temporary folder:
 // res/ (resource root), exe/ (writable root), cwd/ (working folder).

@@ -2,7 +2,7 @@
 
 #include "build_config.h"
 #include "catalogue_server.h"
-#include "core/update_check.h"
+#include "core/app/update_check.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

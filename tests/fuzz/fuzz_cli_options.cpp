@@ -1,9 +1,9 @@
 // vandrel-cli's arguments (cut at zero bytes) through its option parser.
 
 #include "app/cli_options.h"
-#include "core/command_builder.h"
-#include "core/loop_job.h"
-#include "core/user_error.h"
+#include "core/plans/command_builder.h"
+#include "core/plans/loop_job.h"
+#include "core/base/user_error.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,8 +2,8 @@
 // Input: two control bytes (piece size and share pattern; steps, target length, step changes,
 // weighted steps, replaced rest), then the stream.
 
-#include "core/ffmpeg_stderr.h"
-#include "core/job_percent.h"
+#include "core/ffmpeg/ffmpeg_stderr.h"
+#include "core/ffmpeg/job_percent.h"
 #include "fuzz_check.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // A typed "HH:MM:SS" duration.
 
-#include "core/command_builder.h"
-#include "core/user_error.h"
+#include "core/plans/command_builder.h"
+#include "core/base/user_error.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

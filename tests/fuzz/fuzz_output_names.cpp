@@ -1,6 +1,6 @@
 // A typed output name through sanitize_windows_filename, then unique_output_path in a real folder.
 
-#include "core/filename_safe.h"
+#include "core/base/filename_safe.h"
 #include "fuzz_check.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // ffprobe's JSON report into the three records the lists hold.
 
-#include "core/ffprobe_utils.h"
-#include "core/user_error.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/base/user_error.h"
 #include "fuzz_check.h"
 
 #include <QJsonDocument>

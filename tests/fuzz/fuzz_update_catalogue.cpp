@@ -1,7 +1,7 @@
 // The release catalogue from the network, and the download address it names.
 // Input: one control byte (the running version code), then the body.
 
-#include "core/update_check.h"
+#include "core/app/update_check.h"
 #include "fuzz_check.h"
 
 #include <QUrl>

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QString>
 
-#include "core/media_models.h"
+#include "core/media/media_models.h"
 
 // Records as probing would fill them, for tests that need no real file.
 namespace test_records {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/tool_locator.h"
+#include "core/app/tool_locator.h"
 
 namespace ui_test {
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "ui/app_icon.h"
+#include "ui/widgets/app_icon.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/app_theme.h"
+#include "ui/widgets/app_theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

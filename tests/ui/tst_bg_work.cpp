@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/user_error.h"
-#include "ui/bg_work.h"
+#include "core/base/user_error.h"
+#include "ui/widgets/bg_work.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ui/congrats.h"
+#include "ui/dialogs/congrats.h"
 
 // The confetti as numbers: how many flakes, where they start, how long they live.
 class TestCongrats : public QObject {

@@ -10,14 +10,14 @@
 
 #include <memory>
 
-#include "core/export_job.h"
-#include "core/job_temp_folder.h"
-#include "core/user_error.h"
+#include "core/jobs/export_job.h"
+#include "core/jobs/job_temp_folder.h"
+#include "core/base/user_error.h"
 #include "test_media.h"
-#include "ui/congrats.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/qt_texts_id.h"
-#include "core/failure_reason.h"
+#include "ui/dialogs/congrats.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/widgets/qt_texts_id.h"
+#include "core/ffmpeg/failure_reason.h"
 
 #include <QFileDialog>
 #include "ui_helpers.h"

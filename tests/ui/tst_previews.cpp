@@ -15,17 +15,17 @@
 #include <cmath>
 #include <memory>
 
-#include "core/media_models.h"
+#include "core/media/media_models.h"
 #include "test_media.h"
-#include "ui/audio_preview_dialog.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/main_window.h"
-#include "ui/media_preview.h"
-#include "ui/tabs_backsound.h"
-#include "ui/tabs_log.h"
-#include "ui/tabs_loop.h"
-#include "ui/app_theme.h"
-#include "ui/video_player_dialog.h"
+#include "ui/dialogs/audio_preview_dialog.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/media_preview.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/log_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/widgets/app_theme.h"
+#include "ui/dialogs/video_player_dialog.h"
 #include "ui_helpers.h"
 
 // The previews: the visualiser's arithmetic on hand-made buffers, real playback through Qt

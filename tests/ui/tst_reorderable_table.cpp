@@ -7,10 +7,10 @@
 #include <QMimeData>
 #include <QToolButton>
 
-#include "ui/combo_no_wheel.h"
-#include "ui/reorderable_table.h"
-#include "ui/table_preview_cell.h"
-#include "ui/vandrel_toolbar.h"
+#include "ui/widgets/combo_no_wheel.h"
+#include "ui/widgets/reorderable_table.h"
+#include "ui/widgets/table_preview_cell.h"
+#include "ui/widgets/vandrel_toolbar.h"
 
 namespace {
 

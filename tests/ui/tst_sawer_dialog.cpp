@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "ui/sawer_dialog.h"
+#include "ui/dialogs/sawer_dialog.h"
 
 #include <QImage>
 #include <QLabel>

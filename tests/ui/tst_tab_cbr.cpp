@@ -10,11 +10,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "core/ffmpeg_runner.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
 #include "test_media.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_cbr.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/cbr_page.h"
 #include "ui_helpers.h"
 
 // The CBR page on its own, with real ffprobe on small clips: what it reads, offers, asks the

@@ -14,13 +14,13 @@
 
 #include <memory>
 
-#include "core/ffmpeg_runner.h"
+#include "core/ffmpeg/ffmpeg_runner.h"
 #include "test_media.h"
-#include "ui/congrats.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_compress.h"
-#include "core/compress_trial.h"
+#include "ui/dialogs/congrats.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/compress_page.h"
+#include "core/plans/compress_trial.h"
 
 // The compress page on its own: the window's probe and runner are played by the test through
 // set_video_info, on_compress_started, on_progress and on_compress_finished.

@@ -10,9 +10,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "ui/app_theme.h"
-#include "ui/combo_no_wheel.h"
-#include "ui/tabs_export.h"
+#include "ui/widgets/app_theme.h"
+#include "ui/widgets/combo_no_wheel.h"
+#include "ui/pages/export_page.h"
 
 // The export settings panel on its own: the window reads its controls and calls its methods.
 namespace {

@@ -9,9 +9,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "ui/combo_no_wheel.h"
-#include "ui/tabs_loop.h"
-#include "ui/window_metrics.h"
+#include "ui/widgets/combo_no_wheel.h"
+#include "ui/pages/loop_page.h"
+#include "ui/widgets/window_metrics.h"
 
 // The loop page on its own: it shows and answers, the window decides.
 namespace {

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "ui/window_metrics.h"
+#include "ui/widgets/window_metrics.h"
 
 #include <QScreen>
 

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "build_config.h"
-#include "ui/update_dialog.h"
+#include "ui/dialogs/update_dialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -9,16 +9,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "core/export_job.h"
-#include "core/ffprobe_utils.h"
+#include "core/jobs/export_job.h"
+#include "core/media/ffprobe_utils.h"
 #include "test_media.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/job_controller.h"
-#include "ui/main_window.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_cbr.h"
-#include "ui/tabs_compress.h"
-#include "ui/tabs_log.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/job_controller.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/cbr_page.h"
+#include "ui/pages/compress_page.h"
+#include "ui/pages/log_page.h"
 #include "ui_helpers.h"
 
 // The CBR and compression pages through the real window and real FFmpeg: results, cancels that

@@ -11,18 +11,18 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "core/export_job.h"
-#include "core/ffprobe_utils.h"
-#include "core/media_models.h"
+#include "core/jobs/export_job.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/media/media_models.h"
 #include "test_media.h"
-#include "ui/audio_preview_dialog.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/job_controller.h"
-#include "ui/main_window.h"
-#include "ui/tabs_backsound.h"
-#include "ui/tabs_export.h"
-#include "ui/tabs_log.h"
-#include "ui/tabs_loop.h"
+#include "ui/dialogs/audio_preview_dialog.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/job_controller.h"
+#include "ui/window/main_window.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/export_page.h"
+#include "ui/pages/log_page.h"
+#include "ui/pages/loop_page.h"
 #include "ui_helpers.h"
 
 // Join and loop exports through the real window, its modal and its dialogs, with real FFmpeg.

@@ -6,17 +6,17 @@
 #include <QTabBar>
 #include <QTableWidget>
 
-#include "core/job_queue.h"
-#include "core/media_models.h"
+#include "core/jobs/job_queue.h"
+#include "core/media/media_models.h"
 #include "test_media.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/main_window.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_audio.h"
-#include "ui/tabs_cbr.h"
-#include "ui/tabs_compress.h"
-#include "ui/tabs_loop.h"
-#include "ui/tabs_video.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/cbr_page.h"
+#include "ui/pages/compress_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/pages/video_page.h"
 #include "ui_helpers.h"
 
 // The window from the keyboard, with the real window and real files. The focus must never fall

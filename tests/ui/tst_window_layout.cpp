@@ -13,19 +13,19 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
-#include "core/media_models.h"
-#include "core/failure_reason.h"
-#include "ui/app_theme.h"
-#include "ui/combo_no_wheel.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/main_window.h"
-#include "ui/tabs_audio.h"
-#include "ui/tabs_backsound.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_compress.h"
-#include "ui/tabs_export.h"
-#include "ui/tabs_loop.h"
-#include "ui/tabs_video.h"
+#include "core/media/media_models.h"
+#include "core/ffmpeg/failure_reason.h"
+#include "ui/widgets/app_theme.h"
+#include "ui/widgets/combo_no_wheel.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/main_window.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/compress_page.h"
+#include "ui/pages/export_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/pages/video_page.h"
 #include "ui_helpers.h"
 
 // The window at the sizes people's screens give it: every page's lists show at least four rows

@@ -12,19 +12,19 @@
 #include <QMimeData>
 #include <QRadioButton>
 
-#include "core/media_models.h"
+#include "core/media/media_models.h"
 #include "test_media.h"
-#include "ui/audio_preview_dialog.h"
-#include "ui/focus_ring.h"
-#include "ui/combo_no_wheel.h"
-#include "ui/main_window.h"
-#include "ui/reading_banner.h"
-#include "ui/tabs_audio.h"
-#include "ui/tabs_backsound.h"
-#include "ui/tabs_log.h"
-#include "ui/tabs_loop.h"
-#include "ui/tabs_video.h"
-#include "ui/window_metrics.h"
+#include "ui/dialogs/audio_preview_dialog.h"
+#include "ui/widgets/focus_ring.h"
+#include "ui/widgets/combo_no_wheel.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/reading_banner.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/log_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/pages/video_page.h"
+#include "ui/widgets/window_metrics.h"
 #include "ui_helpers.h"
 
 // The window's video and audio lists through the real window, with real probing.

@@ -8,17 +8,17 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "core/ffprobe_utils.h"
-#include "core/job_queue.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/jobs/job_queue.h"
 #include "test_media.h"
-#include "ui/export_flow_dialogs.h"
-#include "ui/job_controller.h"
-#include "ui/main_window.h"
-#include "ui/media_drop_zone.h"
-#include "ui/tabs_cbr.h"
-#include "ui/tabs_compress.h"
-#include "ui/tabs_export.h"
-#include "ui/tabs_queue.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/window/job_controller.h"
+#include "ui/window/main_window.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/cbr_page.h"
+#include "ui/pages/compress_page.h"
+#include "ui/pages/export_page.h"
+#include "ui/pages/queue_page.h"
 #include "ui_helpers.h"
 
 // The export queue through the real window: exports from three pages lined up with "Tambah ke

@@ -1,10 +1,10 @@
 #include <QtTest>
 
 #include "catalogue_server.h"
-#include "ui/main_window.h"
-#include "ui/sawer_dialog.h"
-#include "ui/tabs_log.h"
-#include "ui/update_dialog.h"
+#include "ui/window/main_window.h"
+#include "ui/dialogs/sawer_dialog.h"
+#include "ui/pages/log_page.h"
+#include "ui/dialogs/update_dialog.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

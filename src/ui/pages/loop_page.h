@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "core/plans/export_modes.h"
+#include "core/media/media_models.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+class QAction;
+class NoWheelComboBox;
+
+// The loop page: the mode, the files of one cycle and how long the looped result must be.
+// It owns no list and computes no length; the window keeps the items, fills the table and
+// reads the answers.
+class TabLoop : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr LoopMode MODE_VIDEO = LoopMode::Video;
+    static constexpr LoopMode MODE_AUDIO = LoopMode::Audio;
+    static const QString TARGET_PRESET;
+    static const QString TARGET_COUNT;
+    static const QString TARGET_CUSTOM;
+
+    explicit TabLoop(QWidget *parent = nullptr);
+
+    LoopMode current_loop_mode() const;
+    // Selects the mode's radio without reaching the window's mode handler.
+    void set_loop_mode(LoopMode mode);
+    void apply_mode_ui();
+    // Only a video loop can be muted: a box left checked from video mode does not count.
+    bool is_mute_audio() const;
+
+    QString target_kind() const;
+    int preset_duration_seconds() const;
+    int loop_cycle_repeat_count() const;
+    QString custom_duration_text() const;
+
+    void set_items(const QList<LoopMediaItem> &items, std::function<void(int)> on_preview_row);
+
+    QRadioButton *radio_loop_video = nullptr;
+    QRadioButton *radio_loop_audio = nullptr;
+    QButtonGroup *mode_group = nullptr;
+    QCheckBox *chk_mute_audio = nullptr;
+    QPushButton *btn_add_video = nullptr;
+    QPushButton *btn_remove = nullptr;
+    QPushButton *btn_clear = nullptr;
+    // "Naik" and "Turun" with their menus, as on the video and audio pages.
+    QToolButton *btn_up = nullptr;
+    QToolButton *btn_down = nullptr;
+    QAction *act_up_one = nullptr;
+    QAction *act_up_top = nullptr;
+    QAction *act_down_one = nullptr;
+    QAction *act_down_bottom = nullptr;
+    QButtonGroup *target_kind_group = nullptr;
+    QRadioButton *radio_target_preset = nullptr;
+    QRadioButton *radio_target_count = nullptr;
+    QRadioButton *radio_target_custom = nullptr;
+    QSpinBox *spin_cycle_repeat = nullptr;
+    NoWheelComboBox *cmb_target = nullptr;
+    QLineEdit *edit_custom_duration = nullptr;
+    QTableWidget *table = nullptr;
+
+private:
+    void _update_target_inputs();
+
+    std::function<void(int)> _preview_cb;
+};

@@ -1,0 +1,119 @@
+#include "ui/pages/queue_page.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "core/jobs/job_queue.h"
+
+TabQueue::TabQueue(JobQueue *queue, QWidget *parent) : QWidget(parent), _queue(queue)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    auto *hint = new QLabel(QStringLiteral("Export yang ditambahkan dengan \u201cTambah ke Antrian\u201d berjalan satu per "
+                                           "satu, sesuai urutan di bawah."),
+                            this);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+
+    table = new QTableView(this);
+    table->setObjectName(QStringLiteral("queueTable"));
+    table->setModel(queue);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the buttons instead of walking through the cells.
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(JobQueue::PageColumn, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(JobQueue::NameColumn, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(JobQueue::StatusColumn, QHeaderView::Stretch);
+    layout->addWidget(table, 1);
+
+    auto *row = new QHBoxLayout;
+    btn_cancel = new QPushButton(QStringLiteral("Batalkan / Hapus"), this);
+    btn_up = new QPushButton(QStringLiteral("Naik"), this);
+    btn_down = new QPushButton(QStringLiteral("Turun"), this);
+    btn_folder = new QPushButton(QStringLiteral("Buka Folder"), this);
+    btn_clear = new QPushButton(QStringLiteral("Bersihkan yang selesai"), this);
+    for (QPushButton *button : {btn_cancel, btn_up, btn_down, btn_folder})
+        row->addWidget(button);
+    row->addStretch(1);
+    row->addWidget(btn_clear);
+    layout->addLayout(row);
+
+    lbl_summary = new QLabel(this);
+    lbl_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(lbl_summary);
+
+    connect(btn_cancel, &QPushButton::clicked, this, [this] {
+        const int id = selected_id();
+        const JobQueue::Entry *entry = _queue->entry(id);
+        if (!entry)
+            return;
+        if (entry->status == JobStatus::Pending || entry->status == JobStatus::Running)
+            _queue->cancel(id);
+        else
+            _queue->remove(id);
+    });
+    connect(btn_up, &QPushButton::clicked, this, [this] {
+        const int id = selected_id();
+        if (_queue->move(id, -1))
+            select_id(id);
+    });
+    connect(btn_down, &QPushButton::clicked, this, [this] {
+        const int id = selected_id();
+        if (_queue->move(id, 1))
+            select_id(id);
+    });
+    connect(btn_folder, &QPushButton::clicked, this, [this] {
+        if (const JobQueue::Entry *entry = _queue->entry(selected_id()))
+            emit open_folder_requested(entry->output_path);
+    });
+    connect(btn_clear, &QPushButton::clicked, _queue, &JobQueue::clear_finished);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TabQueue::_update_buttons);
+    connect(_queue, &QAbstractItemModel::dataChanged, this, &TabQueue::_update_buttons);
+    connect(_queue, &QAbstractItemModel::rowsRemoved, this, &TabQueue::_update_buttons);
+    connect(_queue, &QAbstractItemModel::rowsInserted, this, &TabQueue::_update_buttons);
+    connect(_queue, &QAbstractItemModel::rowsMoved, this, &TabQueue::_update_buttons);
+    _update_buttons();
+}
+
+int TabQueue::selected_id() const
+{
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().data(Qt::UserRole).toInt();
+}
+
+void TabQueue::select_id(int id)
+{
+    for (int row = 0; row < _queue->rowCount(); ++row) {
+        if (_queue->index(row, 0).data(Qt::UserRole).toInt() == id) {
+            table->selectRow(row);
+            return;
+        }
+    }
+}
+
+void TabQueue::_update_buttons()
+{
+    const JobQueue::Entry *entry = _queue->entry(selected_id());
+    const bool waiting = entry && entry->status == JobStatus::Pending;
+    btn_cancel->setEnabled(entry != nullptr);
+    btn_cancel->setText(entry && entry->status != JobStatus::Pending && entry->status != JobStatus::Running
+                            ? QStringLiteral("Hapus")
+                            : QStringLiteral("Batalkan"));
+    btn_up->setEnabled(waiting);
+    btn_down->setEnabled(waiting);
+    btn_folder->setEnabled(entry && entry->status == JobStatus::Done && !entry->output_path.isEmpty());
+    bool finished = false;
+    for (const JobQueue::Entry &e : _queue->entries())
+        finished = finished || (e.status != JobStatus::Pending && e.status != JobStatus::Running);
+    btn_clear->setEnabled(finished);
+}

@@ -1,0 +1,7 @@
+#include "ui/pages/video_page.h"
+
+TabVideo::TabVideo(QWidget *parent)
+    : FileListPage({QStringLiteral("Hapus Video Terpilih"), 188, QStringLiteral("Shuffle Video"), 0}, parent)
+{
+    btn_add_video = btn_add;
+}

@@ -1,7 +1,0 @@
-#include "ui/tabs_video.h"
-
-TabVideo::TabVideo(QWidget *parent)
-    : FileListPage({QStringLiteral("Hapus Video Terpilih"), 188, QStringLiteral("Shuffle Video"), 0}, parent)
-{
-    btn_add_video = btn_add;
-}

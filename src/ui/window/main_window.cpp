@@ -1,0 +1,781 @@
+#include "ui/window/main_window.h"
+
+#include "ui/widgets/focus_ring.h"
+#include "ui/widgets/qt_texts_id.h"
+#include "ui/widgets/table_keys.h"
+
+#include "build_config.h"
+#include "core/app/app_paths.h"
+#include "core/app/app_version.h"
+#include "core/media/encoder_detector.h"
+#include "core/jobs/export_job.h"
+#include "core/jobs/job_queue.h"
+#include "ui/window/job_controller.h"
+#include "ui/widgets/media_drop_zone.h"
+#include "ui/pages/queue_page.h"
+#include "ui/dialogs/export_flow_dialogs.h"
+#include "ui/widgets/window_metrics.h"
+#include "ui/widgets/app_icon.h"
+#include "ui/widgets/branding.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/cbr_page.h"
+#include "ui/pages/compress_page.h"
+#include "ui/pages/export_page.h"
+#include "ui/pages/log_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/widgets/file_drop_target.h"
+#include "ui/pages/video_page.h"
+
+#include <initializer_list>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QFont>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+QString _header_aside_html()
+{
+    const QString website = QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped();
+    const QString phone = QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped();
+    return QStringLiteral("<p style=\"margin:0; line-height:130%; text-align:right;\">"
+                          "<span style=\"font-size:14px; font-weight:800; color:#ffffff; letter-spacing:0.04em;\">"
+                          "GRATIS</span><br/>"
+                          "<span style=\"font-size:11px; color:#ede9fe;\">Tidak diperjualbelikan \u00b7 ") +
+           website +
+           QStringLiteral("</span><br/>"
+                          "<span style=\"font-size:11px; color:#e9d5ff;\">Admin: ") +
+           phone + QStringLiteral("</span></p>");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Joining workspace tab bar
+
+VandrelSubTabBar::VandrelSubTabBar(QWidget *parent) : QTabBar(parent) {}
+
+QSize VandrelSubTabBar::tabSizeHint(int index) const
+{
+    const QSize base = QTabBar::tabSizeHint(index);
+    const int n = std::max(_n_tabs, count());
+    int width = 120;
+    const QWidget *top = window();
+    if (top && top->width() > 0) {
+        const int budget = std::max(180, top->width() - 36);
+        width = std::max(80, std::min(_max_tab_w, budget / n));
+    }
+    const int height = std::max(22, std::min(30, base.height()));
+    return QSize(width, height);
+}
+
+VandrelTabWidget::VandrelTabWidget(QWidget *parent) : QTabWidget(parent)
+{
+    setTabBar(new VandrelSubTabBar(this));
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+MainWindow::MainWindow() : MainWindow(default_tool_search_roots()) {}
+
+MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
+{
+    // The window's own boxes and choosers speak Indonesian however the program was started.
+    install_indonesian_qt_texts();
+    FocusRing::install();
+    _build(tool_roots);
+}
+
+MainWindow::~MainWindow()
+{
+    // The log page and an export form never shown have no parent to delete them.
+    for (QWidget *page : std::initializer_list<QWidget *>{tab_export, tab_log})
+        if (page && !page->parent())
+            delete page;
+}
+
+void MainWindow::_build(const ToolSearchRoots &tool_roots)
+{
+    choose_files = [this](const QString &title, const QString &filter) {
+        return QFileDialog::getOpenFileNames(this, title, QString(), filter);
+    };
+    choose_folder = [this](const QString &title) { return QFileDialog::getExistingDirectory(this, title); };
+    setWindowTitle(APP_SHORT_NAME);
+
+    resize(_startup_window_size());
+
+    base_dir = writable_root();
+    _resource_root = resource_root();
+    m_tool_roots = tool_roots;
+    const FFToolPaths tools = _resolve_ff_tools();
+    ffmpeg_path = tools.ffmpeg;
+    ffprobe_path = tools.ffprobe;
+    ffplay_path = _resolve_ffplay_path();
+
+    _loop_mode_committed = LoopMode::Video;
+    // app_temp_dir() moves to the user's data folder when the executable's folder is read-only.
+    temp_dir = app_temp_dir();
+    QDir().mkpath(temp_dir);
+
+    auto *central = new QWidget(this);
+    auto *root = new QVBoxLayout(central);
+    root->setContentsMargins(12, 6, 12, 6);
+    root->setSpacing(6);
+
+    _build_header(central);
+
+    tabs = new QTabWidget(central);
+    tabs->setObjectName(QStringLiteral("mainTabWidget"));
+    tabs->tabBar()->setExpanding(false);
+    // The sheet draws these labels bold, but QTabBar measures tabs with its own font; a bold
+    // font here keeps wide labels ("CONVERT TO CBR") from being clipped.
+    QFont tab_font = tabs->tabBar()->font();
+    tab_font.setBold(true);
+    tabs->tabBar()->setFont(tab_font);
+
+    // The pages that are not on screen at start are built when they are first shown or asked
+    // for: their widgets' styling was the largest part of the start-up. The log page is read,
+    // never shown, and has no parent to style it.
+    tab_video = new TabVideo();
+    tab_log = new TabLog();
+    auto *workspace = new QWidget(central);
+    auto *workspace_layout = new QVBoxLayout(workspace);
+    workspace_layout->setContentsMargins(0, 0, 0, 0);
+    workspace_layout->setSpacing(4);
+    vandrel_tabs = new VandrelTabWidget(workspace);
+    vandrel_tabs->setObjectName(QStringLiteral("vandrelSubTabs"));
+    vandrel_tabs->tabBar()->setExpanding(true);
+    vandrel_tabs->setElideMode(Qt::ElideNone);
+    vandrel_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_video), QStringLiteral("Video"));
+    _audio_tab_page = _wrap_tab_with_scroll(nullptr);
+    _backsound_tab_page = _wrap_tab_with_scroll(nullptr);
+    vandrel_tabs->addTab(_audio_tab_page, QStringLiteral("Audio"));
+    vandrel_tabs->addTab(_backsound_tab_page, QStringLiteral("Backsound"));
+    workspace_layout->addWidget(vandrel_tabs);
+    connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) {
+        _build_shown_pages();
+        _focus_page_main_control();
+    });
+
+    _loop_tab_page = _wrap_tab_with_scroll(nullptr);
+    tabs->addTab(workspace, QStringLiteral("Vandrel"));
+    tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
+    // Pages that are not visible at start are built when first shown or asked for: the window
+    // then starts in about half the time.
+    _compress_holder = _page_holder();
+    _cbr_holder = _page_holder();
+    _queue_holder = _page_holder();
+    tabs->addTab(_compress_holder, QStringLiteral("📦 Kompres"));
+    tabs->addTab(_cbr_holder, QStringLiteral("CONVERT TO CBR"));
+    queue = new JobQueue(this);
+    tabs->addTab(_queue_holder, queue_tab_label(0));
+    // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
+    const auto count_on_tab = [this] {
+        tabs->setTabText(tabs->indexOf(_queue_holder), queue_tab_label(queue->pending_count()));
+    };
+    connect(queue, &QAbstractItemModel::rowsInserted, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::rowsRemoved, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::dataChanged, this, count_on_tab);
+    connect(queue, &QAbstractItemModel::modelReset, this, count_on_tab);
+    root->addWidget(tabs);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
+
+    _build_bottom_row(central);
+    setCentralWidget(central);
+
+    const QSize startup = _startup_window_size();
+    setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
+
+    _create_job_controller();
+    _wire_actions();
+
+    _refresh_video_table();
+
+    _validate_ff_tools();
+    _center_on_screen();
+    _on_main_tab_changed();
+}
+
+void MainWindow::_build_header(QWidget *central)
+{
+    _header_frame = new QFrame(central);
+    _header_frame->setObjectName(QStringLiteral("appHeader"));
+    auto *row = new QHBoxLayout(_header_frame);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto *title = new QLabel(APP_LONG_TITLE, _header_frame);
+    title->setObjectName(QStringLiteral("appTitle"));
+    auto *subtitle = new QLabel(
+        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, _header_frame);
+    subtitle->setObjectName(QStringLiteral("appSubtitle"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles, 1);
+
+    btn_sawer = new QPushButton(QStringLiteral("Sawer"), _header_frame);
+    btn_sawer->setObjectName(QStringLiteral("headerSawerButton"));
+    btn_sawer->setCursor(Qt::PointingHandCursor);
+    btn_sawer->setToolTip(QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+    btn_sawer->setFixedHeight(32);
+    btn_sawer->setMinimumWidth(78);
+    connect(btn_sawer, &QPushButton::clicked, this, &MainWindow::_open_sawer_modal);
+    row->addWidget(btn_sawer, 0);
+
+    auto *aside = new QLabel(_header_frame);
+    aside->setObjectName(QStringLiteral("appHeaderAside"));
+    aside->setTextFormat(Qt::RichText);
+    aside->setText(_header_aside_html());
+    aside->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(aside, 0);
+
+    static_cast<QVBoxLayout *>(central->layout())->addWidget(_header_frame);
+}
+
+void MainWindow::_build_bottom_row(QWidget *central)
+{
+    btn_start = new QPushButton(QStringLiteral("Export"), central);
+    btn_start->setObjectName(QStringLiteral("primaryExportButton"));
+    btn_start->setCursor(Qt::PointingHandCursor);
+    QFont font = this->font();
+    font.setPointSizeF(9);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    btn_start->setFont(font);
+    btn_start->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    btn_start->setMinimumHeight(34);
+    btn_start->setMaximumHeight(42);
+    // Measured on the longer label so the button keeps its width when its text changes.
+    const int advance = QFontMetrics(font).horizontalAdvance(QStringLiteral("Export Loop")) + 48;
+    btn_start->setFixedWidth(std::min(320, std::max(220, advance)));
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 2, 0, 0);
+    row->addStretch(1);
+    row->addWidget(btn_start, 0, Qt::AlignCenter);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(central->layout())->addLayout(row);
+}
+
+void MainWindow::_create_job_controller()
+{
+    jobs = new JobController(this);
+    connect(jobs, &JobController::log_signal, tab_log, [this](JobKind, const QString &text) { tab_log->append_log(text); });
+    connect(jobs, &JobController::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
+        ExportProgressDialog *dialog = kind == JobKind::Export ? _progress_dlg
+                                       : kind == JobKind::Cbr  ? _cbr_progress_dlg
+                                                               : nullptr;
+        if (dialog)
+            dialog->add_notice(notice_for_user(notice));
+    });
+    connect(jobs, &JobController::progress_signal, this,
+            [this](JobKind kind, int percent, const QString &status, const QString &time_left) {
+                switch (kind) {
+                case JobKind::Export: _on_progress(percent, status, time_left); break;
+                case JobKind::Cbr: _on_cbr_progress(percent, status, time_left); break;
+                case JobKind::Compress: _on_compress_progress(percent, status); break;
+                }
+            });
+    connect(jobs, &JobController::finished_signal, this,
+            [this](JobKind kind, JobStatus status, const QString &message, const QString &output_path,
+                   const QList<JobNotice> &notices) {
+                switch (kind) {
+                case JobKind::Export: _on_finished(status, message, output_path, notices); break;
+                case JobKind::Cbr: _on_cbr_finished(status, message, output_path, notices); break;
+                case JobKind::Compress: _on_compress_finished(status, message, output_path, notices); break;
+                }
+            });
+
+    // The queue runs when no direct job does, and looks again whenever one ends.
+    jobs->set_queue(queue);
+    queue->set_start_gate([this](QueuePage) { return !jobs->any_running(); });
+    connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
+    connect(queue, &JobQueue::log_signal, tab_log, &TabLog::append_log);
+    connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
+}
+
+QWidget *MainWindow::_page_holder()
+{
+    auto *holder = new QWidget(tabs);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return holder;
+}
+
+TabCompress *MainWindow::compress_page()
+{
+    if (!tab_compress) {
+        tab_compress = new TabCompress(_compress_holder);
+        tab_compress->ffprobe_path = ffprobe_path;
+        tab_compress->ffmpeg_path = ffmpeg_path;
+        // The trial encodes with the encoder the job will use.
+        tab_compress->encoder_status = [this] { return _ensure_encoder_status(); };
+        _compress_holder->layout()->addWidget(tab_compress);
+        connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
+        connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);
+        connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
+    }
+    return tab_compress;
+}
+
+TabCbr *MainWindow::cbr_page()
+{
+    if (!tab_cbr) {
+        tab_cbr = new TabCbr(_cbr_holder);
+        tab_cbr->ffprobe_path = ffprobe_path;
+        _cbr_holder->layout()->addWidget(tab_cbr);
+        connect(tab_cbr, &TabCbr::queue_cbr, this, &MainWindow::_queue_cbr);
+        connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
+        connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
+    }
+    return tab_cbr;
+}
+
+TabQueue *MainWindow::queue_page()
+{
+    if (!tab_queue) {
+        tab_queue = new TabQueue(queue, _queue_holder);
+        _queue_holder->layout()->addWidget(tab_queue);
+        connect(tab_queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        });
+    }
+    return tab_queue;
+}
+
+void MainWindow::_wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one,
+                                       QAction *to_top, QAction *down_one, QAction *to_bottom)
+{
+    // One callable per direction, shared by the button and its menu action.
+    const auto step_up = [this, list] { _move_item(list, -1); };
+    const auto step_down = [this, list] { _move_item(list, 1); };
+    connect(up, &QToolButton::clicked, this, step_up);
+    connect(up_one, &QAction::triggered, this, step_up);
+    connect(to_top, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Top); });
+    connect(down, &QToolButton::clicked, this, step_down);
+    connect(down_one, &QAction::triggered, this, step_down);
+    connect(to_bottom, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Bottom); });
+}
+
+void MainWindow::_wire_actions()
+{
+    using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
+
+    connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
+    connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
+    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
+    _wire_reorder_buttons(ListKind::Video, tab_video->btn_up, tab_video->btn_down, tab_video->act_up_one,
+                          tab_video->act_up_top, tab_video->act_down_one, tab_video->act_down_bottom);
+    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
+    connect(tab_video->table, &VideoTable::rows_reordered, this,
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
+    connect(tab_video->table, &VideoTable::preview_clicked, this,
+            [this](int row) { _preview_selected(ListKind::Video, row); });
+
+    connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
+
+    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
+    install_file_table_keys(tab_video->table, tab_video->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Video, row); });
+
+    _accept_dropped_files(tab_video, ListKind::Video);
+}
+
+// Files dragged from a file manager onto a list's page.
+void MainWindow::_accept_dropped_files(QWidget *page, ListKind list)
+{
+    auto *target = new FileDropTarget(
+        page, [this, list](const QList<QUrl> &urls) { return _accepts_dropped_files(list, urls); });
+    connect(target, &FileDropTarget::files_dropped, this,
+            [this, list](const QList<QUrl> &urls) { _add_dropped_files(list, urls); });
+}
+
+TabAudio *MainWindow::audio_page()
+{
+    if (tab_audio)
+        return tab_audio;
+    tab_audio = new TabAudio();
+    _audio_tab_page->setWidget(tab_audio);
+    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
+    connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
+    connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
+    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
+    _wire_reorder_buttons(ListKind::Audio, tab_audio->btn_up, tab_audio->btn_down, tab_audio->act_up_one,
+                          tab_audio->act_up_top, tab_audio->act_down_one, tab_audio->act_down_bottom);
+    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
+    connect(tab_audio->table, &AudioTable::rows_reordered, this,
+            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
+    connect(tab_audio->table, &AudioTable::preview_clicked, this,
+            [this](int row) { _preview_selected(ListKind::Audio, row); });
+
+    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
+                            [this](int row) { _preview_selected(ListKind::Audio, row); });
+    _accept_dropped_files(tab_audio, ListKind::Audio);
+    tab_audio->btn_add_audio->setEnabled(!_list_busy);
+    _refresh_audio_table();
+    return tab_audio;
+}
+
+TabBacksound *MainWindow::backsound_page()
+{
+    if (tab_backsound)
+        return tab_backsound;
+    tab_backsound = new TabBacksound();
+    _backsound_tab_page->setWidget(tab_backsound);
+    connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
+    connect(tab_backsound->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_backsound(); });
+    connect(tab_backsound->btn_clear, &QPushButton::clicked, this, [this] { _clear_backsounds(); });
+    connect(tab_backsound, &TabBacksound::preview_clicked, this, [this](int row) { _preview_backsound(row); });
+
+    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
+                            [this](int row) { _preview_backsound(row); });
+    _accept_dropped_files(tab_backsound, ListKind::Backsound);
+    tab_backsound->btn_add->setEnabled(!_list_busy && tab_backsound->chk_enabled->isChecked());
+    _refresh_backsound_table();
+    return tab_backsound;
+}
+
+TabLoop *MainWindow::loop_page()
+{
+    if (tab_loop)
+        return tab_loop;
+    tab_loop = new TabLoop();
+    tab_loop->set_loop_mode(_loop_mode_committed);
+    _loop_tab_page->setWidget(tab_loop);
+    connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
+    connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
+    connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
+    _wire_reorder_buttons(ListKind::Loop, tab_loop->btn_up, tab_loop->btn_down, tab_loop->act_up_one,
+                          tab_loop->act_up_top, tab_loop->act_down_one, tab_loop->act_down_bottom);
+    connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
+            [this](QTableWidgetItem *) { _preview_loop_selected(); });
+
+    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+            &MainWindow::_on_loop_mode_button_clicked);
+    install_file_table_keys(tab_loop->table, tab_loop->btn_remove, [this](int) { _preview_loop_selected(); });
+    _accept_dropped_files(tab_loop, ListKind::Loop);
+    tab_loop->btn_add_video->setEnabled(!_list_busy);
+    _refresh_loop_list();
+    return tab_loop;
+}
+
+// The export settings live in the export dialog; between exports the form keeps what was typed.
+TabExport *MainWindow::export_page()
+{
+    if (tab_export)
+        return tab_export;
+    tab_export = new TabExport();
+    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+    if (!encoder_status.isEmpty())
+        _show_encoder_status();
+    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
+    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
+    return tab_export;
+}
+
+// ---------------------------------------------------------------------------------------
+// Geometry
+
+QSize MainWindow::_startup_window_size() const
+{
+    return adaptive_window_size(0.72, 0.72, 680, 460, 1280, 860);
+}
+
+void MainWindow::_center_on_screen()
+{
+    QScreen *target = screen();
+    if (!target && windowHandle())
+        target = windowHandle()->screen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void MainWindow::_apply_drop_shadow(QWidget *widget, double blur, double dy, int alpha)
+{
+    if (!widget || widget->graphicsEffect())
+        return;
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
+    widget->setGraphicsEffect(shadow);
+}
+
+QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
+{
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("vandrelScrollArea"));
+    if (page)
+        area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return area;
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+bool MainWindow::_is_loop_tab_active() const
+{
+    return tabs && tabs->currentWidget() == _loop_tab_page;
+}
+
+bool MainWindow::_is_compress_tab_active() const
+{
+    return tabs && tabs->currentWidget() == _compress_holder;
+}
+
+bool MainWindow::_is_cbr_tab_active() const
+{
+    return tabs && tabs->currentWidget() == _cbr_holder;
+}
+
+LoopMode MainWindow::current_loop_mode() const
+{
+    return tab_loop ? tab_loop->current_loop_mode() : _loop_mode_committed;
+}
+
+void MainWindow::_build_shown_pages()
+{
+    if (tabs && tabs->currentIndex() == 0 && vandrel_tabs) {
+        if (vandrel_tabs->currentWidget() == _audio_tab_page)
+            audio_page();
+        else if (vandrel_tabs->currentWidget() == _backsound_tab_page)
+            backsound_page();
+    }
+    if (_is_loop_tab_active())
+        loop_page();
+    else if (_is_compress_tab_active())
+        compress_page();
+    else if (_is_cbr_tab_active())
+        cbr_page();
+    else if (tabs && tabs->currentWidget() == _queue_holder)
+        queue_page();
+}
+
+QWidget *MainWindow::_page_main_control()
+{
+    const auto list_or_add = [](QAbstractItemView *list, QWidget *add) -> QWidget * {
+        return list->model() && list->model()->rowCount() > 0 ? static_cast<QWidget *>(list) : add;
+    };
+    if (!tabs)
+        return nullptr;
+    if (_is_loop_tab_active())
+        return list_or_add(loop_page()->table, loop_page()->btn_add_video);
+    if (_is_compress_tab_active())
+        return compress_page()->drop_zone;
+    if (_is_cbr_tab_active())
+        return cbr_page()->drop_zone;
+    if (tabs->currentWidget() == _queue_holder)
+        return queue_page()->table;
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _audio_tab_page)
+        return list_or_add(audio_page()->table, audio_page()->btn_add_audio);
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _backsound_tab_page)
+        return list_or_add(backsound_page()->table, backsound_page()->btn_add);
+    return list_or_add(tab_video->table, tab_video->btn_add_video);
+}
+
+void MainWindow::_focus_page_main_control()
+{
+    // The focus was in the page that has just been hidden, and Qt passes it on along the chain,
+    // which wraps round to the header's "Sawer": the next Space would open the support dialog.
+    QWidget *focus = focusWidget();
+    if (focus && ((tabs && focus == tabs->tabBar()) || (vandrel_tabs && focus == vandrel_tabs->tabBar())))
+        return;
+    QWidget *control = _page_main_control();
+    if (control && control->isEnabled())
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::_on_main_tab_changed()
+{
+    _build_shown_pages();
+    _focus_page_main_control();
+    QWidget *current = tabs ? tabs->currentWidget() : nullptr;
+    if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _queue_holder)) {
+        btn_start->hide();
+        return;
+    }
+    btn_start->setText(_is_loop_tab_active() ? QStringLiteral("Export Loop") : QStringLiteral("Export"));
+    btn_start->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// FFmpeg tools
+
+FFToolPaths MainWindow::_resolve_ff_tools() const
+{
+    return resolve_ff_tools(m_tool_roots);
+}
+
+QDialog *MainWindow::export_dialog() const
+{
+    return _export_dialog;
+}
+
+void MainWindow::set_ffprobe_tool(const QString &path)
+{
+    ffprobe_path = path;
+    if (tab_cbr)
+        tab_cbr->ffprobe_path = path;
+    if (tab_compress)
+        tab_compress->ffprobe_path = path;
+}
+
+QString MainWindow::_resolve_ffplay_path() const
+{
+    return resolve_ffplay_path(m_tool_roots, ffmpeg_path);
+}
+
+void MainWindow::_validate_ff_tools()
+{
+    if (!QFileInfo(ffmpeg_path).isFile() || !QFileInfo(ffprobe_path).isFile()) {
+        QMessageBox::critical(
+            this, QStringLiteral("FFmpeg Tidak Ditemukan"),
+            QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
+        tab_log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
+        return;
+    }
+    tab_log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + ffmpeg_path);
+    tab_log->append_log(QStringLiteral("FFprobe terdeteksi: ") + ffprobe_path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Show and close
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (_initial_window_placed)
+        return;
+    _initial_window_placed = true;
+
+    resize(clamp_window_to_available(WINDOW_WIDTH, WINDOW_HEIGHT));
+    _center_on_screen();
+    // On a small screen (1024 x 600) the margins around the clamped window cost the Loop list
+    // all but a row and a half: the window takes the whole work area instead, and goes back to
+    // the size above when the user restores it.
+    if (window_fills_work_area(active_work_area(), WINDOW_WIDTH, WINDOW_HEIGHT))
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    // Detection runs test encodes and the release check a network request: both wait until the
+    // window has been painted once, so neither their start nor their threads delay it.
+    // A window that is never exposed (started minimised) still gets them, a little later.
+    if (QWindow *handle = windowHandle()) {
+        handle->installEventFilter(this);
+        QTimer::singleShot(2000, this, [this] { _start_after_first_paint(); });
+    } else {
+        _start_after_first_paint();
+    }
+
+    if (!_startup_sawer_shown) {
+        _startup_sawer_shown = true;
+        QTimer::singleShot(350, this, [this] { _show_startup_sawer(); });
+    }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        // Queued: the exposure paints the window before this runs.
+        QTimer::singleShot(0, this, [this] { _start_after_first_paint(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_start_after_first_paint()
+{
+    if (_background_checks_started)
+        return;
+    _background_checks_started = true;
+    // Reading the icon file's every size costs a tenth of the start-up; the title bar and task
+    // bar take it a moment after the window appears.
+    apply_window_icon(this);
+    _start_startup_encoder_detection();
+    _start_update_check();
+}
+
+void MainWindow::_start_startup_encoder_detection()
+{
+    if (!encoder_status.isEmpty() || !QFileInfo(ffmpeg_path).isFile() || _detect_thread.is_running())
+        return;
+    const QString ffmpeg = ffmpeg_path;
+    _detect_thread = run_in_background(
+        this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
+        [this](const QList<EncoderStatus> &result) {
+            if (result.isEmpty() || result.first().isEmpty())
+                return;
+            encoder_status = result.first();
+            if (tab_export)
+                _show_encoder_status();
+        });
+}
+
+void MainWindow::_show_encoder_status()
+{
+    tab_export->show_encoder_status_line(encoder_status);
+    tab_export->set_encoder_hints(get_encoder_detection_hints());
+    tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // One question: with exports under way or waiting it names how many end with the window.
+    const int direct = (jobs->is_running(JobKind::Export) ? 1 : 0) + (jobs->is_running(JobKind::Cbr) ? 1 : 0)
+                       + (jobs->is_running(JobKind::Compress) ? 1 : 0);
+    const int open_jobs = direct + queue->pending_count();
+    const QString question =
+        open_jobs > 0 ? QStringLiteral("Masih ada %1 export yang berjalan atau menunggu di antrian. Tutup %2 dan "
+                                       "batalkan semuanya?")
+                            .arg(open_jobs)
+                            .arg(APP_SHORT_NAME)
+                      : QStringLiteral("Yakin ingin menutup ") + APP_SHORT_NAME + QStringLiteral("?");
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tutup aplikasi"), question,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    // The user has confirmed leaving: a running export ends without leaving a half-written file.
+    _end_running_exports();
+    _stop_preview_player();
+    QMainWindow::closeEvent(event);
+}

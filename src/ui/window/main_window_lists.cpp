@@ -1,0 +1,581 @@
+// The window's item lists: adding files (chosen, then probed in the background), removing,
+// clearing and reordering. The order rules themselves are the core's list operations; here
+// they are applied to the window's lists and the pages are refilled.
+#include "ui/window/main_window.h"
+#include "ui/widgets/page_parts.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QThread>
+
+#include <memory>
+
+#include "core/media/batch_probe.h"
+#include "core/jobs/export_output.h"
+#include "core/base/file_filters.h"
+#include "core/media/ffprobe_utils.h"
+#include "core/plans/join_job.h"
+#include "core/base/list_ops.h"
+#include "ui/widgets/reading_banner.h"
+#include "ui/pages/log_page.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/backsound_page.h"
+#include "ui/pages/loop_page.h"
+#include "ui/pages/video_page.h"
+
+namespace {
+
+bool _is_video(ListKind tipe)
+{
+    return tipe == ListKind::Video;
+}
+
+// The record builders without their optional arguments, so they can be passed along.
+VideoItem build_video_item_default(const QString &ffprobe, const QString &path)
+{
+    return build_video_item(ffprobe, path);
+}
+
+AudioItem build_audio_item_default(const QString &ffprobe, const QString &path)
+{
+    return build_audio_item(ffprobe, path);
+}
+
+template <typename Item>
+QList<QVariantList> _rows_of(const QList<Item> &items)
+{
+    QList<QVariantList> rows;
+    rows.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        rows << QVariantList{i + 1, items.at(i).name, format_seconds(items.at(i).duration), QString()};
+    return rows;
+}
+
+// Applies one order operation to the list of `tipe` and refills its page; `op` returns the row
+// to make current, or -1 when the list did not change.
+template <typename Op>
+void _apply_to_list(MainWindow &w, ListKind tipe, Op op)
+{
+    if (_is_video(tipe)) {
+        QList<VideoItem> items = w.video_list();
+        const int current = op(items, w.video_page()->table->currentRow());
+        if (current < 0)
+            return;
+        w.set_video_list(items);
+        w.video_page()->table->setCurrentCell(current, 0);
+    } else if (tipe == ListKind::Audio) {
+        QList<AudioItem> items = w.audio_list();
+        const int current = op(items, w.audio_page()->table->currentRow());
+        if (current < 0)
+            return;
+        w.set_audio_list(items);
+        w.audio_page()->table->setCurrentCell(current, 0);
+    } else if (tipe == ListKind::Loop) {
+        QList<LoopMediaItem> items = w.loop_list();
+        const int current = op(items, w.loop_page()->table->currentRow());
+        if (current < 0)
+            return;
+        w.set_loop_list(items);
+        w.loop_page()->table->setCurrentCell(current, 0);
+    }
+}
+
+} // namespace
+
+void MainWindow::_set_list_busy(bool busy, const QString &message)
+{
+    if (busy && !_list_busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && _list_busy)
+        QApplication::restoreOverrideCursor();
+    _list_busy = busy;
+    // Pages not built yet take the state when they are built.
+    const std::pair<QPushButton *, QWidget *> adds[] = {
+        {tab_video->btn_add_video, tab_video->table},
+        {tab_audio ? tab_audio->btn_add_audio : nullptr, tab_audio ? tab_audio->table : nullptr},
+        {tab_loop ? tab_loop->btn_add_video : nullptr, tab_loop ? tab_loop->table : nullptr},
+        {tab_backsound ? tab_backsound->btn_add : nullptr, tab_backsound ? tab_backsound->table : nullptr}};
+    for (const auto &[button, table] : adds) {
+        if (!button)
+            continue;
+        // The add button that opened the file dialog is greyed while its files are read: its
+        // list holds the focus meanwhile and gives it back afterwards.
+        if (busy && button->window()->focusWidget() == button) {
+            pass_focus(button, table);
+            _focus_back_after_busy = button;
+            _focus_held_during_busy = table;
+        }
+        if (!tab_backsound || button != tab_backsound->btn_add)
+            button->setEnabled(!busy);
+    }
+    // The music switch greys out its page's buttons; leaving the busy state must not undo that.
+    if (tab_backsound)
+        tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
+    if (!busy && _focus_back_after_busy) {
+        QWidget *holder = _focus_held_during_busy;
+        if (holder && holder->window()->focusWidget() == holder && _focus_back_after_busy->isVisible())
+            _focus_back_after_busy->setFocus(Qt::OtherFocusReason);
+        _focus_back_after_busy = nullptr;
+        _focus_held_during_busy = nullptr;
+    }
+    if (!message.isEmpty())
+        tab_log->append_log(message);
+}
+
+namespace {
+
+const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
+// Every format a track may have: each is decoded on its own, so any mix joins.
+const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)");
+const QString BACKSOUND_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)");
+const QString LOOP_VIDEO_FILTER =
+    QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)");
+const QString LOOP_AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)");
+
+// The steps every add shares once the files are known (chosen or dropped): probe the batch in
+// the background a few files at a time (busy meanwhile), append each part in the given order as
+// soon as it is read, so the list grows while the rest is read, and show the progress in the
+// list. `add` takes each part; `finish` runs once at the end (also after an error), for what is
+// said about the batch as a whole. An error shows its box and stops the batch; the parts read
+// before it stay listed.
+template <typename Item, typename Probe>
+void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const QStringList &paths,
+                    const QString &busy_noun, const QString &error_title, Probe probe,
+                    std::function<void(const QList<Item> &)> add, std::function<void()> finish)
+{
+    if (paths.isEmpty())
+        return;
+    const QString ffprobe = w.ffprobe_tool();
+    w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
+    w._show_reading(list, 0, int(paths.size()));
+    const int chunk = reading_chunk_size(QThread::idealThreadCount());
+    auto next = std::make_shared<std::function<void(int)>>();
+    // The function refers to itself only weakly: once the batch ends nothing holds it.
+    std::weak_ptr<std::function<void(int)>> weak_next = next;
+    *next = [&w, &slot, list, paths, ffprobe, probe, add, finish, error_title, chunk, weak_next](int from) {
+        const QStringList part = paths.mid(from, chunk);
+        const auto keep_going = weak_next.lock();
+        slot = run_in_background(
+            &w,
+            [part, ffprobe, probe] {
+                return probe_in_order<Item>(part, [&](const QString &path) { return probe(ffprobe, path); });
+            },
+            [&w, list, paths, add, finish, from, part, keep_going](const QList<Item> &items) {
+                add(items);
+                const int read = from + int(part.size());
+                if (read < paths.size()) {
+                    w._show_reading(list, read, int(paths.size()));
+                    (*keep_going)(read);
+                    return;
+                }
+                w._show_reading(list, 0, 0);
+                w._set_list_busy(false);
+                finish();
+            },
+            [&w, list, finish, error_title](const QString &error) {
+                w._show_reading(list, 0, 0);
+                w._set_list_busy(false);
+                finish();
+                QMessageBox::warning(&w, error_title, error);
+            });
+    };
+    (*next)(0);
+}
+
+void _add_video_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
+{
+    auto refused_items = std::make_shared<QList<VideoItem>>();
+    auto added = std::make_shared<int>(0);
+    _probe_and_add<VideoItem>(
+        w, slot, ListKind::Video, paths, QStringLiteral("video"), QStringLiteral("Gagal baca video"), &build_video_item_default,
+        [&w, refused_items, added](const QList<VideoItem> &probed) {
+            QString refused;
+            const QList<VideoItem> items = usable_video_sources(probed, &refused);
+            if (items.size() != probed.size())
+                for (const VideoItem &item : probed)
+                    if (usable_video_sources({item}, &refused).isEmpty())
+                        refused_items->append(item);
+            *added += int(items.size());
+            if (!items.isEmpty())
+                w.set_video_list(w.video_list() + items);
+        },
+        [&w, refused_items, added] {
+            w.log_page()->append_log(QStringLiteral("Ditambah %1 video.").arg(*added));
+            // Told once for the whole batch, with the names, rather than at Export.
+            QString refused;
+            usable_video_sources(*refused_items, &refused);
+            if (!refused.isEmpty()) {
+                w.log_page()->append_log(refused);
+                QMessageBox::warning(&w, QStringLiteral("File dilewati"), refused);
+            }
+        });
+}
+
+const QString AUDIO_ERROR_TITLE = QStringLiteral("Gagal baca audio");
+const QString BACKSOUND_ERROR_TITLE = QStringLiteral("Gagal baca backsound");
+
+void _warn_refused(MainWindow &w, const QString &title, const QStringList &problems)
+{
+    if (!problems.isEmpty())
+        QMessageBox::warning(&w, title, problems.join(QLatin1Char('\n')));
+}
+
+// A file that could never play as a track is refused when it is added, by name, before
+// anything probes it (a pipe would keep ffprobe waiting); the others are added.
+QStringList _usable_track_paths(MainWindow &w, const QStringList &paths, JoinTrackRole role, const QString &title)
+{
+    QStringList usable;
+    QStringList problems;
+    for (const QString &path : paths) {
+        if (const auto problem = join_track_file_problem(path, role))
+            problems << *problem;
+        else
+            usable << path;
+    }
+    _warn_refused(w, title, problems);
+    return usable;
+}
+
+// Probed files without sound are refused by name too (collected in `problems`, told at the end).
+template <typename Item>
+QList<Item> _items_with_sound(const QList<Item> &items, JoinTrackRole role, QStringList *problems)
+{
+    QList<Item> kept;
+    for (const Item &item : items) {
+        if (const auto problem = join_track_sound_problem(item.path, item.audio_codec, role))
+            *problems << *problem;
+        else
+            kept << item;
+    }
+    return kept;
+}
+
+void _add_audio_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
+{
+    auto problems = std::make_shared<QStringList>();
+    auto added = std::make_shared<int>(0);
+    _probe_and_add<AudioItem>(
+        w, slot, ListKind::Audio, _usable_track_paths(w, paths, JoinTrackRole::Replacement, AUDIO_ERROR_TITLE),
+        QStringLiteral("audio"), AUDIO_ERROR_TITLE, &build_audio_item_default,
+        [&w, problems, added](const QList<AudioItem> &probed) {
+            const QList<AudioItem> items = _items_with_sound(probed, JoinTrackRole::Replacement, problems.get());
+            *added += int(items.size());
+            if (!items.isEmpty())
+                w.set_audio_list(w.audio_list() + items);
+        },
+        [&w, problems, added] {
+            if (*added > 0)
+                w.log_page()->append_log(QStringLiteral("Ditambah %1 audio.").arg(*added));
+            _warn_refused(w, AUDIO_ERROR_TITLE, *problems);
+        });
+}
+
+void _add_backsound_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths)
+{
+    auto problems = std::make_shared<QStringList>();
+    _probe_and_add<BacksoundItem>(
+        w, slot, ListKind::Backsound, _usable_track_paths(w, paths, JoinTrackRole::Music, BACKSOUND_ERROR_TITLE),
+        QStringLiteral("backsound"), BACKSOUND_ERROR_TITLE,
+        [](const QString &ffprobe, const QString &path) {
+            const AudioItem probed = build_audio_item(ffprobe, path);
+            return BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec};
+        },
+        [&w, problems](const QList<BacksoundItem> &probed) {
+            const QList<BacksoundItem> items = _items_with_sound(probed, JoinTrackRole::Music, problems.get());
+            if (!items.isEmpty())
+                w.set_backsound_list(w.backsound_list() + items);
+        },
+        [&w, problems] { _warn_refused(w, BACKSOUND_ERROR_TITLE, *problems); });
+}
+
+// `video_mode` is the mode when the files were chosen: it decides even if the user switches
+// while they are probed.
+void _add_loop_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &paths, bool video_mode)
+{
+    auto skipped = std::make_shared<int>(0);
+    _probe_and_add<LoopMediaItem>(
+        w, slot, ListKind::Loop, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
+        [](const QString &ffprobe, const QString &path) { return build_loop_media_item(ffprobe, path); },
+        [&w, video_mode, skipped](const QList<LoopMediaItem> &items) {
+            QList<LoopMediaItem> list = w.loop_list();
+            for (const LoopMediaItem &item : items) {
+                if (item.is_audio_only == video_mode)
+                    ++*skipped;
+                else
+                    list.append(item);
+            }
+            w.set_loop_list(list);
+        },
+        [&w, video_mode, skipped] {
+            if (*skipped > 0)
+                QMessageBox::warning(&w, QStringLiteral("File dilewati"),
+                                     QStringLiteral("%1 file tidak sesuai mode Loop saat ini (%2) dan tidak ditambahkan.")
+                                         .arg(*skipped)
+                                         .arg(video_mode ? QStringLiteral("hanya video") : QStringLiteral("hanya audio")));
+        });
+}
+
+bool _loop_video_mode(const MainWindow &w)
+{
+    return w.current_loop_mode() == LoopMode::Video;
+}
+
+} // namespace
+
+QAbstractScrollArea *MainWindow::list_view(ListKind list) const
+{
+    switch (list) {
+    case ListKind::Video: return tab_video ? tab_video->table : nullptr;
+    case ListKind::Audio: return tab_audio ? tab_audio->table : nullptr;
+    case ListKind::Backsound: return tab_backsound ? tab_backsound->table : nullptr;
+    case ListKind::Loop: return tab_loop ? tab_loop->table : nullptr;
+    }
+    return nullptr;
+}
+
+void MainWindow::_show_reading(ListKind list, int done, int total)
+{
+    _reading_done = done;
+    _reading_total = total;
+    if (QAbstractScrollArea *view = list_view(list))
+        ReadingBanner::of(view)->show_progress(done, total);
+}
+
+void MainWindow::_add_videos()
+{
+    _add_video_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
+}
+
+void MainWindow::_add_audios()
+{
+    _add_audio_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
+}
+
+void MainWindow::_add_backsounds()
+{
+    _add_backsound_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
+}
+
+void MainWindow::_add_loop_media()
+{
+    const bool video_mode = _loop_video_mode(*this);
+    const QStringList paths =
+        video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
+                   : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
+    _add_loop_paths(*this, _probe_thread, paths, video_mode);
+}
+
+QString MainWindow::_drop_filter(ListKind list) const
+{
+    if (list == ListKind::Video)
+        return VIDEO_FILTER;
+    if (list == ListKind::Audio)
+        return AUDIO_FILTER;
+    if (list == ListKind::Backsound)
+        return BACKSOUND_FILTER;
+    return _loop_video_mode(*this) ? LOOP_VIDEO_FILTER : LOOP_AUDIO_FILTER;
+}
+
+bool MainWindow::_accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const
+{
+    // The drop is another way to press the page's add button: refused while that is disabled.
+    if (_list_busy)
+        return false;
+    if (list == ListKind::Backsound && tab_backsound && !tab_backsound->chk_enabled->isChecked())
+        return false;
+    return !local_files_matching(urls, _drop_filter(list)).isEmpty();
+}
+
+void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
+{
+    if (!_accepts_dropped_files(list, urls))
+        return;
+    const QStringList paths = local_files_matching(urls, _drop_filter(list));
+    if (list == ListKind::Video)
+        _add_video_paths(*this, _probe_thread, paths);
+    else if (list == ListKind::Audio)
+        _add_audio_paths(*this, _probe_thread, paths);
+    else if (list == ListKind::Backsound)
+        _add_backsound_paths(*this, _probe_thread, paths);
+    else
+        _add_loop_paths(*this, _probe_thread, paths, _loop_video_mode(*this));
+}
+
+void MainWindow::open_files(const QStringList &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    // One list at a time: a list being read refuses another batch until it is done.
+    if (_accepts_dropped_files(ListKind::Video, urls)) {
+        tabs->setCurrentIndex(0);
+        vandrel_tabs->setCurrentIndex(0);
+        _add_dropped_files(ListKind::Video, urls);
+    } else if (_accepts_dropped_files(ListKind::Audio, urls)) {
+        tabs->setCurrentIndex(0);
+        vandrel_tabs->setCurrentIndex(1);
+        _add_dropped_files(ListKind::Audio, urls);
+    }
+}
+
+void MainWindow::_remove_selected_backsound()
+{
+    const int row = backsound_page()->table->currentRow();
+    if (row < 0 || row >= backsound_items.size())
+        return;
+    backsound_items.removeAt(row);
+    _refresh_backsound_table();
+}
+
+void MainWindow::_clear_backsounds()
+{
+    backsound_items.clear();
+    _refresh_backsound_table();
+}
+
+void MainWindow::_refresh_backsound_table()
+{
+    if (!tab_backsound)
+        return;
+    tab_backsound->set_rows(_rows_of(backsound_items));
+}
+
+void MainWindow::_remove_selected_video()
+{
+    const int row = tab_video->table->currentRow();
+    if (row < 0 || row >= video_items.size())
+        return;
+    video_items.removeAt(row);
+    _refresh_video_table();
+}
+
+void MainWindow::_remove_selected_audio()
+{
+    const int row = audio_page()->table->currentRow();
+    if (row < 0 || row >= audio_items.size())
+        return;
+    audio_items.removeAt(row);
+    _refresh_audio_table();
+}
+
+void MainWindow::_clear_items(ListKind tipe)
+{
+    if (_is_video(tipe)) {
+        video_items.clear();
+        _refresh_video_table();
+    } else if (tipe == ListKind::Audio) {
+        audio_items.clear();
+        _refresh_audio_table();
+    }
+}
+
+void MainWindow::_move_item(ListKind tipe, int step)
+{
+    _apply_to_list(*this, tipe, [step](auto &list, int row) { return move_item(list, row, step); });
+}
+
+void MainWindow::_move_item_to_boundary(ListKind tipe, ListEnd boundary)
+{
+    _apply_to_list(*this, tipe, [boundary](auto &list, int row) { return move_item_to_boundary(list, row, boundary); });
+}
+
+void MainWindow::_reorder_items_by_drag(ListKind tipe, int from_row, int to_row)
+{
+    _apply_to_list(*this, tipe, [from_row, to_row](auto &list, int) { return reorder_by_drag(list, from_row, to_row); });
+}
+
+void MainWindow::_shuffle_items(ListKind tipe)
+{
+    if (_is_video(tipe)) {
+        shuffle_items(video_items, *QRandomGenerator::global());
+        _refresh_video_table();
+    } else if (tipe == ListKind::Audio) {
+        shuffle_items(audio_items, *QRandomGenerator::global());
+        _refresh_audio_table();
+    }
+}
+
+void MainWindow::set_video_list(const QList<VideoItem> &items)
+{
+    video_items = items;
+    _refresh_video_table();
+}
+
+void MainWindow::set_audio_list(const QList<AudioItem> &items)
+{
+    audio_items = items;
+    _refresh_audio_table();
+}
+
+void MainWindow::set_backsound_list(const QList<BacksoundItem> &items)
+{
+    backsound_items = items;
+    _refresh_backsound_table();
+}
+
+void MainWindow::set_loop_list(const QList<LoopMediaItem> &items)
+{
+    loop_items = items;
+    _refresh_loop_list();
+}
+
+void MainWindow::_refresh_video_table()
+{
+    tab_video->set_rows(_rows_of(video_items));
+}
+
+void MainWindow::_refresh_audio_table()
+{
+    if (!tab_audio)
+        return;
+    tab_audio->set_rows(_rows_of(audio_items));
+}
+
+void MainWindow::_remove_loop_media()
+{
+    const int row = loop_page()->table->currentRow();
+    if (row < 0 || row >= loop_items.size())
+        return;
+    loop_items.removeAt(row);
+    _refresh_loop_list();
+}
+
+void MainWindow::_clear_loop_media()
+{
+    loop_items.clear();
+    _refresh_loop_list();
+}
+
+void MainWindow::_refresh_loop_list()
+{
+    if (!tab_loop)
+        return;
+    tab_loop->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
+}
+
+void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
+{
+    const LoopMode mode = loop_page()->current_loop_mode();
+    if (mode == _loop_mode_committed)
+        return;
+    if (!loop_items.isEmpty()) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Ubah mode Loop"),
+            QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di daftar.\n\nLanjut?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            loop_page()->set_loop_mode(_loop_mode_committed);
+            return;
+        }
+        loop_items.clear();
+        _refresh_loop_list();
+    }
+    _loop_mode_committed = mode;
+}
