@@ -424,6 +424,21 @@ private slots:
         QVERIFY(!build_audio_join_command("/opt/ff/ffmpeg", {}, JOINED));
     }
 
+    // A track that starts with priming it does not declare (raw AAC, an MP3 without its header)
+    // is cut from its first decoded sample on: the priming would be a gap where it meets the
+    // track before it.
+    void a_track_s_undeclared_priming_is_cut()
+    {
+        AudioItem raw = audio("/music/raw.aac", 3.979);
+        raw.sound_lead = 0.021333;
+        const std::optional<FFmpegCommand> cmd =
+            build_audio_join_command("/opt/ff/ffmpeg", {audio("/music/song.m4a", 2), raw}, JOINED);
+        const QString graph = "[0:a]" + NORM + ",atrim=end_sample=88200,asetpts=PTS-STARTPTS[a0];"
+                              "[1:a]asetpts=PTS-STARTPTS," + NORM + ",atrim=start_sample=941:end_sample=176415,"
+                              "asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1,apad,atrim=end_sample=263674[aout]";
+        QCOMPARE(arg_after(cmd.value_or(FFmpegCommand()), "-filter_complex"), graph);
+    }
+
     void fast_mode_one_clip_replacement_audio_target_150()
     {
         JoinCommandOptions o = base_options();

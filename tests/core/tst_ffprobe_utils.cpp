@@ -295,13 +295,15 @@ private slots:
         QTest::addColumn<double>("tolerance");
         QTest::addColumn<double>("track_seconds");   // the join's replacement track
         QTest::addColumn<bool>("track_measured");
+        QTest::addColumn<double>("track_lead");      // its priming, cut where it starts
 
-        // ADTS AAC keeps its 1024 priming samples and end padding: 8 s + 21 ms as it plays.
-        QTest::newRow("raw aac with a quiet start") << "aac" << 8.021 << 0.003 << 8.021 << true;
-        QTest::newRow("vbr mp3 without a header") << "mp3 no header" << 6.034 << 0.003 << 6.034 << true;
+        // ADTS AAC keeps its 1024 priming samples and end padding: 8 s + 21 ms as it plays. A
+        // join's track is what sounds: 8 s, after 21 ms of priming.
+        QTest::newRow("raw aac with a quiet start") << "aac" << 8.021 << 0.003 << 8.0 << true << 0.021;
+        QTest::newRow("vbr mp3 without a header") << "mp3 no header" << 6.034 << 0.003 << 6.0 << true << 0.025;
         // The LAME header's padding is dropped by the decoder: exactly 5 s for the loop; a join's
         // track keeps the container's exact length.
-        QTest::newRow("mp3 with its header") << "mp3" << 5.0 << 0.0005 << 5.042 << false;
+        QTest::newRow("mp3 with its header") << "mp3" << 5.0 << 0.0005 << 5.042 << false << 0.0;
     }
 
     void true_lengths_of_files_people_bring()
@@ -311,6 +313,7 @@ private slots:
         QFETCH(double, tolerance);
         QFETCH(double, track_seconds);
         QFETCH(bool, track_measured);
+        QFETCH(double, track_lead);
         const QString path = kind == "aac" ? test_media::raw_aac_quiet_start()
                              : kind == "mp3" ? test_media::mp3_tone()
                                              : test_media::mp3_without_header();
@@ -324,6 +327,7 @@ private slots:
         const AudioItem a = build_audio_item(m_ffprobe, path);
         QCOMPARE(a.duration_measured, track_measured);
         QVERIFY2(qAbs(a.duration - track_seconds) <= 0.003, qPrintable(QString::number(a.duration, 'f', 6)));
+        QVERIFY2(qAbs(a.sound_lead - track_lead) <= 0.0015, qPrintable(QString::number(a.sound_lead, 'f', 6)));
 
         const std::optional<qint64> samples = measure_sound_samples(m_ffprobe, path);
         QVERIFY(samples.has_value());

@@ -278,6 +278,44 @@ private slots:
         }
     }
 
+    // Tracks that keep their encoder's priming and padding in the sound they decode (raw AAC, an
+    // MP3 without its header) meet without a gap: each starts on its first real sample and ends
+    // on its last (before: 30-36 ms of near-silence at each of these seams).
+    void tracks_with_undeclared_priming_meet_without_a_gap()
+    {
+        const QString aac = test_media::raw_aac_tone();          // 4 s, 700 Hz
+        const QString mp3 = test_media::mp3_without_header();    // 6 s, 500 Hz
+        QVERIFY(!aac.isEmpty() && !mp3.isEmpty());
+        JoinJobInputs inputs;
+        inputs.audios = {probed_audio(aac), probed_audio(mp3), probed_audio(aac)};
+        inputs.videos = {probed_video(test_media::clip_silent())};
+        inputs.settings.output_name = "sambung.mp4";
+        QTemporaryDir dir;
+        const JoinRun run = run_join(inputs, dir.path());
+        QVERIFY2(run.status == JobStatus::Done, qPrintable(run.message));
+
+        const QVector<float> left = left_channel(run.output);
+        QVERIFY2(std::abs(left.size() / 48000.0 - 14.0) < 0.03, qPrintable(QString::number(left.size() / 48000.0)));
+        int quiet = 0, longest_quiet = 0;
+        double longest_at = 0.0;
+        for (int i = 2400; i < left.size() - 2400; ++i) {
+            quiet = std::fabs(left[i]) < 0.002f ? quiet + 1 : 0;
+            if (quiet > longest_quiet) {
+                longest_quiet = quiet;
+                longest_at = i / 48000.0;
+            }
+        }
+        QVERIFY2(longest_quiet < 48 * 2, qPrintable(QStringLiteral("%1 ms of silence before %2 s")
+                                                         .arg(longest_quiet / 48.0)
+                                                         .arg(longest_at)));
+        // Each tone (-18 dB mono, -21 dB in each channel) in its own time, and not the other.
+        QVERIFY(db(tone_amplitude(left, 700, 0.2, 3.8)) > -23.0);
+        QVERIFY(db(tone_amplitude(left, 500, 0.2, 3.8)) < -40.0);
+        QVERIFY(db(tone_amplitude(left, 500, 4.2, 9.8)) > -23.0);
+        QVERIFY(db(tone_amplitude(left, 700, 4.2, 9.8)) < -40.0);
+        QVERIFY(db(tone_amplitude(left, 700, 10.2, 13.8)) > -23.0);
+    }
+
     // The volumes set are the volumes heard: the main sound (tracks, or the clips' own) at its
     // own level whether music is added or not, the music at its set volume, and a sum that
     // would clip brought under full scale.

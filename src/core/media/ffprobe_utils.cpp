@@ -688,6 +688,17 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
             item.duration_measured = true;
         }
     }
+    if (item.audio_codec != UNKNOWN_TEXT && item.duration > 0.0) {
+        // ffmpeg and ffprobe are always found together, in one folder.
+        const QString ffmpeg_path = QFileInfo(ffprobe_path).dir().filePath(ffmpeg_tool_name());
+        const double tail_from = _estimated(probe) ? std::max(0.0, item.duration - 1.0) : -1.0;
+        const SoundEdges edges = measure_sound_edges(ffmpeg_path, path, true, tail_from, timeout_ms);
+        const double cut = edges.lead + edges.tail;
+        if (cut > 0.0 && item.duration - cut > 2.0 * cut) {
+            item.sound_lead = edges.lead;
+            item.duration -= cut;
+        }
+    }
     return item;
 }
 

@@ -41,6 +41,10 @@ struct AudioItem {
     double duration = 0.0;
     QString audio_codec = QStringLiteral("-");
     bool duration_measured = false;      // the container only guessed the length; it was measured
+    // The encoder's priming its decoded sound starts with, in seconds, where the file does not
+    // declare it (a raw AAC's, an MP3's without its header). `duration` leaves it out, and the
+    // end padding too: both would be a gap wherever the track meets the next one.
+    double sound_lead = 0.0;
 };
 
 // One background-music file; its own type so it cannot be mixed up with AudioItem.

@@ -677,10 +677,19 @@ std::optional<FFmpegCommand> build_audio_join_command(const QString &ffmpeg_path
     for (int i = 0; i < audios.size(); ++i) {
         cmd += {"-i", audios.at(i).path};
         const double seconds = audios.at(i).duration;
-        const QString cut = seconds > 0.0 ? QStringLiteral(",atrim=end_sample=%1")
-                                                .arg(std::max<qint64>(1, std::llround(seconds * MIX_SOUND_RATE)))
-                                          : QString();
-        chains << QStringLiteral("[%1:a]").arg(i) + AUDIO_NORMALIZE_FILTER + cut
+        const qint64 samples = std::max<qint64>(1, std::llround(seconds * MIX_SOUND_RATE));
+        QString cut;
+        QString from_start;
+        if (seconds > 0.0 && audios.at(i).sound_lead > 0.0) {
+            // The priming the track does not declare is cut where the track starts, counted
+            // from its first decoded sample.
+            const qint64 lead = std::llround(audios.at(i).sound_lead * MIX_SOUND_RATE);
+            from_start = QStringLiteral("asetpts=PTS-STARTPTS,");
+            cut = QStringLiteral(",atrim=start_sample=%1:end_sample=%2").arg(lead).arg(lead + samples);
+        } else if (seconds > 0.0) {
+            cut = QStringLiteral(",atrim=end_sample=%1").arg(samples);
+        }
+        chains << QStringLiteral("[%1:a]").arg(i) + from_start + AUDIO_NORMALIZE_FILTER + cut
                       + QStringLiteral(",asetpts=PTS-STARTPTS[a%1]").arg(i);
         labels += QStringLiteral("[a%1]").arg(i);
         total += audios.at(i).duration;
