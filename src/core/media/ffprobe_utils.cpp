@@ -676,6 +676,21 @@ VideoItem video_item_from_probe(const QString &path, const std::optional<QJsonOb
     return item;
 }
 
+namespace {
+
+// The encoder's edges of a file's sound (measure_sound_edges), its end read only `with_tail`;
+// a file whose container guesses its length is read up to `duration`, its measured one.
+SoundEdges _sound_edges(const QString &ffprobe_path, const QString &path, const std::optional<QJsonObject> &probe,
+                        double duration, bool with_tail, int timeout_ms)
+{
+    // ffmpeg and ffprobe are always found together, in one folder.
+    const QString ffmpeg_path = QFileInfo(ffprobe_path).dir().filePath(ffmpeg_tool_name());
+    const double tail_from = with_tail && _estimated(probe) ? std::max(0.0, duration - 1.0) : -1.0;
+    return measure_sound_edges(ffmpeg_path, path, with_tail, tail_from, timeout_ms);
+}
+
+} // namespace
+
 AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int timeout_ms, bool *readable)
 {
     const std::optional<QJsonObject> probe = probe_media(ffprobe_path, path, timeout_ms);
@@ -689,10 +704,7 @@ AudioItem build_audio_item(const QString &ffprobe_path, const QString &path, int
         }
     }
     if (item.audio_codec != UNKNOWN_TEXT && item.duration > 0.0) {
-        // ffmpeg and ffprobe are always found together, in one folder.
-        const QString ffmpeg_path = QFileInfo(ffprobe_path).dir().filePath(ffmpeg_tool_name());
-        const double tail_from = _estimated(probe) ? std::max(0.0, item.duration - 1.0) : -1.0;
-        const SoundEdges edges = measure_sound_edges(ffmpeg_path, path, true, tail_from, timeout_ms);
+        const SoundEdges edges = _sound_edges(ffprobe_path, path, probe, item.duration, true, timeout_ms);
         const double cut = edges.lead + edges.tail;
         if (cut > 0.0 && item.duration - cut > 2.0 * cut) {
             item.sound_lead = edges.lead;
@@ -735,11 +747,8 @@ LoopMediaItem build_loop_media_item(const QString &ffprobe_path, const QString &
         }
     }
     if (item.audio_codec != UNKNOWN_TEXT) {
-        // ffmpeg and ffprobe are always found together, in one folder.
-        const QString ffmpeg_path = QFileInfo(ffprobe_path).dir().filePath(ffmpeg_tool_name());
         // A video's sound is cut to its picture's length in a loop, so its end does not sound.
-        const double tail_from = item.is_audio_only && _estimated(probe) ? std::max(0.0, item.duration - 1.0) : -1.0;
-        const SoundEdges edges = measure_sound_edges(ffmpeg_path, path, item.is_audio_only, tail_from, timeout_ms);
+        const SoundEdges edges = _sound_edges(ffprobe_path, path, probe, item.duration, item.is_audio_only, timeout_ms);
         item.sound_lead = edges.lead;
         item.sound_tail = edges.tail;
     }
