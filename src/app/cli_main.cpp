@@ -533,9 +533,6 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
 
     validate_loop_can_start(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
     validate_loop_before_export(tools.ffmpeg, tools.ffprobe, inputs.items, settings);
-    // A count of repeats is a length only once the cycle is known.
-    if (compute_loop_target_duration(settings, inputs.items) > LOOP_MAX_TARGET_SECONDS)
-        throw UserError(loop_target_too_long_text());
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);

@@ -161,11 +161,6 @@ void apply_flag(CliOptions &o, const QString &option)
 
 } // namespace
 
-QString loop_target_too_long_text()
-{
-    return QStringLiteral("Durasi target loop paling lama 99:59:59.");
-}
-
 CliOptions parse_cli_options(const QStringList &arguments)
 {
     CliOptions o;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/plans/loop_job.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -55,9 +57,6 @@ struct CliOptions {
     bool overwrite = false;
 };
 
-// The longest loop the window offers (99:59:59); the command line refuses a longer one.
-inline constexpr int LOOP_MAX_TARGET_SECONDS = 359999;
-QString loop_target_too_long_text();
 
 // Throws UserError with an Indonesian message for bad usage.
 CliOptions parse_cli_options(const QStringList &arguments);

@@ -489,32 +489,32 @@ private slots:
     void normalising_path_is_chosen_data()
     {
         QTest::addColumn<ProcessMode>("mode");
-        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("mjpeg");
         QTest::addColumn<QStringList>("resolutions");
         QTest::addColumn<bool>("normalise");
         QTest::newRow("fast, one clip") << ProcessMode::Fast << false << QStringList{"1280x720"} << false;
         QTest::newRow("fast, one unknown size") << ProcessMode::Fast << false << QStringList{"-"} << false;
-        QTest::newRow("fast, forced") << ProcessMode::Fast << true << QStringList{"1280x720"} << true;
+        QTest::newRow("fast, one motion jpeg clip") << ProcessMode::Fast << true << QStringList{"1280x720"} << true;
         QTest::newRow("encode, one clip") << ProcessMode::Encode << false << QStringList{"1280x720"} << true;
         QTest::newRow("fast, two same size") << ProcessMode::Fast << false << QStringList{"1280x720", "1280x720"} << true;
     }
     void normalising_path_is_chosen()
     {
         QFETCH(ProcessMode, mode);
-        QFETCH(bool, force);
+        QFETCH(bool, mjpeg);
         QFETCH(QStringList, resolutions);
         QFETCH(bool, normalise);
         JoinCommandOptions o = base_options();
         o.mode_proses = mode;
-        o.force_normalize = force;
         o.videos.clear();
         for (int i = 0; i < resolutions.size(); ++i)
             o.videos << video(QStringLiteral("/m/%1.mp4").arg(i), 5, resolutions[i]);
+        if (mjpeg)
+            o.videos.first().video_codec = QStringLiteral("mjpeg");
         const FfmpegCommandResult built = build_ffmpeg_command(o);
         const QStringList args = built.main;
         // The planners weigh and check a join by the same decision the builder takes.
-        if (!force)
-            QCOMPARE(join_reencodes(o.videos, mode), normalise);
+        QCOMPARE(join_reencodes(o.videos, mode), normalise);
         QCOMPARE(built.clips.isEmpty(), !normalise);
         QCOMPARE(args.contains("-copyts"), normalise);
         if (!normalise)

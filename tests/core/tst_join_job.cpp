@@ -624,7 +624,7 @@ private slots:
         QVERIFY(!job.builder_options.replace_audio);
         QVERIFY(!job.builder_options.mute_audio_asli);
         QCOMPARE(job.builder_options.encoder, QStringLiteral("libx264"));
-        QVERIFY(!job.builder_options.force_normalize);
+        QVERIFY(!job.encoder.force_normalize);
         // A copied clip's own sound only has to be there.
         QVERIFY(job.expected.picture && job.expected.sound);
         QCOMPARE(job.expected.picture_seconds, 60.0);
@@ -680,7 +680,7 @@ private slots:
         in.videos = {video("/m/a.mp4", 10), video("/m/b.mp4", 10)};
         in.settings.mode_proses = ProcessMode::Fast;
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 20);
-        QVERIFY(job.builder_options.force_normalize);
+        QVERIFY(job.encoder.force_normalize);
         QCOMPARE(job.builder_options.mode_proses, ProcessMode::Encode);
         QCOMPARE(in.settings.mode_proses, ProcessMode::Fast);  // the panel's value is not changed
         const QString line = QStringLiteral("[Concat] Multi-video (beberapa file digabung) — normalize otomatis (tanpa ubah Mode Cepat di UI).");

@@ -193,6 +193,36 @@ private slots:
                  QStringLiteral("Folder output tidak valid."));
     }
 
+    // The longest loop is 99:59:59 however the target is given: a count of repeats of a long
+    // cycle is refused as a typed length is, in the window and the command line alike.
+    void targets_beyond_99_59_59_are_refused_data()
+    {
+        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("99 repeats of an hour") << LOOP_TARGET_COUNT << 99 << "" << false;
+        QTest::newRow("100 repeats of an hour") << LOOP_TARGET_COUNT << 100 << "" << true;
+        QTest::newRow("typed 99:59:59") << LOOP_TARGET_CUSTOM << 1 << "99:59:59" << false;
+        QTest::newRow("typed 100:00:00") << LOOP_TARGET_CUSTOM << 1 << "100:00:00" << true;
+    }
+    void targets_beyond_99_59_59_are_refused()
+    {
+        QFETCH(QString, target_kind);
+        QFETCH(int, count);
+        QFETCH(QString, custom);
+        QFETCH(bool, refused);
+        LoopSettings s;
+        s.target_kind = target_kind;
+        s.repeat_count = count;
+        s.custom_text = custom;
+        s.output_name = "a.mp4";
+        s.output_dir = m_dir.path();
+        const QString ff = test_media::ffmpeg_path(), fp = test_media::ffprobe_path();
+        QCOMPARE(error_text([&] { validate_loop_before_export(ff, fp, items_of("v", 3600), s); }),
+                 refused ? QStringLiteral("Durasi target loop paling lama 99:59:59.") : QString());
+    }
+
     void target_data()
     {
         QTest::addColumn<QString>("target_kind");

@@ -188,7 +188,7 @@ void _finish_export(const JoinCommandOptions &o, const FFmpegCommand &picture, c
         if (sound.map.isEmpty())
             main += {"-c:v", "copy", "-an"};
         else if (sound.encode)
-            main += {"-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+            main += {"-c:v", "copy", "-c:a", "aac", "-b:a", SOUND_AAC_BITRATE};
         else
             main += {"-c", "copy"};
     }
@@ -212,7 +212,7 @@ FFmpegCommand _normalize_clip_command(const JoinCommandOptions &o, const QString
                                       const VideoItem *record, int frames, const NormalizedClip &clip)
 {
     const ScaleSpec size = quality_scale_spec(o.quality);
-    const qint64 samples = qint64(frames) * CLIP_SOUND_RATE / size.fps;
+    const qint64 samples = qint64(frames) * PICTURE_SOUND_RATE / size.fps;
     QString graph = QStringLiteral("[0:v]") + multi_video_scale_filter(size.width, size.height, size.fps)
                     + QStringLiteral(",tpad=stop=-1:stop_mode=clone,trim=end_frame=%1,setpts=PTS-STARTPTS[v]")
                           .arg(frames);
@@ -223,11 +223,11 @@ FFmpegCommand _normalize_clip_command(const JoinCommandOptions &o, const QString
             graph += QStringLiteral(";[0:a:%1]aformat=sample_fmts=fltp:channel_layouts=stereo,%2,apad,"
                                     "atrim=end_sample=%3,asetpts=PTS-STARTPTS[a]")
                          .arg(record ? record->chosen_sound_track : 0)
-                         .arg(sound_alignment_filter(record ? record->sound_offset : 0.0, CLIP_SOUND_RATE))
+                         .arg(sound_alignment_filter(record ? record->sound_offset : 0.0, PICTURE_SOUND_RATE))
                          .arg(samples);
         else
             graph += QStringLiteral(";anullsrc=channel_layout=stereo:sample_rate=%1,atrim=end_sample=%2[a]")
-                         .arg(CLIP_SOUND_RATE)
+                         .arg(PICTURE_SOUND_RATE)
                          .arg(samples);
     }
     // No B-frames: every clip then starts and ends on exactly its own frames when the passes
@@ -290,7 +290,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
 
     result.round_seconds = double(round_frames) / size.fps;
     result.repeat = join_repeat_count(o.target_duration, result.round_seconds);
-    const qint64 round_samples = qint64(round_frames) * (CLIP_SOUND_RATE / size.fps);
+    const qint64 round_samples = qint64(round_frames) * (PICTURE_SOUND_RATE / size.fps);
     const bool block = keep_clip_sound && s.joined_audio.isEmpty() && s.backsound.isEmpty()
                        && sound_block_pays(round_samples, o.target_duration);
     for (int r = 0; r < result.repeat; ++r) {
@@ -309,7 +309,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
         result.block_path = temp.filePath(JOIN_SOUND_BLOCK_NAME);
         result.block_list_path = temp.filePath(JOIN_SOUND_BLOCK_LIST_NAME);
         result.block_count = b.repeats;
-        result.block_seconds = double(b.span) / SOUND_BLOCK_RATE;
+        result.block_seconds = double(b.span) / PICTURE_SOUND_RATE;
         result.temp_files << result.block_path;
         result.sound_block = FFmpegCommand{o.ffmpeg_path, "-y", "-f", "concat", "-safe", "0", "-i",
                                            result.sound_list_path, "-map", "0:a:0", "-af", sound_block_filter(b)}
@@ -360,7 +360,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
                       + s.bg_volume + QStringLiteral("[aout]");
     } else if (keep_clip_sound) {
         sound.map = QStringLiteral("%1:a:0").arg(clip_sound_input);
-        sound.rate = CLIP_SOUND_RATE;
+        sound.rate = PICTURE_SOUND_RATE;
     }
     if (!sound.graph.isEmpty()) {
         sound.map = QStringLiteral("[aout]");
@@ -394,12 +394,12 @@ FFmpegCommand _pass_sound_command(const JoinCommandOptions &o, const QString &ou
     for (int i = 0; i < o.videos.size(); ++i) {
         const VideoItem &clip = o.videos.at(i);
         cmd += {"-i", clip.path};
-        const qint64 samples = std::max<qint64>(1, std::llround(_picture_seconds(clip) * CLIP_SOUND_RATE));
+        const qint64 samples = std::max<qint64>(1, std::llround(_picture_seconds(clip) * PICTURE_SOUND_RATE));
         chains << QStringLiteral("[%1:a:%2]aformat=sample_fmts=fltp:channel_layouts=stereo,%3,apad,"
                                  "atrim=end_sample=%4,asetpts=PTS-STARTPTS[a%1]")
                       .arg(i)
                       .arg(clip.chosen_sound_track)
-                      .arg(sound_alignment_filter(clip.sound_offset, CLIP_SOUND_RATE))
+                      .arg(sound_alignment_filter(clip.sound_offset, PICTURE_SOUND_RATE))
                       .arg(samples);
         labels += QStringLiteral("[a%1]").arg(i);
     }
@@ -450,7 +450,7 @@ void _concat_demuxer_export(const JoinCommandOptions &o, const SoundInputs &s, c
         sound.map = seams ? QStringLiteral("1:a:0") : QStringLiteral("0:a:%1?").arg(track);
         sound.encode = encode_sound || seams;
         // The pass sound is made at the clips' rate; a clip's own is whatever it is.
-        sound.rate = seams ? CLIP_SOUND_RATE : 0;
+        sound.rate = seams ? PICTURE_SOUND_RATE : 0;
     }
     if (!sound.graph.isEmpty()) {
         sound.map = QStringLiteral("[aout]");
@@ -638,9 +638,19 @@ int join_repeat_count(double target_duration, double base_duration)
     return count >= double(INT_MAX) ? INT_MAX : int(count);
 }
 
+std::optional<QString> picture_not_copyable(const QList<VideoItem> &videos)
+{
+    for (const VideoItem &video : videos)
+        if (video.video_codec != QLatin1String("-") && !picture_copies_into_mp4(video.video_codec))
+            return QStringLiteral("Gambar %1 (%2) tidak bisa disalin ke MP4: video di-encode ulang.")
+                .arg(video.name, video.video_codec);
+    return std::nullopt;
+}
+
 bool join_reencodes(const QList<VideoItem> &videos, ProcessMode mode_proses)
 {
-    return mode_proses == ProcessMode::Encode || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos);
+    return mode_proses == ProcessMode::Encode || videos_unsafe_for_stream_copy(videos) || videos_need_normalize(videos)
+           || picture_not_copyable(videos).has_value();
 }
 
 FFmpegJob FfmpegCommandResult::commands() const
@@ -721,8 +731,7 @@ FfmpegCommandResult build_ffmpeg_command(const JoinCommandOptions &options)
     sound.main_volume = format_shortest_decimal(std::clamp(options.volume_baru, 0, 200) / 100.0);
     sound.bg_volume = format_shortest_decimal(std::clamp(options.backsound_volume, 0, 150) / 100.0);
 
-    const bool normalize = options.force_normalize || join_reencodes(options.videos, options.mode_proses);
-    if (normalize) {
+    if (join_reencodes(options.videos, options.mode_proses)) {
         _reencoded_join(options, sound, result);
         return result;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/plans/export_constants.h"
 #include "core/plans/export_modes.h"
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/media/media_models.h"
@@ -76,18 +77,13 @@ std::optional<QString> stream_copy_obstacle(const QList<VideoItem> &videos);
 bool videos_unsafe_for_stream_copy(const QList<VideoItem> &videos);
 // How often the whole clip sequence is listed: ceil(target / base), at least 1; 1 unless both are above 0.
 int join_repeat_count(double target_duration, double base_duration);
-// Whether a join of `videos` in mode `mode_proses` re-encodes the clips: the encoder mode, or
-// clips that cannot be stream-copied together. The one place this is decided.
+// The user's line for the first clip whose picture MP4 cannot hold for players (a camera's motion
+// JPEG, MPEG-2, VP8): "Gambar a.avi (mjpeg) tidak bisa disalin ke MP4: video di-encode ulang.".
+std::optional<QString> picture_not_copyable(const QList<VideoItem> &videos);
+// Whether a join of `videos` in mode `mode_proses` re-encodes the clips: the encoder mode, clips
+// that cannot be stream-copied together, or a picture MP4 cannot hold. The one place this is
+// decided: the planner, the builder, the export panel and the command-line tool all ask it.
 bool join_reencodes(const QList<VideoItem> &videos, ProcessMode mode_proses);
-
-// The sound of the clips once they are on the canvas: 48 kHz, where a frame of every tier's
-// rate (24 and 30 per second) lasts a whole number of samples, so picture and sound of each
-// clip end together and stay together however often the clip is repeated.
-inline constexpr int CLIP_SOUND_RATE = 48000;
-
-// Replacement tracks and the background music are brought to this rate before they are joined
-// or mixed (AUDIO_NORMALIZE_FILTER).
-inline constexpr int MIX_SOUND_RATE = 44100;
 
 struct JoinCommandOptions {
     QString ffmpeg_path;
@@ -106,7 +102,6 @@ struct JoinCommandOptions {
     std::optional<QString> backsound_path;
     int backsound_volume = 30;
     std::optional<QStringList> video_paths;
-    bool force_normalize = false;
     // FFmpeg processes that encode a long sound side by side (one FFmpeg before version 7
     // encodes on one core); 1 encodes it in one piece.
     int sound_processes = 2;

@@ -19,12 +19,6 @@
 
 namespace {
 
-// Rough speeds (output seconds per second of work) that weigh the steps of a join against each
-// other, so the bar moves evenly: making sound is cheap, re-encoding the picture is not.
-constexpr double SOUND_STEP_SPEED = 60.0;
-constexpr double ENCODE_STEP_SPEED = 4.0;
-constexpr double COPY_STEP_SPEED = 200.0;
-
 // The steps that turn the builder's commands into the result: the replacement tracks joined
 // first, then each distinct clip onto the canvas, then the export.
 JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions &options, double audio_seconds)
@@ -35,7 +29,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         audio.status_text = JOIN_STEP_AUDIO_TEXT;
         audio.command = *built.audio_join;
         audio.output_seconds = audio_seconds;
-        audio.share = std::max(audio_seconds, 1.0) / SOUND_STEP_SPEED;
+        audio.share = std::max(audio_seconds, 1.0) / SOUND_ENCODE_SPEED;
         steps << audio;
     }
     const int fps = quality_scale_spec(options.quality).fps;
@@ -47,7 +41,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
                                : JOIN_STEP_CLIP_TEXT;
         step.command = clip.command;
         step.output_seconds = double(clip.frames) / fps;
-        step.share = std::max(step.output_seconds, 1.0) / ENCODE_STEP_SPEED;
+        step.share = std::max(step.output_seconds, 1.0) / PICTURE_ENCODE_SPEED;
         steps << step;
     }
     // The clips' own sound made ahead: one pass of copied clips, or a re-encoded join's block.
@@ -56,7 +50,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         sound.status_text = JOIN_STEP_CLIP_SOUND_TEXT;
         sound.command = command;
         sound.output_seconds = seconds;
-        sound.share = std::max(seconds, 1.0) / SOUND_STEP_SPEED;
+        sound.share = std::max(seconds, 1.0) / SOUND_ENCODE_SPEED;
         steps << sound;
     };
     if (built.pass_sound)
@@ -70,7 +64,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
         sound.command = built.sound_parts.first();
         sound.side_commands = built.sound_parts.mid(1);
         sound.output_seconds = built.sound_parts_seconds;
-        sound.share = std::max(built.sound_parts_seconds, 1.0) / SOUND_STEP_SPEED;
+        sound.share = std::max(built.sound_parts_seconds, 1.0) / SOUND_ENCODE_SPEED;
         steps << sound;
     }
     JobStep main;
@@ -78,7 +72,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
     main.command = built.main;
     const double length = std::max(options.target_duration, 1.0);
     // The export copies the picture; it costs time only where it encodes the sound.
-    main.share = length / (built.main.contains(QStringLiteral("-c:a")) ? SOUND_STEP_SPEED : COPY_STEP_SPEED);
+    main.share = length / (built.main.contains(QStringLiteral("-c:a")) ? SOUND_ENCODE_SPEED : COPY_SPEED);
     steps << main;
     return steps;
 }
@@ -219,26 +213,20 @@ JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessM
     JoinEncoderDecision d;
     d.mode = mode_proses;
     // Clips that differ in what a stream copy needs would freeze or garble the picture after
-    // the first one: they are re-encoded onto one canvas.
-    const std::optional<QString> obstacle = stream_copy_obstacle(videos);
-    if (mode_proses == ProcessMode::Fast && obstacle) {
+    // the first one, and a picture MP4 cannot hold for players would fail with FFmpeg's dump:
+    // they are re-encoded onto one canvas.
+    if (mode_proses == ProcessMode::Fast && join_reencodes(videos, ProcessMode::Fast)) {
         d.force_normalize = true;
         d.mode = ProcessMode::Encode;
-        const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda") : *obstacle;
-        d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
-                           + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
-    }
-    // A picture that MP4 cannot hold for players (a camera's motion JPEG, MPEG-2, VP8) cannot be
-    // copied: the clip is re-encoded instead of failing with FFmpeg's dump.
-    if (mode_proses == ProcessMode::Fast && !d.force_normalize) {
-        for (const VideoItem &video : videos) {
-            if (video.video_codec != QLatin1String("-") && !picture_copies_into_mp4(video.video_codec)) {
-                d.force_normalize = true;
-                d.mode = ProcessMode::Encode;
-                d.log_lines << QStringLiteral("Gambar %1 (%2) tidak bisa disalin ke MP4: video di-encode ulang.")
-                                   .arg(video.name, video.video_codec);
-                break;
-            }
+        const std::optional<QString> obstacle = stream_copy_obstacle(videos);
+        const std::optional<QString> picture = picture_not_copyable(videos);
+        if (obstacle || !picture) {
+            const QString reason = videos_need_normalize(videos) ? QStringLiteral("resolusi berbeda")
+                                                                 : obstacle.value_or(QStringLiteral("beberapa file digabung"));
+            d.log_lines << QStringLiteral("[Concat] Multi-video (") + reason
+                               + QStringLiteral(") — normalize otomatis (tanpa ubah Mode Cepat di UI).");
+        } else {
+            d.log_lines << *picture;
         }
     }
 
@@ -275,7 +263,7 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
     if (backsounds.size() == 1) {
         cmd << QStringLiteral("-i") << backsounds.first().path << QStringLiteral("-vn")
             << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-            << QStringLiteral("192k") << limit << out_path;
+            << SOUND_AAC_BITRATE << limit << out_path;
         return cmd;
     }
     // Every file goes to float stereo at 44.1 kHz first: the concat filter needs identical
@@ -291,7 +279,7 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
                           + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(backsounds.size());
     cmd << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]")
         << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-        << QStringLiteral("192k") << limit << out_path;
+        << SOUND_AAC_BITRATE << limit << out_path;
     return cmd;
 }
 
@@ -383,7 +371,6 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         o.backsound_path = job.backsound_output_path;
     o.backsound_volume = settings.backsound_volume;
     o.video_paths = repeated_video_paths(inputs.videos, target_duration);
-    o.force_normalize = job.encoder.force_normalize;
     o.sound_processes = inputs.sound_processes;
 
     const double audio_seconds = total_audio_duration(job.audios);
@@ -421,7 +408,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         step.command = *build_backsound_concat_command(inputs.ffmpeg_path, backsounds, job.backsound_output_path,
                                                        target_duration);
         step.output_seconds = music_seconds;
-        step.share = std::max(music_seconds, 1.0) / SOUND_STEP_SPEED;
+        step.share = std::max(music_seconds, 1.0) / SOUND_ENCODE_SPEED;
         // Music that cannot be made leaves the export as it would be without it: the clips'
         // own sound stays unless tracks replace it.
         step.on_failure = StepFailure::SkipWithNotice;

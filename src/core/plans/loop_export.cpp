@@ -38,12 +38,9 @@ const QString BLOCK_LIST_NAME = QStringLiteral("loop_block_list.txt");
 // AAC works in frames of 1024 samples; the sound is encoded in parts of whole frames
 // (sound_block.h).
 constexpr qint64 AAC_FRAME = 1024;
-// Sample rate of a video loop's sound; the joined cycle's segments are made at the join rate.
-constexpr qint64 LOOP_SOUND_RATE = 48000;
-constexpr int LOOP_JOIN_RATE = 44100;
 // A block of whole cycles and whole AAC frames is made at least this long when the target
 // allows, so that the list that repeats it stays short for any target.
-constexpr qint64 MIN_BLOCK_SAMPLES = 30 * LOOP_SOUND_RATE;
+constexpr qint64 MIN_BLOCK_SAMPLES = 30 * PICTURE_SOUND_RATE;
 // A concat list entry costs FFmpeg one opening and probing of its file (milliseconds for HD
 // H.264): beyond this many passes they are first copied into a block of passes.
 constexpr qint64 DIRECT_PASSES = 64;
@@ -84,12 +81,12 @@ struct LoopCycle {
 
 LoopCycle _cycle_of_microseconds(qint64 us)
 {
-    return {Ratio{us, 1}, _ratio(us * LOOP_SOUND_RATE, 1000000)};
+    return {Ratio{us, 1}, _ratio(us * PICTURE_SOUND_RATE, 1000000)};
 }
 
 LoopCycle _cycle_of_ticks(qint64 ticks, qint64 base_num, qint64 base_den)
 {
-    const LoopCycle exact{_ratio(ticks * base_num * 1000000, base_den), _ratio(ticks * base_num * LOOP_SOUND_RATE, base_den)};
+    const LoopCycle exact{_ratio(ticks * base_num * 1000000, base_den), _ratio(ticks * base_num * PICTURE_SOUND_RATE, base_den)};
     if (exact.samples.den <= MAX_PATTERN_PASSES)
         return exact;
     return _cycle_of_microseconds(_round_times(exact.us, 1));
@@ -207,7 +204,7 @@ double _report_duration(const std::optional<QJsonObject> &report, const QString 
 QString _exact_sound_filter(qint64 samples, double sound_offset, double lead)
 {
     return (lead > 0.0 ? QStringLiteral("asetpts=PTS-STARTPTS,") + _lead_trim(lead) : QString())
-           + sound_alignment_filter(sound_offset, LOOP_SOUND_RATE) + QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
+           + sound_alignment_filter(sound_offset, PICTURE_SOUND_RATE) + QStringLiteral(",apad,atrim=end_sample=%1").arg(samples);
 }
 
 QStringList _pcm_output(const QString &path)
@@ -229,7 +226,7 @@ struct SoundCycle {
     QStringList looped_input() const
     {
         return {QStringLiteral("-f"),           QStringLiteral("f32le"), QStringLiteral("-ar"),
-                QString::number(LOOP_SOUND_RATE), QStringLiteral("-ac"),   QStringLiteral("2"),
+                QString::number(PICTURE_SOUND_RATE), QStringLiteral("-ac"),   QStringLiteral("2"),
                 QStringLiteral("-stream_loop"),  QStringLiteral("-1"),    QStringLiteral("-i"),
                 pattern ? QStringLiteral("concatf:") + pattern->path : long_path};
     }
@@ -298,10 +295,6 @@ const QString STEP_CYCLE = QStringLiteral("menggabungkan siklus");
 const QString STEP_SOUND = QStringLiteral("menyiapkan suara");
 const QString STEP_PICTURE_BLOCK = QStringLiteral("menyiapkan blok gambar");
 const QString STEP_REPEAT = QStringLiteral("mengulang ke durasi target");
-constexpr double PICTURE_ENCODE_SPEED = 4.0;
-constexpr double PCM_SPEED = 200.0;
-constexpr double SOUND_ENCODE_SPEED = 60.0;
-constexpr double COPY_SPEED = 400.0;
 
 void _add_step(LoopExportPlan &plan, const FFmpegCommand &command, const QString &what, double output_seconds,
                double speed)
@@ -326,7 +319,7 @@ SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const
 {
     const qint64 period = c.period();
     const qint64 block = period / std::gcd(period, AAC_FRAME) * AAC_FRAME;
-    const qint64 target = qint64(std::ceil(target_sec * LOOP_SOUND_RATE));
+    const qint64 target = qint64(std::ceil(target_sec * PICTURE_SOUND_RATE));
     qint64 frames = 0;
     qint64 repeats = 1;
     // A block pays when it is clearly shorter than the target; it is made longer while the
@@ -340,9 +333,9 @@ SoundPlan _sound_plan(const QString &ffmpeg_path, const QString &temp_dir, const
     }
 
     QList<SoundPart> parts =
-        split_sound_parts(frames, double(frames * AAC_FRAME) >= SOUND_TWO_PARTS_SECONDS * LOOP_SOUND_RATE ? 2 : 1);
+        split_sound_parts(frames, double(frames * AAC_FRAME) >= SOUND_TWO_PARTS_SECONDS * PICTURE_SOUND_RATE ? 2 : 1);
     SoundPlan plan;
-    plan.seconds = double(parts.first().frames * AAC_FRAME) / LOOP_SOUND_RATE;
+    plan.seconds = double(parts.first().frames * AAC_FRAME) / PICTURE_SOUND_RATE;
     for (int i = 0; i < parts.size(); ++i) {
         parts[i].path = QDir(temp_dir).filePath(SOUND_PART_NAME.arg(i + 1));
         plan.temp_files << parts[i].path;
@@ -433,7 +426,7 @@ FFmpegCommand _repeat_cmd(const QString &ffmpeg_path, const QString &list_path,
 {
     FFmpegCommand cmd = _list_input(ffmpeg_path, list_path);
     if (sound) {
-        cmd << sound_parts_input_args(sound->path, LOOP_SOUND_RATE) << QStringLiteral("-map") << QStringLiteral("0:v:0")
+        cmd << sound_parts_input_args(sound->path, PICTURE_SOUND_RATE) << QStringLiteral("-map") << QStringLiteral("0:v:0")
             << QStringLiteral("-map") << QStringLiteral("1:a:0") << QStringLiteral("-c") << QStringLiteral("copy");
     } else {
         cmd << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-c:v") << QStringLiteral("copy")
@@ -595,7 +588,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         const LoopMediaItem &it = items[i];
         const int frames = _segment_frames(it.duration);
         total_frames += frames;
-        const qint64 seg_samples = qint64(frames) * (LOOP_JOIN_RATE / DEFAULT_FPS);
+        const qint64 seg_samples = qint64(frames) * (MIX_SOUND_RATE / DEFAULT_FPS);
         const QString d = _fmt_dur(double(frames) / fps);
         int pic = input;
         if (it.is_audio_only) {
@@ -620,13 +613,13 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
                               .arg(sound_input)
                               .arg(AUDIO_NORMALIZE_FILTER,
                                    leads.value(i) > 0.0 ? QStringLiteral("asetpts=PTS-STARTPTS,") + _lead_trim(leads.value(i)) : QString(),
-                                   sound_alignment_filter(it.sound_offset, LOOP_JOIN_RATE))
+                                   sound_alignment_filter(it.sound_offset, MIX_SOUND_RATE))
                               .arg(seg_samples)
                               .arg(i);
             else
                 chains << QStringLiteral("anullsrc=channel_layout=stereo:sample_rate=%1,atrim=end_sample=%2,"
                                          "asetpts=PTS-STARTPTS[a%3]")
-                              .arg(LOOP_JOIN_RATE)
+                              .arg(MIX_SOUND_RATE)
                               .arg(seg_samples)
                               .arg(i);
         }
@@ -634,7 +627,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     }
     // N frames at 30 fps: N x 100000 / 3 microseconds, N x 1600 samples.
     const LoopCycle cycle{_ratio(total_frames * 1000000, DEFAULT_FPS),
-                       Ratio{total_frames * (LOOP_SOUND_RATE / DEFAULT_FPS), 1}};
+                       Ratio{total_frames * (PICTURE_SOUND_RATE / DEFAULT_FPS), 1}};
     std::optional<SoundCycle> sound;
     QStringList sound_outputs;
     if (mute_audio) {
@@ -643,7 +636,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
         chains << labels + QStringLiteral("concat=n=%1:v=1:a=1[vout][acat]").arg(items.size());
         sound = _sound_cycle(temp_dir, cycle.samples);
         const GraphOutputs out = _sound_cycle_outputs(
-            *sound, QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2").arg(LOOP_SOUND_RATE).arg(cycle.samples.num));
+            *sound, QStringLiteral("[acat]aresample=%1,apad,atrim=end_sample=%2").arg(PICTURE_SOUND_RATE).arg(cycle.samples.num));
         chains << out.chains;
         sound_outputs = out.outputs;
         plan.temp_files << sound->long_path;

@@ -106,6 +106,21 @@ void validate_loop_before_export(const QString &ffmpeg_path, const QString &ffpr
     validate_loop_can_start(ffmpeg_path, ffprobe_path, items, settings);
     validate_output_name_not_empty(settings.output_name);
     validate_output_folder(settings.output_dir);
+    // A count of repeats is a length only once the cycle is known. A target that has no length
+    // yet is refused by the planner, in its own words.
+    double target = 0.0;
+    try {
+        target = compute_loop_target_duration(settings, items);
+    } catch (const UserError &) {
+        return;
+    }
+    if (target > LOOP_MAX_TARGET_SECONDS)
+        throw UserError(loop_target_too_long_text());
+}
+
+QString loop_target_too_long_text()
+{
+    return QStringLiteral("Durasi target loop paling lama 99:59:59.");
 }
 
 double compute_loop_target_duration(const LoopSettings &settings, const QList<LoopMediaItem> &items)

@@ -61,6 +61,12 @@ void validate_loop_before_export(const QString &ffmpeg_path, const QString &ffpr
 // Target length in seconds for the chosen target kind. Throws UserError.
 double compute_loop_target_duration(const LoopSettings &settings, const QList<LoopMediaItem> &items);
 
+// The longest loop (99:59:59), which the window's fields offer; a longer target (a count of
+// repeats of a long cycle, a typed length) is refused by validate_loop_before_export.
+inline constexpr int LOOP_MAX_TARGET_SECONDS = 359999;
+// "Durasi target loop paling lama 99:59:59."
+QString loop_target_too_long_text();
+
 struct PreparedLoopJob {
     JobSteps steps;
     QStringList temp_files;

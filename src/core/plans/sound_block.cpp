@@ -27,7 +27,7 @@ constexpr qint64 PART_RUN_OUT_FRAMES = 4;
 constexpr qint64 BLOCK_LEAD_IN = PART_LEAD_FRAMES * AAC_FRAME;
 constexpr qint64 BLOCK_RUN_OUT = PART_RUN_OUT_FRAMES * AAC_FRAME;
 // Longest cycle whose sound is held in memory to make a block (about 45 MB of samples).
-constexpr qint64 BLOCK_MAX_CYCLE_SAMPLES = 120 * SOUND_BLOCK_RATE;
+constexpr qint64 BLOCK_MAX_CYCLE_SAMPLES = 120 * PICTURE_SOUND_RATE;
 
 } // namespace
 
@@ -38,14 +38,14 @@ SoundBlock sound_block_for(qint64 cycle_samples, double target_sec)
     b.span = (AAC_FRAME / std::gcd(cycle_samples, AAC_FRAME)) * cycle_samples;
     b.frames = int(b.span / AAC_FRAME);
     b.lead_in = ((-BLOCK_LEAD_IN) % cycle_samples + cycle_samples) % cycle_samples;
-    b.repeats = int(std::ceil((target_sec * SOUND_BLOCK_RATE + 2 * AAC_FRAME) / double(b.span)));
+    b.repeats = int(std::ceil((target_sec * PICTURE_SOUND_RATE + 2 * AAC_FRAME) / double(b.span)));
     return b;
 }
 
 bool sound_block_pays(qint64 cycle_samples, double target_sec)
 {
     return cycle_samples > 0 && cycle_samples <= BLOCK_MAX_CYCLE_SAMPLES
-           && target_sec * SOUND_BLOCK_RATE > 2.0 * double(sound_block_for(cycle_samples, target_sec).span);
+           && target_sec * PICTURE_SOUND_RATE > 2.0 * double(sound_block_for(cycle_samples, target_sec).span);
 }
 
 QString sound_block_filter(const SoundBlock &b)
@@ -64,7 +64,7 @@ QStringList sound_block_encode_args(const SoundBlock &b, const QString &block_pa
 
 QStringList sound_block_input_args(const QString &block_list_path)
 {
-    return sound_parts_input_args(block_list_path, SOUND_BLOCK_RATE);
+    return sound_parts_input_args(block_list_path, PICTURE_SOUND_RATE);
 }
 
 SoundPartSpan sound_part_span(const SoundPart &part, qint64 period)
@@ -110,7 +110,7 @@ QList<SoundPart> split_sound_parts(qint64 frames, int count, double first_share)
 QStringList sound_part_encode_args(const SoundPart &part, qint64 lead)
 {
     return {QStringLiteral("-c:a"),   QStringLiteral("aac"),
-            QStringLiteral("-b:a"),   QStringLiteral("192k"),
+            QStringLiteral("-b:a"),   SOUND_AAC_BITRATE,
             QStringLiteral("-bsf:a"), QStringLiteral("noise=drop=lt(n\\,%1)+gt(n\\,%2)").arg(lead).arg(part.frames + lead - 1),
             QStringLiteral("-f"),     QStringLiteral("adts"),
             part.path};

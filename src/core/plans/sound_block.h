@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/plans/export_constants.h"
+
 // A long sound that repeats one cycle (a join's clip sequence, as a long loop's cycle), made as one
 // block of AAC frames that is encoded once and then copied: a whole number of cycles that is
 // also a whole number of AAC frames (S = m x cycle, m <= 16 for a cycle of 64-sample steps), cut
@@ -10,8 +12,6 @@
 // one continuous encode would. The encode costs S samples instead of the whole target; encoding
 // an hour of AAC alone takes longer than everything else of a long loop or join.
 
-// The rate every block is made at.
-inline constexpr int SOUND_BLOCK_RATE = 48000;
 
 struct SoundBlock {
     qint64 cycle = 0;     // samples of one cycle
@@ -24,7 +24,7 @@ struct SoundBlock {
 SoundBlock sound_block_for(qint64 cycle_samples, double target_sec);
 // Worth it when the target holds at least two blocks, and the cycle is short enough to hold.
 bool sound_block_pays(qint64 cycle_samples, double target_sec);
-// The filter that turns the exact cycle (at SOUND_BLOCK_RATE) into the samples the block is
+// The filter that turns the exact cycle (at PICTURE_SOUND_RATE) into the samples the block is
 // encoded from.
 QString sound_block_filter(const SoundBlock &block);
 // Encoder arguments of the block (its lead-in and run-out frames dropped as packets), then
