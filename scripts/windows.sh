@@ -2,6 +2,12 @@
 # The Windows program, cross-built here with Debian's mingw-w64 and run under Wine.
 #   deps     builds what it links and ships (x264, LAME, FFmpeg, Qt 5.15) from Debian's own
 #            sources into the cache; takes an hour or more, resumes where it stopped
+#   build    cross-compiles vandrel.exe and vandrel-cli.exe (same CMake project, warnings are
+#            errors) into $VANDREL_WIN_BUILD (default build-windows/ in the clone)
+#   package  build-windows/vandrel-windows-x64.zip and the per-user installer
+#            build-windows/vandrel-setup-x64.exe
+#   test     the packaged programs under Wine (on Xvfb when there is no display): real jobs
+#            on media the test makes, read back with this machine's ffprobe
 #   status   which of them are built, and how long each took
 # The cache is $VANDREL_WIN_CACHE (default ~/.cache/vandrel-windows): src/ holds the unpacked
 # Debian source packages, build/ the build trees, prefix/ what they install.
@@ -15,6 +21,10 @@ BUILD=$CACHE/build
 PREFIX=$CACHE/prefix
 JOBS=${VANDREL_WIN_JOBS:-2}
 HOST=x86_64-w64-mingw32
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WIN_BUILD=${VANDREL_WIN_BUILD:-$ROOT/build-windows}
+PACKAGE_DIR=$WIN_BUILD/package/Vandrel
+WINEPREFIX_DIR=${VANDREL_WINEPREFIX:-$CACHE/wine}
 
 # The posix thread model: the win32 one of Debian's mingw-w64 GCC has no std::thread,
 # std::mutex nor std::condition_variable, which Qt and we use.
@@ -231,6 +241,9 @@ build_ffmpeg() {
 build_qtbase() {
   local tree dir
   tree=$(fetch_source qtbase-opensource-src)
+  # Schannel's libraries are named as on Windows' case-blind disks; mingw-w64 ships them in
+  # lower case, which a Linux linker must be given.
+  sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$tree/src/network/ssl/ssl.pri"
   dir=$(fresh_build_dir qtbase)
   cd "$dir"
   if [ ! -f .configured ]; then
@@ -285,6 +298,167 @@ summary() {
   echo "build times: ${line%, }"
 }
 
+
+deps_present() {
+  local name
+  for name in x264 lame ffmpeg qtbase qtmultimedia qtimageformats; do
+    [ -f "$PREFIX/.done-$name" ] || return 1
+  done
+}
+
+require_deps() {
+  if ! deps_present; then
+    echo "the Windows dependencies are not built in $CACHE: run '$0 deps' first" >&2; exit 1
+  fi
+}
+
+do_build() {
+  require_deps
+  install_missing "${PACKAGES[@]}"
+  setup_toolbin
+  # RelWithDebInfo would put half a gigabyte of DWARF into the programs; the package ships
+  # them stripped anyway.
+  cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/dist/windows/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVANDREL_BENCH=OFF -DVANDREL_WERROR=ON >/dev/null
+  cmake --build "$WIN_BUILD" --target vandrel vandrel-cli -j"$JOBS"
+}
+
+# The DLLs a PE file imports, as objdump names them.
+pe_imports() { $HOST-objdump -p "$1" | sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p'; }
+
+# Windows' own DLLs, which a package must not carry: those Wine builds in (it mirrors the
+# system's set), and the API sets that the loader resolves itself.
+is_system_dll() {
+  local lower=${1,,}
+  [[ $lower == api-ms-win-* || $lower == ext-ms-win-* ]] && return 0
+  [ -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$lower" ]
+}
+
+do_package() {
+  require_deps
+  [ -f "$WIN_BUILD/vandrel.exe" ] && [ -f "$WIN_BUILD/vandrel-cli.exe" ] || {
+    echo "no Windows build in $WIN_BUILD: run '$0 build' first" >&2; exit 1; }
+  install_missing "${PACKAGES[@]}"
+  local qt=$PREFIX/qt gcc_lib
+  gcc_lib=$(dirname "$($HOST-g++-posix -print-libgcc-file-name)")
+  rm -rf "$WIN_BUILD/package"; mkdir -p "$PACKAGE_DIR"
+  local d=$PACKAGE_DIR
+  cp "$WIN_BUILD/vandrel.exe" "$WIN_BUILD/vandrel-cli.exe" "$d/"
+  # The programs look for the tools beside themselves.
+  cp "$PREFIX/ffmpeg/bin/ffmpeg.exe" "$PREFIX/ffmpeg/bin/ffprobe.exe" "$d/"
+  cp -r "$ROOT/assets" "$d/assets"
+  local m
+  for m in Core Gui Widgets Network Multimedia MultimediaWidgets Svg; do
+    [ -f "$qt/bin/Qt5$m.dll" ] && cp "$qt/bin/Qt5$m.dll" "$d/"
+  done
+  # Plug-ins Qt loads from the program's folder: the Windows platform and style, the pictures
+  # the window reads (icons, the QRIS image, a WebP one), the previews' Media Foundation and
+  # DirectShow players and the sound output.
+  local plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll
+                 imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qwebp.dll
+                 imageformats/qsvg.dll
+                 mediaservice/wmfengine.dll mediaservice/dsengine.dll audio/qtaudio_windows.dll
+                 audio/qtaudio_wasapi.dll playlistformats/qtmultimedia_m3u.dll bearer/qgenericbearer.dll)
+  local p
+  for p in "${plugins[@]}"; do
+    if [ -f "$qt/plugins/$p" ]; then
+      mkdir -p "$d/$(dirname "$p")"; cp "$qt/plugins/$p" "$d/$p"
+    fi
+  done
+  for p in platforms/qwindows.dll imageformats/qwebp.dll mediaservice/wmfengine.dll; do
+    [ -f "$d/$p" ] || { echo "package: Qt plug-in $p was not built" >&2; exit 1; }
+  done
+  # GCC's runtime, which Qt's DLLs and the programs link (the tools are static).
+  for p in libstdc++-6.dll libgcc_s_seh-1.dll; do cp "$gcc_lib/$p" "$d/"; done
+  cp /usr/$HOST/lib/libwinpthread-1.dll "$d/"
+  $HOST-strip --strip-unneeded "$d"/*.exe
+  # Every DLL that anything in the package imports is in it, or is Windows' own.
+  local f dll missing=()
+  while IFS= read -r -d '' f; do
+    while IFS= read -r dll; do
+      if ! find "$d" -maxdepth 1 -iname "$dll" | grep -q . && ! is_system_dll "$dll"; then
+        missing+=("${f#"$d"/} needs $dll")
+      fi
+    done < <(pe_imports "$f")
+  done < <(find "$d" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+  if [ ${#missing[@]} -gt 0 ]; then
+    printf 'package: missing DLL: %s\n' "${missing[@]}" >&2; exit 1
+  fi
+  # Licences: FFmpeg and x264 are GPL and ship as programs of their own beside ours, with
+  # their texts and the Debian source packages they were built from.
+  mkdir -p "$d/licenses"
+  cp -r "$PREFIX/licenses/." "$d/licenses/"
+  {
+    echo "Vandrel Pro V4 for Windows, version $(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
+    echo
+    echo "ffmpeg.exe and ffprobe.exe are separate programs (FFmpeg, GPL version 2 or later, built"
+    echo "with libx264 (GPL) and LAME (LGPL)); the Qt DLLs are Qt 5 under the LGPL version 3."
+    echo "Each one's licence is in this folder, with Debian's copyright file. They were built"
+    echo "unchanged from these Debian source packages (apt-get source NAME=VERSION gives the"
+    echo "exact sources, Debian's patches included):"
+    echo
+    cat "$PREFIX/licenses/SOURCES.txt"
+  } > "$d/licenses/README.txt"
+
+  local version
+  version=$(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")
+  rm -f "$WIN_BUILD/vandrel-windows-x64.zip" "$WIN_BUILD/vandrel-setup-x64.exe"
+  (cd "$WIN_BUILD/package" && zip -qr9 "$WIN_BUILD/vandrel-windows-x64.zip" Vandrel)
+  # The uninstaller removes what was installed, file by file, never the whole folder.
+  local list=$WIN_BUILD/package/uninstall-list.nsh rel
+  : > "$list"
+  while IFS= read -r rel; do
+    printf 'Delete "$INSTDIR\\%s"\n' "${rel//\//\\}" >> "$list"
+  done < <(cd "$d" && find . -type f | sed 's|^\./||' | sort)
+  while IFS= read -r rel; do
+    printf 'RMDir "$INSTDIR\\%s"\n' "${rel//\//\\}" >> "$list"
+  done < <(cd "$d" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r)
+  makensis -V2 -DSRCDIR="$d" -DOUTFILE="$WIN_BUILD/vandrel-setup-x64.exe" -DVERSION="$version" \
+    -DUNINSTALL_LIST="$list" "$ROOT/dist/windows/installer.nsi"
+  ls -l "$WIN_BUILD/vandrel-windows-x64.zip" "$WIN_BUILD/vandrel-setup-x64.exe"
+}
+
+# A Wine prefix of our own, made once: 64-bit, no Mono or Gecko prompts.
+wine_prefix() {
+  export WINEPREFIX=$WINEPREFIX_DIR WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+  if [ ! -f "$WINEPREFIX/.vandrel-ready" ]; then
+    rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+    touch "$WINEPREFIX/.vandrel-ready"
+  fi
+}
+
+do_test() {
+  [ -f "$PACKAGE_DIR/vandrel-cli.exe" ] || { echo "no package in $PACKAGE_DIR: run '$0 package' first" >&2; exit 1; }
+  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev
+  wine_prefix
+  # The checks are a test of the Linux suite's own kind (its media makers and readers); it runs
+  # the Windows programs through Wine and reads every result with this machine's ffprobe.
+  local linux_build=$WIN_BUILD/linux-checks
+  cmake -S "$ROOT" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BENCH=OFF \
+    -DVANDREL_WINDOWS_PACKAGE="$PACKAGE_DIR" >/dev/null
+  cmake --build "$linux_build" --target tst_wine -j"$JOBS"
+  local out=$WIN_BUILD/wine-test-output
+  rm -rf "$out"; mkdir -p "$out"
+  local rc=0
+  (cd "$linux_build" && VANDREL_WINE_OUTPUT="$out" \
+     if_no_display ctest --output-on-failure -R '^tst_wine$') || rc=$?
+  wineserver -k || true
+  echo "Wine test output (screenshot, logs): $out"
+  return $rc
+}
+
+# Runs the command under Xvfb when there is no X display.
+if_no_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1366x768x24" "$@"
+  else
+    "$@"
+  fi
+}
+
 case "${1:-}" in
   deps)
     install_missing "${PACKAGES[@]}"
@@ -320,9 +494,21 @@ case "${1:-}" in
     summary
     ;;
   build|package|test)
-    echo "$1: not yet" >&2; exit 2
+    # Several may be named at once, run in order: `build package test`.
+    for what in "$@"; do
+      case $what in
+        build) do_build ;;
+        package) do_package ;;
+        test) do_test ;;
+        *) echo "usage: $0 deps [NAME...]|build|package|test|status|present" >&2; exit 2 ;;
+      esac
+    done
+    ;;
+  present)
+    # Exit 0 when every dependency is in the cache (what .ci/run asks).
+    deps_present
     ;;
   *)
-    echo "usage: $0 deps [NAME...]|build|package|test|status" >&2; exit 2
+    echo "usage: $0 deps [NAME...]|build|package|test|status|present" >&2; exit 2
     ;;
 esac

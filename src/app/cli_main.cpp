@@ -628,6 +628,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vandrel"));
     ChildProcess::set_work_priority_lowered(false);
+#ifdef Q_OS_WIN
+    // Everything is printed as UTF-8 ("…", "—", names with "ñ"); a console reads its own code
+    // page unless told. Output into a pipe or file is the same bytes either way.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
 
     CliOptions options;
     try {
