@@ -275,12 +275,35 @@ build_qt_module() {
   keep_licenses "$name" "$tree"
 }
 
-# Windows Media Foundation and DirectShow back ends.
-build_qtmultimedia() { build_qt_module qtmultimedia qtmultimedia-opensource-src; }
-# For the WebP plugin.
+# Windows Media Foundation and DirectShow back ends. The Media Foundation test links its
+# libraries by their Windows spelling (-lMfplat); on a case-sensitive disk only mingw-w64's
+# lower-case names exist, and without the fix the test fails and the back end that
+# QT_MULTIMEDIA_PREFERRED_PLUGINS asks for is silently left out.
+build_qtmultimedia() {
+  local tree
+  tree=$(fetch_source qtmultimedia-opensource-src)
+  sed -i 's/-lMf -lMfuuid -lMfplat -lPropsys/-lmf -lmfuuid -lmfplat -lpropsys/' \
+    "$tree/src/multimedia/configure.json"
+  # Its sources name Windows headers in mixed case too ("Mfidl.h", <Mfreadwrite.h>).
+  local f inc lower
+  while IFS= read -r -d '' f; do
+    for inc in $(grep -ohE '#include [<"][A-Za-z0-9_]+\.h[>"]' "$f" | sed -E 's/#include [<"]//; s/[>"]$//' | sort -u); do
+      lower=${inc,,}
+      if [ "$inc" != "$lower" ] && [ ! -f "/usr/$HOST/include/$inc" ] && [ -f "/usr/$HOST/include/$lower" ]; then
+        sed -i -E "s/#include ([<\"])$inc([>\"])/#include \1$lower\2/" "$f"
+      fi
+    done
+  done < <(find "$tree/src" \( -name '*.h' -o -name '*.cpp' \) -print0)
+  build_qt_module qtmultimedia qtmultimedia-opensource-src
+  [ -f "$PREFIX/qt/plugins/mediaservice/wmfengine.dll" ] || {
+    echo "qtmultimedia: the Media Foundation back end (wmfengine.dll) was not built" >&2; return 1; }
+}
+# For the WebP plugin: only a WebP support image needs it (the one shipped is a PNG), so a
+# machine whose archive cannot serve this source builds everything else all the same.
 build_qtimageformats() { build_qt_module qtimageformats qtimageformats-opensource-src; }
 
 DEPS=(x264 lame ffmpeg qtbase qtmultimedia qtimageformats)
+OPTIONAL_DEPS=" qtimageformats "
 # What each one links against, so that a failure skips only what cannot be built without it.
 needs() {
   case $1 in
@@ -301,7 +324,8 @@ summary() {
 
 deps_present() {
   local name
-  for name in x264 lame ffmpeg qtbase qtmultimedia qtimageformats; do
+  for name in "${DEPS[@]}"; do
+    [[ $OPTIONAL_DEPS == *" $name "* ]] && continue
     [ -f "$PREFIX/.done-$name" ] || return 1
   done
 }
@@ -319,7 +343,7 @@ do_build() {
   # RelWithDebInfo would put half a gigabyte of DWARF into the programs; the package ships
   # them stripped anyway.
   cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/dist/windows/mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DVANDREL_BENCH=OFF -DVANDREL_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DVANDREL_BENCH=OFF -DVANDREL_TESTS=OFF -DVANDREL_WERROR=ON >/dev/null
   cmake --build "$WIN_BUILD" --target vandrel vandrel-cli -j"$JOBS"
 }
 
@@ -365,7 +389,7 @@ do_package() {
       mkdir -p "$d/$(dirname "$p")"; cp "$qt/plugins/$p" "$d/$p"
     fi
   done
-  for p in platforms/qwindows.dll imageformats/qwebp.dll mediaservice/wmfengine.dll; do
+  for p in platforms/qwindows.dll mediaservice/wmfengine.dll; do
     [ -f "$d/$p" ] || { echo "package: Qt plug-in $p was not built" >&2; exit 1; }
   done
   # GCC's runtime, which Qt's DLLs and the programs link (the tools are static).
@@ -480,7 +504,13 @@ case "${1:-}" in
       # One that fails leaves the others to build: an hour of Qt is not lost to a plugin.
       # (Not `(step) || ...`: errexit would then be off inside the whole step.)
       set +e; (set -e; step "$name"); rc=$?; set -e
-      [ $rc -eq 0 ] || { echo "== $name: FAILED ($rc)"; failed+=("$name"); }
+      if [ $rc -ne 0 ]; then
+        if [[ $OPTIONAL_DEPS == *" $name "* ]]; then
+          echo "== $name: FAILED ($rc), optional: the package goes without it"
+        else
+          echo "== $name: FAILED ($rc)"; failed+=("$name")
+        fi
+      fi
     done
     summary
     if [ ${#failed[@]} -gt 0 ]; then echo "not built: ${failed[*]}" >&2; exit 1; fi
