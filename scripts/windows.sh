@@ -212,20 +212,39 @@ build_lame() {
   keep_licenses lame "$tree" COPYING LICENSE
 }
 
-# Static ffmpeg.exe and ffprobe.exe: -static also links libwinpthread and libgcc in, so they
+# SDL 2 for ffplay.exe, static so that the player needs no DLL beside it either. Optional:
+# without it the previews' ffplay fallback says the player is not there.
+build_sdl2() {
+  local tree dir
+  tree=$(fetch_source libsdl2)
+  dir=$(fresh_build_dir sdl2)
+  cd "$dir"
+  if [ ! -f .configured ]; then
+    "$tree/configure" --prefix="$PREFIX" --host=$HOST --enable-static --disable-shared \
+      --disable-video-opengles --disable-video-vulkan
+    touch .configured
+  fi
+  make -j"$JOBS"
+  make install
+  keep_licenses sdl2 "$tree" LICENSE.txt
+}
+
+# Static ffmpeg.exe and ffprobe.exe (and ffplay.exe where SDL 2 was built): -static also links libwinpthread and libgcc in, so they
 # need no DLL beside them. Only our prefix's .pc files are seen, never the build machine's.
 build_ffmpeg() {
   local tree dir
   tree=$(fetch_source ffmpeg)
   dir=$(fresh_build_dir ffmpeg)
   cd "$dir"
+  local player=(--disable-ffplay --disable-sdl2)
+  [ -f "$PREFIX/.done-sdl2" ] && player=(--enable-ffplay --enable-sdl2)
   if [ ! -f .configured ]; then
     PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH= \
     "$tree/configure" --prefix="$PREFIX/ffmpeg" --arch=x86_64 --target-os=mingw32 \
       --cross-prefix=$HOST- --pkg-config=pkg-config --pkg-config-flags=--static \
       --enable-gpl --enable-libx264 --enable-libmp3lame \
       --enable-static --disable-shared --disable-doc --disable-debug \
-      --disable-ffplay --disable-sdl2 \
+      "${player[@]}" \
       --extra-cflags="-I$PREFIX/include" --extra-ldflags="-L$PREFIX/lib -static"
     touch .configured
   fi
@@ -260,14 +279,16 @@ build_qtbase() {
   keep_licenses qt "$tree" LICENSE.LGPL3 LICENSE.GPL2 LICENSE.GPL3 LICENSE.FDL
 }
 
-# A Qt module built with the qmake installed by build_qtbase.
+# A Qt module built with the qmake installed by build_qtbase; further arguments go to qmake
+# (after "--": the module's configure options).
 build_qt_module() {
   local name=$1 pkg=$2 tree dir
+  shift 2
   tree=$(fetch_source "$pkg")
   dir=$(fresh_build_dir "$name")
   cd "$dir"
   if [ ! -f .configured ]; then
-    "$PREFIX/qt/bin/qmake" "$tree/$name.pro"
+    "$PREFIX/qt/bin/qmake" "$tree/$name.pro" "$@"
     touch .configured
   fi
   make -j"$JOBS"
@@ -275,35 +296,18 @@ build_qt_module() {
   keep_licenses "$name" "$tree"
 }
 
-# Windows Media Foundation and DirectShow back ends. The Media Foundation test links its
-# libraries by their Windows spelling (-lMfplat); on a case-sensitive disk only mingw-w64's
-# lower-case names exist, and without the fix the test fails and the back end that
-# QT_MULTIMEDIA_PREFERRED_PLUGINS asks for is silently left out.
-build_qtmultimedia() {
-  local tree
-  tree=$(fetch_source qtmultimedia-opensource-src)
-  sed -i 's/-lMf -lMfuuid -lMfplat -lPropsys/-lmf -lmfuuid -lmfplat -lpropsys/' \
-    "$tree/src/multimedia/configure.json"
-  # Its sources name Windows headers in mixed case too ("Mfidl.h", <Mfreadwrite.h>).
-  local f inc lower
-  while IFS= read -r -d '' f; do
-    for inc in $(grep -ohE '#include [<"][A-Za-z0-9_]+\.h[>"]' "$f" | sed -E 's/#include [<"]//; s/[>"]$//' | sort -u); do
-      lower=${inc,,}
-      if [ "$inc" != "$lower" ] && [ ! -f "/usr/$HOST/include/$inc" ] && [ -f "/usr/$HOST/include/$lower" ]; then
-        sed -i -E "s/#include ([<\"])$inc([>\"])/#include \1$lower\2/" "$f"
-      fi
-    done
-  done < <(find "$tree/src" \( -name '*.h' -o -name '*.cpp' \) -print0)
-  build_qt_module qtmultimedia qtmultimedia-opensource-src
-  [ -f "$PREFIX/qt/plugins/mediaservice/wmfengine.dll" ] || {
-    echo "qtmultimedia: the Media Foundation back end (wmfengine.dll) was not built" >&2; return 1; }
-}
+# The previews' back end on Windows: DirectShow (dsengine.dll), which Qt falls back to when
+# the Media Foundation one that QT_MULTIMEDIA_PREFERRED_PLUGINS names is not there. Qt 5.15's
+# Media Foundation plug-in is written for MSVC only (MSVC-only access rules, __uuidof on
+# interfaces of its own, GUIDs mingw-w64 does not export), so it is not built.
+build_qtmultimedia() { build_qt_module qtmultimedia qtmultimedia-opensource-src -- -no-wmf; }
+
 # For the WebP plugin: only a WebP support image needs it (the one shipped is a PNG), so a
 # machine whose archive cannot serve this source builds everything else all the same.
 build_qtimageformats() { build_qt_module qtimageformats qtimageformats-opensource-src; }
 
-DEPS=(x264 lame ffmpeg qtbase qtmultimedia qtimageformats)
-OPTIONAL_DEPS=" qtimageformats "
+DEPS=(x264 lame sdl2 ffmpeg qtbase qtmultimedia qtimageformats)
+OPTIONAL_DEPS=" sdl2 qtimageformats "
 # What each one links against, so that a failure skips only what cannot be built without it.
 needs() {
   case $1 in
@@ -370,6 +374,8 @@ do_package() {
   cp "$WIN_BUILD/vandrel.exe" "$WIN_BUILD/vandrel-cli.exe" "$d/"
   # The programs look for the tools beside themselves.
   cp "$PREFIX/ffmpeg/bin/ffmpeg.exe" "$PREFIX/ffmpeg/bin/ffprobe.exe" "$d/"
+  # The preview player, where SDL 2 could be built for it.
+  [ -f "$PREFIX/ffmpeg/bin/ffplay.exe" ] && cp "$PREFIX/ffmpeg/bin/ffplay.exe" "$d/"
   cp -r "$ROOT/assets" "$d/assets"
   local m
   for m in Core Gui Widgets Network Multimedia MultimediaWidgets Svg; do
@@ -389,13 +395,15 @@ do_package() {
       mkdir -p "$d/$(dirname "$p")"; cp "$qt/plugins/$p" "$d/$p"
     fi
   done
-  for p in platforms/qwindows.dll mediaservice/wmfengine.dll; do
+  for p in platforms/qwindows.dll mediaservice/dsengine.dll; do
     [ -f "$d/$p" ] || { echo "package: Qt plug-in $p was not built" >&2; exit 1; }
   done
   # GCC's runtime, which Qt's DLLs and the programs link (the tools are static).
   for p in libstdc++-6.dll libgcc_s_seh-1.dll; do cp "$gcc_lib/$p" "$d/"; done
   cp /usr/$HOST/lib/libwinpthread-1.dll "$d/"
-  $HOST-strip --strip-unneeded "$d"/*.exe
+  # GCC's libstdc++ comes with its debugging symbols (23 MB of its 25).
+  $HOST-strip --strip-unneeded "$d"/*.exe "$d"/lib*.dll
+  find "$d/assets" -name '.*' -delete
   # Every DLL that anything in the package imports is in it, or is Windows' own.
   local f dll missing=()
   while IFS= read -r -d '' f; do
@@ -415,11 +423,14 @@ do_package() {
   {
     echo "Vandrel Pro V4 for Windows, version $(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
     echo
-    echo "ffmpeg.exe and ffprobe.exe are separate programs (FFmpeg, GPL version 2 or later, built"
-    echo "with libx264 (GPL) and LAME (LGPL)); the Qt DLLs are Qt 5 under the LGPL version 3."
-    echo "Each one's licence is in this folder, with Debian's copyright file. They were built"
-    echo "unchanged from these Debian source packages (apt-get source NAME=VERSION gives the"
-    echo "exact sources, Debian's patches included):"
+    echo "ffmpeg.exe, ffprobe.exe and ffplay.exe are separate programs (FFmpeg, GPL version 2 or"
+    echo "later, built with libx264 (GPL) and LAME (LGPL); ffplay with SDL 2 (zlib licence)); the"
+    echo "Qt DLLs are Qt 5 under the LGPL version 3. Each one's licence is in this folder, with"
+    echo "Debian's copyright file. They were built from these Debian source packages (apt-get"
+    echo "source NAME=VERSION gives the exact sources, Debian's patches included), unchanged but"
+    echo "for one build file: Qt's network module names Windows' Secur32 and Crypt32 libraries"
+    echo "in the lower case the cross compiler's files have (scripts/windows.sh in the program's"
+    echo "sources shows every step):"
     echo
     cat "$PREFIX/licenses/SOURCES.txt"
   } > "$d/licenses/README.txt"

@@ -283,8 +283,9 @@ int run_job(ExportPlan plan, const CliOptions &options,
     // loop sees the signal: that is still an interruption (the job has removed its partial file).
     if (job.status() != JobStatus::Done && g_interrupted)
         return EXIT_INTERRUPTED;
+    // In the system's own spelling, as a script on Windows hands it on ("C:\\Video\\a.mp4").
     if (exit_code == EXIT_DONE)
-        print_out(job.output_path());
+        print_out(QDir::toNativeSeparators(job.output_path()));
     return exit_code;
 }
 

@@ -70,13 +70,19 @@ Run run_windows(const QString &exe, const QStringList &args, int timeout_ms,
     return r;
 }
 
-// Windows processes of this name that Wine runs now (their command lines name the .exe).
-int windows_processes(const QString &exe)
+// Windows processes of this program that Wine runs now, as "pid command line" (Wine names a
+// Windows process by its Windows command line, which starts with the program).
+QStringList windows_process_list(const QString &exe)
 {
     QProcess p;
-    p.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), QRegularExpression::escape(exe)});
+    p.start(QStringLiteral("pgrep"), {QStringLiteral("-af"), QStringLiteral("[\\\\/]") + QRegularExpression::escape(exe)});
     p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int windows_processes(const QString &exe)
+{
+    return int(windows_process_list(exe).size());
 }
 
 bool wait_until(const std::function<bool()> &done, int timeout_ms)
@@ -100,19 +106,19 @@ struct Streams {
     QString video, audio;
     int width = 0, height = 0;
     double fps = 0.0;
-    double duration = 0.0;
+    double video_seconds = 0.0, audio_seconds = 0.0;
 };
 
 Streams read_streams(const QString &path)
 {
     Streams s;
     const QJsonObject json = test_media::probe_json(path);
-    s.duration = json.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
     for (const QJsonValue &v : json.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject o = v.toObject();
         const QString type = o.value(QStringLiteral("codec_type")).toString();
         if (type == QLatin1String("video") && s.video.isEmpty()) {
             s.video = o.value(QStringLiteral("codec_name")).toString();
+            s.video_seconds = o.value(QStringLiteral("duration")).toString().toDouble();
             s.width = o.value(QStringLiteral("width")).toInt();
             s.height = o.value(QStringLiteral("height")).toInt();
             const QStringList rate = o.value(QStringLiteral("r_frame_rate")).toString().split(QLatin1Char('/'));
@@ -120,6 +126,7 @@ Streams read_streams(const QString &path)
                 s.fps = rate.at(0).toDouble() / rate.at(1).toDouble();
         } else if (type == QLatin1String("audio") && s.audio.isEmpty()) {
             s.audio = o.value(QStringLiteral("codec_name")).toString();
+            s.audio_seconds = o.value(QStringLiteral("duration")).toString().toDouble();
         }
     }
     return s;
@@ -204,19 +211,20 @@ private slots:
         QTest::addColumn<QStringList>("args");            // before the inputs; OUT is appended by the test
         QTest::addColumn<QString>("inputs");              // which inputs (a comma list of names)
         QTest::addColumn<QString>("output_name");
-        QTest::addColumn<double>("length");
+        QTest::addColumn<double>("length");               // the sound's, as planned
         QTest::addColumn<QList<double>>("events");        // where flash and beep must both be
         QTest::addColumn<QSize>("size");
 
-        // Two 2 s tracks as the sound, each beeping where its clip flashes, with music under.
+        // Two tracks as the sound (2.0376 s each as the MP3 says, the planned length adds them),
+        // each beeping where its clip flashes, with music under.
         const QStringList tracks = {"--audio", "@track_a", "--audio", "@track_b", "--backsound", "@music",
                                     "--backsound-volume", "25"};
         QTest::newRow("join, fast, two tracks and music")
             << (QStringList{"join", "--mode", "fast"} + tracks) << "clip_a,clip_b"
-            << "gabung cepat 'ñ' & 50%.mp4" << 4.0 << QList<double>{0.5, 2.5} << QSize(160, 120);
+            << "gabung cepat 'ñ' & 50%.mp4" << 4.075 << QList<double>{0.5, 2.5} << QSize(160, 120);
         QTest::newRow("join, re-encoded, two tracks and music")
             << (QStringList{"join", "--mode", "encode", "--quality", "small"} + tracks) << "clip_a,clip_b"
-            << "gabung ulang 'ñ' & 50%.mp4" << 4.0 << QList<double>{0.5, 2.5} << QSize();
+            << "gabung ulang 'ñ' & 50%.mp4" << 4.075 << QList<double>{0.5, 2.5} << QSize();
         QList<double> every_two_seconds;
         for (int i = 0; i < 300; ++i)
             every_two_seconds << 0.5 + 2.0 * i;
@@ -244,7 +252,7 @@ private slots:
             if (a.startsWith(QLatin1Char('@')))
                 a = win(files.value(a.mid(1)));
         }
-        const QString out_dir = QDir(m_folder).filePath(QStringLiteral("hasil ") + QString(QTest::currentDataTag()).left(4));
+        const QString out_dir = QDir(m_folder).filePath(QStringLiteral("hasil ") + QString::fromUtf8(QTest::currentDataTag()));
         QVERIFY(QDir().mkpath(out_dir));
         const QString output = QDir(out_dir).filePath(output_name);
         args << QStringLiteral("-o") << win(output);
@@ -261,10 +269,16 @@ private slots:
         QCOMPARE(s.audio, QStringLiteral("aac"));
         if (size.isValid())
             QCOMPARE(QSize(s.width, s.height), size);
-        QVERIFY2(std::fabs(s.duration - length) < 0.1, qPrintable(QString::number(s.duration, 'f', 3)));
+        // The picture may end up to a few frames after the sound (a copied picture ends on a
+        // whole frame of its own); the sound ends where it was planned.
+        const QString lengths = QStringLiteral("picture %1 s, sound %2 s")
+                                    .arg(s.video_seconds, 0, 'f', 3).arg(s.audio_seconds, 0, 'f', 3);
+        QVERIFY2(std::fabs(s.audio_seconds - length) < 0.03, qPrintable(lengths));
+        QVERIFY2(std::fabs(s.video_seconds - length) < 0.1, qPrintable(lengths));
+        qInfo("%s", qPrintable(lengths));
 
         const test_media::Markers m = test_media::read_markers(output);
-        QVERIFY2(std::fabs(m.sound_seconds - length) < 0.1, qPrintable(QString::number(m.sound_seconds, 'f', 3)));
+        QVERIFY2(std::fabs(m.sound_seconds - length) < 0.03, qPrintable(QString::number(m.sound_seconds, 'f', 3)));
         const QList<double> flashes = flash_times(m, s.fps);
         const QString seen = QStringLiteral("flashes %1\nbeeps %2").arg(times_text(flashes), times_text(m.beeps));
         QCOMPARE(flashes.size(), events.size());
@@ -274,6 +288,32 @@ private slots:
             QVERIFY2(std::fabs(flashes.at(i) - events.at(i)) <= 1.0 / s.fps + 1e-6, qPrintable(seen));
             QVERIFY2(std::fabs(m.beeps.at(i) - events.at(i)) <= 0.010, qPrintable(seen));
         }
+    }
+
+    // The name is held by the partial file and taken by a rename that never replaces (the
+    // Windows calls of the output reservation): a second run keeps the first result whole.
+    void an_existing_result_is_kept_and_the_new_one_numbered()
+    {
+        const QString out_dir = QDir(m_folder).filePath(QStringLiteral("hasil dua kali"));
+        QVERIFY(QDir().mkpath(out_dir));
+        const QString output = QDir(out_dir).filePath(QStringLiteral("kompres & ñ.mp4"));
+        const QStringList args = {"compress", "--profile", "small", "-o", win(output), win(m_clip_b)};
+        const Run first = run_windows(QStringLiteral("vandrel-cli.exe"), args, 300000);
+        QVERIFY2(first.finished && first.exit_code == 0, qPrintable(first.describe()));
+        QFile result(output);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        const QByteArray first_bytes = result.readAll();
+        result.close();
+
+        const Run second = run_windows(QStringLiteral("vandrel-cli.exe"), args, 300000);
+        QVERIFY2(second.finished && second.exit_code == 0, qPrintable(second.describe()));
+        QCOMPARE(files_in(out_dir), (QStringList{QStringLiteral("kompres & ñ.mp4"), QStringLiteral("kompres & ñ_2.mp4")}));
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QVERIFY(result.readAll() == first_bytes);
+        // The last line on standard output is the final path, as Windows writes it.
+        const QStringList lines = QString::fromUtf8(second.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.last().trimmed(), win(QDir(out_dir).filePath(QStringLiteral("kompres & ñ_2.mp4"))));
     }
 
     // However the program ends in the middle of a job, FFmpeg does not go on writing, and the
@@ -288,7 +328,8 @@ private slots:
     void a_killed_job_leaves_no_ffmpeg_and_no_result()
     {
         QFETCH(bool, taskkill);
-        QCOMPARE(windows_processes(QStringLiteral("ffmpeg.exe")), 0);
+        QVERIFY2(windows_processes(QStringLiteral("ffmpeg.exe")) == 0,
+                 qPrintable(windows_process_list(QStringLiteral("ffmpeg.exe")).join(QLatin1Char('\n'))));
         const QString out_dir = QDir(m_folder).filePath(taskkill ? QStringLiteral("dibunuh 1") : QStringLiteral("dibunuh 2"));
         QVERIFY(QDir().mkpath(out_dir));
         const QString output = QDir(out_dir).filePath(QStringLiteral("cbr 1080 & ñ.mp4"));
