@@ -72,7 +72,7 @@ public:
     explicit VandrelTabWidget(QWidget *parent = nullptr);
 };
 
-// The one top-level window. It owns the item lists, the pages, the job controller and the
+// The one top-level window. It owns the item lists, the pages, the job manager and the
 // tool paths; the pages only show what the window pushes and report clicks.
 class MainWindow : public QMainWindow {
     Q_OBJECT

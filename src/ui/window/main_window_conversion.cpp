@@ -1,5 +1,5 @@
 // The CBR and compression pages' jobs: the window probes the source again, plans the one
-// command in the core and runs it through an ExportJob on the page's own runner, so an existing
+// command in the core and runs it through the job manager as an ExportJob, so an existing
 // file chosen as output is replaced only after success and a cancel leaves it untouched.
 #include "ui/window/main_window.h"
 #include "ui/widgets/media_drop_zone.h"
