@@ -85,9 +85,9 @@ Run run_export(const PreparedJoinJob &job, const QString &temp_dir, const QStrin
     QString message;
     JobStatus status = JobStatus::Pending;
     QEventLoop loop;
-    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus s, const QString &text) {
-        status = s;
-        message = text;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](const JobResult &result) {
+        status = result.status;
+        message = result.message;
         loop.quit();
     });
     // The sound step runs from its status until the next one.

@@ -236,24 +236,24 @@ int run_job(ExportPlan plan, const CliOptions &options,
             print_err(text);
         });
     }
-    QObject::connect(&job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
+    QObject::connect(&job, &ExportJob::finished_signal, [&](const JobResult &result) {
         progress.break_line();
-        if (status == JobStatus::Done) {
+        if (result.status == JobStatus::Done) {
             exit_code = EXIT_DONE;
             if (after_success)
-                after_success(job.output_path());
-        } else if (status == JobStatus::Cancelled) {
+                after_success(result.output_path);
+        } else if (result.status == JobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
-            const FailureExplanation why = explain_job_failure(message, job.output_path());
+            const FailureExplanation why = explain_job_failure(result);
             print_err(why.headline);
             // A reason recognised is said in one line the user can act on; for any other,
             // FFmpeg's own last lines are the only clue and follow the headline.
-            if (why.headline == FFMPEG_FAILED_HEADLINE)
+            if (why.general)
                 print_err(why.details);
             // A job that never got to FFmpeg failed on what the user gave it (a folder that
             // cannot be written, a name the lists cannot hold): usage, as the help says.
-            exit_code = job.failed_before_steps() ? EXIT_USAGE : EXIT_FFMPEG_FAILED;
+            exit_code = result.failed_before_steps() ? EXIT_USAGE : EXIT_FFMPEG_FAILED;
         }
         QCoreApplication::exit(exit_code);
     });

@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 Q_DECLARE_METATYPE(OutputPolicy)
+Q_DECLARE_METATYPE(StepFailure)
 
 namespace {
 
@@ -51,6 +52,7 @@ FFmpegCommand encode_command(const QString &out, double seconds, bool realtime =
 struct Outcome {
     JobStatus status = JobStatus::Pending;
     QString message;
+    JobResult result;
     QStringList logs;
     QStringList notices;
     QList<NoticeKind> notice_kinds;
@@ -96,9 +98,10 @@ public:
         connect(&job, &ExportJob::progress_signal, this, [this](int percent, const QString &status) {
             outcome.progress << qMakePair(percent, status);
         });
-        connect(&job, &ExportJob::finished_signal, this, [this](JobStatus s, const QString &m) {
-            outcome.status = s;
-            outcome.message = m;
+        connect(&job, &ExportJob::finished_signal, this, [this](const JobResult &r) {
+            outcome.status = r.status;
+            outcome.message = r.message;
+            outcome.result = r;
             ++outcome.finished;
         });
     }
@@ -207,7 +210,9 @@ private slots:
         QVERIFY(w.wait());
         QCOMPARE(w.outcome.status, JobStatus::Done);
         QVERIFY(!job.is_active());
-        QCOMPARE(w.outcome.message, QStringLiteral("Export selesai"));
+        QCOMPARE(w.outcome.result.failure, FailureKind::None);
+        QCOMPARE(w.outcome.message, QString());
+        QCOMPARE(w.outcome.result.output_path, c.out_dir + "/" + expected_name);
         QCOMPARE(w.outcome.progress.mid(w.outcome.progress.size() - 2),
                  (QList<QPair<int, QString>>{{99, CHECKING}, {100, QStringLiteral("Selesai")}}));
         QCOMPARE(job.output_path(), c.out_dir + "/" + expected_name);
@@ -312,11 +317,19 @@ private slots:
         QCOMPARE(int(w.outcome.status), expected_status);
         QCOMPARE(w.outcome.finished, 1);
         if (expected_status == int(JobStatus::Cancelled))
-            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
-        if (how == "fake-full")
-            QVERIFY2(w.outcome.message.contains("No space left on device"), qPrintable(w.outcome.message));
-        if (how == "no-output")
+            QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
+        if (how == "fake-full") {
+            QCOMPARE(w.outcome.result.failure, FailureKind::FFmpegExit);
+            QCOMPARE(w.outcome.result.exit_code, qint64(1));
+            QCOMPARE(w.outcome.result.ffmpeg_tail, QStringLiteral("av_interleaved_write_frame(): No space left on device"));
+            QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\n"
+                                                       "av_interleaved_write_frame(): No space left on device"));
+            QCOMPARE(w.outcome.result.partial_path, partial_output_path(job.output_path()));
+        }
+        if (how == "no-output") {
+            QCOMPARE(w.outcome.result.failure, FailureKind::NoOutput);
             QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg selesai tanpa menulis file output."));
+        }
         QVERIFY(!QFileInfo::exists(folder));
         if (existing) {
             QCOMPARE(read_all(out), OLD_CONTENT);
@@ -353,7 +366,7 @@ private slots:
         QVERIFY(w.wait());
         QVERIFY(in_gap);
         QCOMPARE(w.outcome.status, JobStatus::Cancelled);
-        QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
+        QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
         for (const QString &line : w.outcome.logs)
             QVERIFY2(!line.contains("hasil.part.mp4"), "the second step started after the cancel");
         QVERIFY(!QFileInfo::exists(out));
@@ -427,6 +440,7 @@ private slots:
             return;
         }
         QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.result.failure, FailureKind::ResultCheck);
         QCOMPARE(w.outcome.message, message);
         QVERIFY(w.outcome.logs.contains("ERROR: " + message));
         QVERIFY(!w.outcome.progress.contains(qMakePair(100, QStringLiteral("Selesai"))));
@@ -505,6 +519,7 @@ private slots:
             return;
         }
         QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.result.failure, FailureKind::SourceChanged);
         QCOMPARE(w.outcome.message, QStringLiteral("File sumber berubah saat export: klip.mp4"));
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!QFileInfo::exists(partial_output_path(out)));
@@ -547,9 +562,10 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         if (cancel) {
             QCOMPARE(w.outcome.status, JobStatus::Cancelled);
-            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
+            QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
         } else {
             QCOMPARE(w.outcome.status, JobStatus::Failed);
+            QCOMPARE(w.outcome.result.failure, FailureKind::ResultCheck);
             QCOMPARE(w.outcome.message, QStringLiteral("Hasil tidak dapat diperiksa: ffprobe tidak selesai."));
         }
         QVERIFY2(Watch::until([&] { return process_gone(pid); }, 5000), "the probe outlived the check");
@@ -625,6 +641,8 @@ private slots:
         QVERIFY(w2.wait());
         QCOMPARE(w2.outcome.status, JobStatus::Failed);
         QCOMPARE(w2.outcome.message, "File output sedang ditulis oleh export lain: " + QDir::toNativeSeparators(out));
+        QCOMPARE(w2.outcome.result.failure, FailureKind::OutputReservation);
+        QVERIFY(second.failed_before_steps());
         QVERIFY(QFileInfo::exists(first.partial_path()));   // the refusal took nothing of the first job
         QVERIFY(w1.wait());
         QCOMPARE(w1.outcome.status, JobStatus::Done);
@@ -647,6 +665,90 @@ private slots:
         QCOMPARE(job.output_path(), c.out_dir + "/hasil_2.mp4");
         QCOMPARE(w.outcome.notices.last(),
                  QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."));
+    }
+
+    // A folder that refuses the partial file ends the job before any step, with the folder and
+    // the system's reason as values beside the sentence the user reads.
+    void a_folder_that_cannot_be_written_fails_before_the_steps()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/missing/hasil.mp4";
+        ExportJob job(plan_for(c, {encode_command(out, 1)}, out, OutputPolicy::KeepExisting));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        const JobResult &result = w.outcome.result;
+        QCOMPARE(result.status, JobStatus::Failed);
+        QCOMPARE(result.failure, FailureKind::OutputReservation);
+        QVERIFY(result.failed_before_steps());
+        QVERIFY(job.failed_before_steps());
+        QCOMPARE(result.folder, c.out_dir + "/missing");
+        QCOMPARE(result.system_reason, QStringLiteral("No such file or directory"));
+        QCOMPARE(result.message, "Tidak bisa menulis di folder output: " + QDir::toNativeSeparators(c.out_dir + "/missing")
+                                     + " (No such file or directory)");
+        QCOMPARE(result.output_path, out);
+        QVERIFY(w.outcome.logs.contains("ERROR: " + result.message));
+        QCOMPARE(first_command_at(w.outcome.logs, test_media::ffmpeg_path()), -1);
+        verify_nothing_left(c, {});
+    }
+
+    // A step the planner marked as one the job can do without fails: the job goes on, the log
+    // keeps FFmpeg's code and the step, and the user is told what the result lacks; an ordinary
+    // step that fails fails the job with FFmpeg's last lines.
+    void a_step_that_may_fail_is_told_data()
+    {
+        QTest::addColumn<StepFailure>("on_failure");
+        QTest::newRow("skipped with a notice") << StepFailure::SkipWithNotice;
+        QTest::newRow("fails the job") << StepFailure::FailJob;
+    }
+    void a_step_that_may_fail_is_told()
+    {
+        QFETCH(StepFailure, on_failure);
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        const QString notice = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+        ExportPlan plan = plan_for(c, {}, out, OutputPolicy::KeepExisting);
+        JobStep music;
+        music.status_text = QStringLiteral("Menyiapkan musik latar");
+        // A file ffmpeg cannot read: the real tool's own failure.
+        music.command = QStringList{test_media::ffmpeg_path(), "-y", "-hide_banner", "-i", test_media::not_media(), "-vn",
+                                    "-c:a", "aac", plan.temp_folder->path() + "/music.m4a"};
+        music.on_failure = on_failure;
+        music.skip_notice = {NoticeKind::MusicLeftOut, notice};
+        JobStep encode;
+        encode.status_text = QStringLiteral("Export");
+        encode.command = encode_command(out, 0.5);
+        plan.steps = {music, encode};
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        const QStringList &logs = w.outcome.logs;
+        if (on_failure == StepFailure::SkipWithNotice) {
+            QCOMPARE(w.outcome.status, JobStatus::Done);
+            QCOMPARE(w.outcome.notices, QStringList{notice});
+            QCOMPARE(w.outcome.notice_kinds, QList<NoticeKind>{NoticeKind::MusicLeftOut});
+            QCOMPARE(job.notices(), (QList<JobNotice>{{NoticeKind::MusicLeftOut, notice}}));
+            // The reason first, then the notice, then the next step's command.
+            const int skipped = logs.indexOf(QRegularExpression(
+                "^FFmpeg gagal \\(kode [1-9][0-9]*\\); tahap dilewati: Menyiapkan musik latar$"));
+            QVERIFY2(skipped > 0, qPrintable(logs.join('\n')));
+            QCOMPARE(logs.value(skipped + 1), notice);
+            QVERIFY(logs.value(skipped + 2).endsWith("hasil.part.mp4"));
+            verify_nothing_left(c, {"hasil.mp4"});
+        } else {
+            QCOMPARE(w.outcome.status, JobStatus::Failed);
+            QCOMPARE(w.outcome.result.failure, FailureKind::FFmpegExit);
+            QCOMPARE(w.outcome.result.step_index, 0);
+            QCOMPARE(w.outcome.result.step_text, QStringLiteral("Menyiapkan musik latar"));
+            QVERIFY(w.outcome.result.ffmpeg_tail.contains(test_media::not_media()));
+            QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg gagal (tahap 1/2, kode %1).\n\n%2")
+                                            .arg(w.outcome.result.exit_code)
+                                            .arg(w.outcome.result.ffmpeg_tail));
+            QVERIFY(w.outcome.notices.isEmpty());
+            QVERIFY(logs.filter("tahap dilewati").isEmpty());
+            verify_nothing_left(c, {});
+        }
     }
 
     void reservation_rules()

@@ -100,9 +100,9 @@ JoinRun run_join(JoinJobInputs inputs, const QString &dir)
     folder.reset();
     JoinRun run;
     QEventLoop loop;
-    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
-        run.status = status;
-        run.message = message;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](const JobResult &result) {
+        run.status = result.status;
+        run.message = result.message;
         loop.quit();
     });
     export_job.start();

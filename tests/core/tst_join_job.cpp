@@ -844,7 +844,7 @@ private slots:
         QSignalSpy finished(&runner, &FFmpegRunner::finished_signal);
         runner.run_steps({step}, 5.0);
         QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.first().at(0).value<JobStatus>(), JobStatus::Done);
+        QCOMPARE(finished.first().at(0).value<JobResult>().status, JobStatus::Done);
         const double d = test_media::probe_duration(out);
         QVERIFY2(d > 4.8 && d < 5.3, qPrintable(QString::number(d)));
         const QJsonArray streams = test_media::probe_json(out).value("streams").toArray();
@@ -1061,8 +1061,9 @@ private slots:
         export_job.start();
         QVERIFY(finished.wait(120000));
         QCOMPARE(finished.size(), 1);
-        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
-        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Export selesai"));
+        const JobResult result = finished.first().at(0).value<JobResult>();
+        QVERIFY2(result.status == JobStatus::Done, qPrintable(result.message));
+        QCOMPARE(result.failure, FailureKind::None);
 
         const JobNotice left_out{NoticeKind::MusicLeftOut,
                                  QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")};
@@ -1141,7 +1142,8 @@ private slots:
         QSignalSpy notices(&export_job, &ExportJob::notice_signal);
         export_job.start();
         QVERIFY(finished.wait(180000));
-        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
+        QVERIFY2(finished.first().at(0).value<JobResult>().status == JobStatus::Done,
+                 qPrintable(finished.first().at(0).value<JobResult>().message));
         for (const QList<QVariant> &notice : notices)
             QVERIFY(notice.at(0).value<JobNotice>().kind != NoticeKind::MusicLeftOut);
         QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil.mp4"));

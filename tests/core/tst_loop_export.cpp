@@ -159,9 +159,9 @@ bool run_job(const LoopExportPlan &plan, QString *error)
     FFmpegRunner runner;
     QEventLoop loop;
     JobStatus status = JobStatus::Pending;
-    QObject::connect(&runner, &FFmpegRunner::finished_signal, &loop, [&](JobStatus s, const QString &message) {
-        status = s;
-        *error = message.right(2000);
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, &loop, [&](const JobResult &result) {
+        status = result.status;
+        *error = result.ffmpeg_tail.right(2000);
         loop.quit();
     });
     runner.run_steps(plan.steps, 0);

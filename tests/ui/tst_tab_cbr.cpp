@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "core/ffmpeg/ffmpeg_runner.h"
+#include "job_results.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -513,7 +514,7 @@ private slots:
         QVERIFY(!page._btn_start->isVisible());
         QVERIFY(!page._btn_start->isEnabled());
 
-        page.on_cbr_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_cbr_finished(test_jobs::ended(JobStatus::Cancelled));
         QVERIFY(!page._timer->isActive());
         QVERIFY(page._btn_start->isVisible());
         QVERIFY(page._btn_start->isEnabled());
@@ -620,7 +621,7 @@ private slots:
         QTest::addColumn<QString>("result");  // empty: no result text shown
         QTest::addColumn<bool>("folder_button");
         QTest::newRow("success") << JobStatus::Done << true << "" << "Selesai" << "✅ CBR siap\nNama file: hasil.mp4\nFolder: {dir}\nUkuran: 2.0 KB" << true;
-        QTest::newRow("cancelled") << JobStatus::Cancelled << false << FFmpegRunner::CANCELLED_MESSAGE << "Gagal / dibatalkan"
+        QTest::newRow("cancelled") << JobStatus::Cancelled << false << "" << "Gagal / dibatalkan"
                                    << "" << false;
         QTest::newRow("ffmpeg failed") << JobStatus::Failed << false << "Error opening output\nPermission denied"
                                        << "Gagal / dibatalkan" << "Error opening output\nPermission denied" << false;
@@ -649,7 +650,10 @@ private slots:
         }
         page.on_cbr_started();
         page.on_progress(37, QStringLiteral("Tahap 1/1: export…"));
-        page.on_cbr_finished(outcome, success ? out : QString(), message);
+        // The page shows the failure's text as the job worded it.
+        JobResult ended = test_jobs::ended(outcome, success ? out : QString());
+        ended.message = message;
+        page.on_cbr_finished(ended);
 
         QCOMPARE(page.lbl_status->text(), status);
         QCOMPARE(page.result_label->isVisible(), !result.isEmpty());
@@ -685,7 +689,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         page.on_cbr_started();
-        page.on_cbr_finished(JobStatus::Done, out, QString());
+        page.on_cbr_finished(test_jobs::ended(JobStatus::Done, out));
         page._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
         QCOMPARE(m_desktop.urls.last(), QUrl::fromLocalFile(result_dir));

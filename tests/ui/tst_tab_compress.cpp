@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/ffmpeg/ffmpeg_runner.h"
+#include "job_results.h"
 #include "test_media.h"
 #include "ui/dialogs/congrats.h"
 #include "ui/dialogs/export_flow_dialogs.h"
@@ -563,7 +564,7 @@ private slots:
         page.chk_keep_res->setChecked(false);
         page.set_video_info(3840, 2160, 30);
         page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
         QVERIFY(page.result_card->isVisible());
 
         drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
@@ -831,7 +832,7 @@ private slots:
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 0);
 
-        page.on_compress_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_compress_finished(test_jobs::ended(JobStatus::Cancelled));
         QVERIFY(!page.lbl_drop_note->isVisible());
         QVERIFY(!page.elapsed_timer->isActive());
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
@@ -842,7 +843,7 @@ private slots:
     {
         QTest::addColumn<qint64>("out_bytes");  // -1: no output file
         QTest::addColumn<JobStatus>("outcome");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ffmpeg_tail");   // of a failure
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("bar");
         QTest::addColumn<QString>("saving");    // empty: no result card
@@ -858,14 +859,14 @@ private slots:
                                    << "\u2705 Kompres selesai." << "100.00 MB";
         QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal: Proses compress gagal."
                                                 << 37 << QString() << QString();
-        QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
+        QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << QString()
                                    << "\u274C Dibatalkan" << 0 << QString() << QString();
         QTest::newRow("failed, unknown reason")
-            << qint64(-1) << JobStatus::Failed << "FFmpeg gagal (tahap 1/1, kode 1).\n\nInvalid data" << "\u274C Gagal: Proses compress gagal."
+            << qint64(-1) << JobStatus::Failed << "Invalid data" << "\u274C Gagal: Proses compress gagal."
                                 << 37 << QString() << QString();
         QTest::newRow("failed, read-only folder")
             << qint64(-1) << JobStatus::Failed
-            << "FFmpeg gagal (tahap 1/1, kode 1).\n\n[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
+            << "[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
             << "\u274C Gagal: Folder hanya-baca, file tidak bisa ditulis: /media/cd" << 37 << QString() << QString();
     }
     void finish_outcomes()
@@ -873,7 +874,7 @@ private slots:
         QFETCH(qint64, out_bytes);
         QFETCH(JobStatus, outcome);
         const bool success = outcome == JobStatus::Done;
-        QFETCH(QString, message);
+        QFETCH(QString, ffmpeg_tail);
         QFETCH(QString, status);
         QFETCH(int, bar);
         QFETCH(QString, saving);
@@ -882,7 +883,7 @@ private slots:
         TabCompress &page = *r->page;
         page.on_compress_started();
         page.on_progress(37, "Tahap 1/1: export\u2026");
-        page.on_compress_finished(outcome, success ? r->output : QString(), message);
+        page.on_compress_finished(test_jobs::ended(outcome, success ? r->output : QString(), ffmpeg_tail));
 
         QVERIFY(!page.is_running());
         QVERIFY(!page.elapsed_timer->isActive());
@@ -919,7 +920,7 @@ private slots:
             page.on_compress_started();
             QVERIFY(!page.confetti->isVisible());
             QTRY_VERIFY(page.confetti->particles().empty());
-            page.on_compress_finished(JobStatus::Done, r->output, QString());
+            page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
             QVERIFY(page.confetti->isVisible());
             QVERIFY(!page.confetti->armed());
             QTRY_VERIFY_WITH_TIMEOUT(!page.confetti->particles().empty(), 2000);
@@ -932,7 +933,7 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
 
         page._btn_folder->click();
@@ -954,7 +955,7 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
         QStringList asked;
         QString answer;
         page.drop_zone->choose_file = [&](const QString &title, const QString &) {

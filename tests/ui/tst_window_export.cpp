@@ -17,7 +17,7 @@
 #include "test_media.h"
 #include "ui/dialogs/audio_preview_dialog.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "ui/window/job_controller.h"
+#include "core/jobs/job_manager.h"
 #include "ui/window/main_window.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/pages/export_page.h"
@@ -121,7 +121,7 @@ class TestWindowExport : public QObject {
         t.start();
         while (t.elapsed() < timeout_ms) {
             QTest::qWait(50);
-            if (!w.job_controller()->job(JobKind::Export) && !w.progress_dialog())
+            if (!w.job_manager()->job(JobKind::Export) && !w.progress_dialog())
                 return true;
         }
         return false;
@@ -359,10 +359,10 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
         w->_start_export();
-        QVERIFY(w->job_controller()->job(JobKind::Export));
+        QVERIFY(w->job_manager()->job(JobKind::Export));
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
-        QVERIFY(!w->job_controller()->job(JobKind::Export)->partial_path().isEmpty());
-        QVERIFY(QFileInfo::exists(w->job_controller()->job(JobKind::Export)->partial_path()));
+        QVERIFY(!w->job_manager()->job(JobKind::Export)->partial_path().isEmpty());
+        QVERIFY(QFileInfo::exists(w->job_manager()->job(JobKind::Export)->partial_path()));
         {
             ui_test::SeenBox asked;  // "Batalkan export?"
             ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
@@ -418,7 +418,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->lbl_status->text()
                                                            == QStringLiteral("Menyiapkan musik latar\u2026"),
                                  30000);
-        QVERIFY(w->job_controller()->job(JobKind::Export)->runner()->is_running());
+        QVERIFY(w->job_manager()->job(JobKind::Export)->runner()->is_running());
         QElapsedTimer clock;
         clock.start();
         {
@@ -427,7 +427,7 @@ private slots:
             w->progress_dialog()->btn_cancel->click();
             QCOMPARE(asked.count, 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Export), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job_manager()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->temp_folder()), QStringList());
@@ -600,7 +600,7 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
         QTRY_VERIFY(!w->export_dialog());
         QVERIFY(still_open);
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
@@ -619,7 +619,7 @@ private slots:
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();
     }
@@ -639,14 +639,14 @@ private slots:
         press_start_in_modal({}, *w);
         w->_start_export();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
-        const QString partial = w->job_controller()->job(JobKind::Export)->partial_path();
+        const QString partial = w->job_manager()->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
         QVERIFY(w->close());
         QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->temp_folder()), QStringList());

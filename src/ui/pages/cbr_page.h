@@ -3,6 +3,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 
 #include "core/ffmpeg/ffmpeg_job.h"
+#include "core/ffmpeg/job_result.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -50,7 +51,7 @@ public:
     void show_queued(const QString &note);
     void on_cbr_started();
     void on_progress(int percent, const QString &status);
-    void on_cbr_finished(JobStatus status, const QString &output_path, const QString &message);
+    void on_cbr_finished(const JobResult &result);
 
     // What the controls do, callable directly.
     void on_file_selected(const QString &path);

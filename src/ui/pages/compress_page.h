@@ -3,6 +3,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 
 #include "core/ffmpeg/ffmpeg_job.h"
+#include "core/ffmpeg/job_result.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -113,7 +114,7 @@ public:
     void show_queued(const QString &note);
     void on_compress_started();
     void on_progress(int percent, const QString &status);
-    void on_compress_finished(JobStatus status, const QString &output_path, const QString &message);
+    void on_compress_finished(const JobResult &result);
 
     QString input_path() const { return _input_path; }
     QString selected_profile() const { return _selected_profile; }

@@ -40,8 +40,8 @@ class ExportProgressDialog;
 struct ExportPlan;
 struct JoinSettings;
 struct LoopSettings;
-class JobController;
-class JobQueue;
+class JobManager;
+struct JobResult;
 class TabQueue;
 enum class JobKind;
 class TabAudio;
@@ -72,7 +72,7 @@ public:
     explicit VandrelTabWidget(QWidget *parent = nullptr);
 };
 
-// The one top-level window. It owns the item lists, the pages, the job controller and the
+// The one top-level window. It owns the item lists, the pages, the job manager and the
 // tool paths; the pages only show what the window pushes and report clicks.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -170,8 +170,8 @@ public:
     LoopMode current_loop_mode() const;
     TabLog *log_page() const { return tab_log; }
     TabQueue *queue_page();
-    JobController *job_controller() const { return jobs; }
-    JobQueue *job_queue() const { return queue; }
+    // Every job, direct or queued.
+    JobManager *job_manager() const { return jobs; }
     // The dialogs and the preview player while they are open or running.
     QDialog *export_dialog() const;
     ExportProgressDialog *progress_dialog() const { return _progress_dlg; }
@@ -230,8 +230,7 @@ public slots:
     void _pick_output_folder();
     void _detect_encoder();
     void _on_progress(int value, const QString &status, const QString &time_left);
-    void _on_finished(JobStatus status, const QString &message, const QString &output_path,
-                      const QList<JobNotice> &notices);
+    void _on_finished(const JobResult &result, const QList<JobNotice> &notices);
     void _on_loop_mode_button_clicked(QAbstractButton *button);
 
 public:
@@ -268,8 +267,7 @@ public slots:
                          bool keep_resolution);
     void _cancel_compress();
     void _on_compress_progress(int value, const QString &status);
-    void _on_compress_finished(JobStatus status, const QString &message, const QString &output_path,
-                               const QList<JobNotice> &notices);
+    void _on_compress_finished(const JobResult &result, const QList<JobNotice> &notices);
 
     void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
                     int keyframe_seconds, bool keep_audio);
@@ -281,8 +279,7 @@ public slots:
     void _queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
                          bool keep_resolution, bool replace_existing);
     void _on_cbr_progress(int value, const QString &status, const QString &time_left);
-    void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
-                          const QList<JobNotice> &notices);
+    void _on_cbr_finished(const JobResult &result, const QList<JobNotice> &notices);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -293,7 +290,7 @@ private:
     void _build(const ToolSearchRoots &tool_roots);
     void _build_header(QWidget *central);
     void _build_bottom_row(QWidget *central);
-    void _create_job_controller();
+    void _wire_jobs();
     void _wire_actions();
     // "Naik", "Turun" and their menus of one list's page.
     void _wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one, QAction *to_top,
@@ -355,10 +352,9 @@ private:
     std::function<QString(const QString &title)> choose_folder;
     // The export modal while it is open.
     QPointer<QDialog> _export_dialog;
-    // The jobs under way: one export (join or loop), one CBR conversion, one compression.
-    JobController *jobs = nullptr;
-    // Exports lined up to run one after another, and its page.
-    JobQueue *queue = nullptr;
+    // Every job: the direct ones (one export, one CBR conversion, one compression) and the
+    // queue, shown on its page.
+    JobManager *jobs = nullptr;
     TabQueue *tab_queue = nullptr;
     BackgroundHandle _cbr_probe_thread;
     BackgroundHandle _compress_probe_thread;

@@ -1,5 +1,5 @@
 // The CBR and compression pages' jobs: the window probes the source again, plans the one
-// command in the core and runs it through an ExportJob on the page's own runner, so an existing
+// command in the core and runs it through the job manager as an ExportJob, so an existing
 // file chosen as output is replaced only after success and a cancel leaves it untouched.
 #include "ui/window/main_window.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -19,8 +19,7 @@
 #include "core/jobs/job_temp_folder.h"
 #include "core/base/user_error.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "core/jobs/job_queue.h"
-#include "ui/window/job_controller.h"
+#include "core/jobs/job_manager.h"
 #include "ui/pages/cbr_page.h"
 #include "ui/pages/compress_page.h"
 #include "ui/pages/log_page.h"
@@ -102,15 +101,16 @@ void MainWindow::_on_cbr_progress(int value, const QString &status, const QStrin
     _cbr_progress_dlg->set_time_left(time_left);
 }
 
-void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
-                                  const QList<JobNotice> &notices)
+void MainWindow::_on_cbr_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
     if (_cbr_progress_dlg) {
         _cbr_progress_dlg->close();
         _cbr_progress_dlg->deleteLater();
         _cbr_progress_dlg = nullptr;
     }
-    cbr_page()->on_cbr_finished(status, output_path, message);
+    cbr_page()->on_cbr_finished(result);
     if (status == JobStatus::Cancelled) {
         tab_log->append_log(QStringLiteral("[CBR] Dibatalkan oleh pengguna."));
         return;
@@ -127,9 +127,8 @@ void MainWindow::_on_cbr_finished(JobStatus status, const QString &message, cons
         }
         return;
     }
-    tab_log->append_log(QStringLiteral("[CBR] Gagal: ") + message);
-    show_job_failure(this, QStringLiteral("CBR Gagal"),
-                     explain_conversion_failure(message, output_path, QStringLiteral("Convert gagal.")));
+    tab_log->append_log(QStringLiteral("[CBR] Gagal: ") + result.message);
+    show_job_failure(this, QStringLiteral("CBR Gagal"), explain_conversion_failure(result, QStringLiteral("Convert gagal.")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -190,10 +189,11 @@ void MainWindow::_on_compress_progress(int value, const QString &status)
     compress_page()->on_progress(value, status);
 }
 
-void MainWindow::_on_compress_finished(JobStatus status, const QString &message, const QString &output_path,
-                                       const QList<JobNotice> &notices)
+void MainWindow::_on_compress_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
-    compress_page()->on_compress_finished(status, output_path, message);
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
+    compress_page()->on_compress_finished(result);
     if (status == JobStatus::Cancelled) {
         tab_log->append_log(QStringLiteral("[Compress] Dibatalkan oleh pengguna."));
         return;
@@ -211,9 +211,9 @@ void MainWindow::_on_compress_finished(JobStatus status, const QString &message,
             QMessageBox::information(this, QStringLiteral("Kompres"), told.join(QLatin1Char('\n')));
         return;
     }
-    tab_log->append_log(QStringLiteral("[Compress] Gagal: ") + message);
+    tab_log->append_log(QStringLiteral("[Compress] Gagal: ") + result.message);
     show_job_failure(this, QStringLiteral("Compress Gagal"),
-                     explain_conversion_failure(message, output_path, QStringLiteral("Proses compress gagal.")));
+                     explain_conversion_failure(result, QStringLiteral("Proses compress gagal.")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -239,7 +239,7 @@ void MainWindow::_queue_cbr(const QString &input_path, const QString &output_pat
             // result takes the next free number, and the queue's row says so. Only a file the
             // user was asked about and chose "Timpa" for is replaced.
             const OutputPolicy policy = replace_existing ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
-            queue->add(QueuePage::Cbr, QFileInfo(output_path).fileName(), [=] {
+            jobs->enqueue(QueuePage::Cbr, QFileInfo(output_path).fileName(), [=] {
                 const CbrJob job =
                     plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
@@ -268,7 +268,7 @@ void MainWindow::_queue_compress(const QString &input_path, const QString &outpu
             const QString ffmpeg = ffmpeg_path;
             const QString temp_root = temp_dir;
             const OutputPolicy policy = replace_existing ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
-            queue->add(QueuePage::Compress, QFileInfo(output_path).fileName(), [=] {
+            jobs->enqueue(QueuePage::Compress, QFileInfo(output_path).fileName(), [=] {
                 const CompressJob job =
                     plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution, status, policy);
                 return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));

@@ -41,9 +41,8 @@
 #include "ui/widgets/branding.h"
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
 #include "core/jobs/job_temp_folder.h"
-#include "ui/window/job_controller.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
@@ -264,9 +263,10 @@ void MainWindow::_on_progress(int value, const QString &status, const QString &t
     _progress_dlg->set_time_left(time_left);
 }
 
-void MainWindow::_on_finished(JobStatus status, const QString &message, const QString &output_path,
-                              const QList<JobNotice> &notices)
+void MainWindow::_on_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
     if (_progress_dlg) {
         _progress_dlg->close();
         _progress_dlg->deleteLater();
@@ -286,7 +286,7 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     if (status == JobStatus::Done) {
         tab_log->clear_log();
         if (output_path.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("Selesai"), message);
+            QMessageBox::information(this, QStringLiteral("Selesai"), QStringLiteral("Export selesai"));
             return;
         }
         QStringList told;
@@ -299,11 +299,11 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
         done.exec();
         return;
     }
-    tab_log->append_log(QStringLiteral("ERROR: ") + message);
+    tab_log->append_log(QStringLiteral("ERROR: ") + result.message);
     _on_progress(0, QStringLiteral("Error"), QString());
     // The headline is the real reason (a read-only folder, a source gone); FFmpeg's own last
     // lines stay behind the details for whoever needs them.
-    show_job_failure(this, QStringLiteral("Gagal"), explain_job_failure(message, output_path));
+    show_job_failure(this, QStringLiteral("Gagal"), explain_job_failure(result));
 }
 
 void MainWindow::_queue_export()
@@ -335,7 +335,7 @@ void MainWindow::_queue_export()
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
         if (!replace)
             return;
-        queue->add(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
+        jobs->enqueue(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
             std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
             inputs.temp_dir = folder->path();
             ExportPlan plan = loop_export_plan(prepare_loop_job(inputs), folder, probe);
@@ -358,7 +358,7 @@ void MainWindow::_queue_export()
         return;
     if (join_reencodes(video_items, inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
-    queue->add(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
+    jobs->enqueue(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         inputs.temp_dir = folder->path();
         ExportPlan plan = join_export_plan(prepare_join_job(inputs), folder, probe);
@@ -627,7 +627,6 @@ void MainWindow::_end_running_exports()
     // Ends each job under way at once, leaving no partial output and no temporary files, and
     // without a signal, so no box appears while closing.
     jobs->end_all();
-    queue->abandon();
     for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
         if (*dlg) {
             (*dlg)->hide();
