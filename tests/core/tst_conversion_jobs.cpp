@@ -118,7 +118,7 @@ private slots:
                                         keep_audio);
         const auto expected = build_cbr_command(QStringLiteral("ffmpeg"), src.path, QStringLiteral("/v/live.mp4"),
                                                 used_preset, 3, audio_out);
-        QCOMPARE(job.command, expected.first);
+        QCOMPARE(job.steps.first().command, expected.first);
         QCOMPARE(job.label, expected.second);
         QCOMPARE(job.log_lines,
                  QStringList({"[CBR] " + expected.second, QStringLiteral("[CBR] Output: /v/live.mp4")}));
@@ -183,7 +183,7 @@ private slots:
         const auto expected = build_compress_command(QStringLiteral("ffmpeg"), src.path, job.output_path,
                                                      QStringLiteral("small"), false, 1920, 1080,
                                                      default_encoder_status(), true);
-        QCOMPARE(job.command, expected.first);
+        QCOMPARE(job.steps.first().command, expected.first);
     }
 
     // What the converted result must hold: the source's picture at its own length, and its
@@ -253,10 +253,10 @@ private slots:
         QCOMPARE(texts, notices);
 
         // The export: one step of the plain texts, checked with ffprobe, the source watched.
-        const ExportPlan plan = conversion_export_plan(job, QStringLiteral("/t/ffprobe"), nullptr);
+        const ExportPlan plan = export_plan_for(job, nullptr, QStringLiteral("/t/ffprobe"));
         QCOMPARE(plan.steps.size(), 1);
         QCOMPARE(plan.steps.first().status_text, QStringLiteral("Tahap 1/1: export"));
-        QCOMPARE(plan.steps.first().command, job.command);
+        QVERIFY(plan.steps.first().writes_output);
         QCOMPARE(plan.output_path, QStringLiteral("/v/out.mp4"));
         QCOMPARE(plan.target_duration, 10.0);
         QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(job.notices.first().kind, NoticeKind::OutputRenamed);
         QCOMPARE(job.notices.first().text,
                  QStringLiteral("Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa)."));
-        const ExportPlan plan = conversion_export_plan(job, QString(), nullptr);
+        const ExportPlan plan = export_plan_for(job, nullptr, QString());
         QCOMPARE(plan.output_base_path, taken);
         QCOMPARE(plan.output_policy, OutputPolicy::KeepExisting);
     }

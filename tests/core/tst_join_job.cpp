@@ -210,7 +210,7 @@ private slots:
             if (r.contains(' '))
                 videos.last().video_codec = r.section(' ', 1);
         }
-        const JoinEncoderDecision d = decide_join_encoder(videos, mode, QStringLiteral("Balanced"),
+        const JoinEncoderDecision d = decide_join_encoder(videos, mode, JoinQuality::Balanced,
                                                           QStringLiteral("auto"), EncoderStatus());
         QCOMPARE(d.mode, expected_mode);
         QCOMPARE(d.force_normalize, forced);
@@ -261,7 +261,7 @@ private slots:
         const QList<VideoItem> videos{video("a.mp4", 5)};
         JoinEncoderDecision d;
         const QString err = error_text(
-            [&] { d = decide_join_encoder(videos, ProcessMode::Encode, quality, preference, stored); });
+            [&] { d = decide_join_encoder(videos, ProcessMode::Encode, join_quality_for_text(quality), preference, stored); });
         if (!error_start.isEmpty()) {
             QVERIFY2(err.startsWith(error_start), qPrintable(err));
             return;
@@ -703,16 +703,16 @@ private slots:
 
     void audio_order_data()
     {
-        QTest::addColumn<QString>("order");
+        QTest::addColumn<AudioOrder>("order");
         QTest::addColumn<bool>("shuffled");
-        QTest::newRow("list") << AUDIO_ORDER_LIST << false;
-        QTest::newRow("manual") << AUDIO_ORDER_MANUAL << false;
-        QTest::newRow("shuffle") << AUDIO_ORDER_SHUFFLE << true;
+        QTest::newRow("list") << AudioOrder::List << false;
+        QTest::newRow("manual") << AudioOrder::Manual << false;
+        QTest::newRow("shuffle") << AudioOrder::Shuffle << true;
     }
 
     void audio_order()
     {
-        QFETCH(QString, order);
+        QFETCH(AudioOrder, order);
         QFETCH(bool, shuffled);
         QTemporaryDir temp;
         JoinJobInputs in = base_inputs(temp.path());
@@ -968,7 +968,7 @@ private slots:
         // Without any music the clip keeps its own sound.
         QCOMPARE(job.builder_options.mute_audio_asli, joined > 0);
         // Said once, as a notice, when the export starts.
-        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        const ExportPlan plan = export_plan_for(job, nullptr, test_media::ffprobe_path());
         QCOMPARE(plan.notices.size(), notices.size());
         for (const QString &line : notices)
             QVERIFY(!plan.log_lines.contains(line));
@@ -988,7 +988,7 @@ private slots:
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
         QCOMPARE(job.temp_files.last(), joined);
         QCOMPARE(job.temp_files.size(), 3);  // the clips' list, joined tracks, joined music
-        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        const ExportPlan plan = export_plan_for(job, nullptr, test_media::ffprobe_path());
         QCOMPARE(step_commands(plan.steps), step_commands(job.steps));
         QCOMPARE(plan.temp_files, job.temp_files);
         QCOMPARE(plan.ffprobe_path, test_media::ffprobe_path());
@@ -1044,7 +1044,7 @@ private slots:
         QCOMPARE(job.steps.first().status_text, QStringLiteral("Menyiapkan musik latar"));
         if (failure == "gone")
             QVERIFY(QFile::remove(music));   // ffprobe read it; ffmpeg will not find it
-        ExportPlan plan = join_export_plan(job, folder, in.ffprobe_path);
+        ExportPlan plan = export_plan_for(job, folder, in.ffprobe_path);
         const QString job_folder = folder->path();
         folder.reset();
 
@@ -1115,7 +1115,7 @@ private slots:
         JoinJobInputs in = base_inputs(folder->path());
         in.settings.output_dir = temp.path();
         in.settings.output_name = "hasil";
-        in.settings.quality = "Small Size";
+        in.settings.quality = JoinQuality::Small;
         in.settings.backsound_enabled = true;
         in.backsounds = {backsound(test_media::wav())};
         for (const QString &c : clips) {
@@ -1135,7 +1135,7 @@ private slots:
         texts << "Export";
         QCOMPARE(step_texts(job.steps), texts);
         const QString job_folder = folder->path();
-        ExportJob export_job(join_export_plan(job, folder, in.ffprobe_path));
+        ExportJob export_job(export_plan_for(job, folder, in.ffprobe_path));
         folder.reset();
         QSignalSpy finished(&export_job, &ExportJob::finished_signal);
         QSignalSpy notices(&export_job, &ExportJob::notice_signal);

@@ -70,6 +70,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
+    writing_output(main);
     const double length = std::max(options.target_duration, 1.0);
     // The export copies the picture; it costs time only where it encodes the sound.
     main.share = length / (built.main.contains(QStringLiteral("-c:a")) ? SOUND_ENCODE_SPEED : COPY_SPEED);
@@ -207,7 +208,7 @@ EncoderStatus effective_encoder_status(const EncoderStatus &stored_status)
 }
 
 JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessMode mode_proses,
-                                        const QString &quality, const QString &preference,
+                                        JoinQuality quality, const QString &preference,
                                         const EncoderStatus &stored_status)
 {
     JoinEncoderDecision d;
@@ -290,13 +291,14 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     const QDir temp(inputs.temp_dir);
 
     PreparedJoinJob job;
-    job.output_path = output_path;
+    // A join writes MP4, whatever the name says.
+    job.output_path = with_mp4_suffix(output_path);
     job.target_duration = target_duration;
     job.video_list_path = temp.filePath(JOIN_VIDEO_LIST_NAME);
 
     job.audios = inputs.audios;
     const bool replace_audio = !job.audios.isEmpty();
-    if (settings.audio_order == AUDIO_ORDER_SHUFFLE) {
+    if (settings.audio_order == AudioOrder::Shuffle) {
         QRandomGenerator *rng = inputs.rng ? inputs.rng : QRandomGenerator::global();
         shuffle_audio_items(job.audios, *rng);
         job.audios_shuffled = true;
@@ -358,7 +360,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     o.temp_dir = inputs.temp_dir;
     o.videos = inputs.videos;
     o.audios = job.audios;
-    o.output_path = output_path;
+    o.output_path = job.output_path;
     o.mode_proses = job.encoder.mode;
     o.encoder = job.encoder.encoder;
     o.quality = settings.quality;
@@ -481,6 +483,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         job.source_paths << item.path;
     for (const BacksoundItem &item : qAsConst(backsounds))
         job.source_paths << item.path;
+    job.prepare = [lists = job] { write_join_lists(lists); };
     return job;
 }
 
@@ -511,27 +514,4 @@ void write_join_lists(const PreparedJoinJob &job)
         write_sound_block_list(job.block_list_path, job.block_path, job.block_count);
     if (!job.sound_parts_list_path.isEmpty())
         write_sound_parts_list(job.sound_parts_list_path, job.sound_part_paths);
-}
-
-ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            const QString &ffprobe_path)
-{
-    ExportPlan plan;
-    plan.steps = job.steps;
-    plan.temp_files = job.temp_files;
-    plan.output_path = job.output_path;
-    plan.output_base_path = job.requested_output_path;
-    plan.target_duration = job.target_duration;
-    plan.output_policy = OutputPolicy::KeepExisting;
-    plan.temp_folder = std::move(temp_folder);
-    plan.prepare = [job] { write_join_lists(job); };
-    plan.log_lines = job.log_lines;
-    // A notice that is also a log line is said once, as a notice.
-    for (const JobNotice &notice : job.notices)
-        plan.log_lines.removeAll(notice.text);
-    plan.notices = job.notices;
-    plan.ffprobe_path = ffprobe_path;
-    plan.expected = job.expected;
-    plan.source_paths = job.source_paths;
-    return plan;
 }
