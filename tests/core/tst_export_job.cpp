@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/jobs/export_job.h"
+#include "core/jobs/export_output.h"
 #include "core/ffmpeg/ffmpeg_runner.h"
 #include "core/base/filename_safe.h"
 #include "core/media/ffprobe_utils.h"
@@ -743,6 +744,36 @@ private slots:
     }
 
     // A file that appears under the final name while the job runs is not replaced.
+    // "Timpa" after the planner took the next free number: the plan writes the asked name and
+    // replaces the file there once the result is complete; the renamed line goes, and the steps
+    // still write only the partial file.
+    void replacing_the_asked_name_after_a_free_one_was_planned()
+    {
+        const Case c = new_case();
+        const QString asked = c.out_dir + "/hasil.mp4";
+        write_file(asked, OLD_CONTENT);
+        const QString free = c.out_dir + "/hasil_2.mp4";
+        ExportPlan plan = plan_for(c, {encode_command(free, 0.5)}, free, OutputPolicy::KeepExisting);
+        plan.output_base_path = asked;
+        const QString renamed = output_name_taken_line("hasil_2.mp4");
+        plan.log_lines << renamed << "[Loop] Tahap 1/1: export.";
+        plan.notices << JobNotice{NoticeKind::OutputRenamed, renamed};
+        replace_existing_output(plan);
+        QCOMPARE(plan.output_path, asked);
+        QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
+        QCOMPARE(plan.log_lines, QStringList{"[Loop] Tahap 1/1: export."});
+        QVERIFY(plan.notices.isEmpty());
+
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QCOMPARE(job.output_path(), asked);
+        QVERIFY(read_all(asked) != OLD_CONTENT);
+        verify_nothing_left(c, {"hasil.mp4"});
+    }
+
     void a_file_that_appears_meanwhile_is_kept()
     {
         const Case c = new_case();
