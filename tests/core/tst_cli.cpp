@@ -382,7 +382,7 @@ private slots:
         in.settings.manual_duration_seconds = manual_seconds;
         in.encoder_status = default_encoder_status();
         const PreparedJoinJob job = prepare_join_job(in);
-        QCOMPARE(!job.backsound_output_path.isEmpty(), with_backsound);
+        QCOMPARE(job.builder_options.backsound_path.has_value(), with_backsound);
 
         ExportPlan plan = export_plan_for(job, nullptr, m_ffprobe);
         // The command line's own word on a name typed without a format, the first notice.

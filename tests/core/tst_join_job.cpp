@@ -449,8 +449,8 @@ private slots:
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 150);
 
         QCOMPARE(job.repeat, 3);
-        QCOMPARE(job.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
-        QCOMPARE(job.audio_list_entries, QStringList{"/media/song.mp3"});
+        QCOMPARE(job.built.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
+        QCOMPARE(audio_paths(job.builder_options.audios), QStringList{"/media/song.mp3"});
         // Two and a half minutes of sound: made ahead in two parts side by side, then copied.
         QCOMPARE(step_texts(job.steps), (QStringList{"Menggabungkan audio", "Menyiapkan suara", "Export"}));
         for (const JobStep &step : job.steps) {
@@ -477,11 +477,11 @@ private slots:
         QVERIFY(job.builder_options.replace_audio);
         QVERIFY(job.builder_options.mute_audio_asli);
         QCOMPARE(job.builder_options.target_duration, 150.0);
-        QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.video_list_entries);
+        QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.built.video_list_entries);
         QVERIFY(!job.encoder.show_encoder_hints);
         QVERIFY(job.log_lines.isEmpty());
         QVERIFY(job.notices.isEmpty());
-        QVERIFY(job.backsound_output_path.isEmpty());
+        QVERIFY(job.builder_options.backsound_path.value_or(QString()).isEmpty());
         // The picture runs to the target; the tracks make a sound of the same length.
         QVERIFY(job.expected.picture && job.expected.sound);
         QCOMPARE(job.expected.picture_seconds, 150.0);
@@ -529,8 +529,8 @@ private slots:
             QCOMPARE(job.steps.at(2).output_seconds, 40.0);
         // 5 s a pass on the canvas: 720 passes, one list line each.
         QCOMPARE(job.repeat, 720);
-        QCOMPARE(job.video_list_entries.size(), 1440);
-        QCOMPARE(job.video_list_entries.mid(0, 2), (QStringList{QDir(temp.path()).filePath("join_clip_1.mp4"),
+        QCOMPARE(job.built.video_list_entries.size(), 1440);
+        QCOMPARE(job.built.video_list_entries.mid(0, 2), (QStringList{QDir(temp.path()).filePath("join_clip_1.mp4"),
                                                                 QDir(temp.path()).filePath("join_clip_2.mp4")}));
         QCOMPARE(job.expected.picture_seconds, 3600.0);
         QCOMPARE(job.expected.sound_seconds, 3600.0);
@@ -542,18 +542,18 @@ private slots:
         QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("join_sound_part2.aac")), tracks);
 
         write_join_lists(job);
-        QFile list(job.video_list_path);
+        QFile list(job.builder_options.video_list_path);
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll().count('\n'), 1439);
         if (!tracks) {
             // The sequence's sound once, then its block listed as often as the hour needs.
-            QFile sound(job.sound_list_path), blocks(job.block_list_path);
+            QFile sound(job.built.sound_list_path), blocks(job.built.block_list_path);
             QVERIFY(sound.open(QIODevice::ReadOnly) && blocks.open(QIODevice::ReadOnly));
             QCOMPARE(sound.readAll().count('\n'), 1);
             QCOMPARE(blocks.readAll().count('\n'), 91);
         } else {
             // The hour of mixed sound in two parts, read back as one.
-            QFile parts(job.sound_parts_list_path);
+            QFile parts(job.built.sound_parts_list_path);
             QVERIFY(parts.open(QIODevice::ReadOnly));
             QCOMPARE(parts.readAll().count('\n'), 2);
         }
@@ -731,10 +731,18 @@ private slots:
             QVERIFY(audio_paths(expected) != audio_paths(in.audios));  // this seed really moves tracks
         }
         QCOMPARE(job.audios_shuffled, shuffled);
-        QCOMPARE(audio_paths(job.audios), audio_paths(expected));
-        QCOMPARE(job.audio_list_entries, audio_paths(expected));
         QCOMPARE(audio_paths(job.builder_options.audios), audio_paths(expected));
-        QStringList sorted = audio_paths(job.audios);
+        // The tracks are joined in that order.
+        QStringList joined;
+        for (const JobStep &step : job.steps) {
+            if (step.status_text != JOIN_STEP_AUDIO_TEXT)
+                continue;
+            for (int i = 0; i + 1 < step.command.size(); ++i)
+                if (step.command.at(i) == "-i")
+                    joined << step.command.at(i + 1);
+        }
+        QCOMPARE(joined, audio_paths(expected));
+        QStringList sorted = audio_paths(job.builder_options.audios);
         sorted.sort();
         QCOMPARE(sorted, audio_paths(in.audios));  // a permutation: nothing lost or doubled
     }
@@ -763,7 +771,7 @@ private slots:
             in.backsounds << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
-        QCOMPARE(job.backsound_output_path, active ? joined : QString());
+        QCOMPARE(job.builder_options.backsound_path.value_or(QString()), active ? joined : QString());
         QCOMPARE(job.steps.first().status_text, active ? QStringLiteral("Menyiapkan musik latar") : QStringLiteral("Export"));
         QCOMPARE(job.builder_options.backsound_path.has_value(), active);
         QCOMPARE(job.builder_options.mute_audio_asli, active);
@@ -999,7 +1007,7 @@ private slots:
         plan.prepare();
         // The tracks are inputs of their own join step: only the clips need a list.
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), QStringList{"video_list.txt"});
-        QFile vl(job.video_list_path);
+        QFile vl(job.builder_options.video_list_path);
         QVERIFY(vl.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(vl.readAll()).contains(QFileInfo(test_media::clip_with_sound()).fileName()));
     }
@@ -1088,7 +1096,7 @@ private slots:
         QCOMPARE(kinds, QStringList({"audio", "video"}));
         QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.3);
         QVERIFY(!QFileInfo::exists(job_folder));
-        QVERIFY(!QFileInfo::exists(job.backsound_output_path));
+        QVERIFY(!QFileInfo::exists(job.builder_options.backsound_path.value_or(QString())));
     }
 
     void assembled_job_runs_data()

@@ -130,27 +130,20 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
                                                             const QString &out_path, double max_seconds = 0.0);
 
 // A planned join export. Planning runs no process and writes no file; `prepare` writes the
-// lists below when the export starts. Steps: music (may be skipped), audio join, clips onto the
+// lists when the export starts. Steps: music (may be skipped), audio join, clips onto the
 // canvas, export; sources: clips, tracks and music, read until the end.
 struct PreparedJoinJob : PlannedExport {
     std::optional<QString> output_name_update; // new text for the output name field
-    QString video_list_path;
-    QStringList video_list_entries;     // one picture per pass: the clips (copy) or the clips on the canvas (re-encode)
-    QStringList video_list_durations;   // copied clips: each entry's picture length, so the next one follows it
-    QString sound_list_path;            // re-encoded with the clips' own sound: their sound, one per pass
-    QStringList sound_list_entries;
-    QString block_list_path;            // the sound block's plain list (empty: none)
-    QString block_path;
-    int block_count = 0;
-    QString sound_parts_list_path;      // a long sound's AAC parts, read back as one (empty: none)
-    QStringList sound_part_paths;
-    QStringList audio_list_entries;     // the replacement tracks' paths in final order
-    int repeat = 1;                     // passes of the whole clip sequence
-    QList<AudioItem> audios;            // final audio order (shuffled when asked)
-    bool audios_shuffled = false;
     JoinEncoderDecision encoder;
-    QString backsound_output_path;      // where the music step writes (empty: no music)
-    JoinCommandOptions builder_options; // what the builder got for the export with music
+    bool audios_shuffled = false;       // builder_options.audios holds the shuffled order
+    int repeat = 1;                     // passes of the whole clip sequence
+    // The join as decided, what the builder is given (with the music when there is music): the
+    // clips, the tracks in their final order, the mode and encoder after the override, the
+    // lists' and the music's paths in the temporary folder.
+    JoinCommandOptions builder_options;
+    // What the builder made of it: the commands the steps run and the lists `prepare` writes,
+    // among them those the export without music reads, so either way can run.
+    FfmpegCommandResult built;
 };
 
 // The job for a known output path and target (no checks, no output-path handling).

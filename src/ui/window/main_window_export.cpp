@@ -213,7 +213,7 @@ ExportPlan MainWindow::_build_commands()
     if (job.output_name_update)
         export_page()->output_name->setText(*job.output_name_update);
     if (job.audios_shuffled) {
-        audio_items = job.audios;
+        audio_items = job.builder_options.audios;
         _refresh_audio_table();
     }
     if (job.encoder.encoder_status_used) {
