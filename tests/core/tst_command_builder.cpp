@@ -738,9 +738,9 @@ private slots:
         QTest::addColumn<double>("target");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("tail");
-        QTest::newRow("mkv gets .mp4") << 0.0 << "hasil.mkv" << QStringList{"hasil.mkv.mp4"};
-        QTest::newRow("upper-case MP4 kept") << -3.0 << "HASIL.MP4" << QStringList{"HASIL.MP4"};
-        QTest::newRow("no suffix") << 185.43200000000002 << "D:/out/hasil" << QStringList{"-t", "185.43200000000002", "D:/out/hasil.mp4"};
+        QTest::newRow("no target") << 0.0 << "hasil.mp4" << QStringList{"hasil.mp4"};
+        QTest::newRow("negative target") << -3.0 << "HASIL.MP4" << QStringList{"HASIL.MP4"};
+        QTest::newRow("long target") << 185.43200000000002 << "D:/out/hasil.mp4" << QStringList{"-t", "185.43200000000002", "D:/out/hasil.mp4"};
         QTest::newRow("tiny target") << 0.5 << "x.Mp4" << QStringList{"-t", "0.5", "x.Mp4"};
     }
     void target_and_output_name()

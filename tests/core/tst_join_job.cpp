@@ -440,6 +440,32 @@ private slots:
         QCOMPARE(commands.last().count(out), 1);
     }
 
+    // A join writes MP4 whatever the name given to the planner says, copied or re-encoded, and
+    // the plan's output is the name its export step writes.
+    void the_join_writes_mp4_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("mkv gets .mp4") << "hasil.mkv" << "hasil.mkv.mp4";
+        QTest::newRow("upper-case MP4 kept") << "HASIL.MP4" << "HASIL.MP4";
+        QTest::newRow("no suffix") << "hasil" << "hasil.mp4";
+    }
+    void the_join_writes_mp4()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/media/clip.mp4", 10)};
+        for (const ProcessMode mode : {ProcessMode::Fast, ProcessMode::Encode}) {
+            in.settings.mode_proses = mode;
+            const PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath(name), 10);
+            QCOMPARE(job.output_path, QDir(temp.path()).filePath(written));
+            QVERIFY(job.steps.last().writes_output);
+            QCOMPARE(job.steps.last().command.last(), job.output_path);
+        }
+    }
+
     void one_clip_with_longer_audio_gives_two_commands()
     {
         QTemporaryDir temp;

@@ -1,7 +1,6 @@
 #include "core/plans/command_builder.h"
 
 #include "core/base/concat_list_text.h"
-#include "core/jobs/export_output.h"
 #include "core/base/number_format.h"
 #include "core/plans/sound_block.h"
 #include "core/base/user_error.h"
@@ -194,7 +193,7 @@ void _finish_export(const JoinCommandOptions &o, const FFmpegCommand &picture, c
     main += tail;
     if (seconds > 0)
         main += {"-t", format_shortest_decimal(seconds)};
-    main += with_mp4_suffix(o.output_path);
+    main += o.output_path;
     result.main = main;
 }
 
@@ -319,7 +318,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
         args += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart"};
         if (o.target_duration > 0)
             args += {"-t", format_shortest_decimal(o.target_duration)};
-        args += with_mp4_suffix(o.output_path);
+        args += o.output_path;
         result.main = args;
         return;
     }
