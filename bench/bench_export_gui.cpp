@@ -376,18 +376,18 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     w.job_manager()->enqueue(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         join.temp_dir = folder->path();
-        return join_export_plan(prepare_join_job(join), folder, ffprobe);
+        return export_plan_for(prepare_join_job(join), folder, ffprobe);
     });
     w.job_manager()->enqueue(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
         const CompressJob job = plan_compress_job(ffmpeg, source, QDir(out_dir).filePath("queue_small.mp4"),
                                                   DEFAULT_PROFILE_KEY, false, EncoderStatus(),
                                                   OutputPolicy::KeepExisting);
-        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+        return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
     });
     w.job_manager()->enqueue(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
         const CbrJob job = plan_cbr_job(ffmpeg, source, QDir(out_dir).filePath("queue_cbr.mp4"), QString(), 2, true,
                                         OutputPolicy::KeepExisting);
-        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+        return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
     });
     wait_until([&] { return !watch.f.running; });
     if (done != 3) {
@@ -404,7 +404,7 @@ bool run_compress(MainWindow &w, const QString &clip, const QString &output, Gui
     const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
     const CompressJob planned = plan_compress_job(w.ffmpeg_tool(), source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    ExportPlan plan = conversion_export_plan(planned, w.ffprobe_tool(), JobTempFolder::create(w.temp_folder()));
+    ExportPlan plan = export_plan_for(planned, JobTempFolder::create(w.temp_folder()), w.ffprobe_tool());
     JobStatus status = JobStatus::Pending;
     QString message;
     QObject::connect(w.job_manager(), &JobManager::log_signal, &w, [&](const QString &) {

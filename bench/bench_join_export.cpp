@@ -80,7 +80,7 @@ double children_cpu()
 
 Run run_export(const PreparedJoinJob &job, const QString &temp_dir, const QString &ffprobe)
 {
-    ExportJob export_job(join_export_plan(job, JobTempFolder::create(temp_dir), ffprobe));
+    ExportJob export_job(export_plan_for(job, JobTempFolder::create(temp_dir), ffprobe));
     Run run;
     QString message;
     JobStatus status = JobStatus::Pending;

@@ -319,7 +319,7 @@ void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray(
     // The steps as they would run: FFmpeg writes the partial file, which becomes `output`
     // after success and the check.
     const QString partial = partial_output_path(plan.output_path);
-    const JobSteps steps = steps_writing_partial(plan.steps, plan.output_path, partial);
+    const JobSteps steps = steps_writing_partial(plan.steps, partial);
     QJsonArray steps_json;
     for (const JobStep &step : steps)
         steps_json.append(to_json(step));
@@ -506,7 +506,7 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedJoinJob job = prepare_join_job(inputs);
-    ExportPlan plan = join_export_plan(job, folder, tools.ffprobe);
+    ExportPlan plan = export_plan_for(job, folder, tools.ffprobe);
     folder.reset();   // the plan holds it now
     tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
@@ -537,7 +537,7 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);
-    ExportPlan plan = loop_export_plan(job, folder, tools.ffprobe);
+    ExportPlan plan = export_plan_for(job, folder, tools.ffprobe);
     folder.reset();
     return dry_run_or_run(std::move(plan), options, lists_json({job.concat_list, job.sound_list}));
 }
@@ -545,16 +545,6 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
 OutputPolicy conversion_policy(const CliOptions &options)
 {
     return options.overwrite ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
-}
-
-// A conversion's output named as every export's is: the typed name cleaned of what Windows
-// forbids, said when it changed. Whether an existing file is kept is the job's policy.
-QString conversion_output(const AskedOutputName &asked, QList<JobNotice> *notices)
-{
-    const ResolvedOutputPath resolved = resolve_output_path(output_name(asked.name), output_folder(asked.name));
-    if (QFileInfo(resolved.requested_path).fileName() != output_name(asked.name) && !resolved.log_lines.isEmpty())
-        notices->append(JobNotice{NoticeKind::SettingChanged, resolved.log_lines.first()});
-    return resolved.requested_path;
 }
 
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
@@ -565,12 +555,11 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const VideoItem video = build_video_item(tools.ffprobe, input);
     validate_conversion_source(video);
     const OutputPolicy policy = conversion_policy(options);
-    QList<JobNotice> name_notices;
-    const QString output = conversion_output(asked, &name_notices);
+    validate_output_folder(output_folder(asked.name));
+    const QString output = QFileInfo(asked.name).absoluteFilePath();
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, output, options.cbr_preset, options.keyframe_sec,
                                     !options.no_audio, policy);
-    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
-    plan.notices = name_notices + plan.notices;
+    ExportPlan plan = export_plan_for(job, JobTempFolder::create(options.temp_dir), tools.ffprobe);
     tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
 }
@@ -585,8 +574,8 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
     const OutputPolicy policy = conversion_policy(options);
-    QList<JobNotice> name_notices;
-    const QString output = conversion_output(asked, &name_notices);
+    validate_output_folder(output_folder(asked.name));
+    const QString output = QFileInfo(asked.name).absoluteFilePath();
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, output, options.compress_profile,
                                               !options.downscale, status, policy);
     const qint64 bytes = QFileInfo(input).size();
@@ -611,8 +600,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
             print_err(QStringLiteral("Estimasi terukur: tidak dapat diukur"));
         }
     }
-    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
-    plan.notices = name_notices + plan.notices;
+    ExportPlan plan = export_plan_for(job, JobTempFolder::create(options.temp_dir), tools.ffprobe);
     tell_name_change(plan, asked);
     // A result that outgrew its source is said, so a script does not take it for a saving.
     return dry_run_or_run(std::move(plan), options, QJsonArray(), [bytes](const QString &output) {

@@ -1,10 +1,13 @@
 #include <QtTest>
 
 #include "core/jobs/export_job.h"
+#include "core/jobs/export_output.h"
 #include "core/ffmpeg/ffmpeg_runner.h"
 #include "core/base/filename_safe.h"
 #include "core/media/ffprobe_utils.h"
 #include "core/jobs/job_temp_folder.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/plans/join_job.h"
 #include "core/plans/loop_job.h"
 #include "core/jobs/output_reservation.h"
 #include "core/base/user_error.h"
@@ -127,6 +130,31 @@ public:
     Outcome outcome;
 };
 
+
+// Every command a plan's steps can run: each step's own and side commands, and those of the
+// steps that replace the rest when a step is skipped.
+FFmpegJob every_command(const JobSteps &steps)
+{
+    FFmpegJob out;
+    for (const JobStep &step : steps) {
+        out << step.command << step.side_commands;
+        out << every_command(JobSteps(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend()));
+    }
+    return out;
+}
+
+// The steps of a plan that write its result: the last one, and the last of every set of steps
+// that replaces the rest.
+QList<JobStep> result_steps(const JobSteps &steps)
+{
+    QList<JobStep> out;
+    if (!steps.isEmpty())
+        out << steps.last();
+    for (const JobStep &step : steps)
+        out << result_steps(JobSteps(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend()));
+    return out;
+}
+
 } // namespace
 
 class TestExportJob : public QObject {
@@ -233,6 +261,90 @@ private slots:
             QVERIFY(w.outcome.notices.isEmpty());
             verify_nothing_left(c, {"hasil.mp4"});
         }
+    }
+
+    // ---- every planner's steps write the job's partial file, and nothing else near the result -
+
+    // Each planner given a name without its format (as a caller outside the window's name
+    // handling may give it): the steps as the job runs them name the partial file where the
+    // result goes and nothing in the output folder besides it; the job ends with the result
+    // under the name the plan gives and nothing else in the folder.
+    void every_planner_writes_only_the_partial_file_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("result_name");
+        QTest::newRow("join, copied") << "join" << "hasil.mp4";
+        QTest::newRow("join, re-encoded with music") << "join-music" << "hasil.mp4";
+        QTest::newRow("loop video") << "loop-video" << "hasil.mp4";
+        QTest::newRow("loop audio") << "loop-audio" << "hasil.m4a";
+        QTest::newRow("CBR") << "cbr" << "hasil.mp4";
+        QTest::newRow("compression") << "compress" << "hasil.mp4";
+    }
+    void every_planner_writes_only_the_partial_file()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, result_name);
+        const Case c = new_case();
+        const QString asked = c.out_dir + "/hasil";
+        const QString ffmpeg = test_media::ffmpeg_path();
+        const QString ffprobe = test_media::ffprobe_path();
+        auto folder = JobTempFolder::create(c.temp_root);
+
+        ExportPlan plan;
+        if (kind.startsWith("join")) {
+            JoinJobInputs in;
+            in.ffmpeg_path = ffmpeg;
+            in.ffprobe_path = ffprobe;
+            in.temp_dir = folder->path();
+            in.videos = {build_video_item(ffprobe, test_media::clip_with_sound()),
+                         build_video_item(ffprobe, test_media::clip_silent())};
+            if (kind == "join-music") {
+                in.settings.mode_proses = ProcessMode::Encode;
+                const AudioItem song = build_audio_item(ffprobe, test_media::wav());
+                in.backsounds = {BacksoundItem{song.path, song.name, song.duration, song.audio_codec}};
+                in.settings.backsound_enabled = true;
+            }
+            plan = export_plan_for(plan_join_commands(in, asked, 4.0), folder, ffprobe);
+        } else if (kind.startsWith("loop")) {
+            LoopJobInputs in;
+            in.ffmpeg_path = ffmpeg;
+            in.ffprobe_path = ffprobe;
+            in.temp_dir = folder->path();
+            const bool video = kind == "loop-video";
+            in.items = {build_loop_media_item(ffprobe, video ? test_media::clip_with_sound() : test_media::wav())};
+            in.settings.loop_mode = video ? LoopMode::Video : LoopMode::Audio;
+            plan = export_plan_for(plan_loop_commands(in, asked, 5.0), folder, ffprobe);
+        } else {
+            const VideoItem source = build_video_item(ffprobe, test_media::clip_with_sound());
+            const ConversionJob job =
+                kind == "cbr" ? ConversionJob(plan_cbr_job(ffmpeg, source, asked, "720", 2, true,
+                                                           OutputPolicy::KeepExisting))
+                              : ConversionJob(plan_compress_job(ffmpeg, source, asked, "small", true,
+                                                                default_encoder_status(), OutputPolicy::KeepExisting));
+            plan = export_plan_for(job, folder, ffprobe);
+        }
+        folder.reset();
+        QCOMPARE(plan.output_path, c.out_dir + "/" + result_name);
+
+        const QString partial = c.out_dir + "/P";
+        const JobSteps running = steps_writing_partial(plan.steps, partial);
+        int written = 0;
+        for (const FFmpegCommand &command : every_command(running)) {
+            for (const QString &argument : command.mid(1))
+                QVERIFY2(argument == partial || !argument.startsWith(c.out_dir), qPrintable(command.join(' ')));
+            written += command.count(partial);
+        }
+        for (const JobStep &step : result_steps(running))
+            QCOMPARE(step.command.last(), partial);
+        QCOMPARE(written, result_steps(running).size());
+
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait(120000));
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QCOMPARE(job.output_path(), c.out_dir + "/" + result_name);
+        verify_nothing_left(c, {result_name});
     }
 
     // ---- failure, cancel, full disk: the final name stays as it was --------------------------
@@ -474,10 +586,10 @@ private slots:
         in.temp_dir = folder->path();
         in.items = {build_loop_media_item(in.ffprobe_path, source)};
         in.settings.loop_mode = LoopMode::Video;
-        in.settings.target_kind = LOOP_TARGET_COUNT;
+        in.settings.target_kind = LoopTarget::Count;
         in.settings.repeat_count = 3;
         const PreparedLoopJob loop = plan_loop_commands(in, out, 6.0);
-        ExportPlan plan = loop_export_plan(loop, folder, in.ffprobe_path);
+        ExportPlan plan = export_plan_for(loop, folder, in.ffprobe_path);
         folder.reset();
         QCOMPARE(plan.source_paths, QStringList{source});
         // The repetition reads its list at twice the speed of playback: about three seconds.
@@ -650,6 +762,36 @@ private slots:
     }
 
     // A file that appears under the final name while the job runs is not replaced.
+    // "Timpa" after the planner took the next free number: the plan writes the asked name and
+    // replaces the file there once the result is complete; the renamed line goes, and the steps
+    // still write only the partial file.
+    void replacing_the_asked_name_after_a_free_one_was_planned()
+    {
+        const Case c = new_case();
+        const QString asked = c.out_dir + "/hasil.mp4";
+        write_file(asked, OLD_CONTENT);
+        const QString free = c.out_dir + "/hasil_2.mp4";
+        ExportPlan plan = plan_for(c, {encode_command(free, 0.5)}, free, OutputPolicy::KeepExisting);
+        plan.output_base_path = asked;
+        const QString renamed = output_name_taken_line("hasil_2.mp4");
+        plan.log_lines << renamed << "[Loop] Tahap 1/1: export.";
+        plan.notices << JobNotice{NoticeKind::OutputRenamed, renamed};
+        replace_existing_output(plan);
+        QCOMPARE(plan.output_path, asked);
+        QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
+        QCOMPARE(plan.log_lines, QStringList{"[Loop] Tahap 1/1: export."});
+        QVERIFY(plan.notices.isEmpty());
+
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QCOMPARE(job.output_path(), asked);
+        QVERIFY(read_all(asked) != OLD_CONTENT);
+        verify_nothing_left(c, {"hasil.mp4"});
+    }
+
     void a_file_that_appears_meanwhile_is_kept()
     {
         const Case c = new_case();

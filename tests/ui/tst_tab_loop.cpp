@@ -40,7 +40,7 @@ private slots:
         QCOMPARE(page.btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
         QVERIFY(page.chk_mute_audio->isVisible());
         QVERIFY(!page.is_mute_audio());
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_COUNT);
+        QCOMPARE(page.target_kind(), LoopTarget::Count);
         QCOMPARE(page.loop_cycle_repeat_count(), 10);
         QVERIFY(page.spin_cycle_repeat->isEnabled());
         QVERIFY(!page.cmb_target->isEnabled());
@@ -85,14 +85,14 @@ private slots:
         TabLoop page;
         page.spin_cycle_repeat->setValue(7);
         page.radio_target_preset->click();
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_PRESET);
+        QCOMPARE(page.target_kind(), LoopTarget::Preset);
         QVERIFY(page.cmb_target->isEnabled());
         QVERIFY(!page.spin_cycle_repeat->isEnabled());
         page.cmb_target->setCurrentIndex(2);
         QCOMPARE(page.preset_duration_seconds(), 5400);
 
         page.radio_target_custom->click();
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_CUSTOM);
+        QCOMPARE(page.target_kind(), LoopTarget::Custom);
         QVERIFY(page.edit_custom_duration->isEnabled());
         QVERIFY(!page.cmb_target->isEnabled());
         page.edit_custom_duration->setText(QStringLiteral("  01:30:00 \t"));

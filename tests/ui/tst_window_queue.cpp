@@ -211,9 +211,11 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
+        // Long enough that joining two copies outlasts FFmpeg's first progress report (half a
+        // second): a shorter one was copied whole before the window was closed.
         const QString long_clip = test_media::make(
-            QStringLiteral("queue_long_640x360_40s.mp4"),
-            {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40", "-c:v", "libx264", "-preset",
+            QStringLiteral("queue_long_320x180_300s.mp4"),
+            {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=300", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
         // Clips of two sizes are re-encoded: the first export lasts seconds, not the blink of a
         // stream copy, so it is still running when the window closes.

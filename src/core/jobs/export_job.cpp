@@ -172,7 +172,7 @@ void ExportJob::_begin()
         return;
     }
     _in_runner = true;
-    _runner->run_steps(steps_writing_partial(_plan.steps, _plan.output_path, _reservation.partial_path()),
+    _runner->run_steps(steps_writing_partial(_plan.steps, _reservation.partial_path()),
                        _plan.target_duration);
 }
 

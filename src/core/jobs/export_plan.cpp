@@ -2,30 +2,41 @@
 
 #include <QFileInfo>
 
-#include <vector>
-
 #include "core/jobs/export_output.h"
 
-JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path, const QString &partial_path)
+JobSteps steps_writing_partial(const JobSteps &steps, const QString &partial_path)
 {
     JobSteps out = steps;
     for (JobStep &step : out) {
-        auto write_partial = [&](FFmpegCommand &command) {
-            for (int i = 1; i < command.size(); ++i) {
-                if (command.at(i) == output_path)
-                    command[i] = partial_path;
-            }
-        };
-        write_partial(step.command);
-        for (FFmpegCommand &side : step.side_commands)
-            write_partial(side);
-        std::vector<JobStep> instead;
-        for (const JobStep &other : step.instead_if_skipped)
-            instead.push_back(other);
-        const JobSteps replaced = steps_writing_partial(JobSteps(instead.begin(), instead.end()), output_path, partial_path);
+        if (step.writes_output && step.command.size() > 1)
+            step.command.last() = partial_path;
+        const JobSteps instead(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend());
+        const JobSteps replaced = steps_writing_partial(instead, partial_path);
         step.instead_if_skipped.assign(replaced.cbegin(), replaced.cend());
     }
     return out;
+}
+
+ExportPlan export_plan_for(const PlannedExport &job, std::shared_ptr<JobTempFolder> temp_folder,
+                           const QString &ffprobe_path)
+{
+    ExportPlan plan;
+    plan.steps = job.steps;
+    plan.temp_files = job.temp_files;
+    plan.output_path = job.output_path;
+    plan.output_base_path = job.requested_output_path;
+    plan.target_duration = job.target_duration;
+    plan.output_policy = job.output_policy;
+    plan.temp_folder = std::move(temp_folder);
+    plan.prepare = job.prepare;
+    plan.log_lines = job.log_lines;
+    for (const JobNotice &notice : job.notices)
+        plan.log_lines.removeAll(notice.text);
+    plan.notices = job.notices;
+    plan.ffprobe_path = ffprobe_path;
+    plan.expected = job.expected;
+    plan.source_paths = job.source_paths;
+    return plan;
 }
 
 QString notice_for_user(const JobNotice &notice)
@@ -52,7 +63,6 @@ void replace_existing_output(ExportPlan &plan)
     const QString asked = plan.output_base_path;
     if (asked.isEmpty() || asked == plan.output_path)
         return;
-    plan.steps = steps_writing_partial(plan.steps, plan.output_path, asked);
     const QString renamed_line = output_name_taken_line(QFileInfo(plan.output_path).fileName());
     plan.log_lines.removeAll(renamed_line);
     for (int i = plan.notices.size() - 1; i >= 0; --i)

@@ -69,7 +69,7 @@ void MainWindow::_start_cbr(const QString &input_path, const QString &output_pat
                 validate_conversion_source(source);
                 const CbrJob job =
                     plan_cbr_job(ffmpeg_path, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
-                plan = conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
+                plan = export_plan_for(job, JobTempFolder::create(temp_dir), ffprobe_path);
             } catch (const UserError &e) {
                 QMessageBox::warning(this, QStringLiteral("CBR"), e.text());
                 return;
@@ -165,7 +165,7 @@ void MainWindow::_start_compress(const QString &input_path, const QString &outpu
                 validate_conversion_source(source);
                 const CompressJob job = plan_compress_job(ffmpeg_path, source, output_path, profile_key,
                                                           keep_resolution, _ensure_encoder_status(), policy);
-                plan = conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
+                plan = export_plan_for(job, JobTempFolder::create(temp_dir), ffprobe_path);
             } catch (const UserError &e) {
                 QMessageBox::warning(this, QStringLiteral("Kompres"), e.text());
                 return;
@@ -242,7 +242,7 @@ void MainWindow::_queue_cbr(const QString &input_path, const QString &output_pat
             jobs->enqueue(QueuePage::Cbr, QFileInfo(output_path).fileName(), [=] {
                 const CbrJob job =
                     plan_cbr_job(ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
-                return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+                return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
             });
             if (tab_cbr)
                 tab_cbr->show_queued(queued_note(QFileInfo(output_path).fileName()));
@@ -271,7 +271,7 @@ void MainWindow::_queue_compress(const QString &input_path, const QString &outpu
             jobs->enqueue(QueuePage::Compress, QFileInfo(output_path).fileName(), [=] {
                 const CompressJob job =
                     plan_compress_job(ffmpeg, source, output_path, profile_key, keep_resolution, status, policy);
-                return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+                return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
             });
             if (tab_compress)
                 tab_compress->show_queued(queued_note(QFileInfo(output_path).fileName()));

@@ -72,9 +72,9 @@ JoinSettings MainWindow::_join_settings()
     s.output_name = _trimmed(export_page()->output_name);
     s.output_dir = _trimmed(export_page()->output_dir);
     s.mode_proses = export_page()->process_mode();
-    s.quality = export_page()->quality->currentText();
+    s.quality = join_quality_for_text(export_page()->quality->currentText());
     s.encoder_preference = export_page()->encoder_preference();
-    s.audio_order = audio_page()->cmb_order->currentText();
+    s.audio_order = audio_order_for_text(audio_page()->cmb_order->currentText());
     s.volume_baru = audio_page()->volume->value();
     s.backsound_enabled = backsound_page()->is_active();
     s.backsound_volume = backsound_page()->volume_value();
@@ -212,7 +212,7 @@ ExportPlan MainWindow::_build_commands()
     if (job.output_name_update)
         export_page()->output_name->setText(*job.output_name_update);
     if (job.audios_shuffled) {
-        audio_items = job.audios;
+        audio_items = job.builder_options.audios;
         _refresh_audio_table();
     }
     if (job.encoder.encoder_status_used) {
@@ -222,7 +222,7 @@ ExportPlan MainWindow::_build_commands()
             export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
-    return join_export_plan(job, folder, ffprobe_path);
+    return export_plan_for(job, folder, ffprobe_path);
 }
 
 ExportPlan MainWindow::_build_loop_export()
@@ -238,7 +238,7 @@ ExportPlan MainWindow::_build_loop_export()
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
         export_page()->output_name->setText(*job.output_name_update);
-    return loop_export_plan(job, folder, ffprobe_path);
+    return export_plan_for(job, folder, ffprobe_path);
 }
 
 void MainWindow::_run_export(ExportPlan plan)
@@ -338,7 +338,7 @@ void MainWindow::_queue_export()
         jobs->enqueue(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
             std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
             inputs.temp_dir = folder->path();
-            ExportPlan plan = loop_export_plan(prepare_loop_job(inputs), folder, probe);
+            ExportPlan plan = export_plan_for(prepare_loop_job(inputs), folder, probe);
             if (replace)
                 replace_existing_output(plan);
             return plan;
@@ -361,7 +361,7 @@ void MainWindow::_queue_export()
     jobs->enqueue(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         inputs.temp_dir = folder->path();
-        ExportPlan plan = join_export_plan(prepare_join_job(inputs), folder, probe);
+        ExportPlan plan = export_plan_for(prepare_join_job(inputs), folder, probe);
         if (replace)
             replace_existing_output(plan);
         return plan;
