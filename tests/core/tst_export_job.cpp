@@ -860,6 +860,7 @@ private slots:
         JobStep encode;
         encode.status_text = QStringLiteral("Export");
         encode.command = encode_command(out, 0.5);
+        writing_output(encode);
         plan.steps = {music, encode};
         ExportJob job(std::move(plan));
         Watch w(job);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "core/base/windows_command_line.h"
+#include "core/jobs/export_plan.h"
 
 // What a Windows program receives of the argument list QProcess was given: the line it is
 // started with, split back by the C runtime's rules (which FFmpeg's own reading follows).
@@ -104,6 +105,50 @@ private slots:
         quoted.last()[5] = QLatin1Char(' ');
         QVERIFY(!fits_windows_command_line(quoted));
         QVERIFY(fits_windows_command_line({}));
+    }
+
+    // A job is refused before it starts when any command it may run is too long: the step's
+    // own, a side command, or one of the steps that replace the rest when a step is skipped.
+    void a_job_with_a_command_too_long_is_refused_data()
+    {
+        QTest::addColumn<int>("where");   // 0: nowhere, 1: the step, 2: a side command, 3: instead of a skip
+        QTest::newRow("every command fits") << 0;
+        QTest::newRow("the step's command") << 1;
+        QTest::newRow("a side command") << 2;
+        QTest::newRow("a step that runs when one is skipped") << 3;
+    }
+
+    void a_job_with_a_command_too_long_is_refused()
+    {
+        QFETCH(int, where);
+        // 200 tracks of about 170 characters each in one command.
+        FFmpegCommand long_command{QStringLiteral("C:/Vandrel/ffmpeg.exe")};
+        for (int i = 0; i < 200; ++i)
+            long_command << QStringLiteral("-i") << QStringLiteral("C:/Musik/") + QString(160, QLatin1Char('x')) + QString::number(i);
+        const FFmpegCommand short_command{QStringLiteral("C:/Vandrel/ffmpeg.exe"), QStringLiteral("-i"), QStringLiteral("a.mp4")};
+
+        JobStep step;
+        step.command = where == 1 ? long_command : short_command;
+        if (where == 2)
+            step.side_commands = {short_command, long_command};
+        if (where == 3) {
+            JobStep instead;
+            instead.command = long_command;
+            step.on_failure = StepFailure::SkipWithNotice;
+            step.replace_rest_if_skipped = true;
+            step.instead_if_skipped = {instead};
+        }
+        const std::optional<QString> refusal = windows_command_line_refusal({step, step});
+        if (where == 0) {
+            QVERIFY(!refusal);
+            return;
+        }
+        QVERIFY(refusal);
+        // "C:\Vandrel\ffmpeg.exe" and a blank (22), then 200 times " -i " and a name of 169
+        // characters and its number (173 + 1, 2 or 3 digits): 35,112.
+        QCOMPARE(*refusal, QStringLiteral("Perintah FFmpeg terlalu panjang untuk Windows: 35112 karakter, batasnya "
+                                          "32766. Kurangi jumlah file, atau pindahkan file ke folder dengan nama yang "
+                                          "lebih pendek."));
     }
 };
 

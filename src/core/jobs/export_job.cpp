@@ -161,6 +161,13 @@ void ExportJob::_begin()
     }
     if (_plan.temp_folder)
         _plan.temp_folder->remember_partial_output(_reservation.partial_path());
+    const JobSteps steps = steps_writing_partial(_plan.steps, _reservation.partial_path());
+#ifdef Q_OS_WIN
+    if (const std::optional<QString> refusal = windows_command_line_refusal(steps)) {
+        _fail(FailureKind::Plan, *refusal);
+        return;
+    }
+#endif
     try {
         if (_plan.prepare)
             _plan.prepare();
@@ -172,8 +179,7 @@ void ExportJob::_begin()
         return;
     }
     _in_runner = true;
-    _runner->run_steps(steps_writing_partial(_plan.steps, _reservation.partial_path()),
-                       _plan.target_duration);
+    _runner->run_steps(steps, _plan.target_duration);
 }
 
 void ExportJob::_on_runner_finished(const JobResult &result)

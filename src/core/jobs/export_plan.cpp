@@ -1,5 +1,7 @@
 #include "core/jobs/export_plan.h"
 
+#include "core/base/windows_command_line.h"
+
 #include <QFileInfo>
 
 #include "core/jobs/export_output.h"
@@ -69,4 +71,35 @@ void replace_existing_output(ExportPlan &plan)
         if (plan.notices.at(i).kind == NoticeKind::OutputRenamed || plan.notices.at(i).text == renamed_line)
             plan.notices.removeAt(i);
     plan.output_path = asked;
+}
+
+namespace {
+
+int _longest_command_line(const JobSteps &steps)
+{
+    int longest = 0;
+    for (const JobStep &step : steps) {
+        QList<FFmpegCommand> commands = step.side_commands;
+        commands.prepend(step.command);
+        for (const FFmpegCommand &command : qAsConst(commands)) {
+            if (!command.isEmpty())
+                longest = std::max(longest, int(windows_command_line(command.first(), command.mid(1)).size()));
+        }
+        const JobSteps instead(step.instead_if_skipped.begin(), step.instead_if_skipped.end());
+        longest = std::max(longest, _longest_command_line(instead));
+    }
+    return longest;
+}
+
+} // namespace
+
+std::optional<QString> windows_command_line_refusal(const JobSteps &steps)
+{
+    const int longest = _longest_command_line(steps);
+    if (longest <= WINDOWS_COMMAND_LINE_LIMIT)
+        return std::nullopt;
+    return QStringLiteral("Perintah FFmpeg terlalu panjang untuk Windows: %1 karakter, batasnya %2. "
+                          "Kurangi jumlah file, atau pindahkan file ke folder dengan nama yang lebih pendek.")
+        .arg(longest)
+        .arg(WINDOWS_COMMAND_LINE_LIMIT);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/jobs/job_temp_folder.h"
@@ -66,6 +67,12 @@ ExportPlan export_plan_for(const PlannedExport &job, std::shared_ptr<JobTempFold
 // also among the steps that replace the rest when one is skipped) names `partial_path` as its
 // last argument (what a dry run shows). No other argument changes.
 JobSteps steps_writing_partial(const JobSteps &steps, const QString &partial_path);
+
+// Why these steps cannot run on Windows, in the user's words: a command (a step's own, a side
+// command, or one that runs when a step is skipped) longer than one Windows command line. A
+// join of hundreds of tracks, or of files deep in long folder names, gets there; CreateProcess
+// would refuse it with a reason that names nothing the user can change. Nothing when they fit.
+std::optional<QString> windows_command_line_refusal(const JobSteps &steps);
 
 // What the user reads of a notice: the log keeps the planner's technical line ("[Concat]
 // Multi-video … normalize otomatis …"); the dialogs say the same in plain Indonesian.
