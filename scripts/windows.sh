@@ -30,7 +30,7 @@ WINEPREFIX_DIR=${VANDREL_WINEPREFIX:-$CACHE/wine}
 # std::mutex nor std::condition_variable, which Qt and we use.
 PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
           binutils-mingw-w64-x86-64 nasm pkg-config dpkg-dev wine wine64 nsis zip xvfb xauth
-          make perl python3 cmake g++)
+          make perl python3 cmake g++ patch)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 # Other work on this machine may hold apt's locks for a while.
@@ -167,16 +167,38 @@ fresh_build_dir() {
   echo "$dir"
 }
 
-# Runs dependency $1's build function unless its stamp is there; records the time it took.
+# Our own fixes to a dependency's source (dist/windows/patches/NAME-*.patch). Their checksum
+# is kept in the dependency's stamp, so a changed or new fix builds it again (make resumes in
+# the kept build tree, so only what the fix touches is compiled).
+patches_of() { find "$ROOT/dist/windows/patches" -name "$1-*.patch" 2>/dev/null | sort; }
+recipe_of() {
+  local files
+  files=$(patches_of "$1")
+  [ -z "$files" ] && return 0
+  # shellcheck disable=SC2086
+  cat $files | sha256sum | cut -d' ' -f1
+}
+apply_patches() {
+  local name=$1 tree=$2 p
+  for p in $(patches_of "$name"); do
+    if patch -d "$tree" -p1 -R --dry-run -s -f < "$p" >/dev/null 2>&1; then continue; fi
+    patch -d "$tree" -p1 -N -s < "$p"
+  done
+}
+
+# Runs dependency $1's build function unless its stamp is there (and names the same fixes);
+# records the time it took.
 step() {
   local name=$1
-  if [ -f "$PREFIX/.done-$name" ]; then echo "== $name: already built"; return 0; fi
+  if [ -f "$PREFIX/.done-$name" ] && [ "$(cat "$PREFIX/.done-$name")" = "$(recipe_of "$name")" ]; then
+    echo "== $name: already built"; return 0
+  fi
   echo "== $name: building ($(date))"
   local t0 t1
   t0=$(date +%s)
   "build_$name"
   t1=$(date +%s)
-  touch "$PREFIX/.done-$name"
+  recipe_of "$name" > "$PREFIX/.done-$name"
   echo "$name $((t1 - t0))" >> "$CACHE/build-times.txt"
   echo "== $name: done in $((t1 - t0)) s"
 }
@@ -263,6 +285,7 @@ build_qtbase() {
   # Schannel's libraries are named as on Windows' case-blind disks; mingw-w64 ships them in
   # lower case, which a Linux linker must be given.
   sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$tree/src/network/ssl/ssl.pri"
+  apply_patches qtbase "$tree"
   dir=$(fresh_build_dir qtbase)
   cd "$dir"
   if [ ! -f .configured ]; then
@@ -418,8 +441,9 @@ do_package() {
   fi
   # Licences: FFmpeg and x264 are GPL and ship as programs of their own beside ours, with
   # their texts and the Debian source packages they were built from.
-  mkdir -p "$d/licenses"
+  mkdir -p "$d/licenses/patches"
   cp -r "$PREFIX/licenses/." "$d/licenses/"
+  cp "$ROOT"/dist/windows/patches/*.patch "$d/licenses/patches/"
   {
     echo "Vandrel Pro V4 for Windows, version $(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
     echo
@@ -427,10 +451,11 @@ do_package() {
     echo "later, built with libx264 (GPL) and LAME (LGPL); ffplay with SDL 2 (zlib licence)); the"
     echo "Qt DLLs are Qt 5 under the LGPL version 3. Each one's licence is in this folder, with"
     echo "Debian's copyright file. They were built from these Debian source packages (apt-get"
-    echo "source NAME=VERSION gives the exact sources, Debian's patches included), unchanged but"
-    echo "for one build file: Qt's network module names Windows' Secur32 and Crypt32 libraries"
-    echo "in the lower case the cross compiler's files have (scripts/windows.sh in the program's"
-    echo "sources shows every step):"
+    echo "source NAME=VERSION gives the exact sources, Debian's patches included). Changed: Qt's"
+    echo "network module names Windows' Secur32 and Crypt32 libraries in the lower case of the"
+    echo "cross compiler's files, and the patches in patches/ (Qt's Windows font engine reads"
+    echo "a font without outlines, such as a colour emoji font, without crashing);"
+    echo "scripts/windows.sh in the program's sources shows every step:"
     echo
     cat "$PREFIX/licenses/SOURCES.txt"
   } > "$d/licenses/README.txt"
@@ -463,11 +488,18 @@ wine_prefix() {
     [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.vandrel-ready"
   fi
+  # Wine has no Segoe UI, the window's font: without a replacement it falls back to a serif face
+  # whose widths push the tab bar off the window, which Windows never shows.
+  if [ ! -f "$WINEPREFIX/.vandrel-fonts" ]; then
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /t REG_SZ /d 'DejaVu Sans' /f >/dev/null
+    wineserver -w
+    touch "$WINEPREFIX/.vandrel-fonts"
+  fi
 }
 
 do_test() {
   [ -f "$PACKAGE_DIR/vandrel-cli.exe" ] || { echo "no package in $PACKAGE_DIR: run '$0 package' first" >&2; exit 1; }
-  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev
+  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev xdotool fonts-dejavu-core
   wine_prefix
   # The checks are a test of the Linux suite's own kind (its media makers and readers); it runs
   # the Windows programs through Wine and reads every result with this machine's ffprobe.

@@ -368,21 +368,60 @@ private slots:
         qInfo("left in the folder after the kill: %s", qPrintable(files_in(out_dir).join(", ")));
     }
 
-    // The window starts, shows itself (it grabs itself into a PNG when asked), and closes with
-    // exit code 0.
+    // The window starts and shows itself (its support dialog opens and closes by itself), the
+    // screen is captured as Wine draws it, and the window closes the way Windows asks it to:
+    // a close message, the question "Yakin ingin menutup …?" answered "Ya" from the keyboard,
+    // and the process ends with code 0, leaving nothing running.
     void the_window_starts_and_closes()
     {
+        QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "needs an X display (scripts/windows.sh test gives one)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is not installed");
+        QProcess window;
+        window.setProcessEnvironment(wine_environment());
+        window.setStandardInputFile(QProcess::nullDevice());
+        window.start(QStringLiteral("wine"), {QDir(PACKAGE).filePath(QStringLiteral("vandrel.exe"))});
+        QVERIFY(window.waitForStarted(20000));
+        const auto shown = [](const QString &title) {
+            QProcess x;
+            x.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+            x.waitForFinished(10000);
+            return QString::fromUtf8(x.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        };
+        QVERIFY2(wait_until([&] { return !shown(QStringLiteral("Vandrel Pro V4")).isEmpty(); }, 60000),
+                 qPrintable(QString::fromUtf8(window.readAllStandardError())));
+        // The support dialog comes a moment after the window and counts down before it goes.
+        wait_until([&] { return !shown(QStringLiteral("Sawer")).isEmpty(); }, 10000);
+        QVERIFY(wait_until([&] { return shown(QStringLiteral("Sawer")).isEmpty(); }, 60000));
+        QTest::qWait(1000);
+
         const QString shot = QDir(m_shots).filePath(QStringLiteral("vandrel-wine.png"));
         QFile::remove(shot);
-        QProcessEnvironment env = wine_environment();
-        env.insert(QStringLiteral("VANDREL_SCREENSHOT"), win(shot));
-        const Run r = run_windows(QStringLiteral("vandrel.exe"), {}, 120000, env);
-        QVERIFY2(r.finished && r.exit_code == 0, qPrintable(r.describe()));
-        QImage image(shot);
+        QVERIFY(test_media::run_ffmpeg({"-f", "x11grab", "-i", qEnvironmentVariable("DISPLAY"), "-frames:v", "1", shot}));
+        const QImage image(shot);
         QVERIFY2(!image.isNull(), qPrintable(shot));
-        QVERIFY2(image.width() >= 800 && image.height() >= 500,
-                 qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
+        // Something is drawn: the header's purple is there.
+        bool purple = false;
+        for (int y = 0; y < image.height() && !purple; y += 4) {
+            for (int x = 0; x < image.width() && !purple; x += 4) {
+                const QColor c = image.pixelColor(x, y);
+                purple = c.blue() > 150 && c.red() > 70 && c.red() < 150 && c.green() < 80;
+            }
+        }
+        QVERIFY2(purple, qPrintable(shot));
         qInfo("screenshot: %s", qPrintable(shot));
+
+        run_windows(QStringLiteral("C:\\windows\\system32\\taskkill.exe"), {"/IM", "vandrel.exe"}, 30000);
+        QString question;
+        QVERIFY(wait_until([&] { return !(question = shown(QStringLiteral("Tutup aplikasi"))).isEmpty(); }, 30000));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), question});
+        QTest::qWait(500);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+y")});
+        QVERIFY2(window.waitForFinished(60000), "the window did not close after the question was answered");
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(wait_until([] { return windows_processes(QStringLiteral("vandrel.exe")) == 0; }, 15000));
+        QCOMPARE(windows_processes(QStringLiteral("ffmpeg.exe")), 0);
     }
 };
 
