@@ -293,13 +293,11 @@ void wait_until(const std::function<bool()> &done)
 bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch &watch)
 {
     // Two clips cannot be stream-copied safely, so the join re-encodes them.
-    w.set_video_list({build_video_item(w.ffprobe_tool(), clip), build_video_item(w.ffprobe_tool(), clip)});
-    w._refresh_video_table();
+    w.lists().video.set({build_video_item(w.ffprobe_tool(), clip), build_video_item(w.ffprobe_tool(), clip)});
     if (!music.isEmpty()) {
         const AudioItem probed = build_audio_item(w.ffprobe_tool(), music);
-        w.set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
-        w._refresh_backsound_table();
-        w.backsound_page()->chk_enabled->setChecked(true);
+        w.lists().backsound.set({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
+        w.backsound_page()->set_music_enabled(true);
     }
 
     on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },

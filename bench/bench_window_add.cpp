@@ -21,6 +21,7 @@
 
 #include "core/media/ffprobe_utils.h"
 #include "test_media.h"
+#include "ui/pages/video_page.h"
 #include "ui/window/main_window.h"
 #include "ui_helpers.h"
 
@@ -118,7 +119,7 @@ Run one_by_one(const QString &ffprobe, const QStringList &paths)
 
 Run add_through_window(MainWindow &w, const QStringList &paths)
 {
-    w.set_video_list({});
+    w.lists().video.set({});
     QCoreApplication::processEvents();
 
     Run run;
@@ -144,7 +145,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
         if (w.list_busy())
             return;
         done_at = now;
-        run.ok = w.video_list().size() == paths.size();
+        run.ok = w.lists().video.items().size() == paths.size();
         if (!run.ok) {
             // A failed batch shows a message box; close it so the run ends with a report.
             if (QWidget *box = QApplication::activeModalWidget())
@@ -158,7 +159,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     const Usage usage;
     clock.start();
     ticker.start();
-    w._add_videos();
+    emit w.video_page()->add_clicked();
     loop.exec();
     ticker.stop();
 
@@ -168,7 +169,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     run.probe_cpu = usage.children();
     run.others = usage.others();
     run.idle = usage.idle();
-    run.items = w.video_list();
+    run.items = w.lists().video.items();
     return run;
 }
 

@@ -338,12 +338,12 @@ private slots:
         song.path = QStringLiteral("/m/lagu.mp3");
         song.name = QStringLiteral("lagu.mp3");
         song.duration = 61;
-        w->set_audio_list({song, song});
+        w->lists().audio.set({song, song});
         LoopMediaItem clip;
         clip.path = QStringLiteral("/m/klip.mp4");
         clip.name = QStringLiteral("klip.mp4");
         clip.duration = 30;
-        w->set_loop_list({clip});
+        w->lists().loop.set({clip});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->findChild<TabVideo *>());
@@ -357,16 +357,16 @@ private slots:
         auto *audio = w->findChild<TabAudio *>();
         QVERIFY(audio);
         QTRY_VERIFY(audio->isVisible());
-        QCOMPARE(audio->table->rowCount(), 2);
-        QCOMPARE(audio->table->item(1, 1)->text(), QStringLiteral("lagu.mp3"));
-        QVERIFY(audio->btn_add_audio->isEnabled());
+        QCOMPARE(ui_test::list_of(audio)->rowCount(), 2);
+        QCOMPARE(ui_test::list_of(audio)->item(1, 1)->text(), QStringLiteral("lagu.mp3"));
+        QVERIFY(ui_test::add_button_of(audio)->isEnabled());
         QVERIFY(!w->findChild<TabBacksound *>());
 
         w->main_tabs()->setCurrentIndex(1);
         auto *loop = w->findChild<TabLoop *>();
         QVERIFY(loop);
         QTRY_VERIFY(loop->isVisible());
-        QCOMPARE(loop->table->rowCount(), 1);
+        QCOMPARE(ui_test::list_of(loop)->rowCount(), 1);
         QCOMPARE(loop->current_loop_mode(), LoopMode::Video);
         QCOMPARE(w->start_button()->text(), QStringLiteral("Export Loop"));
 

@@ -476,7 +476,7 @@ private slots:
         TabCbr page;
         prepare(page, &now);
         QVERIFY(load(page, test_media::clip_with_sound()));
-        page.on_cbr_started();
+        page.on_job_started();
         QVERIFY(page.is_running());
         QVERIFY(page.progress_card->isVisible());
         QCOMPARE(page.progress_bar->value(), 0);
@@ -513,7 +513,7 @@ private slots:
         QVERIFY(!page._btn_start->isVisible());
         QVERIFY(!page._btn_start->isEnabled());
 
-        page.on_cbr_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_job_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
         QVERIFY(!page._timer->isActive());
         QVERIFY(page._btn_start->isVisible());
         QVERIFY(page._btn_start->isEnabled());
@@ -647,9 +647,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(2048, 'x'));
         }
-        page.on_cbr_started();
+        page.on_job_started();
         page.on_progress(37, QStringLiteral("Tahap 1/1: export…"));
-        page.on_cbr_finished(outcome, success ? out : QString(), message);
+        page.on_job_finished(outcome, success ? out : QString(), message);
 
         QCOMPARE(page.lbl_status->text(), status);
         QCOMPARE(page.result_label->isVisible(), !result.isEmpty());
@@ -684,8 +684,8 @@ private slots:
         QFile f(out);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        page.on_cbr_started();
-        page.on_cbr_finished(JobStatus::Done, out, QString());
+        page.on_job_started();
+        page.on_job_finished(JobStatus::Done, out, QString());
         page._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
         QCOMPARE(m_desktop.urls.last(), QUrl::fromLocalFile(result_dir));

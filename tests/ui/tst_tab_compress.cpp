@@ -20,6 +20,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/compress_page.h"
+#include "ui_helpers.h"
 #include "core/plans/compress_trial.h"
 
 // The compress page on its own: the window's probe and runner are played by the test through
@@ -562,8 +563,8 @@ private slots:
         TabCompress &page = *r->page;
         page.chk_keep_res->setChecked(false);
         page.set_video_info(3840, 2160, 30);
-        page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_job_started();
+        page.on_job_finished(JobStatus::Done, r->output, QString());
         QVERIFY(page.result_card->isVisible());
 
         drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
@@ -761,30 +762,44 @@ private slots:
         QCOMPARE(spy[1].value(1).toString(), dir + "/a_compressed_v2.mp4");
     }
 
-    void start_stops_quietly_data()
+    // Nothing starts when the dialog is cancelled, nor when what it was accepted with cannot be
+    // read again (a folder gone since): that is said with the dialog's own text, as on the CBR
+    // page, instead of a click that seems to do nothing.
+    void start_stops_without_a_job_data()
     {
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QString>("typed_dir");
         QTest::addColumn<QString>("typed_name");
-        QTest::newRow("dialog cancelled") << false << QString() << QString();
-        QTest::newRow("folder gone") << true << m_dir.filePath("tidak-ada") << QString();
-        QTest::newRow("empty name") << true << QString() << "   ";
+        QTest::addColumn<QString>("told");   // empty: no box
+        QTest::newRow("dialog cancelled") << false << QString() << QString() << QString();
+        QTest::newRow("folder gone") << true << m_dir.filePath("tidak-ada") << QString()
+                                     << "Folder output tidak valid. Pilih folder yang ada.";
+        QTest::newRow("empty name") << true << QString() << "   " << "Nama file tidak boleh kosong.";
     }
-    void start_stops_quietly()
+    void start_stops_without_a_job()
     {
         QFETCH(bool, accept);
         QFETCH(QString, typed_dir);
         QFETCH(QString, typed_name);
+        QFETCH(QString, told);
         TabCompress page;
         page.show();
         drop_file(page, sized_file(case_dir() + "/a.mp4", MiB));
         DialogSeen seen;
         page.run_output_dialog = answer_dialog(&seen, typed_name, typed_dir, accept);
         QSignalSpy spy(&page, &TabCompress::request_compress);
+        ui_test::SeenBox box;
+        if (!told.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &box);
         page._btn_compress->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(spy.count(), 0);
         QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        QCOMPARE(box.count, told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QCOMPARE(box.title, QStringLiteral("Kompres"));
+            QCOMPARE(box.text, told);
+        }
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox *>(w) || !w->isVisible());
     }
@@ -794,7 +809,7 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         page.on_progress(55, "lama");
-        page.on_compress_started();
+        page.on_job_started();
         QVERIFY(page.is_running());
         QVERIFY(page.progress_card->isVisible());
         QVERIFY(!page.result_card->isVisible());
@@ -831,7 +846,7 @@ private slots:
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 0);
 
-        page.on_compress_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_job_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
         QVERIFY(!page.lbl_drop_note->isVisible());
         QVERIFY(!page.elapsed_timer->isActive());
         QTest::mouseClick(page.drop_zone, Qt::LeftButton);
@@ -880,9 +895,9 @@ private slots:
         QFETCH(QString, after);
         auto r = ready_page(out_bytes);
         TabCompress &page = *r->page;
-        page.on_compress_started();
+        page.on_job_started();
         page.on_progress(37, "Tahap 1/1: export\u2026");
-        page.on_compress_finished(outcome, success ? r->output : QString(), message);
+        page.on_job_finished(outcome, success ? r->output : QString(), message);
 
         QVERIFY(!page.is_running());
         QVERIFY(!page.elapsed_timer->isActive());
@@ -916,10 +931,10 @@ private slots:
         auto r = ready_page();
         TabCompress &page = *r->page;
         for (int run = 1; run <= 2; ++run) {
-            page.on_compress_started();
+            page.on_job_started();
             QVERIFY(!page.confetti->isVisible());
             QTRY_VERIFY(page.confetti->particles().empty());
-            page.on_compress_finished(JobStatus::Done, r->output, QString());
+            page.on_job_finished(JobStatus::Done, r->output, QString());
             QVERIFY(page.confetti->isVisible());
             QVERIFY(!page.confetti->armed());
             QTRY_VERIFY_WITH_TIMEOUT(!page.confetti->particles().empty(), 2000);
@@ -931,8 +946,8 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
-        page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_job_started();
+        page.on_job_finished(JobStatus::Done, r->output, QString());
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
 
         page._btn_folder->click();
@@ -953,8 +968,8 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
-        page.on_compress_started();
-        page.on_compress_finished(JobStatus::Done, r->output, QString());
+        page.on_job_started();
+        page.on_job_finished(JobStatus::Done, r->output, QString());
         QStringList asked;
         QString answer;
         page.drop_zone->choose_file = [&](const QString &title, const QString &) {

@@ -21,34 +21,11 @@
 #include "ui/pages/log_page.h"
 #include "ui_helpers.h"
 
+using namespace ui_test;
+
 // The CBR and compression pages through the real window and real FFmpeg: results, cancels that
 // leave an existing output alone, and the one-job-at-a-time rules.
 namespace {
-
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-QTimer *on_titled(const QString &title, std::function<void(QDialog *)> action, int *seen)
-{
-    return on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
-}
 
 // Answers a page's output dialog with `dir` and `name`.
 std::function<bool(OutputPathDialog &)> answer_output(const QString &dir, const QString &name)
@@ -157,7 +134,7 @@ private slots:
             return asked << path, ExistingOutputChoice::Replace;
         };
         int done = 0;
-        on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
+        on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->cbr_page()->_btn_start->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
         QTRY_VERIFY(!w->job_controller()->job(JobKind::Cbr));
@@ -312,7 +289,7 @@ private slots:
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_cbr(test_media::clip_with_sound(), QDir(out_dir).filePath("cbr.mp4"), QStringLiteral("720"), 2, true);
+        emit w->cbr_page()->request_cbr(test_media::clip_with_sound(), QDir(out_dir).filePath("cbr.mp4"), QStringLiteral("720"), 2, true);
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
@@ -338,11 +315,11 @@ private slots:
         auto w = make_window();
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_cbr(m_dir.filePath("hilang.mp4"), QDir(out_dir).filePath("a.mp4"), QStringLiteral("720"), 2, true);
+        emit w->cbr_page()->request_cbr(m_dir.filePath("hilang.mp4"), QDir(out_dir).filePath("a.mp4"), QStringLiteral("720"), 2, true);
         QCOMPARE(seen.text, QStringLiteral("File input tidak ditemukan."));
 
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
+        emit w->compress_page()->request_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Kompres"));

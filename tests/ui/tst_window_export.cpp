@@ -25,45 +25,10 @@
 #include "ui/pages/loop_page.h"
 #include "ui_helpers.h"
 
+using namespace ui_test;
+
 // Join and loop exports through the real window, its modal and its dialogs, with real FFmpeg.
 namespace {
-
-// Runs `action` on the first visible top-level dialog whose title starts with `title`, from the
-// event loop (the dialogs are modal, so the test cannot act on them directly).
-// Returns the polling timer, so a test that expects no such dialog can stop it.
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (seen)
-                ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-void on_dialog(const QString &title, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
-}
-
-QPushButton *button_named(QDialog *dlg, const QString &text)
-{
-    for (QPushButton *b : dlg->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 // A recorder for the desktop's "open this" requests.
 class UrlSink : public QObject {
@@ -148,8 +113,7 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("join");
         auto w = make_window(out_dir);
-        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
         w->export_page()->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
 
         QString name_in_modal;
@@ -229,7 +193,7 @@ private slots:
             QFile::remove(clip);
             QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
         }
-        w->set_video_list({video(clip)});
+        w->lists().video.set({video(clip)});
         if (broken) {
             QFile file(clip);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -280,13 +244,12 @@ private slots:
         w->show();
         w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
         if (mode == "audio") {
-            w->loop_page()->radio_loop_audio->click();
-            w->set_loop_list({loop_item(test_media::wav())});
+            ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Loop Audio"))->click();
+            w->lists().loop.set({loop_item(test_media::wav())});
         } else {
-            w->set_loop_list({loop_item(test_media::clip_with_sound())});
+            w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         }
-        w->_refresh_loop_list();
-        w->loop_page()->spin_cycle_repeat->setValue(3);
+        ui_test::only_child<QSpinBox>(w->loop_page())->setValue(3);
 
         QString title;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
@@ -341,9 +304,8 @@ private slots:
         auto w = make_window(out_dir);
         w->show();
         w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
-        w->loop_page()->radio_target_preset->click();   // 30 minutes: long enough to cancel in
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();   // 30 minutes: long enough to cancel in
         w->export_page()->output_name->setText(QStringLiteral("lama.mp4"));
         {
             QFile old(QDir(out_dir).filePath("lama.mp4"));
@@ -395,12 +357,10 @@ private slots:
         const QString out_dir = m_dir.filePath("music_cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->set_video_list({video(test_media::clip_with_sound())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound())});
         const AudioItem probed = build_audio_item(test_media::ffprobe_path(), music);
-        w->set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
-        w->_refresh_backsound_table();
-        w->backsound_page()->chk_enabled->setChecked(true);
+        w->lists().backsound.set({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
+        w->backsound_page()->set_music_enabled(true);
         // A manual length of an hour: the music step makes 15 minutes of sound, long enough to
         // be caught while it runs.
         press_start_in_modal(
@@ -444,8 +404,7 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("notices");
         auto w = make_window(out_dir);
-        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
         w->export_page()->output_name->setText(QStringLiteral("dua"));
         press_start_in_modal({}, *w);
         QString in_progress;
@@ -500,7 +459,7 @@ private slots:
         const QString clip = m_dir.filePath("klip_" + kind + ".mp4");
         QFile::remove(clip);
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
-        w->set_video_list({video(clip)});
+        w->lists().video.set({video(clip)});
         if (kind == "broken") {
             QFile file(clip);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -546,9 +505,8 @@ private slots:
     {
         auto w = make_window(m_dir.filePath("names"));
         w->show();
-        w->set_video_list({video(test_media::clip_with_sound())});
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
+        w->lists().video.set({video(test_media::clip_with_sound())});
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         QStringList shown;
         const auto open_and_type = [&](QWidget *page, const QString &typed) {
             w->main_tabs()->setCurrentIndex(page ? w->main_tabs()->indexOf(page) : 0);
@@ -583,7 +541,7 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Minimal harus ada 1 video."));
 
         // An empty name: MULAI warns over the modal, which stays open until "Batal".
-        w->set_video_list({video(test_media::clip_with_sound())});
+        w->lists().video.set({video(test_media::clip_with_sound())});
         bool still_open = false;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
             w->export_page()->output_name->setText(QStringLiteral("  "));
@@ -605,9 +563,9 @@ private slots:
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
         w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->loop_page()->radio_target_custom->click();
-        w->loop_page()->edit_custom_duration->setText(QStringLiteral("00:00:00"));
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Durasi kustom (HH:MM:SS)"))->click();
+        ui_test::field_with_hint(w->loop_page(), QStringLiteral("00:45:00"))->setText(QStringLiteral("00:00:00"));
         w->export_page()->output_name->setText(QStringLiteral("nol.mp4"));
         press_start_in_modal({}, *w);
         on_dialog(QStringLiteral("Validasi Gagal"), [&](QDialog *dlg) {
@@ -632,9 +590,8 @@ private slots:
         auto w = make_window(out_dir);
         w->show();
         w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
-        w->loop_page()->radio_target_preset->click();
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();
         w->export_page()->output_name->setText(QStringLiteral("tutup.mp4"));
         press_start_in_modal({}, *w);
         w->_start_export();

@@ -77,8 +77,8 @@ private slots:
         loop.path = QStringLiteral("/m/putar.mp4");
         loop.name = QStringLiteral("putar.mp4");
         loop.duration = 30;
-        w->set_loop_list({loop});
-        w->video_page()->btn_clear->setFocus(Qt::TabFocusReason);
+        w->lists().loop.set({loop});
+        ui_test::clear_button_of(w->video_page())->setFocus(Qt::TabFocusReason);
 
         struct Step {
             QTabWidget *tabs;
@@ -86,11 +86,11 @@ private slots:
             QWidget *expected;
         };
         const QList<Step> steps{
-            {w->main_tabs(), 1, w->loop_page()->table},
+            {w->main_tabs(), 1, ui_test::list_of(w->loop_page())},
             {w->main_tabs(), 2, w->compress_page()->drop_zone},
             {w->main_tabs(), 3, w->cbr_page()->drop_zone},
-            {w->main_tabs(), 0, w->video_page()->btn_add_video},
-            {w->sub_tabs(), 1, w->audio_page()->btn_add_audio},
+            {w->main_tabs(), 0, ui_test::add_button_of(w->video_page())},
+            {w->sub_tabs(), 1, ui_test::add_button_of(w->audio_page())},
         };
         for (const Step &step : steps) {
             click_tab(step.tabs, step.index);
@@ -156,11 +156,11 @@ private slots:
         QVERIFY(w);
         const QString clip = test_media::clip_with_sound();
         w->set_file_chooser([clip](const QString &, const QString &) { return QStringList{clip}; });
-        QPushButton *add = w->video_page()->btn_add_video;
+        QPushButton *add = ui_test::add_button_of(w->video_page());
         add->setFocus(Qt::TabFocusReason);
         QTest::keyClick(add, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
-        QCOMPARE(w->video_list().size(), 1);
+        QCOMPARE(w->lists().video.items().size(), 1);
         QVERIFY2(QApplication::focusWidget() == add, qPrintable(focus_name(QApplication::focusWidget())));
 
         const QString out_dir = m_dir.filePath(QStringLiteral("kompres"));

@@ -175,10 +175,8 @@ private slots:
     {
         QFETCH(QSize, size);
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
-        w.set_video_list(six<VideoItem>());
-        w.set_audio_list(six<AudioItem>());
-        w._refresh_video_table();
-        w._refresh_audio_table();
+        w.lists().video.set(six<VideoItem>());
+        w.lists().audio.set(six<AudioItem>());
         QList<LoopMediaItem> loop;
         for (int i = 0; i < 6; ++i) {
             LoopMediaItem item;
@@ -187,7 +185,7 @@ private slots:
             item.duration = 30;
             loop << item;
         }
-        w.set_loop_list(loop);
+        w.lists().loop.set(loop);
         show_settled(w, size);
         if (QTest::currentTestFailed())
             return;
@@ -206,14 +204,14 @@ private slots:
         w.main_tabs()->setCurrentIndex(0);
         if (inner) {
             inner->setCurrentIndex(0);
-            check("video", w.main_tabs()->currentWidget(), w.video_page()->table);
+            check("video", w.main_tabs()->currentWidget(), ui_test::list_of(w.video_page()));
             inner->setCurrentIndex(1);
-            check("audio", w.main_tabs()->currentWidget(), w.audio_page()->table);
+            check("audio", w.main_tabs()->currentWidget(), ui_test::list_of(w.audio_page()));
             inner->setCurrentIndex(2);
             check("backsound", w.main_tabs()->currentWidget(), nullptr);
         }
         w.main_tabs()->setCurrentIndex(1);
-        check("loop", w.main_tabs()->currentWidget(), w.loop_page()->table);
+        check("loop", w.main_tabs()->currentWidget(), ui_test::list_of(w.loop_page()));
         // The list gives way, not the page: a page a few pixels taller than its view scrolled.
         if (const int extra = w.loop_tab_scroll()->verticalScrollBar()->maximum(); extra > 0)
             problems << QStringLiteral("loop: the page scrolls by %1 px").arg(extra);
@@ -230,8 +228,8 @@ private slots:
         w.compress_page()->ffprobe_path.clear();
         w.compress_page()->play_chime = [] {};
         emit w.compress_page()->drop_zone->file_dropped(source);
-        w.compress_page()->on_compress_started();
-        w.compress_page()->on_compress_finished(JobStatus::Done, output, QString());
+        w.compress_page()->on_job_started();
+        w.compress_page()->on_job_finished(JobStatus::Done, output, QString());
         QTest::qWait(400);
         const QRect card = visible_rect(w.compress_page()->result_card);
         if (card.height() < w.compress_page()->result_card->height())
@@ -280,8 +278,7 @@ private slots:
     {
         QFETCH(QSize, size);
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
-        w.set_video_list(six<VideoItem>());
-        w._refresh_video_table();
+        w.lists().video.set(six<VideoItem>());
         show_settled(w, size);
         if (QTest::currentTestFailed())
             return;

@@ -21,39 +21,12 @@
 #include "ui/pages/queue_page.h"
 #include "ui_helpers.h"
 
+using namespace ui_test;
+
 // The export queue through the real window: exports from three pages lined up with "Tambah ke
 // Antrian", run one after another with real FFmpeg, one summary at the end; and closing the
 // window with a queue.
 namespace {
-
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (seen)
-                ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-QPushButton *button_named(QDialog *dlg, const QString &text)
-{
-    for (QPushButton *b : dlg->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 // Answers a page's output dialog with `dir` and `name` through "Tambah ke Antrian".
 std::function<bool(OutputPathDialog &)> queue_output(const QString &dir, const QString &name)
@@ -111,7 +84,7 @@ class TestWindowQueue : public QObject {
         QList<VideoItem> items;
         for (const QString &clip : clips)
             items << build_video_item(test_media::ffprobe_path(), clip);
-        w.set_video_list(items);
+        w.lists().video.set(items);
         w.export_page()->output_name->setText(name);
         on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
                   [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });

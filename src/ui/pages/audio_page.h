@@ -13,8 +13,13 @@ class TabAudio : public FileListPage {
 public:
     explicit TabAudio(QWidget *parent = nullptr);
 
-    QPushButton *btn_add_audio = nullptr;   // the page's add button
-    NoWheelComboBox *cmb_order = nullptr;   // "Sesuai List", "Shuffle/Acak", "Manual"
-    QSlider *volume = nullptr;              // 0..200 percent, 100 at start
-    QLabel *lbl_volume = nullptr;           // "100%"
+    // "Sesuai List", "Shuffle/Acak" or "Manual".
+    QString audio_order() const;
+    // The new audio's volume, 0..200 percent (100 at start).
+    int volume_percent() const;
+
+private:
+    NoWheelComboBox *cmb_order = nullptr;
+    QSlider *volume = nullptr;
+    QLabel *lbl_volume = nullptr;
 };

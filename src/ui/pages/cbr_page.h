@@ -3,11 +3,11 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 
 #include "core/ffmpeg/ffmpeg_job.h"
+#include "ui/pages/conversion_page.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -29,7 +29,7 @@ QString cbr_elapsed_text(qint64 seconds);
 // The "CONVERT TO CBR" page: one source video, a preset, a key-frame interval and the audio
 // choice. It reads the source itself but never runs FFmpeg: it asks the window to run or
 // cancel a conversion and shows what the window reports back.
-class TabCbr : public QWidget {
+class TabCbr : public ConversionPage {
     Q_OBJECT
 public:
     explicit TabCbr(QWidget *parent = nullptr);
@@ -46,11 +46,13 @@ public:
     ExistingOutputAsker choose_existing_output;
 
     // What the window reports.
-    // The conversion went to the queue instead of running here: says so under the settings.
-    void show_queued(const QString &note);
-    void on_cbr_started();
-    void on_progress(int percent, const QString &status);
-    void on_cbr_finished(JobStatus status, const QString &output_path, const QString &message);
+    void set_reading_source(bool reading) override;
+    // Said under the settings.
+    void show_queued(const QString &note) override;
+    void on_job_started() override;
+    void on_progress(int percent, const QString &status) override;
+    void on_job_finished(JobStatus status, const QString &output_path, const QString &message) override;
+    QString source_path() const override { return _input_path; }
 
     // What the controls do, callable directly.
     void on_file_selected(const QString &path);

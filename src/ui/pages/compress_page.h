@@ -3,12 +3,12 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 
 #include "core/ffmpeg/ffmpeg_job.h"
+#include "ui/pages/conversion_page.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -85,7 +85,7 @@ GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_s
 // result of the compression that the window runs for it. With ffprobe_path set it reads a chosen
 // video at once; the window probes again at start and passes the size and length back through
 // set_video_info.
-class TabCompress : public QWidget {
+class TabCompress : public ConversionPage {
     Q_OBJECT
 public:
     explicit TabCompress(QWidget *parent = nullptr);
@@ -109,11 +109,15 @@ public:
     // The window's probe at start read the video (0 for what it could not read).
     // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
     void set_video_info(int width, int height, double duration, bool has_audio = true);
-    // The compression went to the queue instead of running here: says so under the file.
-    void show_queued(const QString &note);
-    void on_compress_started();
-    void on_progress(int percent, const QString &status);
-    void on_compress_finished(JobStatus status, const QString &output_path, const QString &message);
+    void set_reading_source(bool reading) override;
+    // The window's new reading: the estimate follows it.
+    void on_source_read(const VideoItem &source) override;
+    // Said under the file.
+    void show_queued(const QString &note) override;
+    void on_job_started() override;
+    void on_progress(int percent, const QString &status) override;
+    void on_job_finished(JobStatus status, const QString &output_path, const QString &message) override;
+    QString source_path() const override { return _input_path; }
 
     QString input_path() const { return _input_path; }
     QString selected_profile() const { return _selected_profile; }

@@ -10,6 +10,7 @@
 #include "core/media/encoder_detector.h"
 #include "core/jobs/export_job.h"
 #include "core/jobs/job_queue.h"
+#include "ui/window/conversion_controller.h"
 #include "ui/window/job_controller.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/queue_page.h"
@@ -219,8 +220,6 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     _create_job_controller();
     _wire_actions();
 
-    _refresh_video_table();
-
     _validate_ff_tools();
     _center_on_screen();
     _on_main_tab_changed();
@@ -295,7 +294,7 @@ void MainWindow::_create_job_controller()
     connect(jobs, &JobController::log_signal, tab_log, [this](JobKind, const QString &text) { tab_log->append_log(text); });
     connect(jobs, &JobController::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
         ExportProgressDialog *dialog = kind == JobKind::Export ? _progress_dlg
-                                       : kind == JobKind::Cbr  ? _cbr_progress_dlg
+                                       : kind == JobKind::Cbr  ? _cbr->progress_dialog()
                                                                : nullptr;
         if (dialog)
             dialog->add_notice(notice_for_user(notice));
@@ -304,8 +303,8 @@ void MainWindow::_create_job_controller()
             [this](JobKind kind, int percent, const QString &status, const QString &time_left) {
                 switch (kind) {
                 case JobKind::Export: _on_progress(percent, status, time_left); break;
-                case JobKind::Cbr: _on_cbr_progress(percent, status, time_left); break;
-                case JobKind::Compress: _on_compress_progress(percent, status); break;
+                case JobKind::Cbr: cbr_page(); _cbr->on_progress(percent, status, time_left); break;
+                case JobKind::Compress: compress_page(); _compress->on_progress(percent, status, time_left); break;
                 }
             });
     connect(jobs, &JobController::finished_signal, this,
@@ -313,8 +312,14 @@ void MainWindow::_create_job_controller()
                    const QList<JobNotice> &notices) {
                 switch (kind) {
                 case JobKind::Export: _on_finished(status, message, output_path, notices); break;
-                case JobKind::Cbr: _on_cbr_finished(status, message, output_path, notices); break;
-                case JobKind::Compress: _on_compress_finished(status, message, output_path, notices); break;
+                case JobKind::Cbr:
+                    cbr_page();
+                    _cbr->on_finished(status, message, output_path, notices);
+                    break;
+                case JobKind::Compress:
+                    compress_page();
+                    _compress->on_finished(status, message, output_path, notices);
+                    break;
                 }
             });
 
@@ -324,6 +329,7 @@ void MainWindow::_create_job_controller()
     connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
     connect(queue, &JobQueue::log_signal, tab_log, &TabLog::append_log);
     connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
+    _create_conversion_controllers();
 }
 
 QWidget *MainWindow::_page_holder()
@@ -343,9 +349,7 @@ TabCompress *MainWindow::compress_page()
         // The trial encodes with the encoder the job will use.
         tab_compress->encoder_status = [this] { return _ensure_encoder_status(); };
         _compress_holder->layout()->addWidget(tab_compress);
-        connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
-        connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);
-        connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
+        _wire_compress_page(tab_compress);
     }
     return tab_compress;
 }
@@ -356,9 +360,7 @@ TabCbr *MainWindow::cbr_page()
         tab_cbr = new TabCbr(_cbr_holder);
         tab_cbr->ffprobe_path = ffprobe_path;
         _cbr_holder->layout()->addWidget(tab_cbr);
-        connect(tab_cbr, &TabCbr::queue_cbr, this, &MainWindow::_queue_cbr);
-        connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
-        connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
+        _wire_cbr_page(tab_cbr);
     }
     return tab_cbr;
 }
@@ -375,42 +377,14 @@ TabQueue *MainWindow::queue_page()
     return tab_queue;
 }
 
-void MainWindow::_wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one,
-                                       QAction *to_top, QAction *down_one, QAction *to_bottom)
-{
-    // One callable per direction, shared by the button and its menu action.
-    const auto step_up = [this, list] { _move_item(list, -1); };
-    const auto step_down = [this, list] { _move_item(list, 1); };
-    connect(up, &QToolButton::clicked, this, step_up);
-    connect(up_one, &QAction::triggered, this, step_up);
-    connect(to_top, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Top); });
-    connect(down, &QToolButton::clicked, this, step_down);
-    connect(down_one, &QAction::triggered, this, step_down);
-    connect(to_bottom, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Bottom); });
-}
-
 void MainWindow::_wire_actions()
 {
-    using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
-
-    connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
-    connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
-    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
-    _wire_reorder_buttons(ListKind::Video, tab_video->btn_up, tab_video->btn_down, tab_video->act_up_one,
-                          tab_video->act_up_top, tab_video->act_down_one, tab_video->act_down_bottom);
-    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
-    connect(tab_video->table, &VideoTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
-    connect(tab_video->table, &VideoTable::preview_clicked, this,
-            [this](int row) { _preview_selected(ListKind::Video, row); });
-
+    for (const ListKind list : {ListKind::Video, ListKind::Audio, ListKind::Backsound, ListKind::Loop})
+        _lists.visit(list, [this, list](ItemListSignals &changes) {
+            connect(&changes, &ItemListSignals::changed, this, [this, list](int current) { _show_list(list, current); });
+        });
+    _wire_list_page(ListKind::Video, tab_video);
     connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
-
-    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
-    install_file_table_keys(tab_video->table, tab_video->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Video, row); });
-
-    _accept_dropped_files(tab_video, ListKind::Video);
 }
 
 // Files dragged from a file manager onto a list's page.
@@ -428,23 +402,7 @@ TabAudio *MainWindow::audio_page()
         return tab_audio;
     tab_audio = new TabAudio();
     _audio_tab_page->setWidget(tab_audio);
-    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
-    connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
-    connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
-    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
-    _wire_reorder_buttons(ListKind::Audio, tab_audio->btn_up, tab_audio->btn_down, tab_audio->act_up_one,
-                          tab_audio->act_up_top, tab_audio->act_down_one, tab_audio->act_down_bottom);
-    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
-    connect(tab_audio->table, &AudioTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
-    connect(tab_audio->table, &AudioTable::preview_clicked, this,
-            [this](int row) { _preview_selected(ListKind::Audio, row); });
-
-    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Audio, row); });
-    _accept_dropped_files(tab_audio, ListKind::Audio);
-    tab_audio->btn_add_audio->setEnabled(!_list_busy);
-    _refresh_audio_table();
+    _wire_list_page(ListKind::Audio, tab_audio);
     return tab_audio;
 }
 
@@ -454,16 +412,7 @@ TabBacksound *MainWindow::backsound_page()
         return tab_backsound;
     tab_backsound = new TabBacksound();
     _backsound_tab_page->setWidget(tab_backsound);
-    connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
-    connect(tab_backsound->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_backsound(); });
-    connect(tab_backsound->btn_clear, &QPushButton::clicked, this, [this] { _clear_backsounds(); });
-    connect(tab_backsound, &TabBacksound::preview_clicked, this, [this](int row) { _preview_backsound(row); });
-
-    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
-                            [this](int row) { _preview_backsound(row); });
-    _accept_dropped_files(tab_backsound, ListKind::Backsound);
-    tab_backsound->btn_add->setEnabled(!_list_busy && tab_backsound->chk_enabled->isChecked());
-    _refresh_backsound_table();
+    _wire_list_page(ListKind::Backsound, tab_backsound);
     return tab_backsound;
 }
 
@@ -474,20 +423,8 @@ TabLoop *MainWindow::loop_page()
     tab_loop = new TabLoop();
     tab_loop->set_loop_mode(_loop_mode_committed);
     _loop_tab_page->setWidget(tab_loop);
-    connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
-    connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
-    connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
-    _wire_reorder_buttons(ListKind::Loop, tab_loop->btn_up, tab_loop->btn_down, tab_loop->act_up_one,
-                          tab_loop->act_up_top, tab_loop->act_down_one, tab_loop->act_down_bottom);
-    connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
-            [this](QTableWidgetItem *) { _preview_loop_selected(); });
-
-    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-            &MainWindow::_on_loop_mode_button_clicked);
-    install_file_table_keys(tab_loop->table, tab_loop->btn_remove, [this](int) { _preview_loop_selected(); });
-    _accept_dropped_files(tab_loop, ListKind::Loop);
-    tab_loop->btn_add_video->setEnabled(!_list_busy);
-    _refresh_loop_list();
+    _wire_list_page(ListKind::Loop, tab_loop);
+    connect(tab_loop, &TabLoop::mode_clicked, this, &MainWindow::_on_loop_mode_clicked);
     return tab_loop;
 }
 
@@ -592,13 +529,10 @@ void MainWindow::_build_shown_pages()
 
 QWidget *MainWindow::_page_main_control()
 {
-    const auto list_or_add = [](QAbstractItemView *list, QWidget *add) -> QWidget * {
-        return list->model() && list->model()->rowCount() > 0 ? static_cast<QWidget *>(list) : add;
-    };
     if (!tabs)
         return nullptr;
     if (_is_loop_tab_active())
-        return list_or_add(loop_page()->table, loop_page()->btn_add_video);
+        return loop_page()->main_control();
     if (_is_compress_tab_active())
         return compress_page()->drop_zone;
     if (_is_cbr_tab_active())
@@ -606,10 +540,10 @@ QWidget *MainWindow::_page_main_control()
     if (tabs->currentWidget() == _queue_holder)
         return queue_page()->table;
     if (vandrel_tabs && vandrel_tabs->currentWidget() == _audio_tab_page)
-        return list_or_add(audio_page()->table, audio_page()->btn_add_audio);
+        return audio_page()->main_control();
     if (vandrel_tabs && vandrel_tabs->currentWidget() == _backsound_tab_page)
-        return list_or_add(backsound_page()->table, backsound_page()->btn_add);
-    return list_or_add(tab_video->table, tab_video->btn_add_video);
+        return backsound_page()->main_control();
+    return tab_video->main_control();
 }
 
 void MainWindow::_focus_page_main_control()

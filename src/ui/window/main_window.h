@@ -4,6 +4,7 @@
 #include "core/plans/export_modes.h"
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/base/list_ops.h"
+#include "core/media/item_list.h"
 #include "core/media/media_models.h"
 #include "core/jobs/output_reservation.h"
 #include "core/ffmpeg/progress_estimate.h"
@@ -40,6 +41,7 @@ class ExportProgressDialog;
 struct ExportPlan;
 struct JoinSettings;
 struct LoopSettings;
+class ConversionController;
 class JobController;
 class JobQueue;
 class TabQueue;
@@ -51,6 +53,7 @@ class TabCompress;
 class TabExport;
 class TabLog;
 class TabLoop;
+class ListPage;
 class TabVideo;
 
 // Tab bar of the joining workspace: three equal tabs that share the window's width.
@@ -96,17 +99,10 @@ public:
     QString _resolve_ffplay_path() const;
     void _validate_ff_tools();
 
-    // What the window holds and shows, for the entry point, tests and benchmarks. The lists and
-    // settings change only through the window's own operations and the setters below.
-    const QList<VideoItem> &video_list() const { return video_items; }
-    const QList<AudioItem> &audio_list() const { return audio_items; }
-    const QList<BacksoundItem> &backsound_list() const { return backsound_items; }
-    const QList<LoopMediaItem> &loop_list() const { return loop_items; }
-    // Replace a whole list (items already read) and show it.
-    void set_video_list(const QList<VideoItem> &items);
-    void set_audio_list(const QList<AudioItem> &items);
-    void set_backsound_list(const QList<BacksoundItem> &items);
-    void set_loop_list(const QList<LoopMediaItem> &items);
+    // The four item lists; their pages show every change. The entry point, tests and
+    // benchmarks set whole lists of items already read.
+    MediaLists &lists() { return _lists; }
+    const MediaLists &lists() const { return _lists; }
     LoopMode committed_loop_mode() const { return _loop_mode_committed; }
     bool list_busy() const { return _list_busy; }
     // The table that shows `list` (null while its page is not built).
@@ -175,7 +171,7 @@ public:
     // The dialogs and the preview player while they are open or running.
     QDialog *export_dialog() const;
     ExportProgressDialog *progress_dialog() const { return _progress_dlg; }
-    ExportProgressDialog *cbr_progress_dialog() const { return _cbr_progress_dlg; }
+    ExportProgressDialog *cbr_progress_dialog() const;
     QProcess *preview_process() const { return _preview_process; }
 
 public slots:
@@ -194,10 +190,6 @@ public slots:
     void _set_list_busy(bool busy, const QString &message = QString());
     // Shows in `list` how many of the files being added have been read (`total` 0: done).
     void _show_reading(ListKind list, int done, int total);
-    void _add_videos();
-    void _add_audios();
-    void _add_backsounds();
-    void _add_loop_media();
     // Files dragged from a file manager onto a list's page ("video", "audio", "backsound",
     // "loop"): taken as if picked in that list's chooser.
     QString _drop_filter(ListKind list) const;
@@ -206,25 +198,9 @@ public slots:
     // Files handed over at start (the launcher's %F): the videos go to the Video list; with no
     // video among them, the audio files go to the Audio list, shown. Others are left out.
     void open_files(const QStringList &paths);
-    void _remove_selected_video();
-    void _remove_selected_audio();
-    void _remove_selected_backsound();
-    void _remove_loop_media();
-    // The video and audio lists share these; any other kind is ignored.
-    void _clear_items(ListKind tipe);
-    void _clear_backsounds();
-    void _clear_loop_media();
-    void _move_item(ListKind tipe, int step);
-    void _move_item_to_boundary(ListKind tipe, ListEnd boundary);
-    void _reorder_items_by_drag(ListKind tipe, int from_row, int to_row);
-    void _shuffle_items(ListKind tipe);
-    void _refresh_video_table();
-    void _refresh_audio_table();
-    void _refresh_backsound_table();
-    void _refresh_loop_list();
-    void _preview_selected(ListKind tipe, int row);
-    void _preview_backsound(int row);
-    void _preview_loop_selected(int row = -1);
+    // Plays `row` of `list` (-1: its page's current row): a video in ffplay, a sound in the
+    // audio preview dialog.
+    void _preview(ListKind list, int row);
 
     void _start_export();
     void _pick_output_folder();
@@ -232,7 +208,7 @@ public slots:
     void _on_progress(int value, const QString &status, const QString &time_left);
     void _on_finished(JobStatus status, const QString &message, const QString &output_path,
                       const QList<JobNotice> &notices);
-    void _on_loop_mode_button_clicked(QAbstractButton *button);
+    void _on_loop_mode_clicked();
 
 public:
     // The export road (join and loop); the checks and builders throw UserError.
@@ -241,8 +217,6 @@ public:
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
-    // Whether that page's job is under way.
-    bool _conversion_running(JobKind kind) const;
     // How the export modal was closed.
     enum class ModalChoice { Cancelled, Start, Queue };
     ModalChoice _show_export_workspace();
@@ -262,28 +236,6 @@ public:
     // Ends every export under way at once, leaving no partial output and no temporary files.
     void _end_running_exports();
 
-public slots:
-
-    void _start_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                         bool keep_resolution);
-    void _cancel_compress();
-    void _on_compress_progress(int value, const QString &status);
-    void _on_compress_finished(JobStatus status, const QString &message, const QString &output_path,
-                               const QList<JobNotice> &notices);
-
-    void _start_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                    int keyframe_seconds, bool keep_audio);
-    void _cancel_cbr();
-    // The conversions queued instead of run: the source is read now, the job planned at its turn.
-    static OutputPolicy _policy_for_request(const QString &output_path);
-    void _queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                    int keyframe_seconds, bool keep_audio, bool replace_existing);
-    void _queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                         bool keep_resolution, bool replace_existing);
-    void _on_cbr_progress(int value, const QString &status, const QString &time_left);
-    void _on_cbr_finished(JobStatus status, const QString &message, const QString &output_path,
-                          const QList<JobNotice> &notices);
-
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -294,10 +246,16 @@ private:
     void _build_header(QWidget *central);
     void _build_bottom_row(QWidget *central);
     void _create_job_controller();
+    void _create_conversion_controllers();
+    void _wire_cbr_page(TabCbr *page);
+    void _wire_compress_page(TabCompress *page);
     void _wire_actions();
-    // "Naik", "Turun" and their menus of one list's page.
-    void _wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one, QAction *to_top,
-                               QAction *down_one, QAction *to_bottom);
+    // A list page's requests, and the list shown on it.
+    void _wire_list_page(ListKind list, ListPage *page);
+    ListPage *_list_page(ListKind list) const;
+    // Refills the page of `list` (if built) and makes `current` its current row (-1: none).
+    void _show_list(ListKind list, int current);
+    void _add_from_chooser(ListKind list);
     // The window icon, the encoder detection and the release check, once, after the first paint.
     void _start_after_first_paint();
     // An empty tab page that a page is built into when it is first needed.
@@ -318,10 +276,7 @@ private:
     QString ffmpeg_path;
     QString ffprobe_path;
     QString ffplay_path;
-    QList<VideoItem> video_items;
-    QList<AudioItem> audio_items;
-    QList<LoopMediaItem> loop_items;
-    QList<BacksoundItem> backsound_items;
+    MediaLists _lists;
     LoopMode _loop_mode_committed = LoopMode::Video;
     QString temp_dir;
     EncoderStatus encoder_status; // empty until a detection has delivered
@@ -360,16 +315,10 @@ private:
     // Exports lined up to run one after another, and its page.
     JobQueue *queue = nullptr;
     TabQueue *tab_queue = nullptr;
-    BackgroundHandle _cbr_probe_thread;
-    BackgroundHandle _compress_probe_thread;
     BackgroundHandle _probe_thread;
     BackgroundHandle _detect_thread;
     BackgroundHandle _update_thread;
     bool _list_busy = false;
-    // The add button that had the focus when its files began to be read, and the list that holds
-    // the focus meanwhile.
-    QPointer<QWidget> _focus_back_after_busy;
-    QPointer<QWidget> _focus_held_during_busy;
     int _reading_done = 0;   // files of the batch being added that have been read
     int _reading_total = 0;  // 0: no batch is being read
 
@@ -394,5 +343,7 @@ private:
     TabExport *tab_export = nullptr;
     TabLog *tab_log = nullptr;
 
-    ExportProgressDialog *_cbr_progress_dlg = nullptr;
+    // The CBR and compression pages' jobs.
+    ConversionController *_cbr = nullptr;
+    ConversionController *_compress = nullptr;
 };

@@ -43,6 +43,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_temp_folder.h"
+#include "ui/window/conversion_controller.h"
 #include "ui/window/job_controller.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/audio_page.h"
@@ -75,8 +76,8 @@ JoinSettings MainWindow::_join_settings()
     s.mode_proses = export_page()->process_mode();
     s.quality = export_page()->quality->currentText();
     s.encoder_preference = export_page()->encoder_preference();
-    s.audio_order = audio_page()->cmb_order->currentText();
-    s.volume_baru = audio_page()->volume->value();
+    s.audio_order = audio_page()->audio_order();
+    s.volume_baru = audio_page()->volume_percent();
     s.backsound_enabled = backsound_page()->is_active();
     s.backsound_volume = backsound_page()->volume_value();
     s.auto_duration = export_page()->is_auto_duration();
@@ -104,17 +105,17 @@ LoopSettings MainWindow::_loop_settings()
 void MainWindow::_validate_can_start_export()
 {
     if (_export_from_loop_tab)
-        validate_loop_can_start(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+        validate_loop_can_start(ffmpeg_path, ffprobe_path, _lists.loop.items(), _loop_settings());
     else
-        validate_join_can_start(ffmpeg_path, ffprobe_path, video_items);
+        validate_join_can_start(ffmpeg_path, ffprobe_path, _lists.video.items());
 }
 
 void MainWindow::_validate_before_export()
 {
     if (_export_from_loop_tab)
-        validate_loop_before_export(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+        validate_loop_before_export(ffmpeg_path, ffprobe_path, _lists.loop.items(), _loop_settings());
     else
-        validate_join_before_export(ffmpeg_path, ffprobe_path, video_items, _join_settings());
+        validate_join_before_export(ffmpeg_path, ffprobe_path, _lists.video.items(), _join_settings());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -198,13 +199,13 @@ ExportPlan MainWindow::_build_commands()
     JoinJobInputs inputs;
     inputs.ffmpeg_path = ffmpeg_path;
     inputs.ffprobe_path = ffprobe_path;
-    inputs.videos = video_items;
-    inputs.audios = audio_items;
-    inputs.backsounds = backsound_items;
+    inputs.videos = _lists.video.items();
+    inputs.audios = _lists.audio.items();
+    inputs.backsounds = _lists.backsound.items();
     inputs.settings = _join_settings();
     // Re-encoding consults the detection; without one yet, the CPU default (and a detection
     // starts in the background for the next export).
-    if (join_reencodes(video_items, inputs.settings.mode_proses))
+    if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
     inputs.temp_dir = folder->path();
@@ -213,8 +214,7 @@ ExportPlan MainWindow::_build_commands()
     if (job.output_name_update)
         export_page()->output_name->setText(*job.output_name_update);
     if (job.audios_shuffled) {
-        audio_items = job.audios;
-        _refresh_audio_table();
+        _lists.audio.set(job.audios);
     }
     if (job.encoder.encoder_status_used) {
         if (encoder_status.isEmpty())
@@ -231,7 +231,7 @@ ExportPlan MainWindow::_build_loop_export()
     LoopJobInputs inputs;
     inputs.ffmpeg_path = ffmpeg_path;
     inputs.ffprobe_path = ffprobe_path;
-    inputs.items = loop_items;
+    inputs.items = _lists.loop.items();
     inputs.settings = _loop_settings();
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
     inputs.temp_dir = folder->path();
@@ -330,7 +330,7 @@ void MainWindow::_queue_export()
         LoopJobInputs inputs;
         inputs.ffmpeg_path = ffmpeg_path;
         inputs.ffprobe_path = ffprobe_path;
-        inputs.items = loop_items;
+        inputs.items = _lists.loop.items();
         inputs.settings = _loop_settings();
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
         if (!replace)
@@ -348,15 +348,15 @@ void MainWindow::_queue_export()
     JoinJobInputs inputs;
     inputs.ffmpeg_path = ffmpeg_path;
     inputs.ffprobe_path = ffprobe_path;
-    inputs.videos = video_items;
-    inputs.audios = audio_items;
-    inputs.backsounds = backsound_items;
+    inputs.videos = _lists.video.items();
+    inputs.audios = _lists.audio.items();
+    inputs.backsounds = _lists.backsound.items();
     inputs.settings = _join_settings();
     const std::optional<bool> replace =
         settle(resolve_output_path(inputs.settings.output_name, inputs.settings.output_dir).requested_path);
     if (!replace)
         return;
-    if (join_reencodes(video_items, inputs.settings.mode_proses))
+    if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
     queue->add(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
@@ -402,16 +402,16 @@ bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path, 
 
 void MainWindow::_sync_export_filename_for_loop_tab()
 {
-    if (loop_items.isEmpty())
+    if (_lists.loop.isEmpty())
         return;
-    export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), loop_items));
+    export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), _lists.loop.items()));
 }
 
 MainWindow::ModalChoice MainWindow::_show_export_workspace()
 {
     export_page()->reset_after_export_modal();
-    const double audio_total = total_audio_duration(audio_items);
-    const double video_total = total_video_duration(video_items);
+    const double audio_total = total_audio_duration(_lists.audio.items());
+    const double video_total = total_video_duration(_lists.video.items());
     _export_from_loop_tab = _is_loop_tab_active();
     const bool is_loop = _export_from_loop_tab;
     // The join and the loop share the form but not the name: a name typed for one never
@@ -424,11 +424,11 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
     }
     export_page()->set_duration_section_visible(!is_loop);
     // Decided by the core from the listed clips; the panel only shows it.
-    export_page()->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, ProcessMode::Fast));
+    export_page()->set_fast_mode_reencodes(!is_loop && join_reencodes(_lists.video.items(), ProcessMode::Fast));
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
     } else {
-        export_page()->refresh_duration_summary(audio_total, video_total, audio_items.size());
+        export_page()->refresh_duration_summary(audio_total, video_total, _lists.audio.size());
         export_page()->output_name->setText(join_modal_output_name(export_page()->output_name->text()));
     }
 
@@ -628,11 +628,10 @@ void MainWindow::_end_running_exports()
     // without a signal, so no box appears while closing.
     jobs->end_all();
     queue->abandon();
-    for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
-        if (*dlg) {
-            (*dlg)->hide();
-            (*dlg)->deleteLater();
-            *dlg = nullptr;
-        }
+    if (_progress_dlg) {
+        _progress_dlg->hide();
+        _progress_dlg->deleteLater();
+        _progress_dlg = nullptr;
     }
+    _cbr->close_progress_dialog();
 }
