@@ -6,6 +6,7 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/widgets/window_metrics.h"
 #include "ui/window/job_controller.h"
+#include "ui/widgets/page_parts.h"
 #include "ui/window/main_window.h"
 #include "ui/pages/export_page.h"
 #include "ui/pages/log_page.h"
@@ -444,13 +445,13 @@ private slots:
     void drop_shadow_keeps_an_existing_effect()
     {
         QWidget plain;
-        MainWindow::_apply_drop_shadow(&plain);
+        apply_drop_shadow(&plain);
         auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(plain.graphicsEffect());
         QVERIFY(shadow);
         QCOMPARE(shadow->blurRadius(), 18.0);
         QCOMPARE(shadow->offset(), QPointF(0, 6));
         QCOMPARE(shadow->color(), QColor(0, 0, 0, 82));
-        MainWindow::_apply_drop_shadow(&plain, 4.0, 1.0, 10);
+        apply_drop_shadow(&plain, 4.0, 1.0, 10);
         QCOMPARE(plain.graphicsEffect(), static_cast<QGraphicsEffect *>(shadow));
     }
 

@@ -57,6 +57,8 @@ public:
     // How many pixels of the duration section its box cannot show now (0 when all of it shows):
     // what the dialog must grow by so that no choice hides below the box's fold.
     int duration_height_missing() const;
+    // The duration choices that open more rows of that section.
+    QList<QRadioButton *> duration_choices() const { return {rb_dur_manual, rb_manual_custom, rb_manual_preset}; }
 
     // Called after the panel has moved into the export dialog, before the dialog is shown.
     void prepare_for_export_modal(bool is_loop);

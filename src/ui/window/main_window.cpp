@@ -462,17 +462,6 @@ void MainWindow::_center_on_screen()
     move(frame.topLeft());
 }
 
-void MainWindow::_apply_drop_shadow(QWidget *widget, double blur, double dy, int alpha)
-{
-    if (!widget || widget->graphicsEffect())
-        return;
-    auto *shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0, dy);
-    shadow->setColor(QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
-    widget->setGraphicsEffect(shadow);
-}
-
 QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
 {
     auto *area = new QScrollArea(this);

@@ -11,6 +11,7 @@
 #include "core/app/tool_locator.h"
 #include "core/app/update_check.h"
 #include "ui/widgets/bg_work.h"
+#include "ui/window/export_dialog.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -93,7 +94,6 @@ public:
     bool _is_compress_tab_active() const;
     bool _is_cbr_tab_active() const;
     void _center_on_screen();
-    static void _apply_drop_shadow(QWidget *widget, double blur = 18.0, double dy = 6.0, int alpha = 82);
     QScrollArea *_wrap_tab_with_scroll(QWidget *page);
     FFToolPaths _resolve_ff_tools() const;
     QString _resolve_ffplay_path() const;
@@ -217,15 +217,15 @@ public:
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
-    // How the export modal was closed.
-    enum class ModalChoice { Cancelled, Start, Queue };
-    ModalChoice _show_export_workspace();
+    // Fills the export settings for the join or the loop and shows them in the export dialog.
+    ExportDialog::Choice _show_export_workspace();
     // Queues the export the modal's settings describe, as values taken now.
     void _queue_export();
     // The queue's run is over: one summary instead of a result dialog per job.
     void _on_queue_finished(int done, int failed, int cancelled);
-    void _accept_export_workspace(QDialog *dlg, int result = 1);  // 1: QDialog::Accepted
-    void _center_dialog_on_parent(QWidget *dlg);
+    // MULAI or "Tambah ke Antrian": the typed name is checked (a folder in it moves to the
+    // folder field) and, to start now, whether an export may start; false after telling why.
+    bool _export_may_close(QDialog *dlg, ExportDialog::Choice choice);
     void _sync_export_filename_for_loop_tab();
     ExportPlan _build_commands();
     ExportPlan _build_loop_export();

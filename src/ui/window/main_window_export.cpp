@@ -44,6 +44,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_temp_folder.h"
 #include "ui/window/conversion_controller.h"
+#include "ui/window/export_dialog.h"
 #include "ui/window/job_controller.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/audio_page.h"
@@ -54,9 +55,6 @@
 #include "ui/widgets/window_metrics.h"
 
 namespace {
-
-// The export modal's result when "Tambah ke Antrian" closed it.
-constexpr int QUEUE_RESULT = QDialog::Accepted + 1;
 
 QString _trimmed(const QLineEdit *edit)
 {
@@ -146,10 +144,10 @@ void MainWindow::_start_export()
         QMessageBox::critical(this, QStringLiteral("Validasi"), e.text());
         return;
     }
-    const ModalChoice choice = _show_export_workspace();
-    if (choice == ModalChoice::Cancelled)
+    const ExportDialog::Choice choice = _show_export_workspace();
+    if (choice == ExportDialog::Choice::Cancelled)
         return;
-    if (choice == ModalChoice::Queue) {
+    if (choice == ExportDialog::Choice::Queue) {
         try {
             _validate_before_export();
             _queue_export();
@@ -407,7 +405,7 @@ void MainWindow::_sync_export_filename_for_loop_tab()
     export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), _lists.loop.items()));
 }
 
-MainWindow::ModalChoice MainWindow::_show_export_workspace()
+ExportDialog::Choice MainWindow::_show_export_workspace()
 {
     export_page()->reset_after_export_modal();
     const double audio_total = total_audio_duration(_lists.audio.items());
@@ -432,98 +430,15 @@ MainWindow::ModalChoice MainWindow::_show_export_workspace()
         export_page()->output_name->setText(join_modal_output_name(export_page()->output_name->text()));
     }
 
-    QDialog dlg(this);
+    ExportDialog dlg(export_page(), is_loop, this);
     _export_dialog = &dlg;
-    apply_window_icon(&dlg);
-    dlg.setWindowTitle(app_suffix(is_loop ? QStringLiteral("Export Loop") : QStringLiteral("Export")));
-    const QSize size = is_loop ? clamp_window_to_available(680, 400, 500, 300)
-                               : clamp_window_to_available(760, 520, 540, 460);
-    dlg.setMinimumSize(size);
-    dlg.resize(size);
-
-    auto *layout = new QVBoxLayout(&dlg);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
-    export_page()->setParent(&dlg);
-    export_page()->show();
-    layout->addWidget(tab_export, 1);
-    export_page()->prepare_for_export_modal(is_loop);
-
-    const QFont button_font(QStringLiteral("Segoe UI"), 11, QFont::Normal);
-    auto *btn_cancel = new QPushButton(QStringLiteral("Batal"), &dlg);
-    btn_cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    btn_cancel->setMinimumSize(108, 30);
-    auto *btn_go = new QPushButton(QStringLiteral("MULAI"), &dlg);
-    btn_go->setObjectName(QStringLiteral("dialogPrimaryButton"));
-    btn_go->setMinimumSize(120, 30);
-    btn_go->setCursor(Qt::PointingHandCursor);
-    btn_go->setDefault(true);
-    for (QPushButton *button : {btn_cancel, btn_go}) {
-        button->setFont(button_font);
-        button->setMaximumHeight(34);
-    }
-    auto *btn_queue = new QPushButton(QStringLiteral("Tambah ke Antrian"), &dlg);
-    btn_queue->setObjectName(QStringLiteral("dialogQueueButton"));
-    btn_queue->setMinimumSize(150, 30);
-    btn_queue->setFont(button_font);
-    btn_queue->setMaximumHeight(34);
-    connect(btn_cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-    connect(btn_go, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg); });
-    connect(btn_queue, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg, QUEUE_RESULT); });
-
-    auto *line = new QFrame(&dlg);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background-color: #e4e4e7; border: none; max-height: 1px;"));
-    layout->addWidget(line);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(btn_queue);
-    buttons->addWidget(btn_go);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    _apply_drop_shadow(btn_go, 24, 8, 100);
-    _apply_drop_shadow(btn_cancel, 18, 6, 85);
-
-    layout->activate();
-    dlg.adjustSize();
-    dlg.resize(dlg.size().expandedTo(size));
-    // As tall as every choice of the duration section needs, up to the screen's height less a
-    // title bar: at 1024 x 600 the clamped size left a box in which only "Otomatis" showed and
-    // Preset and Custom scrolled out of sight. Fitted again whenever a choice opens more rows.
-    const auto fit_height = [this, &dlg, size] {
-        dlg.layout()->invalidate();
-        dlg.layout()->activate();
-        const int wanted = dlg.height() + export_page()->duration_height_missing();
-        const QSize fitted = clamp_window_to_available(size.width(), wanted, size.width(), size.height(), 0.05, 0.0);
-        if (fitted.height() <= dlg.height())
-            return;
-        dlg.resize(dlg.width(), fitted.height());
-        _center_dialog_on_parent(&dlg);
-    };
-    for (QRadioButton *choice : {export_page()->rb_dur_manual, export_page()->rb_manual_custom,
-                                 export_page()->rb_manual_preset})
-        connect(choice, &QRadioButton::toggled, &dlg, [&dlg, fit_height] { QTimer::singleShot(0, &dlg, fit_height); });
-    _center_dialog_on_parent(&dlg);
-    // Measured on screen only: before the dialog is shown its box has no height of its own yet.
-    QTimer::singleShot(0, &dlg, fit_height);
-    const int result = dlg.exec();
-
-    export_page()->set_duration_section_visible(true);
-    export_page()->reset_after_export_modal();
-    layout->removeWidget(tab_export);
-    export_page()->setParent(this);
-    export_page()->hide();
+    dlg.may_close = [this, &dlg](ExportDialog::Choice choice) { return _export_may_close(&dlg, choice); };
+    const ExportDialog::Choice choice = dlg.run();
     _export_dialog = nullptr;
-    if (result == QUEUE_RESULT)
-        return ModalChoice::Queue;
-    return result == QDialog::Accepted ? ModalChoice::Start : ModalChoice::Cancelled;
+    return choice;
 }
 
-void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
+bool MainWindow::_export_may_close(QDialog *dlg, ExportDialog::Choice choice)
 {
     try {
         // A folder typed into the name moves to the folder field, where the user sees it.
@@ -536,32 +451,16 @@ void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
         _validate_before_export();
     } catch (const UserError &e) {
         QMessageBox::warning(dlg, QStringLiteral("Validasi"), e.text());
-        return;
+        return false;
     }
     // Refused before the modal closes, so the user can queue the export instead.
-    if (result == QDialog::Accepted) {
+    if (choice == ExportDialog::Choice::Start) {
         if (const auto refused = jobs->refusal(JobKind::Export)) {
             QMessageBox::warning(dlg, QStringLiteral("Export"), *refused);
-            return;
+            return false;
         }
     }
-    dlg->done(result);
-}
-
-void MainWindow::_center_dialog_on_parent(QWidget *dlg)
-{
-    const QRect frame = frameGeometry();
-    if (frame.isEmpty())
-        return;
-    QRect mine = dlg->frameGeometry();
-    mine.moveCenter(frame.center());
-    // A dialog as tall as the work area, over a window that is not, must not start above it.
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        mine.moveLeft(std::max(area.left(), std::min(mine.left(), area.right() + 1 - mine.width())));
-        mine.moveTop(std::max(area.top(), std::min(mine.top(), area.bottom() + 1 - mine.height())));
-    }
-    dlg->move(mine.topLeft());
+    return true;
 }
 
 void MainWindow::_pick_output_folder()
