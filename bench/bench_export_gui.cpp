@@ -293,9 +293,9 @@ void wait_until(const std::function<bool()> &done)
 bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch &watch)
 {
     // Two clips cannot be stream-copied safely, so the join re-encodes them.
-    w.lists().video.set({build_video_item(w.ffprobe_tool(), clip), build_video_item(w.ffprobe_tool(), clip)});
+    w.lists().video.set({build_video_item(w.tools().ffprobe, clip), build_video_item(w.tools().ffprobe, clip)});
     if (!music.isEmpty()) {
-        const AudioItem probed = build_audio_item(w.ffprobe_tool(), music);
+        const AudioItem probed = build_audio_item(w.tools().ffprobe, music);
         w.lists().backsound.set({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
         w.backsound_page()->set_music_enabled(true);
     }
@@ -318,7 +318,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 
     // Returns once the modal is accepted and the job is made; the job itself begins one
     // event-loop turn later, so everything below is connected in time.
-    w._start_export();
+    w.start_button()->click();
     QPointer<ExportJob> job = w.job_controller()->job(JobKind::Export);
     if (!job || !w.progress_dialog()) {
         std::fprintf(stderr, "the export did not start\n");
@@ -348,16 +348,16 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 // Three exports through the window's queue, planned as the pages plan them.
 bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
+    const VideoItem source = build_video_item(w.tools().ffprobe, clip);
     JoinJobInputs join;
-    join.ffmpeg_path = w.ffmpeg_tool();
-    join.ffprobe_path = w.ffprobe_tool();
+    join.ffmpeg_path = w.tools().ffmpeg;
+    join.ffprobe_path = w.tools().ffprobe;
     join.videos = {source, source};
     join.settings.output_dir = out_dir;
     join.settings.output_name = QStringLiteral("queue_join.mp4");
-    const QString temp_root = w.temp_folder();
-    const QString ffmpeg = w.ffmpeg_tool();
-    const QString ffprobe = w.ffprobe_tool();
+    const QString temp_root = w.tools().temp_folder;
+    const QString ffmpeg = w.tools().ffmpeg;
+    const QString ffprobe = w.tools().ffprobe;
     int done = -1, failed = -1;
     QObject::connect(w.job_queue(), &JobQueue::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
@@ -400,10 +400,10 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
 // through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
-    const CompressJob planned = plan_compress_job(w.ffmpeg_tool(), source, output, DEFAULT_PROFILE_KEY, false,
+    const VideoItem source = build_video_item(w.tools().ffprobe, clip);
+    const CompressJob planned = plan_compress_job(w.tools().ffmpeg, source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    ExportPlan plan = conversion_export_plan(planned, w.ffprobe_tool(), JobTempFolder::create(w.temp_folder()));
+    ExportPlan plan = conversion_export_plan(planned, w.tools().ffprobe, JobTempFolder::create(w.tools().temp_folder));
     JobStatus status = JobStatus::Pending;
     QString message;
     QObject::connect(w.job_controller(), &JobController::log_signal, &w, [&](JobKind, const QString &) {
@@ -460,14 +460,18 @@ int main(int argc, char **argv)
     ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    if (w.ffmpeg_tool().isEmpty() || w.ffprobe_tool().isEmpty()) {
+    if (w.tools().ffmpeg.isEmpty() || w.tools().ffprobe.isEmpty()) {
         std::fprintf(stderr, "the window found no ffmpeg/ffprobe on PATH\n");
         return 1;
     }
-    w.set_temp_folder(dir.filePath(QStringLiteral("temp")));
+    {
+        WindowTools tools = w.tools();
+        tools.temp_folder = dir.filePath(QStringLiteral("temp"));
+        w.set_tools(tools);
+    }
     const QString out_dir = dir.filePath(QStringLiteral("out"));
     const QString out = QDir(out_dir).filePath(QStringLiteral("bench_export.mp4"));
-    QDir().mkpath(w.temp_folder());
+    QDir().mkpath(w.tools().temp_folder);
     QDir().mkpath(out_dir);
     w.export_page()->output_dir->setText(out_dir);
     w.export_page()->output_name->setText(QFileInfo(out).fileName());
@@ -477,7 +481,7 @@ int main(int argc, char **argv)
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w.encoder_detection_running() && settle.elapsed() < 120000)
+    while ((w.encoder_detection() == MainWindow::Detection::Running) && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
 

@@ -23,6 +23,7 @@
 #include "test_media.h"
 #include "ui/pages/video_page.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -207,7 +208,7 @@ int main(int argc, char **argv)
     }
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    const QString ffprobe = w.ffprobe_tool();
+    const QString ffprobe = w.tools().ffprobe;
     if (ffprobe.isEmpty()) {
         std::fprintf(stderr, "the window found no ffprobe on PATH\n");
         return 1;
@@ -216,12 +217,12 @@ int main(int argc, char **argv)
     // (no network from a benchmark: an empty address fails at once) and the support dialog,
     // whose countdown would tick on the GUI thread through the first rounds; the encoder
     // detection it starts runs test encodes, so it has to be over before anything is timed.
-    w.set_update_source(QString(), 0);
-    w.skip_startup_sawer();
+    w.startup_prompts()->set_update_source(QString(), 0);
+    w.startup_prompts()->skip_sawer();
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w.encoder_detection_running() && settle.elapsed() < 120000)
+    while ((w.encoder_detection() == MainWindow::Detection::Running) && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     build_video_item(ffprobe, paths.first());   // the tool's libraries into the cache

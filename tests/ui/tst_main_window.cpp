@@ -8,6 +8,7 @@
 #include "ui/window/job_controller.h"
 #include "ui/widgets/page_parts.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/pages/export_page.h"
 #include "ui/pages/log_page.h"
 #include "ui/pages/audio_page.h"
@@ -67,10 +68,10 @@ private slots:
     {
         auto w = make_window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel Pro V4"));
-        QCOMPARE(w->header_frame()->objectName(), QStringLiteral("appHeader"));
-        auto *title = w->header_frame()->findChild<QLabel *>(QStringLiteral("appTitle"));
-        auto *subtitle = w->header_frame()->findChild<QLabel *>(QStringLiteral("appSubtitle"));
-        auto *aside = w->header_frame()->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
+        QCOMPARE(w->findChild<QFrame *>(QStringLiteral("appHeader"))->objectName(), QStringLiteral("appHeader"));
+        auto *title = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appTitle"));
+        auto *subtitle = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appSubtitle"));
+        auto *aside = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
         QVERIFY(title && subtitle && aside);
         QCOMPARE(title->text(), QStringLiteral("Video Audio Vandrel Pro V4"));
         QCOMPARE(subtitle->text(), QStringLiteral("Professional Media Merger • By Kestrowan • v4.0.0"));
@@ -79,8 +80,8 @@ private slots:
                                        QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped()));
         QVERIFY(aside->text().contains(QStringLiteral("Admin: ") +
                                        QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped()));
-        QCOMPARE(w->sawer_button()->text(), QStringLiteral("Sawer"));
-        QCOMPARE(w->sawer_button()->objectName(), QStringLiteral("headerSawerButton"));
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->text(), QStringLiteral("Sawer"));
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->objectName(), QStringLiteral("headerSawerButton"));
 
         QCOMPARE(w->main_tabs()->objectName(), QStringLiteral("mainTabWidget"));
         QStringList labels;
@@ -96,21 +97,21 @@ private slots:
             QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         QCOMPARE(sub_labels, (QStringList{"Video", "Audio", "Backsound"}));
-        QCOMPARE(qobject_cast<QScrollArea *>(w->loop_tab_scroll())->widget(), static_cast<QWidget *>(w->loop_page()));
+        QCOMPARE(qobject_cast<QScrollArea *>(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)))->widget(), static_cast<QWidget *>(w->loop_page()));
 
         // The panel and the log are owned but never placed in a tab.
         QVERIFY(w->export_page()->isHidden());
         QVERIFY(w->log_page()->isHidden());
         QCOMPARE(w->export_page()->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
-        QVERIFY(QFileInfo(w->temp_folder()).isDir());
+        QVERIFY(QFileInfo(w->tools().temp_folder).isDir());
         QVERIFY(w->last_encoder_status().isEmpty());
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
         QVERIFY(w->job_controller());
         QVERIFY(!w->job_controller()->job(JobKind::Export) && !w->job_controller()->job(JobKind::Cbr) && !w->job_controller()->job(JobKind::Compress));
 
         const QString log = w->log_page()->log_text->toPlainText();
-        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_tool() + "\nFFprobe terdeteksi: " +
-                          w->ffprobe_tool());
+        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->tools().ffmpeg + "\nFFprobe terdeteksi: " +
+                          w->tools().ffprobe);
         QCOMPARE(w->minimumSize(), QSize(620, 400));
     }
 
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(central_layout->contentsMargins(), QMargins(12, 6, 12, 6));
         QCOMPARE(central_layout->spacing(), 6);
         QCOMPARE(central_layout->count(), 3);
-        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->header_frame()));
+        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->findChild<QFrame *>(QStringLiteral("appHeader"))));
         QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->main_tabs()));
         auto *bottom = qobject_cast<QHBoxLayout *>(central_layout->itemAt(2)->layout());
         QVERIFY(bottom);
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->start_button()));
 
         // Header: titles column (stretch 1), Sawer button, aside.
-        auto *header = qobject_cast<QHBoxLayout *>(w->header_frame()->layout());
+        auto *header = qobject_cast<QHBoxLayout *>(w->findChild<QFrame *>(QStringLiteral("appHeader"))->layout());
         QVERIFY(header);
         QCOMPARE(header->contentsMargins(), QMargins(8, 4, 8, 4));
         QCOMPARE(header->spacing(), 6);
@@ -143,23 +144,23 @@ private slots:
         QCOMPARE(header->stretch(0), 1);
         QCOMPARE(header->stretch(1), 0);
         QCOMPARE(header->stretch(2), 0);
-        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->sawer_button()));
+        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))));
         auto *aside = qobject_cast<QLabel *>(header->itemAt(2)->widget());
         QVERIFY(aside);
         QCOMPARE(aside->objectName(), QStringLiteral("appHeaderAside"));
         QCOMPARE(aside->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(aside->textFormat(), Qt::RichText);
-        QCOMPARE(w->sawer_button()->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
-        QCOMPARE(w->sawer_button()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(w->sawer_button()->minimumHeight(), 32);
-        QCOMPARE(w->sawer_button()->maximumHeight(), 32);
-        QCOMPARE(w->sawer_button()->minimumWidth(), 78);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->minimumHeight(), 32);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->maximumHeight(), 32);
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->minimumWidth(), 78);
 
         // Tabs: the compress and CBR pages are placed as they are, the others scroll.
         QVERIFY(!w->main_tabs()->tabBar()->expanding());
         QVERIFY(w->sub_tabs()->tabBar()->expanding());
         QCOMPARE(w->sub_tabs()->tabBar()->elideMode(), Qt::ElideNone);
-        QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(w->loop_tab_scroll()));
+        QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1))));
         // Built only when first needed, straight into their tabs (not inside a scroll area).
         QVERIFY(!w->main_tabs()->widget(2)->findChild<TabCompress *>());
         QVERIFY(!w->main_tabs()->widget(3)->findChild<TabCbr *>());
@@ -247,9 +248,6 @@ private slots:
         QCOMPARE(w->start_button()->isVisible(), visible);
         if (visible)
             QCOMPARE(w->start_button()->text(), text);
-        QCOMPARE(w->_is_loop_tab_active(), tab == 1);
-        QCOMPARE(w->_is_compress_tab_active(), tab == 2);
-        QCOMPARE(w->_is_cbr_tab_active(), tab == 3);
         QCOMPARE(w->start_button()->width(), width);
     }
 
@@ -287,14 +285,14 @@ private slots:
         QCOMPARE(seen.text,
                  QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
         QCOMPARE(w.log_page()->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
-        QVERIFY(!QFileInfo::exists(w.ffmpeg_tool()));
-        QCOMPARE(QFileInfo(w.ffmpeg_tool()).absolutePath(), QDir(nowhere.path()).absolutePath());
-        QVERIFY(w.ffplay_tool().isEmpty());
+        QVERIFY(!QFileInfo::exists(w.tools().ffmpeg));
+        QCOMPARE(QFileInfo(w.tools().ffmpeg).absolutePath(), QDir(nowhere.path()).absolutePath());
+        QVERIFY(w.tools().ffplay.isEmpty());
 
         // Without ffmpeg no detection starts at the first show.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w.encoder_detection_started());
+        QVERIFY(!(w.encoder_detection() != MainWindow::Detection::NotStarted));
         QTest::qWait(50);
         QVERIFY(w.last_encoder_status().isEmpty());
     }
@@ -312,7 +310,7 @@ private slots:
         QCOMPARE(area.size(), QSize(800, 600));
         QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
         QTRY_COMPARE(w->frameGeometry(), area);
-        QVERIFY(w->startup_sawer_shown());
+        QVERIFY(w->startup_prompts()->sawer_shown());
 
         // The detection result lands in the export panel (test encodes may take a while).
         QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
@@ -325,7 +323,7 @@ private slots:
         w->hide();
         w->show();
         QCOMPARE(w->size(), QSize(700, 450));
-        QVERIFY(!w->encoder_detection_running());
+        QVERIFY(!(w->encoder_detection() == MainWindow::Detection::Running));
         w->hide();
     }
 
@@ -334,7 +332,7 @@ private slots:
     void pages_are_built_when_first_shown()
     {
         auto w = make_window();
-        w->skip_startup_sawer();
+        w->startup_prompts()->skip_sawer();
         AudioItem song;
         song.path = QStringLiteral("/m/lagu.mp3");
         song.name = QStringLiteral("lagu.mp3");
@@ -460,10 +458,12 @@ private slots:
     {
         auto w = make_window();
         QTemporaryDir dir;
-        w->set_ffmpeg_tool(test_media::write_script(
+        WindowTools tools = w->tools();
+        tools.ffmpeg = test_media::write_script(
             dir.path(), "ffmpeg",
             "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n V....D h264_qsv\\n'; "
-            "exit 0; fi\nexit 1\n"));
+            "exit 0; fi\nexit 1\n");
+        w->set_tools(tools);
         // A forced choice made before the detection; the detection rules it out.
         w->export_page()->mode_proses->setCurrentIndex(1);
         w->export_page()->cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"

@@ -186,7 +186,11 @@ class TestPreviews : public QObject {
     std::unique_ptr<MainWindow> make_window(int width)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_ffplay_tool(m_ffplay);
+        {
+            WindowTools tools = w->tools();
+            tools.ffplay = m_ffplay;
+            w->set_tools(tools);
+        }
         w->resize(width, 600);
         return w;
     }
@@ -864,7 +868,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a program");
         }
-        w->set_ffplay_tool(ffplay);
+        {
+            WindowTools tools = w->tools();
+            tools.ffplay = ffplay;
+            w->set_tools(tools);
+        }
         w->log_page()->log_text->clear();
         LoopMediaItem item;
         item.path = test_media::clip_with_sound();

@@ -83,8 +83,12 @@ class TestWindowConversion : public QObject {
     std::unique_ptr<MainWindow> make_window()
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         return w;
     }
 
@@ -148,7 +152,7 @@ private slots:
         QVERIFY(w->cbr_page()->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
         const QString log = w->log_page()->log_text->toPlainText();
         QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QVERIFY(!w->cbr_progress_dialog());
     }
 
@@ -208,7 +212,7 @@ private slots:
         QCOMPARE(boxes, 0);
         QCOMPARE(read_file(out), QByteArray("isi lama"));
         QCOMPARE(entries(out_dir), QStringList{"hasil.mp4"});
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         const QString log = w->log_page()->log_text->toPlainText();
         if (page == "cbr") {
             QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
@@ -303,7 +307,7 @@ private slots:
         QVERIFY(!w->compress_page()->result_card->isHidden());
         QCOMPARE(w->compress_page()->output_path_done(), out);
         QVERIFY(w->log_page()->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         w->hide();
     }
 

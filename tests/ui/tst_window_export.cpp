@@ -56,8 +56,12 @@ class TestWindowExport : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
         w->export_page()->output_dir->setText(out_dir);
         return w;
@@ -133,7 +137,7 @@ private slots:
                       button_named(dlg, QStringLiteral("Tutup"))->click();
                   },
                   &done_seen);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(done_seen, 1);
 
@@ -146,7 +150,7 @@ private slots:
         const VideoItem result = video(out);
         QVERIFY2(qAbs(result.duration - 4.0) < 0.3, qPrintable(QString::number(result.duration)));
         QVERIFY(result.has_audio);
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         // The log page is cleared after a success.
         QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
         // The panel went back to the window, hidden, with its values.
@@ -206,7 +210,7 @@ private slots:
         QPointer<QTimer> closer = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [](QDialog *dlg) { dlg->reject(); });
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTest::qWait(100);
         delete closer.data();
@@ -219,7 +223,7 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll() == "lama", old_kept);
         QCOMPARE(w->export_page()->output_name->text(), field);
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 
     void loop_exports_data()
@@ -242,7 +246,7 @@ private slots:
         const QString out_dir = m_dir.filePath("loop_" + mode);
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         if (mode == "audio") {
             ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Loop Audio"))->click();
             w->lists().loop.set({loop_item(test_media::wav())});
@@ -276,7 +280,7 @@ private slots:
         if (mode == "audio")
             done_watch = on_dialog([](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai"; },
                                    [](QDialog *dlg) { dlg->accept(); }, &done_seen);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(result_seen, 1);
         QTest::qWait(200);
@@ -292,7 +296,7 @@ private slots:
         }
         const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
         QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         w->hide();
     }
 
@@ -303,7 +307,7 @@ private slots:
         const QString out_dir = m_dir.filePath("cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();   // 30 minutes: long enough to cancel in
         w->export_page()->output_name->setText(QStringLiteral("lama.mp4"));
@@ -320,7 +324,7 @@ private slots:
         QPointer<QTimer> watch = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(w->job_controller()->job(JobKind::Export));
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
         QVERIFY(!w->job_controller()->job(JobKind::Export)->partial_path().isEmpty());
@@ -337,7 +341,7 @@ private slots:
         QFile old(QDir(out_dir).filePath("lama.mp4"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("isi lama"));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
         QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Siap"));
         QTest::qWait(300);
@@ -374,7 +378,7 @@ private slots:
         QPointer<QTimer> watch = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->lbl_status->text()
                                                            == QStringLiteral("Menyiapkan musik latar\u2026"),
                                  30000);
@@ -390,7 +394,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -421,7 +425,7 @@ private slots:
                 in_result = done->lbl_notices->text();
             dlg->accept();
         });
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         const QString said = QStringLiteral(
             "\u26A0 Lebih dari 1 video (format suara berbeda): semua video di-encode ulang ke satu ukuran agar "
@@ -486,7 +490,7 @@ private slots:
                       box->accept();
                   },
                   &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(boxes, 1);
 
@@ -496,7 +500,7 @@ private slots:
         QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: "));
         QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Error"));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 
     // The join and the loop keep their own output names: a name typed in one export's form
@@ -516,13 +520,13 @@ private slots:
                     w->export_page()->output_name->setText(typed);
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
-            w->_start_export();
+            w->start_button()->click();
         };
         // The first page (the clips) exports a join.
         open_and_type(nullptr, "gabungan.mp4");
-        open_and_type(w->loop_tab_scroll(), "putaran.mp4");
+        open_and_type(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)), "putaran.mp4");
         open_and_type(nullptr, QString());
-        open_and_type(w->loop_tab_scroll(), QString());
+        open_and_type(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)), QString());
         QCOMPARE(shown, QStringList({"hasil_vandrel.mp4", "hasil_vandrel.mp4", "gabungan.mp4", "putaran.mp4"}));
     }
 
@@ -535,7 +539,7 @@ private slots:
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_export();
+        w->start_button()->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Validasi"));
         QCOMPARE(seen.text, QStringLiteral("Minimal harus ada 1 video."));
@@ -552,7 +556,7 @@ private slots:
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
         });
-        w->_start_export();
+        w->start_button()->click();
         QTRY_COMPARE(seen.count, 2);
         QCOMPARE(seen.title, QStringLiteral("Validasi"));
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
@@ -562,7 +566,7 @@ private slots:
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Durasi kustom (HH:MM:SS)"))->click();
         ui_test::field_with_hint(w->loop_page(), QStringLiteral("00:45:00"))->setText(QStringLiteral("00:00:00"));
@@ -573,7 +577,7 @@ private slots:
             ++seen.count;
             dlg->accept();
         });
-        w->_start_export();
+        w->start_button()->click();
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
@@ -589,12 +593,12 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();
         w->export_page()->output_name->setText(QStringLiteral("tutup.mp4"));
         press_start_in_modal({}, *w);
-        w->_start_export();
+        w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
         const QString partial = w->job_controller()->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
@@ -606,7 +610,7 @@ private slots:
         QVERIFY(!w->job_controller()->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 };
 

@@ -11,6 +11,7 @@
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/cbr_page.h"
@@ -31,10 +32,14 @@ class TestWindowKeyboard : public QObject {
     std::unique_ptr<MainWindow> shown_window()
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath(QStringLiteral("temp")));
-        QDir().mkpath(w->temp_folder());
-        w->skip_startup_sawer();
-        w->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath(QStringLiteral("temp"));
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
+        w->startup_prompts()->skip_sawer();
+        w->startup_prompts()->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
         w->resize(1024, 600);
         w->show();
         w->activateWindow();
@@ -96,7 +101,7 @@ private slots:
             click_tab(step.tabs, step.index);
             QVERIFY2(w->focusWidget() == step.expected,
                      qPrintable(QStringLiteral("tab %1: focus on %2").arg(step.index).arg(focus_name(w->focusWidget()))));
-            QVERIFY(QApplication::focusWidget() != w->sawer_button());
+            QVERIFY(QApplication::focusWidget() != w->findChild<QPushButton *>(QStringLiteral("headerSawerButton")));
         }
         // Walking the tab bar with the keyboard leaves the focus there, for the next arrow key.
         w->main_tabs()->tabBar()->setFocus(Qt::TabFocusReason);
@@ -184,7 +189,7 @@ private slots:
         QVERIFY2(w->focusWidget() == page->drop_zone, qPrintable(focus_name(w->focusWidget())));
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_running(), 60000);
         QVERIFY(QFileInfo::exists(QDir(out_dir).filePath(QStringLiteral("kecil.mp4"))));
-        QVERIFY2(w->focusWidget() != w->sawer_button(), qPrintable(focus_name(w->focusWidget())));
+        QVERIFY2(w->focusWidget() != w->findChild<QPushButton *>(QStringLiteral("headerSawerButton")), qPrintable(focus_name(w->focusWidget())));
     }
 };
 

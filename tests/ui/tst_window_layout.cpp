@@ -19,6 +19,7 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -142,12 +143,12 @@ private slots:
     // result rewrites the export form's encoder line and list).
     static void show_settled(MainWindow &w, const QSize &size)
     {
-        w.skip_startup_sawer();
-        w.set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
+        w.startup_prompts()->skip_sawer();
+        w.startup_prompts()->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.encoder_detection_started() && !w.encoder_detection_running(), 120000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.update_check_running(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((w.encoder_detection() != MainWindow::Detection::NotStarted) && !(w.encoder_detection() == MainWindow::Detection::Running), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.startup_prompts()->update_check_running(), 30000);
         QCoreApplication::processEvents();
         // A small screen opens the window maximized; the sizes measured here are set by hand.
         w.setWindowState(Qt::WindowNoState);
@@ -213,7 +214,7 @@ private slots:
         w.main_tabs()->setCurrentIndex(1);
         check("loop", w.main_tabs()->currentWidget(), ui_test::list_of(w.loop_page()));
         // The list gives way, not the page: a page a few pixels taller than its view scrolled.
-        if (const int extra = w.loop_tab_scroll()->verticalScrollBar()->maximum(); extra > 0)
+        if (const int extra = qobject_cast<QScrollArea *>(w.main_tabs()->widget(1))->verticalScrollBar()->maximum(); extra > 0)
             problems << QStringLiteral("loop: the page scrolls by %1 px").arg(extra);
         w.main_tabs()->setCurrentIndex(2);
         check("kompres", w.main_tabs()->currentWidget(), nullptr);

@@ -143,7 +143,7 @@ private slots:
         const QStringList picked = QVector<QString>(40, test_media::clip_with_sound()).toList();
         w->set_file_chooser([&](const QString &, const QString &) { return picked; });
         ui_test::add_button_of(w->video_page())->click();
-        ReadingBanner *banner = ReadingBanner::find(w->list_view(ListKind::Video));
+        ReadingBanner *banner = ReadingBanner::find(ui_test::list_of(w->video_page()));
         QVERIFY(banner);
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Membaca file\u2026 0/40"));
@@ -157,7 +157,7 @@ private slots:
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_export();
+        w->start_button()->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Export"));
         QCOMPARE(seen.text, QStringLiteral("Masih membaca file\u2026"));
@@ -260,8 +260,10 @@ private slots:
     void a_probe_error_drops_the_batch()
     {
         auto w = make_window();
-        w->set_ffprobe_tool(test_media::write_script(m_dir.path(), "bad_ffprobe",
-                                                   "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n"));
+        WindowTools tools = w->tools();
+        tools.ffprobe = test_media::write_script(m_dir.path(), "bad_ffprobe",
+                                                 "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n");
+        w->set_tools(tools);
         w->set_file_chooser([](const QString &, const QString &) { return QStringList{"/m/a.mp4", "/m/b.mp4"}; });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
@@ -378,7 +380,7 @@ private slots:
         w->resize(1024, 600);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set(named<LoopMediaItem>("ABCD"));
         TabLoop *page = w->loop_page();
         const auto loop_names = [&w] {
@@ -489,8 +491,8 @@ private slots:
             QVERIFY(!widget->isEnabled());
         QCOMPARE(ui_test::list_of(page)->rowCount(), 2);
         // Leaving a busy state of another list does not undo the switch.
-        w->_set_list_busy(true);
-        w->_set_list_busy(false);
+        page->set_busy(true);
+        page->set_busy(false);
         QVERIFY(!ui_test::add_button_of(page)->isEnabled());
         page->set_music_enabled(true);
         QVERIFY(page->is_active() && ui_test::add_button_of(page)->isEnabled() && ui_test::list_of(page)->isEnabled());

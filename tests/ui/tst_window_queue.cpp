@@ -61,8 +61,12 @@ class TestWindowQueue : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
         w->export_page()->output_dir->setText(out_dir);
         return w;
@@ -88,7 +92,7 @@ class TestWindowQueue : public QObject {
         w.export_page()->output_name->setText(name);
         on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
                   [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });
-        w._start_export();
+        w.start_button()->click();
     }
 
 private slots:
@@ -166,7 +170,7 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(w->job_queue()->data(w->job_queue()->index(row, JobQueue::StatusColumn)).toString(), QStringLiteral("Selesai"));
         QCOMPARE(entries(out_dir), (QStringList{"gabung.mp4", "kecil.mp4", "siaran.mp4"}));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QCOMPARE(result_dialogs, 0);
         delete no_results.data();
         QCOMPARE(w->main_tabs()->tabText(queue_tab), QStringLiteral("Antrian"));
@@ -208,7 +212,7 @@ private slots:
                                           "dan batalkan semuanya?"));
         QVERIFY(!w->job_queue()->is_running());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 };
 

@@ -12,6 +12,8 @@
 #include "core/jobs/job_queue.h"
 #include "ui/window/conversion_controller.h"
 #include "ui/window/job_controller.h"
+#include "ui/window/startup_prompts.h"
+#include "ui/dialogs/sawer_dialog.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/queue_page.h"
 #include "ui/dialogs/export_flow_dialogs.h"
@@ -119,7 +121,7 @@ MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
 MainWindow::~MainWindow()
 {
     // The log page and an export form never shown have no parent to delete them.
-    for (QWidget *page : std::initializer_list<QWidget *>{tab_export, tab_log})
+    for (QWidget *page : std::initializer_list<QWidget *>{_pages.export_form, _pages.log})
         if (page && !page->parent())
             delete page;
 }
@@ -134,18 +136,15 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
 
     resize(_startup_window_size());
 
-    base_dir = writable_root();
-    _resource_root = resource_root();
-    m_tool_roots = tool_roots;
-    const FFToolPaths tools = _resolve_ff_tools();
-    ffmpeg_path = tools.ffmpeg;
-    ffprobe_path = tools.ffprobe;
-    ffplay_path = _resolve_ffplay_path();
+    const FFToolPaths tools = resolve_ff_tools(tool_roots);
+    _tools.ffmpeg = tools.ffmpeg;
+    _tools.ffprobe = tools.ffprobe;
+    _tools.ffplay = resolve_ffplay_path(tool_roots, _tools.ffmpeg);
 
     _loop_mode_committed = LoopMode::Video;
     // app_temp_dir() moves to the user's data folder when the executable's folder is read-only.
-    temp_dir = app_temp_dir();
-    QDir().mkpath(temp_dir);
+    _tools.temp_folder = app_temp_dir();
+    QDir().mkpath(_tools.temp_folder);
 
     auto *central = new QWidget(this);
     auto *root = new QVBoxLayout(central);
@@ -166,8 +165,8 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     // The pages that are not on screen at start are built when they are first shown or asked
     // for: their widgets' styling was the largest part of the start-up. The log page is read,
     // never shown, and has no parent to style it.
-    tab_video = new TabVideo();
-    tab_log = new TabLog();
+    _pages.video = new TabVideo();
+    _pages.log = new TabLog();
     auto *workspace = new QWidget(central);
     auto *workspace_layout = new QVBoxLayout(workspace);
     workspace_layout->setContentsMargins(0, 0, 0, 0);
@@ -177,32 +176,32 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     vandrel_tabs->tabBar()->setExpanding(true);
     vandrel_tabs->setElideMode(Qt::ElideNone);
     vandrel_tabs->tabBar()->setElideMode(Qt::ElideNone);
-    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_video), QStringLiteral("Video"));
-    _audio_tab_page = _wrap_tab_with_scroll(nullptr);
-    _backsound_tab_page = _wrap_tab_with_scroll(nullptr);
-    vandrel_tabs->addTab(_audio_tab_page, QStringLiteral("Audio"));
-    vandrel_tabs->addTab(_backsound_tab_page, QStringLiteral("Backsound"));
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(_pages.video), QStringLiteral("Video"));
+    _pages.audio_slot = _wrap_tab_with_scroll(nullptr);
+    _pages.backsound_slot = _wrap_tab_with_scroll(nullptr);
+    vandrel_tabs->addTab(_pages.audio_slot, QStringLiteral("Audio"));
+    vandrel_tabs->addTab(_pages.backsound_slot, QStringLiteral("Backsound"));
     workspace_layout->addWidget(vandrel_tabs);
     connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) {
         _build_shown_pages();
         _focus_page_main_control();
     });
 
-    _loop_tab_page = _wrap_tab_with_scroll(nullptr);
+    _pages.loop_slot = _wrap_tab_with_scroll(nullptr);
     tabs->addTab(workspace, QStringLiteral("Vandrel"));
-    tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
+    tabs->addTab(_pages.loop_slot, QStringLiteral("Loop"));
     // Pages that are not visible at start are built when first shown or asked for: the window
     // then starts in about half the time.
-    _compress_holder = _page_holder();
-    _cbr_holder = _page_holder();
-    _queue_holder = _page_holder();
-    tabs->addTab(_compress_holder, QStringLiteral("📦 Kompres"));
-    tabs->addTab(_cbr_holder, QStringLiteral("CONVERT TO CBR"));
+    _pages.compress_slot = _page_holder();
+    _pages.cbr_slot = _page_holder();
+    _pages.queue_slot = _page_holder();
+    tabs->addTab(_pages.compress_slot, QStringLiteral("📦 Kompres"));
+    tabs->addTab(_pages.cbr_slot, QStringLiteral("CONVERT TO CBR"));
     queue = new JobQueue(this);
-    tabs->addTab(_queue_holder, queue_tab_label(0));
+    tabs->addTab(_pages.queue_slot, queue_tab_label(0));
     // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
     const auto count_on_tab = [this] {
-        tabs->setTabText(tabs->indexOf(_queue_holder), queue_tab_label(queue->pending_count()));
+        tabs->setTabText(tabs->indexOf(_pages.queue_slot), queue_tab_label(queue->pending_count()));
     };
     connect(queue, &QAbstractItemModel::rowsInserted, this, count_on_tab);
     connect(queue, &QAbstractItemModel::rowsRemoved, this, count_on_tab);
@@ -218,6 +217,8 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
 
     _create_job_controller();
+    _startup = new StartupPrompts(this);
+    connect(_startup, &StartupPrompts::log, _pages.log, &TabLog::append_log);
     _wire_actions();
 
     _validate_ff_tools();
@@ -227,40 +228,40 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
 
 void MainWindow::_build_header(QWidget *central)
 {
-    _header_frame = new QFrame(central);
-    _header_frame->setObjectName(QStringLiteral("appHeader"));
-    auto *row = new QHBoxLayout(_header_frame);
+    auto *header = new QFrame(central);
+    header->setObjectName(QStringLiteral("appHeader"));
+    auto *row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(APP_LONG_TITLE, _header_frame);
+    auto *title = new QLabel(APP_LONG_TITLE, header);
     title->setObjectName(QStringLiteral("appTitle"));
     auto *subtitle = new QLabel(
-        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, _header_frame);
+        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, header);
     subtitle->setObjectName(QStringLiteral("appSubtitle"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
 
-    btn_sawer = new QPushButton(QStringLiteral("Sawer"), _header_frame);
+    auto *btn_sawer = new QPushButton(QStringLiteral("Sawer"), header);
     btn_sawer->setObjectName(QStringLiteral("headerSawerButton"));
     btn_sawer->setCursor(Qt::PointingHandCursor);
     btn_sawer->setToolTip(QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
     btn_sawer->setFixedHeight(32);
     btn_sawer->setMinimumWidth(78);
-    connect(btn_sawer, &QPushButton::clicked, this, &MainWindow::_open_sawer_modal);
+    connect(btn_sawer, &QPushButton::clicked, this, [this] { show_sawer_dialog(this, 0); });
     row->addWidget(btn_sawer, 0);
 
-    auto *aside = new QLabel(_header_frame);
+    auto *aside = new QLabel(header);
     aside->setObjectName(QStringLiteral("appHeaderAside"));
     aside->setTextFormat(Qt::RichText);
     aside->setText(_header_aside_html());
     aside->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(aside, 0);
 
-    static_cast<QVBoxLayout *>(central->layout())->addWidget(_header_frame);
+    static_cast<QVBoxLayout *>(central->layout())->addWidget(header);
 }
 
 void MainWindow::_build_bottom_row(QWidget *central)
@@ -291,9 +292,9 @@ void MainWindow::_build_bottom_row(QWidget *central)
 void MainWindow::_create_job_controller()
 {
     jobs = new JobController(this);
-    connect(jobs, &JobController::log_signal, tab_log, [this](JobKind, const QString &text) { tab_log->append_log(text); });
+    connect(jobs, &JobController::log_signal, _pages.log, [this](JobKind, const QString &text) { _pages.log->append_log(text); });
     connect(jobs, &JobController::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
-        ExportProgressDialog *dialog = kind == JobKind::Export ? _progress_dlg
+        ExportProgressDialog *dialog = kind == JobKind::Export ? _export.progress
                                        : kind == JobKind::Cbr  ? _cbr->progress_dialog()
                                                                : nullptr;
         if (dialog)
@@ -327,7 +328,7 @@ void MainWindow::_create_job_controller()
     jobs->set_queue(queue);
     queue->set_start_gate([this](QueuePage) { return !jobs->any_running(); });
     connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
-    connect(queue, &JobQueue::log_signal, tab_log, &TabLog::append_log);
+    connect(queue, &JobQueue::log_signal, _pages.log, &TabLog::append_log);
     connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
     _create_conversion_controllers();
 }
@@ -342,39 +343,39 @@ QWidget *MainWindow::_page_holder()
 
 TabCompress *MainWindow::compress_page()
 {
-    if (!tab_compress) {
-        tab_compress = new TabCompress(_compress_holder);
-        tab_compress->ffprobe_path = ffprobe_path;
-        tab_compress->ffmpeg_path = ffmpeg_path;
+    if (!_pages.compress) {
+        _pages.compress = new TabCompress(_pages.compress_slot);
+        _pages.compress->ffprobe_path = _tools.ffprobe;
+        _pages.compress->ffmpeg_path = _tools.ffmpeg;
         // The trial encodes with the encoder the job will use.
-        tab_compress->encoder_status = [this] { return _ensure_encoder_status(); };
-        _compress_holder->layout()->addWidget(tab_compress);
-        _wire_compress_page(tab_compress);
+        _pages.compress->encoder_status = [this] { return _ensure_encoder_status(); };
+        _pages.compress_slot->layout()->addWidget(_pages.compress);
+        _wire_compress_page(_pages.compress);
     }
-    return tab_compress;
+    return _pages.compress;
 }
 
 TabCbr *MainWindow::cbr_page()
 {
-    if (!tab_cbr) {
-        tab_cbr = new TabCbr(_cbr_holder);
-        tab_cbr->ffprobe_path = ffprobe_path;
-        _cbr_holder->layout()->addWidget(tab_cbr);
-        _wire_cbr_page(tab_cbr);
+    if (!_pages.cbr) {
+        _pages.cbr = new TabCbr(_pages.cbr_slot);
+        _pages.cbr->ffprobe_path = _tools.ffprobe;
+        _pages.cbr_slot->layout()->addWidget(_pages.cbr);
+        _wire_cbr_page(_pages.cbr);
     }
-    return tab_cbr;
+    return _pages.cbr;
 }
 
 TabQueue *MainWindow::queue_page()
 {
-    if (!tab_queue) {
-        tab_queue = new TabQueue(queue, _queue_holder);
-        _queue_holder->layout()->addWidget(tab_queue);
-        connect(tab_queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
+    if (!_pages.queue) {
+        _pages.queue = new TabQueue(queue, _pages.queue_slot);
+        _pages.queue_slot->layout()->addWidget(_pages.queue);
+        connect(_pages.queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         });
     }
-    return tab_queue;
+    return _pages.queue;
 }
 
 void MainWindow::_wire_actions()
@@ -383,7 +384,7 @@ void MainWindow::_wire_actions()
         _lists.visit(list, [this, list](ItemListSignals &changes) {
             connect(&changes, &ItemListSignals::changed, this, [this, list](int current) { _show_list(list, current); });
         });
-    _wire_list_page(ListKind::Video, tab_video);
+    _wire_list_page(ListKind::Video, _pages.video);
     connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
 }
 
@@ -398,48 +399,48 @@ void MainWindow::_accept_dropped_files(QWidget *page, ListKind list)
 
 TabAudio *MainWindow::audio_page()
 {
-    if (tab_audio)
-        return tab_audio;
-    tab_audio = new TabAudio();
-    _audio_tab_page->setWidget(tab_audio);
-    _wire_list_page(ListKind::Audio, tab_audio);
-    return tab_audio;
+    if (_pages.audio)
+        return _pages.audio;
+    _pages.audio = new TabAudio();
+    _pages.audio_slot->setWidget(_pages.audio);
+    _wire_list_page(ListKind::Audio, _pages.audio);
+    return _pages.audio;
 }
 
 TabBacksound *MainWindow::backsound_page()
 {
-    if (tab_backsound)
-        return tab_backsound;
-    tab_backsound = new TabBacksound();
-    _backsound_tab_page->setWidget(tab_backsound);
-    _wire_list_page(ListKind::Backsound, tab_backsound);
-    return tab_backsound;
+    if (_pages.backsound)
+        return _pages.backsound;
+    _pages.backsound = new TabBacksound();
+    _pages.backsound_slot->setWidget(_pages.backsound);
+    _wire_list_page(ListKind::Backsound, _pages.backsound);
+    return _pages.backsound;
 }
 
 TabLoop *MainWindow::loop_page()
 {
-    if (tab_loop)
-        return tab_loop;
-    tab_loop = new TabLoop();
-    tab_loop->set_loop_mode(_loop_mode_committed);
-    _loop_tab_page->setWidget(tab_loop);
-    _wire_list_page(ListKind::Loop, tab_loop);
-    connect(tab_loop, &TabLoop::mode_clicked, this, &MainWindow::_on_loop_mode_clicked);
-    return tab_loop;
+    if (_pages.loop)
+        return _pages.loop;
+    _pages.loop = new TabLoop();
+    _pages.loop->set_loop_mode(_loop_mode_committed);
+    _pages.loop_slot->setWidget(_pages.loop);
+    _wire_list_page(ListKind::Loop, _pages.loop);
+    connect(_pages.loop, &TabLoop::mode_clicked, this, &MainWindow::_on_loop_mode_clicked);
+    return _pages.loop;
 }
 
 // The export settings live in the export dialog; between exports the form keeps what was typed.
 TabExport *MainWindow::export_page()
 {
-    if (tab_export)
-        return tab_export;
-    tab_export = new TabExport();
-    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+    if (_pages.export_form)
+        return _pages.export_form;
+    _pages.export_form = new TabExport();
+    _pages.export_form->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
     if (!encoder_status.isEmpty())
         _show_encoder_status();
-    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
-    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
-    return tab_export;
+    connect(_pages.export_form->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
+    connect(_pages.export_form->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
+    return _pages.export_form;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -480,30 +481,30 @@ QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
 
 bool MainWindow::_is_loop_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _loop_tab_page;
+    return tabs && tabs->currentWidget() == _pages.loop_slot;
 }
 
 bool MainWindow::_is_compress_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _compress_holder;
+    return tabs && tabs->currentWidget() == _pages.compress_slot;
 }
 
 bool MainWindow::_is_cbr_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _cbr_holder;
+    return tabs && tabs->currentWidget() == _pages.cbr_slot;
 }
 
 LoopMode MainWindow::current_loop_mode() const
 {
-    return tab_loop ? tab_loop->current_loop_mode() : _loop_mode_committed;
+    return _pages.loop ? _pages.loop->current_loop_mode() : _loop_mode_committed;
 }
 
 void MainWindow::_build_shown_pages()
 {
     if (tabs && tabs->currentIndex() == 0 && vandrel_tabs) {
-        if (vandrel_tabs->currentWidget() == _audio_tab_page)
+        if (vandrel_tabs->currentWidget() == _pages.audio_slot)
             audio_page();
-        else if (vandrel_tabs->currentWidget() == _backsound_tab_page)
+        else if (vandrel_tabs->currentWidget() == _pages.backsound_slot)
             backsound_page();
     }
     if (_is_loop_tab_active())
@@ -512,7 +513,7 @@ void MainWindow::_build_shown_pages()
         compress_page();
     else if (_is_cbr_tab_active())
         cbr_page();
-    else if (tabs && tabs->currentWidget() == _queue_holder)
+    else if (tabs && tabs->currentWidget() == _pages.queue_slot)
         queue_page();
 }
 
@@ -526,13 +527,13 @@ QWidget *MainWindow::_page_main_control()
         return compress_page()->drop_zone;
     if (_is_cbr_tab_active())
         return cbr_page()->drop_zone;
-    if (tabs->currentWidget() == _queue_holder)
+    if (tabs->currentWidget() == _pages.queue_slot)
         return queue_page()->table;
-    if (vandrel_tabs && vandrel_tabs->currentWidget() == _audio_tab_page)
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.audio_slot)
         return audio_page()->main_control();
-    if (vandrel_tabs && vandrel_tabs->currentWidget() == _backsound_tab_page)
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.backsound_slot)
         return backsound_page()->main_control();
-    return tab_video->main_control();
+    return _pages.video->main_control();
 }
 
 void MainWindow::_focus_page_main_control()
@@ -552,7 +553,7 @@ void MainWindow::_on_main_tab_changed()
     _build_shown_pages();
     _focus_page_main_control();
     QWidget *current = tabs ? tabs->currentWidget() : nullptr;
-    if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _queue_holder)) {
+    if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _pages.queue_slot)) {
         btn_start->hide();
         return;
     }
@@ -563,41 +564,33 @@ void MainWindow::_on_main_tab_changed()
 // ---------------------------------------------------------------------------------------
 // FFmpeg tools
 
-FFToolPaths MainWindow::_resolve_ff_tools() const
+void MainWindow::set_tools(const WindowTools &tools)
 {
-    return resolve_ff_tools(m_tool_roots);
+    _tools = tools;
+    if (_pages.cbr)
+        _pages.cbr->ffprobe_path = tools.ffprobe;
+    if (_pages.compress)
+        _pages.compress->ffprobe_path = tools.ffprobe;
 }
 
-QDialog *MainWindow::export_dialog() const
+MainWindow::Detection MainWindow::encoder_detection() const
 {
-    return _export_dialog;
-}
-
-void MainWindow::set_ffprobe_tool(const QString &path)
-{
-    ffprobe_path = path;
-    if (tab_cbr)
-        tab_cbr->ffprobe_path = path;
-    if (tab_compress)
-        tab_compress->ffprobe_path = path;
-}
-
-QString MainWindow::_resolve_ffplay_path() const
-{
-    return resolve_ffplay_path(m_tool_roots, ffmpeg_path);
+    if (_detect_thread.is_running())
+        return Detection::Running;
+    return _detect_thread.is_valid() ? Detection::Finished : Detection::NotStarted;
 }
 
 void MainWindow::_validate_ff_tools()
 {
-    if (!QFileInfo(ffmpeg_path).isFile() || !QFileInfo(ffprobe_path).isFile()) {
+    if (!QFileInfo(_tools.ffmpeg).isFile() || !QFileInfo(_tools.ffprobe).isFile()) {
         QMessageBox::critical(
             this, QStringLiteral("FFmpeg Tidak Ditemukan"),
             QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
-        tab_log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
+        _pages.log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
         return;
     }
-    tab_log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + ffmpeg_path);
-    tab_log->append_log(QStringLiteral("FFprobe terdeteksi: ") + ffprobe_path);
+    _pages.log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + _tools.ffmpeg);
+    _pages.log->append_log(QStringLiteral("FFprobe terdeteksi: ") + _tools.ffprobe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -628,10 +621,7 @@ void MainWindow::showEvent(QShowEvent *event)
         _start_after_first_paint();
     }
 
-    if (!_startup_sawer_shown) {
-        _startup_sawer_shown = true;
-        QTimer::singleShot(350, this, [this] { _show_startup_sawer(); });
-    }
+    _startup->show_sawer_soon();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -653,30 +643,30 @@ void MainWindow::_start_after_first_paint()
     // bar take it a moment after the window appears.
     apply_window_icon(this);
     _start_startup_encoder_detection();
-    _start_update_check();
+    _startup->start_update_check();
 }
 
 void MainWindow::_start_startup_encoder_detection()
 {
-    if (!encoder_status.isEmpty() || !QFileInfo(ffmpeg_path).isFile() || _detect_thread.is_running())
+    if (!encoder_status.isEmpty() || !QFileInfo(_tools.ffmpeg).isFile() || _detect_thread.is_running())
         return;
-    const QString ffmpeg = ffmpeg_path;
+    const QString ffmpeg = _tools.ffmpeg;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
         [this](const QList<EncoderStatus> &result) {
             if (result.isEmpty() || result.first().isEmpty())
                 return;
             encoder_status = result.first();
-            if (tab_export)
+            if (_pages.export_form)
                 _show_encoder_status();
         });
 }
 
 void MainWindow::_show_encoder_status()
 {
-    tab_export->show_encoder_status_line(encoder_status);
-    tab_export->set_encoder_hints(get_encoder_detection_hints());
-    tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
+    _pages.export_form->show_encoder_status_line(encoder_status);
+    _pages.export_form->set_encoder_hints(get_encoder_detection_hints());
+    _pages.export_form->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

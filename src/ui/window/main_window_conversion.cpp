@@ -13,7 +13,7 @@
 
 void MainWindow::_create_conversion_controllers()
 {
-    const auto tools = [this] { return ConversionTools{ffprobe_path, ffplay_path}; };
+    const auto tools = [this] { return ConversionTools{_tools.ffprobe, _tools.ffplay}; };
     _cbr = new ConversionController({JobKind::Cbr, QueuePage::Cbr, QStringLiteral("CBR"), QStringLiteral("[CBR]"),
                                      QStringLiteral("CBR Gagal"), QStringLiteral("Convert gagal."),
                                      QStringLiteral("CONVERT TO CBR\u2026")},
@@ -23,7 +23,7 @@ void MainWindow::_create_conversion_controllers()
                                           QStringLiteral("Proses compress gagal."), QString()},
                                          jobs, queue, this, tools);
     for (ConversionController *controller : {_cbr, _compress})
-        connect(controller, &ConversionController::log, tab_log, &TabLog::append_log);
+        connect(controller, &ConversionController::log, _pages.log, &TabLog::append_log);
 }
 
 void MainWindow::_wire_cbr_page(TabCbr *page)
@@ -34,18 +34,18 @@ void MainWindow::_wire_cbr_page(TabCbr *page)
                    int keyframe_seconds, bool keep_audio) {
                 _cbr->start(input_path, output_path,
                             [=](const VideoItem &source, OutputPolicy policy) {
-                                const CbrJob job = plan_cbr_job(ffmpeg_path, source, output_path, preset_key,
+                                const CbrJob job = plan_cbr_job(_tools.ffmpeg, source, output_path, preset_key,
                                                                 keyframe_seconds, keep_audio, policy);
-                                return conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
+                                return conversion_export_plan(job, _tools.ffprobe, JobTempFolder::create(_tools.temp_folder));
                             });
             });
     connect(page, &TabCbr::queue_cbr, this,
             [this](const QString &input_path, const QString &output_path, const QString &preset_key,
                    int keyframe_seconds, bool keep_audio, bool replace_existing) {
                 // The tools and the temporary folder as they are when the entry is queued.
-                const QString ffmpeg = ffmpeg_path;
-                const QString ffprobe = ffprobe_path;
-                const QString temp_root = temp_dir;
+                const QString ffmpeg = _tools.ffmpeg;
+                const QString ffprobe = _tools.ffprobe;
+                const QString temp_root = _tools.temp_folder;
                 _cbr->queue(input_path, output_path, replace_existing,
                             [=](const VideoItem &source, OutputPolicy policy) {
                                 const CbrJob job = plan_cbr_job(ffmpeg, source, output_path, preset_key,
@@ -66,9 +66,9 @@ void MainWindow::_wire_compress_page(TabCompress *page)
                                  [this, output_path, profile_key, keep_resolution](const VideoItem &source,
                                                                                    OutputPolicy policy) {
                                      const CompressJob job =
-                                         plan_compress_job(ffmpeg_path, source, output_path, profile_key,
+                                         plan_compress_job(_tools.ffmpeg, source, output_path, profile_key,
                                                            keep_resolution, _ensure_encoder_status(), policy);
-                                     return conversion_export_plan(job, ffprobe_path, JobTempFolder::create(temp_dir));
+                                     return conversion_export_plan(job, _tools.ffprobe, JobTempFolder::create(_tools.temp_folder));
                                  });
             });
     connect(page, &TabCompress::queue_compress, this,
@@ -77,9 +77,9 @@ void MainWindow::_wire_compress_page(TabCompress *page)
                 // The encoders, the tools and the temporary folder as they are when the entry is
                 // queued.
                 const EncoderStatus status = _ensure_encoder_status();
-                const QString ffmpeg = ffmpeg_path;
-                const QString ffprobe = ffprobe_path;
-                const QString temp_root = temp_dir;
+                const QString ffmpeg = _tools.ffmpeg;
+                const QString ffprobe = _tools.ffprobe;
+                const QString temp_root = _tools.temp_folder;
                 _compress->queue(input_path, output_path, replace_existing,
                                  [=](const VideoItem &source, OutputPolicy policy) {
                                      const CompressJob job = plan_compress_job(ffmpeg, source, output_path, profile_key,

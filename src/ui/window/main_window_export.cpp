@@ -102,18 +102,18 @@ LoopSettings MainWindow::_loop_settings()
 
 void MainWindow::_validate_can_start_export()
 {
-    if (_export_from_loop_tab)
-        validate_loop_can_start(ffmpeg_path, ffprobe_path, _lists.loop.items(), _loop_settings());
+    if (_export.from_loop_tab)
+        validate_loop_can_start(_tools.ffmpeg, _tools.ffprobe, _lists.loop.items(), _loop_settings());
     else
-        validate_join_can_start(ffmpeg_path, ffprobe_path, _lists.video.items());
+        validate_join_can_start(_tools.ffmpeg, _tools.ffprobe, _lists.video.items());
 }
 
 void MainWindow::_validate_before_export()
 {
-    if (_export_from_loop_tab)
-        validate_loop_before_export(ffmpeg_path, ffprobe_path, _lists.loop.items(), _loop_settings());
+    if (_export.from_loop_tab)
+        validate_loop_before_export(_tools.ffmpeg, _tools.ffprobe, _lists.loop.items(), _loop_settings());
     else
-        validate_join_before_export(ffmpeg_path, ffprobe_path, _lists.video.items(), _join_settings());
+        validate_join_before_export(_tools.ffmpeg, _tools.ffprobe, _lists.video.items(), _join_settings());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,12 +129,12 @@ void MainWindow::_start_export()
     // The progress dialog cannot be hidden while a job runs; this guards the runner anyway.
     if (_export_running())
         return;
-    _export_from_loop_tab = _is_loop_tab_active();
+    _export.from_loop_tab = _is_loop_tab_active();
     // The lists are still growing: "Minimal harus ada 1 video." or an export of only the files
     // read so far would both be wrong.
-    if (_list_busy) {
+    if (list_busy()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Export"), reading_wait_text(), QMessageBox::Ok, this);
-        box.setInformativeText(reading_wait_detail(_reading_done, _reading_total));
+        box.setInformativeText(reading_wait_detail(_reading.done, _reading.total));
         box.exec();
         return;
     }
@@ -162,14 +162,14 @@ void MainWindow::_start_export()
     }
 
     ExportPlan plan;
-    _output_name_before_export = export_page()->output_name->text();
-    _output_name_of_export.clear();
+    _export.name_before = export_page()->output_name->text();
+    _export.name_of_export.clear();
     try {
         _validate_before_export();
-        plan = _export_from_loop_tab ? _build_loop_export() : _build_commands();
+        plan = _export.from_loop_tab ? _build_loop_export() : _build_commands();
     } catch (const UserError &e) {
         QMessageBox::critical(this, QStringLiteral("Validasi Gagal"), e.text());
-        tab_log->append_log(QStringLiteral("ERROR: ") + e.text());
+        _pages.log->append_log(QStringLiteral("ERROR: ") + e.text());
         return;
     }
     // The planner took the next free name because a file has the chosen one: the user decides,
@@ -178,7 +178,7 @@ void MainWindow::_start_export()
     if (!asked.isEmpty() && asked != plan.output_path && QFileInfo::exists(asked)) {
         switch (ask_existing_output(this, asked, plan.output_path)) {
         case ExistingOutputChoice::Cancel:
-            export_page()->output_name->setText(_output_name_before_export);
+            export_page()->output_name->setText(_export.name_before);
             return;
         case ExistingOutputChoice::Replace:
             replace_existing_output(plan);
@@ -188,15 +188,15 @@ void MainWindow::_start_export()
             break;
         }
     }
-    _output_name_of_export = export_page()->output_name->text();
+    _export.name_of_export = export_page()->output_name->text();
     _run_export(std::move(plan));
 }
 
 ExportPlan MainWindow::_build_commands()
 {
     JoinJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
     inputs.videos = _lists.video.items();
     inputs.audios = _lists.audio.items();
     inputs.backsounds = _lists.backsound.items();
@@ -205,7 +205,7 @@ ExportPlan MainWindow::_build_commands()
     // starts in the background for the next export).
     if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
-    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(_tools.temp_folder);
     inputs.temp_dir = folder->path();
 
     const PreparedJoinJob job = prepare_join_job(inputs);
@@ -221,68 +221,68 @@ ExportPlan MainWindow::_build_commands()
             export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
-    return join_export_plan(job, folder, ffprobe_path);
+    return join_export_plan(job, folder, _tools.ffprobe);
 }
 
 ExportPlan MainWindow::_build_loop_export()
 {
     LoopJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
     inputs.items = _lists.loop.items();
     inputs.settings = _loop_settings();
-    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(_tools.temp_folder);
     inputs.temp_dir = folder->path();
 
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
         export_page()->output_name->setText(*job.output_name_update);
-    return loop_export_plan(job, folder, ffprobe_path);
+    return loop_export_plan(job, folder, _tools.ffprobe);
 }
 
 void MainWindow::_run_export(ExportPlan plan)
 {
-    tab_log->append_log(QStringLiteral("Mulai export..."));
+    _pages.log->append_log(QStringLiteral("Mulai export..."));
     ExportJob *job = jobs->start(JobKind::Export, std::move(plan));
     if (!job)
         return;
-    _progress_dlg = new ExportProgressDialog(this);
-    _progress_dlg->set_job(job);
-    _progress_dlg->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
-    _progress_dlg->show();
+    _export.progress = new ExportProgressDialog(this);
+    _export.progress->set_job(job);
+    _export.progress->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
+    _export.progress->show();
 }
 
 void MainWindow::_on_progress(int value, const QString &status, const QString &time_left)
 {
-    tab_log->progress->setValue(std::clamp(value, 0, 100));
-    tab_log->lbl_status->setText(QStringLiteral("Status: ") + status);
-    if (!_progress_dlg)
+    _pages.log->progress->setValue(std::clamp(value, 0, 100));
+    _pages.log->lbl_status->setText(QStringLiteral("Status: ") + status);
+    if (!_export.progress)
         return;
-    _progress_dlg->set_progress(value, status);
-    _progress_dlg->set_time_left(time_left);
+    _export.progress->set_progress(value, status);
+    _export.progress->set_time_left(time_left);
 }
 
 void MainWindow::_on_finished(JobStatus status, const QString &message, const QString &output_path,
                               const QList<JobNotice> &notices)
 {
-    if (_progress_dlg) {
-        _progress_dlg->close();
-        _progress_dlg->deleteLater();
-        _progress_dlg = nullptr;
+    if (_export.progress) {
+        _export.progress->close();
+        _export.progress->deleteLater();
+        _export.progress = nullptr;
     }
     // The export job has already removed its temporary files and, unless it succeeded, its
     // partial output; the final name was never written before success, so a cancel or a
     // failure has nothing more to delete here.
-    if (status != JobStatus::Done && !_output_name_of_export.isEmpty()
-        && export_page()->output_name->text() == _output_name_of_export)
-        export_page()->output_name->setText(_output_name_before_export);
-    _output_name_of_export.clear();
+    if (status != JobStatus::Done && !_export.name_of_export.isEmpty()
+        && export_page()->output_name->text() == _export.name_of_export)
+        export_page()->output_name->setText(_export.name_before);
+    _export.name_of_export.clear();
     if (status == JobStatus::Cancelled) {
-        tab_log->clear_log();
+        _pages.log->clear_log();
         return;
     }
     if (status == JobStatus::Done) {
-        tab_log->clear_log();
+        _pages.log->clear_log();
         if (output_path.isEmpty()) {
             QMessageBox::information(this, QStringLiteral("Selesai"), message);
             return;
@@ -292,12 +292,12 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
             told << notice_for_user(notice);
         if (_show_loop_audio_preview_after_export(output_path, told))
             return;
-        ExportDoneDialog done(output_path, this, ffplay_path);
+        ExportDoneDialog done(output_path, this, _tools.ffplay);
         done.set_notices(told);
         done.exec();
         return;
     }
-    tab_log->append_log(QStringLiteral("ERROR: ") + message);
+    _pages.log->append_log(QStringLiteral("ERROR: ") + message);
     _on_progress(0, QStringLiteral("Error"), QString());
     // The headline is the real reason (a read-only folder, a source gone); FFmpeg's own last
     // lines stay behind the details for whoever needs them.
@@ -309,8 +309,8 @@ void MainWindow::_queue_export()
     // Everything the export needs, as values taken now: the lists and settings may change
     // while it waits. The plan (name, encoder status, temporary folder) is made when its turn
     // comes.
-    const QString temp_root = temp_dir;
-    const QString probe = ffprobe_path;
+    const QString temp_root = _tools.temp_folder;
+    const QString probe = _tools.ffprobe;
     const QString name = export_page()->output_name->text().trimmed();
     // Asked now, while the user is there; "Timpa" holds for the file that has the name now.
     // Without it a waiting export never replaces: it takes the next free name at its turn.
@@ -324,10 +324,10 @@ void MainWindow::_queue_export()
         }
         return std::nullopt;
     };
-    if (_export_from_loop_tab) {
+    if (_export.from_loop_tab) {
         LoopJobInputs inputs;
-        inputs.ffmpeg_path = ffmpeg_path;
-        inputs.ffprobe_path = ffprobe_path;
+        inputs.ffmpeg_path = _tools.ffmpeg;
+        inputs.ffprobe_path = _tools.ffprobe;
         inputs.items = _lists.loop.items();
         inputs.settings = _loop_settings();
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
@@ -344,8 +344,8 @@ void MainWindow::_queue_export()
         return;
     }
     JoinJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
     inputs.videos = _lists.video.items();
     inputs.audios = _lists.audio.items();
     inputs.backsounds = _lists.backsound.items();
@@ -373,22 +373,22 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
         summary += QStringLiteral(", %1 dibatalkan").arg(cancelled);
     summary += QLatin1Char('.');
     queue_page()->lbl_summary->setText(summary);
-    tab_log->append_log(QStringLiteral("[Antrian] ") + summary);
+    _pages.log->append_log(QStringLiteral("[Antrian] ") + summary);
     QMessageBox::information(this, QStringLiteral("Antrian"), summary);
 }
 
 bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path, const QStringList &notices)
 {
-    if (!_export_from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
+    if (!_export.from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
         !QFileInfo(out_path).isFile())
         return false;
     double duration = 0.0;
     try {
-        duration = build_audio_item(ffprobe_path, out_path).duration;
+        duration = build_audio_item(_tools.ffprobe, out_path).duration;
     } catch (const std::exception &) {
         // An unreadable length only makes the seek bar short until the player reports its own.
     }
-    const QString ffplay = !ffplay_path.isEmpty() && QFileInfo(ffplay_path).isFile() ? ffplay_path : QString();
+    const QString ffplay = !_tools.ffplay.isEmpty() && QFileInfo(_tools.ffplay).isFile() ? _tools.ffplay : QString();
     AudioPreviewDialog dlg(out_path, std::max(0.1, duration), this, QStringLiteral("Preview Hasil Loop Audio"), ffplay);
     dlg.show_result_location(notices);
     dlg.exec();
@@ -410,15 +410,15 @@ ExportDialog::Choice MainWindow::_show_export_workspace()
     export_page()->reset_after_export_modal();
     const double audio_total = total_audio_duration(_lists.audio.items());
     const double video_total = total_video_duration(_lists.video.items());
-    _export_from_loop_tab = _is_loop_tab_active();
-    const bool is_loop = _export_from_loop_tab;
+    _export.from_loop_tab = _is_loop_tab_active();
+    const bool is_loop = _export.from_loop_tab;
     // The join and the loop share the form but not the name: a name typed for one never
     // turns up in the other.
-    if (_export_name_is_loop != is_loop) {
-        (_export_name_is_loop ? _loop_output_name : _join_output_name) = export_page()->output_name->text();
-        const QString &own = is_loop ? _loop_output_name : _join_output_name;
+    if (_export.name_is_loop != is_loop) {
+        (_export.name_is_loop ? _export.loop_name : _export.join_name) = export_page()->output_name->text();
+        const QString &own = is_loop ? _export.loop_name : _export.join_name;
         export_page()->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
-        _export_name_is_loop = is_loop;
+        _export.name_is_loop = is_loop;
     }
     export_page()->set_duration_section_visible(!is_loop);
     // Decided by the core from the listed clips; the panel only shows it.
@@ -431,10 +431,10 @@ ExportDialog::Choice MainWindow::_show_export_workspace()
     }
 
     ExportDialog dlg(export_page(), is_loop, this);
-    _export_dialog = &dlg;
+    _export.dialog = &dlg;
     dlg.may_close = [this, &dlg](ExportDialog::Choice choice) { return _export_may_close(&dlg, choice); };
     const ExportDialog::Choice choice = dlg.run();
-    _export_dialog = nullptr;
+    _export.dialog = nullptr;
     return choice;
 }
 
@@ -492,7 +492,7 @@ void MainWindow::_detect_encoder()
     // The button itself says that it works: the tests take seconds on a machine under load.
     const QString button_text = export_page()->btn_detect_encoder->text();
     export_page()->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
-    const QString ffmpeg = ffmpeg_path;
+    const QString ffmpeg = _tools.ffmpeg;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
         [this, button_text](const QList<EncoderStatus> &result) {
@@ -505,9 +505,9 @@ void MainWindow::_detect_encoder()
             export_page()->set_encoder_hints(hints);
             export_page()->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
             for (const QString &part : line.split(QStringLiteral(" | ")))
-                tab_log->append_log(part);
+                _pages.log->append_log(part);
             for (const QString &hint : hints)
-                tab_log->append_log(hint);
+                _pages.log->append_log(hint);
         },
         [this, button_text](const QString &error) {
             export_page()->btn_detect_encoder->setEnabled(true);
@@ -527,10 +527,10 @@ void MainWindow::_end_running_exports()
     // without a signal, so no box appears while closing.
     jobs->end_all();
     queue->abandon();
-    if (_progress_dlg) {
-        _progress_dlg->hide();
-        _progress_dlg->deleteLater();
-        _progress_dlg = nullptr;
+    if (_export.progress) {
+        _export.progress->hide();
+        _export.progress->deleteLater();
+        _export.progress = nullptr;
     }
     _cbr->close_progress_dialog();
 }

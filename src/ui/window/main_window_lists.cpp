@@ -57,22 +57,6 @@ QList<QVariantList> _rows_of(const QList<Item> &items)
 
 } // namespace
 
-void MainWindow::_set_list_busy(bool busy, const QString &message)
-{
-    if (busy && !_list_busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!busy && _list_busy)
-        QApplication::restoreOverrideCursor();
-    _list_busy = busy;
-    // Pages not built yet take the state when they are built.
-    for (ListPage *page : {static_cast<ListPage *>(tab_video), static_cast<ListPage *>(tab_audio),
-                           static_cast<ListPage *>(tab_loop), static_cast<ListPage *>(tab_backsound)})
-        if (page)
-            page->set_busy(busy);
-    if (!message.isEmpty())
-        tab_log->append_log(message);
-}
-
 namespace {
 
 const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
@@ -96,9 +80,8 @@ void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const 
 {
     if (paths.isEmpty())
         return;
-    const QString ffprobe = w.ffprobe_tool();
-    w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
-    w._show_reading(list, 0, int(paths.size()));
+    const QString ffprobe = w.tools().ffprobe;
+    w._show_reading(list, 0, int(paths.size()), QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
     const int chunk = reading_chunk_size(QThread::idealThreadCount());
     auto next = std::make_shared<std::function<void(int)>>();
     // The function refers to itself only weakly: once the batch ends nothing holds it.
@@ -120,12 +103,10 @@ void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const 
                     return;
                 }
                 w._show_reading(list, 0, 0);
-                w._set_list_busy(false);
                 finish();
             },
             [&w, list, finish, error_title](const QString &error) {
                 w._show_reading(list, 0, 0);
-                w._set_list_busy(false);
                 finish();
                 QMessageBox::warning(&w, error_title, error);
             });
@@ -273,42 +254,47 @@ bool _loop_video_mode(const MainWindow &w)
 
 } // namespace
 
-QAbstractScrollArea *MainWindow::list_view(ListKind list) const
-{
-    ListPage *page = _list_page(list);
-    return page ? page->list_view() : nullptr;
-}
-
 ListPage *MainWindow::_list_page(ListKind list) const
 {
     switch (list) {
-    case ListKind::Video: return tab_video;
-    case ListKind::Audio: return tab_audio;
-    case ListKind::Backsound: return tab_backsound;
-    case ListKind::Loop: return tab_loop;
+    case ListKind::Video: return _pages.video;
+    case ListKind::Audio: return _pages.audio;
+    case ListKind::Backsound: return _pages.backsound;
+    case ListKind::Loop: return _pages.loop;
     }
     return nullptr;
 }
 
-void MainWindow::_show_reading(ListKind list, int done, int total)
+void MainWindow::_show_reading(ListKind list, int done, int total, const QString &message)
 {
-    _reading_done = done;
-    _reading_total = total;
-    if (QAbstractScrollArea *view = list_view(list))
-        ReadingBanner::of(view)->show_progress(done, total);
+    const bool busy = total > 0;
+    if (busy && !list_busy())
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && list_busy())
+        QApplication::restoreOverrideCursor();
+    _reading.done = done;
+    _reading.total = total;
+    // Pages not built yet take the state when they are built.
+    for (const ListKind kind : {ListKind::Video, ListKind::Audio, ListKind::Loop, ListKind::Backsound})
+        if (ListPage *page = _list_page(kind))
+            page->set_busy(busy);
+    if (!message.isEmpty())
+        _pages.log->append_log(message);
+    if (ListPage *page = _list_page(list))
+        ReadingBanner::of(page->list_view())->show_progress(done, total);
 }
 
 void MainWindow::_add_from_chooser(ListKind list)
 {
     switch (list) {
     case ListKind::Video:
-        _add_video_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
+        _add_video_paths(*this, _reading.probe, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
         break;
     case ListKind::Audio:
-        _add_audio_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
+        _add_audio_paths(*this, _reading.probe, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
         break;
     case ListKind::Backsound:
-        _add_backsound_paths(*this, _probe_thread,
+        _add_backsound_paths(*this, _reading.probe,
                              choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
         break;
     case ListKind::Loop: {
@@ -316,7 +302,7 @@ void MainWindow::_add_from_chooser(ListKind list)
         const QStringList paths =
             video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
                        : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
-        _add_loop_paths(*this, _probe_thread, paths, video_mode);
+        _add_loop_paths(*this, _reading.probe, paths, video_mode);
         break;
     }
     }
@@ -336,9 +322,9 @@ QString MainWindow::_drop_filter(ListKind list) const
 bool MainWindow::_accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const
 {
     // The drop is another way to press the page's add button: refused while that is disabled.
-    if (_list_busy)
+    if (list_busy())
         return false;
-    if (list == ListKind::Backsound && tab_backsound && !tab_backsound->is_enabled())
+    if (list == ListKind::Backsound && _pages.backsound && !_pages.backsound->is_enabled())
         return false;
     return !local_files_matching(urls, _drop_filter(list)).isEmpty();
 }
@@ -349,13 +335,13 @@ void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
         return;
     const QStringList paths = local_files_matching(urls, _drop_filter(list));
     if (list == ListKind::Video)
-        _add_video_paths(*this, _probe_thread, paths);
+        _add_video_paths(*this, _reading.probe, paths);
     else if (list == ListKind::Audio)
-        _add_audio_paths(*this, _probe_thread, paths);
+        _add_audio_paths(*this, _reading.probe, paths);
     else if (list == ListKind::Backsound)
-        _add_backsound_paths(*this, _probe_thread, paths);
+        _add_backsound_paths(*this, _reading.probe, paths);
     else
-        _add_loop_paths(*this, _probe_thread, paths, _loop_video_mode(*this));
+        _add_loop_paths(*this, _reading.probe, paths, _loop_video_mode(*this));
 }
 
 void MainWindow::open_files(const QStringList &paths)
@@ -379,20 +365,20 @@ void MainWindow::_show_list(ListKind list, int current)
 {
     switch (list) {
     case ListKind::Video:
-        if (tab_video)
-            tab_video->set_rows(_rows_of(_lists.video.items()));
+        if (_pages.video)
+            _pages.video->set_rows(_rows_of(_lists.video.items()));
         break;
     case ListKind::Audio:
-        if (tab_audio)
-            tab_audio->set_rows(_rows_of(_lists.audio.items()));
+        if (_pages.audio)
+            _pages.audio->set_rows(_rows_of(_lists.audio.items()));
         break;
     case ListKind::Backsound:
-        if (tab_backsound)
-            tab_backsound->set_rows(_rows_of(_lists.backsound.items()));
+        if (_pages.backsound)
+            _pages.backsound->set_rows(_rows_of(_lists.backsound.items()));
         break;
     case ListKind::Loop:
-        if (tab_loop)
-            tab_loop->set_items(_lists.loop.items());
+        if (_pages.loop)
+            _pages.loop->set_items(_lists.loop.items());
         break;
     }
     if (ListPage *page = _list_page(list))
@@ -416,7 +402,7 @@ void MainWindow::_wire_list_page(ListKind list, ListPage *page)
             [on_list](int from_row, int to_row) { on_list([=](auto &l) { l.reorder(from_row, to_row); }); });
     connect(page, &ListPage::preview_clicked, this, [this, list](int row) { _preview(list, row); });
     _accept_dropped_files(page, list);
-    page->set_busy(_list_busy);
+    page->set_busy(list_busy());
     _show_list(list, -1);
 }
 

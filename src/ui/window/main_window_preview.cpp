@@ -37,7 +37,7 @@ int _pick_row(int row, const ListPage *page, int count)
 // The window's ffplay when it is there; the dialogs fall back to nothing else.
 QString _existing_ffplay(const MainWindow &w)
 {
-    return !w.ffplay_tool().isEmpty() && QFileInfo(w.ffplay_tool()).isFile() ? w.ffplay_tool() : QString();
+    return !w.tools().ffplay.isEmpty() && QFileInfo(w.tools().ffplay).isFile() ? w.tools().ffplay : QString();
 }
 
 // The one tracked ffplay window, sized from the main window, returned to be tracked; the
@@ -55,7 +55,7 @@ ChildProcess *_play_in_ffplay(MainWindow &w, const QString &path, const QString 
                                QString::number(width * 9 / 16),
                                path};
         QString error;
-        if (ChildProcess *process = start_external_player(w.ffplay_tool(), args, &w, &error))
+        if (ChildProcess *process = start_external_player(w.tools().ffplay, args, &w, &error))
             return process;
         w.log_page()->append_log(QStringLiteral("Gagal membuka ffplay: ") + error);
     }
@@ -90,7 +90,7 @@ void MainWindow::_preview(ListKind list, int row)
 {
     switch (list) {
     case ListKind::Video: {
-        row = _pick_row(row, tab_video, _lists.video.size());
+        row = _pick_row(row, _pages.video, _lists.video.size());
         if (row < 0)
             return;
         _stop_preview_player();
