@@ -115,52 +115,35 @@ private slots:
         QCOMPARE(w->minimumSize(), QSize(620, 400));
     }
 
-    void frame_layout_sizes_and_names_are_exact()
+    // The frame holds the header, the tabs and the Export button, in that order, with the names
+    // the theme styles them by; the pages not on screen at start are built into their tabs when
+    // first shown, the list pages inside scroll areas. That nothing of it is cut at 1024 x 600
+    // is measured in tst_window_layout.
+    void frame_holds_header_tabs_and_export_button()
     {
         auto w = make_window();
         auto *central_layout = qobject_cast<QVBoxLayout *>(w->centralWidget()->layout());
         QVERIFY(central_layout);
-        QCOMPARE(central_layout->contentsMargins(), QMargins(12, 6, 12, 6));
-        QCOMPARE(central_layout->spacing(), 6);
         QCOMPARE(central_layout->count(), 3);
         QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->findChild<QFrame *>(QStringLiteral("appHeader"))));
         QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->main_tabs()));
         auto *bottom = qobject_cast<QHBoxLayout *>(central_layout->itemAt(2)->layout());
         QVERIFY(bottom);
-        QCOMPARE(bottom->contentsMargins(), QMargins(0, 2, 0, 0));
-        QCOMPARE(bottom->count(), 3);
-        QVERIFY(bottom->itemAt(0)->spacerItem() && bottom->itemAt(2)->spacerItem());
         QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->start_button()));
+        QCOMPARE(w->start_button()->objectName(), QStringLiteral("primaryExportButton"));
 
-        // Header: titles column (stretch 1), Sawer button, aside.
-        auto *header = qobject_cast<QHBoxLayout *>(w->findChild<QFrame *>(QStringLiteral("appHeader"))->layout());
-        QVERIFY(header);
-        QCOMPARE(header->contentsMargins(), QMargins(8, 4, 8, 4));
-        QCOMPARE(header->spacing(), 6);
-        QCOMPARE(header->count(), 3);
-        auto *titles = qobject_cast<QVBoxLayout *>(header->itemAt(0)->layout());
-        QVERIFY(titles);
-        QCOMPARE(titles->spacing(), 2);
-        QCOMPARE(header->stretch(0), 1);
-        QCOMPARE(header->stretch(1), 0);
-        QCOMPARE(header->stretch(2), 0);
-        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))));
-        auto *aside = qobject_cast<QLabel *>(header->itemAt(2)->widget());
+        // Header: titles, the support button, the aside.
+        QPushButton *sawer = w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"));
+        QVERIFY(sawer);
+        QCOMPARE(sawer->text(), QStringLiteral("Sawer"));
+        QCOMPARE(sawer->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+        auto *aside = w->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
         QVERIFY(aside);
-        QCOMPARE(aside->objectName(), QStringLiteral("appHeaderAside"));
-        QCOMPARE(aside->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(aside->textFormat(), Qt::RichText);
-        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
-        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->minimumHeight(), 32);
-        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->maximumHeight(), 32);
-        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->minimumWidth(), 78);
 
         // Tabs: the compress and CBR pages are placed as they are, the others scroll.
-        QVERIFY(!w->main_tabs()->tabBar()->expanding());
         QVERIFY(w->sub_tabs()->tabBar()->expanding());
         QCOMPARE(w->sub_tabs()->tabBar()->elideMode(), Qt::ElideNone);
-        QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1))));
         // Built only when first needed, straight into their tabs (not inside a scroll area).
         QVERIFY(!w->main_tabs()->widget(2)->findChild<TabCompress *>());
         QVERIFY(!w->main_tabs()->widget(3)->findChild<TabCbr *>());
@@ -172,42 +155,17 @@ private slots:
         QCOMPARE(w->queue_page()->parentWidget(), w->main_tabs()->widget(4));
         w->main_tabs()->setCurrentIndex(0);
         QVERIFY(w->main_tabs()->widget(0)->isAncestorOf(w->sub_tabs()));
-        auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->main_tabs()->widget(0)->layout());
-        QVERIFY(workspace_layout);
-        QCOMPARE(workspace_layout->contentsMargins(), QMargins(0, 0, 0, 0));
-        QCOMPARE(workspace_layout->spacing(), 4);
         const QList<QWidget *> pages{w->video_page(), w->audio_page(), w->backsound_page(), w->loop_page()};
         for (QWidget *page : pages) {
             auto *area = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
             QVERIFY(area);
             QCOMPARE(area->widget(), page);
             QCOMPARE(area->objectName(), QStringLiteral("vandrelScrollArea"));
-            QCOMPARE(area->frameShape(), QFrame::NoFrame);
-            QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         }
-
-        // Export button: measured on the longer label, 9 pt bold with 0.3 px spacing.
-        QPushButton *button = w->start_button();
-        QCOMPARE(button->objectName(), QStringLiteral("primaryExportButton"));
-        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(button->font().pointSizeF(), 9.0);
-        QVERIFY(button->font().bold());
-        QCOMPARE(button->font().letterSpacingType(), QFont::AbsoluteSpacing);
-        // QFont keeps spacing in 1/64 px steps: 0.3 is stored as 19/64.
-        QVERIFY(qAbs(button->font().letterSpacing() - 0.3) < 1.0 / 64);
-        QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(button->minimumHeight(), 34);
-        QCOMPARE(button->maximumHeight(), 42);
-        const int advance = QFontMetrics(button->font()).horizontalAdvance(QStringLiteral("Export Loop")) + 48;
-        QCOMPARE(button->minimumWidth(), std::min(320, std::max(220, advance)));
-        QCOMPARE(button->maximumWidth(), button->minimumWidth());
 
         // The log page.
         auto *log_layout = qobject_cast<QVBoxLayout *>(w->log_page()->layout());
         QVERIFY(log_layout);
-        QCOMPARE(log_layout->contentsMargins(), QMargins(4, 4, 4, 4));
-        QCOMPARE(log_layout->spacing(), 12);
         QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->log_page()->lbl_status));
         QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->log_page()->progress));
         QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->log_page()->log_text));

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QTabBar>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -201,6 +203,23 @@ private slots:
             for (const QString &cut : clipped_texts(page))
                 problems << page_name + ": cut " + cut;
         };
+        // The frame around the pages: the header's texts, every tab's label whole and no tab
+        // scrolled off its bar, the Export button wholly in view.
+        for (const QString &cut : clipped_texts(w.findChild<QFrame *>(QStringLiteral("appHeader"))))
+            problems << "header: cut " + cut;
+        for (QTabBar *bar : {w.main_tabs()->tabBar(), w.sub_tabs()->tabBar()}) {
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect tab = bar->tabRect(i);
+                if (tab.width() < bar->fontMetrics().horizontalAdvance(bar->tabText(i)) || tab.right() >= bar->width())
+                    problems << QStringLiteral("tab %1: %2 px at %3 of a %4 px bar")
+                                    .arg(bar->tabText(i)).arg(tab.width()).arg(tab.left()).arg(bar->width());
+            }
+        }
+        const QRect button(w.start_button()->mapTo(&w, QPoint(0, 0)), w.start_button()->size());
+        if (visible_rect(w.start_button()) != button || w.start_button()->width() < w.start_button()->minimumSizeHint().width())
+            problems << QStringLiteral("Export button: %1x%2 seen").arg(visible_rect(w.start_button()).width())
+                            .arg(visible_rect(w.start_button()).height());
+
         QTabWidget *inner = w.sub_tabs();
         w.main_tabs()->setCurrentIndex(0);
         if (inner) {
