@@ -444,3 +444,8 @@ void TabCbr::reset_file()
     _btn_folder->hide();
     _update_start_button();
 }
+
+QWidget *TabCbr::main_control() const
+{
+    return drop_zone;
+}

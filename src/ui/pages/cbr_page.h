@@ -53,6 +53,7 @@ public:
     void on_progress(int percent, const QString &status) override;
     void on_job_finished(JobStatus status, const QString &output_path, const QString &message) override;
     QString source_path() const override { return _input_path; }
+    QWidget *main_control() const override;
 
     // What the controls do, callable directly.
     void on_file_selected(const QString &path);

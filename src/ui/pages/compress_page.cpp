@@ -901,3 +901,8 @@ void TabCompress::_open_output_folder()
     if (!_output_path_done.isEmpty())
         reveal_in_file_manager(_output_path_done, this);
 }
+
+QWidget *TabCompress::main_control() const
+{
+    return drop_zone;
+}

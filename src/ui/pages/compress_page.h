@@ -118,6 +118,7 @@ public:
     void on_progress(int percent, const QString &status) override;
     void on_job_finished(JobStatus status, const QString &output_path, const QString &message) override;
     QString source_path() const override { return _input_path; }
+    QWidget *main_control() const override;
 
     QString input_path() const { return _input_path; }
     QString selected_profile() const { return _selected_profile; }

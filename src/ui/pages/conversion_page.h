@@ -22,6 +22,8 @@ public:
     virtual void on_job_started() = 0;
     virtual void on_progress(int percent, const QString &status) = 0;
     virtual void on_job_finished(JobStatus status, const QString &output_path, const QString &message) = 0;
+    // Where a keyboard user starts on the page: its file choice.
+    virtual QWidget *main_control() const = 0;
     // The file the page converts.
     virtual QString source_path() const = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/pages/log_page.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -34,4 +36,10 @@ void TabLog::clear_log()
     log_text->clear();
     progress->setValue(0);
     lbl_status->setText(QStringLiteral("Status: Siap"));
+}
+
+void TabLog::show_progress(int percent, const QString &status)
+{
+    progress->setValue(std::clamp(percent, 0, 100));
+    lbl_status->setText(QStringLiteral("Status: ") + status);
 }

@@ -7,7 +7,7 @@ class QProgressBar;
 class QPlainTextEdit;
 
 // The store of every log line, the status text and the last progress value.
-// The window keeps it hidden; the export flow writes `progress` and `lbl_status` directly.
+// The window keeps it hidden.
 class TabLog : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +19,9 @@ public:
     // so only the newest MAX_LOG_LINES are kept and nothing is laid out as rich text.
     QPlainTextEdit *log_text = nullptr;
     static constexpr int MAX_LOG_LINES = 20000;
+
+    // The running export's percentage and status.
+    void show_progress(int percent, const QString &status);
 
 public slots:
     void append_log(const QString &text);

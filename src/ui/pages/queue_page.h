@@ -23,6 +23,11 @@ public:
     QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
     QLabel *lbl_summary = nullptr;
 
+    // What the queue's last run came to, under the table.
+    void show_summary(const QString &summary);
+    // Where a keyboard user starts on the page: the table.
+    QWidget *main_control() const;
+
     // The id of the selected entry, or 0.
     int selected_id() const;
     void select_id(int id);

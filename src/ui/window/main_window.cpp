@@ -435,11 +435,11 @@ TabExport *MainWindow::export_page()
     if (_pages.export_form)
         return _pages.export_form;
     _pages.export_form = new TabExport();
-    _pages.export_form->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+    _pages.export_form->set_output_folder(QDir::toNativeSeparators(default_output_dir()));
     if (!encoder_status.isEmpty())
         _show_encoder_status();
-    connect(_pages.export_form->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
-    connect(_pages.export_form->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
+    connect(_pages.export_form, &TabExport::pick_output_clicked, this, [this] { _pick_output_folder(); });
+    connect(_pages.export_form, &TabExport::detect_encoder_clicked, this, [this] { _detect_encoder(); });
     return _pages.export_form;
 }
 
@@ -524,11 +524,11 @@ QWidget *MainWindow::_page_main_control()
     if (_is_loop_tab_active())
         return loop_page()->main_control();
     if (_is_compress_tab_active())
-        return compress_page()->drop_zone;
+        return compress_page()->main_control();
     if (_is_cbr_tab_active())
-        return cbr_page()->drop_zone;
+        return cbr_page()->main_control();
     if (tabs->currentWidget() == _pages.queue_slot)
-        return queue_page()->table;
+        return queue_page()->main_control();
     if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.audio_slot)
         return audio_page()->main_control();
     if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.backsound_slot)

@@ -56,10 +56,6 @@
 
 namespace {
 
-QString _trimmed(const QLineEdit *edit)
-{
-    return edit->text().trimmed();
-}
 
 } // namespace
 
@@ -69,8 +65,8 @@ QString _trimmed(const QLineEdit *edit)
 JoinSettings MainWindow::_join_settings()
 {
     JoinSettings s;
-    s.output_name = _trimmed(export_page()->output_name);
-    s.output_dir = _trimmed(export_page()->output_dir);
+    s.output_name = export_page()->output_name_text().trimmed();
+    s.output_dir = export_page()->output_folder_text().trimmed();
     s.mode_proses = export_page()->process_mode();
     s.quality = export_page()->quality->currentText();
     s.encoder_preference = export_page()->encoder_preference();
@@ -92,8 +88,8 @@ LoopSettings MainWindow::_loop_settings()
     s.repeat_count = loop_page()->loop_cycle_repeat_count();
     s.custom_text = loop_page()->custom_duration_text();
     s.mute_audio = loop_page()->is_mute_audio();
-    s.output_name = _trimmed(export_page()->output_name);
-    s.output_dir = _trimmed(export_page()->output_dir);
+    s.output_name = export_page()->output_name_text().trimmed();
+    s.output_dir = export_page()->output_folder_text().trimmed();
     return s;
 }
 
@@ -162,7 +158,7 @@ void MainWindow::_start_export()
     }
 
     ExportPlan plan;
-    _export.name_before = export_page()->output_name->text();
+    _export.name_before = export_page()->output_name_text();
     _export.name_of_export.clear();
     try {
         _validate_before_export();
@@ -178,17 +174,17 @@ void MainWindow::_start_export()
     if (!asked.isEmpty() && asked != plan.output_path && QFileInfo::exists(asked)) {
         switch (ask_existing_output(this, asked, plan.output_path)) {
         case ExistingOutputChoice::Cancel:
-            export_page()->output_name->setText(_export.name_before);
+            export_page()->set_output_name(_export.name_before);
             return;
         case ExistingOutputChoice::Replace:
             replace_existing_output(plan);
-            export_page()->output_name->setText(QFileInfo(asked).fileName());
+            export_page()->set_output_name(QFileInfo(asked).fileName());
             break;
         case ExistingOutputChoice::SaveAsFree:
             break;
         }
     }
-    _export.name_of_export = export_page()->output_name->text();
+    _export.name_of_export = export_page()->output_name_text();
     _run_export(std::move(plan));
 }
 
@@ -210,7 +206,7 @@ ExportPlan MainWindow::_build_commands()
 
     const PreparedJoinJob job = prepare_join_job(inputs);
     if (job.output_name_update)
-        export_page()->output_name->setText(*job.output_name_update);
+        export_page()->set_output_name(*job.output_name_update);
     if (job.audios_shuffled) {
         _lists.audio.set(job.audios);
     }
@@ -236,7 +232,7 @@ ExportPlan MainWindow::_build_loop_export()
 
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
-        export_page()->output_name->setText(*job.output_name_update);
+        export_page()->set_output_name(*job.output_name_update);
     return loop_export_plan(job, folder, _tools.ffprobe);
 }
 
@@ -254,8 +250,7 @@ void MainWindow::_run_export(ExportPlan plan)
 
 void MainWindow::_on_progress(int value, const QString &status, const QString &time_left)
 {
-    _pages.log->progress->setValue(std::clamp(value, 0, 100));
-    _pages.log->lbl_status->setText(QStringLiteral("Status: ") + status);
+    _pages.log->show_progress(value, status);
     if (!_export.progress)
         return;
     _export.progress->set_progress(value, status);
@@ -274,8 +269,8 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     // partial output; the final name was never written before success, so a cancel or a
     // failure has nothing more to delete here.
     if (status != JobStatus::Done && !_export.name_of_export.isEmpty()
-        && export_page()->output_name->text() == _export.name_of_export)
-        export_page()->output_name->setText(_export.name_before);
+        && export_page()->output_name_text() == _export.name_of_export)
+        export_page()->set_output_name(_export.name_before);
     _export.name_of_export.clear();
     if (status == JobStatus::Cancelled) {
         _pages.log->clear_log();
@@ -311,7 +306,7 @@ void MainWindow::_queue_export()
     // comes.
     const QString temp_root = _tools.temp_folder;
     const QString probe = _tools.ffprobe;
-    const QString name = export_page()->output_name->text().trimmed();
+    const QString name = export_page()->output_name_text().trimmed();
     // Asked now, while the user is there; "Timpa" holds for the file that has the name now.
     // Without it a waiting export never replaces: it takes the next free name at its turn.
     const auto settle = [this](const QString &asked) -> std::optional<bool> {
@@ -372,7 +367,7 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
     if (cancelled > 0)
         summary += QStringLiteral(", %1 dibatalkan").arg(cancelled);
     summary += QLatin1Char('.');
-    queue_page()->lbl_summary->setText(summary);
+    queue_page()->show_summary(summary);
     _pages.log->append_log(QStringLiteral("[Antrian] ") + summary);
     QMessageBox::information(this, QStringLiteral("Antrian"), summary);
 }
@@ -402,7 +397,7 @@ void MainWindow::_sync_export_filename_for_loop_tab()
 {
     if (_lists.loop.isEmpty())
         return;
-    export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), _lists.loop.items()));
+    export_page()->set_output_name(loop_modal_output_name(export_page()->output_name_text(), _lists.loop.items()));
 }
 
 ExportDialog::Choice MainWindow::_show_export_workspace()
@@ -415,9 +410,9 @@ ExportDialog::Choice MainWindow::_show_export_workspace()
     // The join and the loop share the form but not the name: a name typed for one never
     // turns up in the other.
     if (_export.name_is_loop != is_loop) {
-        (_export.name_is_loop ? _export.loop_name : _export.join_name) = export_page()->output_name->text();
+        (_export.name_is_loop ? _export.loop_name : _export.join_name) = export_page()->output_name_text();
         const QString &own = is_loop ? _export.loop_name : _export.join_name;
-        export_page()->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
+        export_page()->set_output_name(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
         _export.name_is_loop = is_loop;
     }
     export_page()->set_duration_section_visible(!is_loop);
@@ -427,7 +422,7 @@ ExportDialog::Choice MainWindow::_show_export_workspace()
         _sync_export_filename_for_loop_tab();
     } else {
         export_page()->refresh_duration_summary(audio_total, video_total, _lists.audio.size());
-        export_page()->output_name->setText(join_modal_output_name(export_page()->output_name->text()));
+        export_page()->set_output_name(join_modal_output_name(export_page()->output_name_text()));
     }
 
     ExportDialog dlg(export_page(), is_loop, this);
@@ -443,10 +438,10 @@ bool MainWindow::_export_may_close(QDialog *dlg, ExportDialog::Choice choice)
     try {
         // A folder typed into the name moves to the folder field, where the user sees it.
         const TypedOutputLocation typed =
-            split_typed_output_name(export_page()->output_name->text(), export_page()->output_dir->text());
-        if (typed.name != export_page()->output_name->text().trimmed()) {
-            export_page()->output_dir->setText(typed.folder);
-            export_page()->output_name->setText(typed.name);
+            split_typed_output_name(export_page()->output_name_text(), export_page()->output_folder_text());
+        if (typed.name != export_page()->output_name_text().trimmed()) {
+            export_page()->set_output_folder(typed.folder);
+            export_page()->set_output_name(typed.name);
         }
         _validate_before_export();
     } catch (const UserError &e) {
@@ -467,7 +462,7 @@ void MainWindow::_pick_output_folder()
 {
     const QString folder = choose_folder(QStringLiteral("Pilih Folder Output"));
     if (!folder.isEmpty())
-        export_page()->output_dir->setText(folder);
+        export_page()->set_output_folder(folder);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -487,17 +482,12 @@ void MainWindow::_detect_encoder()
         return;
     clear_encoder_probe_cache();
     encoder_status.clear();
-    export_page()->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
-    export_page()->btn_detect_encoder->setEnabled(false);
-    // The button itself says that it works: the tests take seconds on a machine under load.
-    const QString button_text = export_page()->btn_detect_encoder->text();
-    export_page()->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
+    export_page()->show_detecting(true);
     const QString ffmpeg = _tools.ffmpeg;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
-        [this, button_text](const QList<EncoderStatus> &result) {
-            export_page()->btn_detect_encoder->setEnabled(true);
-            export_page()->btn_detect_encoder->setText(button_text);
+        [this](const QList<EncoderStatus> &result) {
+            export_page()->show_detecting(false);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
             export_page()->show_encoder_status_line(encoder_status);
@@ -509,10 +499,9 @@ void MainWindow::_detect_encoder()
             for (const QString &hint : hints)
                 _pages.log->append_log(hint);
         },
-        [this, button_text](const QString &error) {
-            export_page()->btn_detect_encoder->setEnabled(true);
-            export_page()->btn_detect_encoder->setText(button_text);
-            export_page()->encoder_info->setText(QStringLiteral("Deteksi gagal"));
+        [this](const QString &error) {
+            export_page()->show_detecting(false);
+            export_page()->show_detection_failed();
             export_page()->set_encoder_status(EncoderStatus());
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });
