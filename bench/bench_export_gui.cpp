@@ -327,7 +327,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
     // After the log page's own connection, so the page already holds the line when it is counted.
     QObject::connect(job, &ExportJob::log_signal, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     CloseWatch end_watch([&watch] { watch.end(); });
     w.progress_dialog()->installEventFilter(&end_watch);
@@ -361,7 +361,7 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     int done = -1, failed = -1;
     QObject::connect(w.job_queue(), &JobQueue::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     QObject::connect(w.job_queue(), &JobQueue::run_finished, &w, [&](int d, int f, int) {
         watch.end();
@@ -408,7 +408,7 @@ bool run_compress(MainWindow &w, const QString &clip, const QString &output, Gui
     QString message;
     QObject::connect(w.job_controller(), &JobController::log_signal, &w, [&](JobKind, const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     QObject::connect(w.job_controller(), &JobController::finished_signal, &w,
                      [&](JobKind, JobStatus s, const QString &m, const QString &, const QList<JobNotice> &) {

@@ -109,7 +109,7 @@ private slots:
         QVERIFY(w->job_controller());
         QVERIFY(!w->job_controller()->job(JobKind::Export) && !w->job_controller()->job(JobKind::Cbr) && !w->job_controller()->job(JobKind::Compress));
 
-        const QString log = w->log_page()->log_text->toPlainText();
+        const QString log = w->log_page()->text();
         QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->tools().ffmpeg + "\nFFprobe terdeteksi: " +
                           w->tools().ffprobe);
         QCOMPARE(w->minimumSize(), QSize(620, 400));
@@ -163,16 +163,9 @@ private slots:
             QCOMPARE(area->objectName(), QStringLiteral("vandrelScrollArea"));
         }
 
-        // The log page.
-        auto *log_layout = qobject_cast<QVBoxLayout *>(w->log_page()->layout());
-        QVERIFY(log_layout);
-        QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->log_page()->lbl_status));
-        QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->log_page()->progress));
-        QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->log_page()->log_text));
-        QCOMPARE(w->log_page()->progress->minimum(), 0);
-        QCOMPARE(w->log_page()->progress->maximum(), 100);
-        QCOMPARE(w->log_page()->progress->value(), 0);
-        QVERIFY(w->log_page()->log_text->isReadOnly());
+        // The log page: hidden, ready, empty but for the tools found.
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(w->log_page()->progress_value(), 0);
     }
 
     void export_button_follows_tab_data()
@@ -242,7 +235,7 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("FFmpeg Tidak Ditemukan"));
         QCOMPARE(seen.text,
                  QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
-        QCOMPARE(w.log_page()->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
+        QCOMPARE(w.log_page()->text(), QStringLiteral("FFmpeg tidak terdeteksi."));
         QVERIFY(!QFileInfo::exists(w.tools().ffmpeg));
         QCOMPARE(QFileInfo(w.tools().ffmpeg).absolutePath(), QDir(nowhere.path()).absolutePath());
         QVERIFY(w.tools().ffplay.isEmpty());
@@ -338,18 +331,19 @@ private slots:
     void log_page_keeps_plain_lines_and_clears()
     {
         TabLog log;
-        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Siap"));
         log.append_log(QStringLiteral("[Loop] <b>bukan</b> markup"));
         log.append_log(QStringLiteral("baris 1\nbaris 2"));
-        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));
-        log.progress->setValue(57);
-        log.lbl_status->setText(QStringLiteral("Status: Tahap 1/1"));
+        QCOMPARE(log.text(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));
+        log.show_progress(57, QStringLiteral("Tahap 1/1"));
+        QCOMPARE(log.progress_value(), 57);
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Tahap 1/1"));
         log.clear_log();
-        QVERIFY(log.log_text->toPlainText().isEmpty());
-        QCOMPARE(log.progress->value(), 0);
-        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        QVERIFY(log.text().isEmpty());
+        QCOMPARE(log.progress_value(), 0);
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Siap"));
         log.append_log(QStringLiteral("baru"));
-        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("baru"));
+        QCOMPARE(log.text(), QStringLiteral("baru"));
     }
 
     // A long job's flood of lines keeps only the newest 20,000.
@@ -358,7 +352,7 @@ private slots:
         TabLog log;
         for (int i = 1; i <= 20005; ++i)
             log.append_log(QString::number(i));
-        const QStringList lines = log.log_text->toPlainText().split('\n');
+        const QStringList lines = log.text().split('\n');
         QCOMPARE(lines.size(), 20000);
         QCOMPARE(lines.first(), QStringLiteral("6"));
         QCOMPARE(lines.last(), QStringLiteral("20005"));

@@ -873,7 +873,7 @@ private slots:
             tools.ffplay = ffplay;
             w->set_tools(tools);
         }
-        w->log_page()->log_text->clear();
+        w->log_page()->clear_log();
         LoopMediaItem item;
         item.path = test_media::clip_with_sound();
         w->lists().loop.set({item});
@@ -882,7 +882,7 @@ private slots:
 
         QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(item.path)});
         QVERIFY(!w->preview_process());
-        const QString log = w->log_page()->log_text->toPlainText();
+        const QString log = w->log_page()->text();
         if (log_start.isEmpty()) {
             QVERIFY(log.isEmpty());
         } else {

@@ -150,7 +150,7 @@ private slots:
         QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
         QCOMPARE(w->cbr_page()->output_path_done(), out);
         QVERIFY(w->cbr_page()->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
-        const QString log = w->log_page()->log_text->toPlainText();
+        const QString log = w->log_page()->text();
         QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QVERIFY(!w->cbr_progress_dialog());
@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(read_file(out), QByteArray("isi lama"));
         QCOMPARE(entries(out_dir), QStringList{"hasil.mp4"});
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
-        const QString log = w->log_page()->log_text->toPlainText();
+        const QString log = w->log_page()->text();
         if (page == "cbr") {
             QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
             QCOMPARE(w->cbr_page()->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
@@ -306,7 +306,7 @@ private slots:
         QVERIFY2(qAbs(result.duration - 40.0) < 0.3, qPrintable(QString::number(result.duration)));
         QVERIFY(!w->compress_page()->result_card->isHidden());
         QCOMPARE(w->compress_page()->output_path_done(), out);
-        QVERIFY(w->log_page()->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
+        QVERIFY(w->log_page()->text().contains(QStringLiteral("[Compress] Selesai: ") + out));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
         w->hide();
     }

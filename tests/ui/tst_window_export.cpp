@@ -152,7 +152,7 @@ private slots:
         QVERIFY(result.has_audio);
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
         // The log page is cleared after a success.
-        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
+        QVERIFY(w->log_page()->text().isEmpty());
         // The panel went back to the window, hidden, with its values.
         QCOMPARE(w->export_page()->parentWidget(), static_cast<QWidget *>(w.get()));
         QVERIFY(!w->export_page()->isVisible());
@@ -342,8 +342,8 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("isi lama"));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
-        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
-        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Siap"));
+        QVERIFY(w->log_page()->text().isEmpty());
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Siap"));
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -497,8 +497,8 @@ private slots:
         QCOMPARE(text, QString(headline).replace("{clip}", clip));
         QCOMPARE(shown_informative, informative);
         QVERIFY2(!details.isEmpty(), qPrintable(details));
-        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: "));
-        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Error"));
+        QVERIFY(w->log_page()->text().contains("ERROR: "));
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Error"));
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
@@ -580,7 +580,7 @@ private slots:
         w->start_button()->click();
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
+        QVERIFY(w->log_page()->text().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(!w->job_controller()->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();

@@ -48,8 +48,7 @@ QCheckBox *music_switch(const QWidget *page)
 
 QStringList log_lines(const MainWindow &w)
 {
-    auto *view = w.log_page()->log_text;
-    return view ? view->toPlainText().split('\n', Qt::SkipEmptyParts) : QStringList();
+    return w.log_page()->text().split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList names_in(const QTableWidget *table)

@@ -161,7 +161,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isEmpty(), 120000);
         QCOMPARE(summary, QStringLiteral("Antrian selesai: 3 selesai, 0 gagal."));
-        QCOMPARE(w->queue_page()->lbl_summary->text(), summary);
+        QCOMPARE(w->queue_page()->summary_text(), summary);
         const QList<JobQueue::Entry> &all = w->job_queue()->entries();
         QCOMPARE(order, (QList<int>{all.at(0).id, all.at(1).id, all.at(2).id}));
         QCOMPARE(w->job_queue()->data(w->job_queue()->index(0, JobQueue::PageColumn)).toString(), QStringLiteral("Gabung"));
@@ -175,7 +175,7 @@ private slots:
         delete no_results.data();
         QCOMPARE(w->main_tabs()->tabText(queue_tab), QStringLiteral("Antrian"));
 
-        w->queue_page()->btn_clear->click();
+        QVERIFY(click_labelled(w->queue_page(), QStringLiteral("Bersihkan yang selesai")));
         QCOMPARE(w->job_queue()->rowCount(), 0);
         w->hide();
     }

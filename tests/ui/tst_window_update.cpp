@@ -96,7 +96,7 @@ class TestWindowUpdate : public QObject {
     static QString update_log_lines(const MainWindow &w)
     {
         QStringList lines;
-        for (const QString &line : w.log_page()->log_text->toPlainText().split('\n'))
+        for (const QString &line : w.log_page()->text().split('\n'))
             if (line.startsWith(QStringLiteral("[Update]")))
                 lines << line;
         return lines.join('\n');

@@ -43,3 +43,23 @@ void TabLog::show_progress(int percent, const QString &status)
     progress->setValue(std::clamp(percent, 0, 100));
     lbl_status->setText(QStringLiteral("Status: ") + status);
 }
+
+QString TabLog::text() const
+{
+    return log_text->toPlainText();
+}
+
+int TabLog::line_count() const
+{
+    return log_text->blockCount();
+}
+
+QString TabLog::status_text() const
+{
+    return lbl_status->text();
+}
+
+int TabLog::progress_value() const
+{
+    return progress->value();
+}

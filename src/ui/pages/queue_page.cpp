@@ -127,3 +127,8 @@ QWidget *TabQueue::main_control() const
 {
     return table;
 }
+
+QString TabQueue::summary_text() const
+{
+    return lbl_summary->text();
+}

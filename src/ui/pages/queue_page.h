@@ -15,16 +15,9 @@ class TabQueue : public QWidget {
 public:
     explicit TabQueue(JobQueue *queue, QWidget *parent = nullptr);
 
-    QTableView *table = nullptr;
-    QPushButton *btn_cancel = nullptr;   // "Batalkan / Hapus"
-    QPushButton *btn_up = nullptr;
-    QPushButton *btn_down = nullptr;
-    QPushButton *btn_folder = nullptr;
-    QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
-    QLabel *lbl_summary = nullptr;
-
     // What the queue's last run came to, under the table.
     void show_summary(const QString &summary);
+    QString summary_text() const;
     // Where a keyboard user starts on the page: the table.
     QWidget *main_control() const;
 
@@ -38,6 +31,14 @@ signals:
 
 private:
     void _update_buttons();
+
+    QTableView *table = nullptr;
+    QPushButton *btn_cancel = nullptr;   // "Batalkan / Hapus"
+    QPushButton *btn_up = nullptr;
+    QPushButton *btn_down = nullptr;
+    QPushButton *btn_folder = nullptr;
+    QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
+    QLabel *lbl_summary = nullptr;
 
     JobQueue *_queue;
 };
