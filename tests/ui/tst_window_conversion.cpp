@@ -139,7 +139,7 @@ private slots:
         };
         int done = 0;
         on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
-        w->cbr_page()->_btn_start->click();
+        w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
         QTRY_VERIFY(!w->job_controller()->job(JobKind::Cbr));
 
@@ -149,7 +149,7 @@ private slots:
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
         QCOMPARE(w->cbr_page()->output_path_done(), out);
-        QVERIFY(w->cbr_page()->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
+        QVERIFY(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->text().contains(QStringLiteral("\u2705 CBR siap")));
         const QString log = w->log_page()->text();
         QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
@@ -182,7 +182,7 @@ private slots:
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->cbr_page()->_btn_start->click();
+            w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         } else {
             drop_on_compress_page(*w, long_clip());
             w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
@@ -216,7 +216,7 @@ private slots:
         const QString log = w->log_page()->text();
         if (page == "cbr") {
             QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->cbr_page()->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
+            QCOMPARE(w->cbr_page()->findChild<QFrame *>(QStringLiteral("cbrProgressCard"))->findChild<QLabel *>()->text(), QStringLiteral("Gagal / dibatalkan"));
         } else {
             QVERIFY(log.contains(QStringLiteral("[Compress] Dibatalkan oleh pengguna.")));
             QCOMPARE(w->compress_page()->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));

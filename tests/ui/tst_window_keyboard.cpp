@@ -93,7 +93,7 @@ private slots:
         const QList<Step> steps{
             {w->main_tabs(), 1, ui_test::list_of(w->loop_page())},
             {w->main_tabs(), 2, w->compress_page()->drop_zone},
-            {w->main_tabs(), 3, w->cbr_page()->drop_zone},
+            {w->main_tabs(), 3, w->cbr_page()->main_control()},
             {w->main_tabs(), 0, ui_test::add_button_of(w->video_page())},
             {w->sub_tabs(), 1, ui_test::add_button_of(w->audio_page())},
         };
@@ -126,7 +126,7 @@ private slots:
         auto w = shown_window();
         QVERIFY(w);
         w->main_tabs()->setCurrentIndex(tab);
-        MediaDropZone *zone = tab == 2 ? w->compress_page()->drop_zone : w->cbr_page()->drop_zone;
+        auto *zone = qobject_cast<MediaDropZone *>(tab == 2 ? w->compress_page()->main_control() : w->cbr_page()->main_control());
         QTRY_VERIFY(zone->isVisible());   // a page built on first show appears a moment later
         QString asked;
         zone->choose_file = [&asked](const QString &title, const QString &) {

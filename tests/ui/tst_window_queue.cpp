@@ -149,11 +149,11 @@ private slots:
         w->cbr_page()->on_file_selected(test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->cbr_page()->is_reading(), 30000);
         w->cbr_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
-        w->cbr_page()->_btn_start->click();
+        w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 3, 20000);
-        QCOMPARE(w->cbr_page()->result_label->text(),
+        QCOMPARE(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->text(),
                  QStringLiteral("Ditambahkan ke antrian: siaran.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
-        QVERIFY(w->cbr_page()->result_label->isVisibleTo(w->cbr_page()));
+        QVERIFY(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->isVisibleTo(w->cbr_page()));
 
         // While the queue runs, a direct export waits for nothing: it is refused with the reason.
         if (w->job_queue()->is_running())

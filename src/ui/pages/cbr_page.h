@@ -77,6 +77,16 @@ public:
     double duration() const { return _duration; }
     bool has_audio() const { return _has_audio; }
 
+signals:
+    void request_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                     int keyframe_seconds, bool keep_audio);
+    void request_cancel();
+    // The same conversion, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
+    void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                   int keyframe_seconds, bool keep_audio, bool replace_existing);
+
+private:
     MediaDropZone *drop_zone = nullptr;
     QLabel *info_label = nullptr;
     QMap<QString, QPushButton *> preset_buttons;
@@ -95,16 +105,6 @@ public:
     QPushButton *_btn_folder = nullptr;
     QTimer *_timer = nullptr;
 
-signals:
-    void request_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                     int keyframe_seconds, bool keep_audio);
-    void request_cancel();
-    // The same conversion, to be run by the export queue.
-    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
-    void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                   int keyframe_seconds, bool keep_audio, bool replace_existing);
-
-private:
     void _apply_probe(const VideoItem &item);
     void _refresh_preset_availability();
     void _recompute_suggested_name();
