@@ -191,8 +191,15 @@ private slots:
             QStringLiteral("queue_long_640x360_40s.mp4"),
             {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
-        queue_join(*w, {long_clip, long_clip}, QStringLiteral("satu.mp4"));
-        queue_join(*w, {long_clip, long_clip}, QStringLiteral("dua.mp4"));
+        // Two picture sizes: the join re-encodes, so it is still running while the question is
+        // asked (two copies of one clip are joined by stream copy in a blink, and a finished
+        // result is rightly kept).
+        const QString other_size = test_media::make(
+            QStringLiteral("queue_long_320x240_40s.mp4"),
+            {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=40", "-c:v", "libx264", "-preset",
+             "ultrafast", "-pix_fmt", "yuv420p"});
+        queue_join(*w, {long_clip, other_size}, QStringLiteral("satu.mp4"));
+        queue_join(*w, {long_clip, other_size}, QStringLiteral("dua.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->rowCount() == 2 && w->job_queue()->is_running(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->entries().first().percent > 1, 30000);
 
