@@ -17,6 +17,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/cbr_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The CBR page on its own, with real ffprobe on small clips: what it reads, offers, asks the
@@ -59,58 +60,6 @@ const QString HIGHLIGHT = QStringLiteral(
     "QFrame#cbrDropZone { background-color: #fef9c3; border: 2px dashed #ca8a04; border-radius: 10px; }");
 
 } // namespace
-
-// The page's controls as a user finds them: by the names the theme styles them by, by their
-// labels, in the order the page shows them.
-struct CbrControls {
-    explicit CbrControls(const TabCbr &page)
-        : drop_zone(page.findChild<MediaDropZone *>()),
-          info_label(page.findChild<QLabel *>(QStringLiteral("cbrInfoValue"))),
-          chk_audio(page.findChild<QCheckBox *>(QStringLiteral("cbrCheckbox"))),
-          progress_card(page.findChild<QFrame *>(QStringLiteral("cbrProgressCard"))),
-          progress_bar(page.findChild<QProgressBar *>(QStringLiteral("cbrProgressBar"))),
-          result_label(page.findChild<QLabel *>(QStringLiteral("cbrResult"))),
-          _btn_change(ui_test::button_named(&page, QStringLiteral("📁  Ganti Video"))),
-          _btn_start(page.findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))),
-          _btn_cancel(page.findChild<QPushButton *>(QStringLiteral("cbrBtnCancel"))),
-          _btn_folder(ui_test::button_named(&page, QStringLiteral("📂  Cek Folder"))),
-          _timer(page.findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
-    {
-        const QList<QPushButton *> presets = page.findChildren<QPushButton *>(QStringLiteral("cbrPresetBtn"));
-        for (int i = 0; i < presets.size() && i < int(PRESETS.size()); ++i)
-            preset_buttons.insert(PRESETS[i].key, presets.at(i));
-        const QList<QPushButton *> keyframes = page.findChildren<QPushButton *>(QStringLiteral("cbrKfBtn"));
-        for (int i = 0; i < keyframes.size() && i < int(KEYFRAME_OPTIONS.size()); ++i)
-            keyframe_buttons.insert(KEYFRAME_OPTIONS[i], keyframes.at(i));
-        // Under the preset buttons: the chosen preset's description.
-        for (QLabel *hint : page.findChildren<QLabel *>(QStringLiteral("cbrDropHint")))
-            if (!drop_zone->isAncestorOf(hint))
-                lbl_preset_desc = hint;
-        // The card's line: status and time, then the percentage under the bar.
-        const QList<QLabel *> card = progress_card->findChildren<QLabel *>();
-        lbl_status = card.value(0);
-        lbl_elapsed = card.value(1);
-        lbl_percent = card.value(2);
-    }
-
-    MediaDropZone *drop_zone;
-    QLabel *info_label;
-    QCheckBox *chk_audio;
-    QFrame *progress_card;
-    QProgressBar *progress_bar;
-    QLabel *result_label;
-    QPushButton *_btn_change;
-    QPushButton *_btn_start;
-    QPushButton *_btn_cancel;
-    QPushButton *_btn_folder;
-    QTimer *_timer;
-    QMap<QString, QPushButton *> preset_buttons;
-    QMap<int, QPushButton *> keyframe_buttons;
-    QLabel *lbl_preset_desc = nullptr;
-    QLabel *lbl_status = nullptr;
-    QLabel *lbl_elapsed = nullptr;
-    QLabel *lbl_percent = nullptr;
-};
 
 class TestTabCbr : public QObject {
     Q_OBJECT

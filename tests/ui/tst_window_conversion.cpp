@@ -19,6 +19,7 @@
 #include "ui/pages/cbr_page.h"
 #include "ui/pages/compress_page.h"
 #include "ui/pages/log_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 using namespace ui_test;
@@ -104,10 +105,10 @@ class TestWindowConversion : public QObject {
         mime.setUrls({QUrl::fromLocalFile(path)});
         // A drop reaches only the widget that took the drag's entry.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
-        QVERIFY2(w.compress_page()->input_path() == path, qPrintable(w.compress_page()->lbl_drop_note->text()));
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &drop);
+        QVERIFY2(w.compress_page()->input_path() == path, qPrintable(CompressControls(*w.compress_page()).lbl_drop_note->text()));
         QTRY_VERIFY_WITH_TIMEOUT(!w.compress_page()->is_reading(), 30000);
     }
 
@@ -186,7 +187,7 @@ private slots:
         } else {
             drop_on_compress_page(*w, long_clip());
             w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->compress_page()->_btn_compress->click();
+            CompressControls(*w->compress_page())._btn_compress->click();
         }
         QTRY_VERIFY_WITH_TIMEOUT(job() && job()->status() == JobStatus::Running, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(job()->partial_path()) &&
@@ -204,7 +205,7 @@ private slots:
                 QCOMPARE(asked.count, 1);
             }
         else
-            w->compress_page()->_btn_cancel->click();
+            CompressControls(*w->compress_page())._btn_cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
         QTest::qWait(200);
         delete watch.data();
@@ -219,7 +220,7 @@ private slots:
             QCOMPARE(w->cbr_page()->findChild<QFrame *>(QStringLiteral("cbrProgressCard"))->findChild<QLabel *>()->text(), QStringLiteral("Gagal / dibatalkan"));
         } else {
             QVERIFY(log.contains(QStringLiteral("[Compress] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->compress_page()->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
+            QCOMPARE(CompressControls(*w->compress_page()).lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
         }
         w->hide();
     }
@@ -232,32 +233,32 @@ private slots:
         auto w = make_window();
         TabCompress *page = w->compress_page();
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &drop);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
         QCOMPARE(page->input_path(), test_media::clip_with_sound());
-        QCOMPARE(page->lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
+        QCOMPARE(CompressControls(*page).lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
                                                   + QFileInfo(test_media::not_media()).fileName()
                                                   + "\nVideo sebelumnya tetap dipakai.");
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QCOMPARE(page->row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QCOMPARE(CompressControls(*page).row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
 
         const QString ts = m_dir.filePath("rekaman.ts");
         QCOMPARE(QProcess::execute(test_media::ffmpeg_path(),
                                    {"-v", "error", "-y", "-i", test_media::clip_with_sound(), "-c", "copy", "-f", "mpegts", ts}),
                  0);
         drop_on_compress_page(*w, ts);
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(!page->lbl_drop_note->isVisible());
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(!CompressControls(*page).lbl_drop_note->isVisible());
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
     }
 
     // A file without a picture on an empty page leaves the page empty.
@@ -268,14 +269,14 @@ private slots:
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::zero_byte())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &drop);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
         QVERIFY(page->input_path().isEmpty());
-        QCOMPARE(page->lbl_drop_note->text(),
+        QCOMPARE(CompressControls(*page).lbl_drop_note->text(),
                  "\u26A0\uFE0F File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName());
-        QVERIFY(!page->_btn_compress->isEnabled());
+        QVERIFY(!CompressControls(*page)._btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.
@@ -288,7 +289,7 @@ private slots:
         drop_on_compress_page(*w, long_clip());
         w->compress_page()->play_chime = [] {};
         w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
-        w->compress_page()->_btn_compress->click();
+        CompressControls(*w->compress_page())._btn_compress->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->job_controller()->job(JobKind::Compress) && w->job_controller()->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
 
         ui_test::SeenBox seen;
@@ -304,7 +305,7 @@ private slots:
         QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 40.0) < 0.3, qPrintable(QString::number(result.duration)));
-        QVERIFY(!w->compress_page()->result_card->isHidden());
+        QVERIFY(!CompressControls(*w->compress_page()).result_card->isHidden());
         QCOMPARE(w->compress_page()->output_path_done(), out);
         QVERIFY(w->log_page()->text().contains(QStringLiteral("[Compress] Selesai: ") + out));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
@@ -328,7 +329,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Kompres"));
         QVERIFY(!w->job_controller()->job(JobKind::Compress));
-        QVERIFY(w->compress_page()->_btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
+        QVERIFY(CompressControls(*w->compress_page())._btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());
     }
 };

@@ -18,6 +18,7 @@
 #include "ui/pages/compress_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/pages/video_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The window from the keyboard, with the real window and real files. The focus must never fall
@@ -92,7 +93,7 @@ private slots:
         };
         const QList<Step> steps{
             {w->main_tabs(), 1, ui_test::list_of(w->loop_page())},
-            {w->main_tabs(), 2, w->compress_page()->drop_zone},
+            {w->main_tabs(), 2, CompressControls(*w->compress_page()).drop_zone},
             {w->main_tabs(), 3, w->cbr_page()->main_control()},
             {w->main_tabs(), 0, ui_test::add_button_of(w->video_page())},
             {w->sub_tabs(), 1, ui_test::add_button_of(w->audio_page())},
@@ -173,20 +174,20 @@ private slots:
         w->main_tabs()->setCurrentIndex(2);
         TabCompress *page = w->compress_page();
         page->play_chime = [] {};
-        page->drop_zone->choose_file = [clip](const QString &, const QString &) { return clip; };
-        page->drop_zone->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(page->drop_zone, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading() && page->_btn_compress->isEnabled(), 30000);
+        CompressControls(*page).drop_zone->choose_file = [clip](const QString &, const QString &) { return clip; };
+        CompressControls(*page).drop_zone->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(CompressControls(*page).drop_zone, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading() && CompressControls(*page)._btn_compress->isEnabled(), 30000);
         page->run_output_dialog = [out_dir](OutputPathDialog &dlg) {
             dlg.edit_dir->setText(out_dir);
             dlg.edit_name->setText(QStringLiteral("kecil.mp4"));
             dlg.btn_start->click();
             return dlg.result() == QDialog::Accepted;
         };
-        page->_btn_compress->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(page->_btn_compress, Qt::Key_Space);
+        CompressControls(*page)._btn_compress->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(CompressControls(*page)._btn_compress, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(page->is_running(), 30000);
-        QVERIFY2(w->focusWidget() == page->drop_zone, qPrintable(focus_name(w->focusWidget())));
+        QVERIFY2(w->focusWidget() == CompressControls(*page).drop_zone, qPrintable(focus_name(w->focusWidget())));
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_running(), 60000);
         QVERIFY(QFileInfo::exists(QDir(out_dir).filePath(QStringLiteral("kecil.mp4"))));
         QVERIFY2(w->focusWidget() != w->findChild<QPushButton *>(QStringLiteral("headerSawerButton")), qPrintable(focus_name(w->focusWidget())));

@@ -29,6 +29,7 @@
 #include "ui/pages/export_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/pages/video_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The window at the sizes people's screens give it: every page's lists show at least four rows
@@ -247,15 +248,15 @@ private slots:
         }
         w.compress_page()->ffprobe_path.clear();
         w.compress_page()->play_chime = [] {};
-        emit w.compress_page()->drop_zone->file_dropped(source);
+        emit CompressControls(*w.compress_page()).drop_zone->file_dropped(source);
         w.compress_page()->on_job_started();
         w.compress_page()->on_job_finished(JobStatus::Done, output, QString());
         QTest::qWait(400);
-        const QRect card = visible_rect(w.compress_page()->result_card);
-        if (card.height() < w.compress_page()->result_card->height())
+        const QRect card = visible_rect(CompressControls(*w.compress_page()).result_card);
+        if (card.height() < CompressControls(*w.compress_page()).result_card->height())
             problems << QStringLiteral("kompres: result card %1 of %2 px in view")
                             .arg(card.height())
-                            .arg(w.compress_page()->result_card->height());
+                            .arg(CompressControls(*w.compress_page()).result_card->height());
         check("kompres_result", w.main_tabs()->currentWidget(), nullptr);
         w.main_tabs()->setCurrentIndex(3);
         check("cbr", w.main_tabs()->currentWidget(), nullptr);

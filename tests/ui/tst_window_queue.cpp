@@ -19,6 +19,7 @@
 #include "ui/pages/compress_page.h"
 #include "ui/pages/export_page.h"
 #include "ui/pages/queue_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 using namespace ui_test;
@@ -77,9 +78,9 @@ class TestWindowQueue : public QObject {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &drop);
     }
 
     // Queues a join of `clips` through the export modal's "Tambah ke Antrian".
@@ -134,14 +135,14 @@ private slots:
         drop_on_compress_page(*w, test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);   // the page reads the video first
         w->compress_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
-        w->compress_page()->_btn_compress->click();
+        CompressControls(*w->compress_page())._btn_compress->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 2, 20000);
         // The page is free at once: nothing of it runs. It says where the job went, and the
         // queue's tab counts it.
         QVERIFY(!w->compress_page()->is_running());
-        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
+        QCOMPARE(CompressControls(*w->compress_page()).lbl_drop_note->text(),
                  QStringLiteral("Ditambahkan ke antrian: kecil.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
-        QVERIFY(w->compress_page()->lbl_drop_note->isVisibleTo(w->compress_page()));
+        QVERIFY(CompressControls(*w->compress_page()).lbl_drop_note->isVisibleTo(w->compress_page()));
         const int queue_tab = w->main_tabs()->count() - 1;
         QVERIFY2(w->main_tabs()->tabText(queue_tab).startsWith(QStringLiteral("Antrian (")),
                  qPrintable(w->main_tabs()->tabText(queue_tab)));

@@ -141,6 +141,20 @@ public:
     // The sound of a successful compression. Default: play_congrats_chime.
     std::function<void()> play_chime;
 
+
+signals:
+    void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                          bool keep_resolution);
+    void request_cancel();
+    // The same compression, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
+    void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                        bool keep_resolution, bool replace_existing);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QScrollArea *scroll_area = nullptr;
     MediaDropZone *drop_zone = nullptr;
     QLabel *lbl_drop_note = nullptr;  // why a chosen file was not taken; hidden otherwise
@@ -178,19 +192,6 @@ public:
     QPushButton *_btn_compress = nullptr;
     QPushButton *_btn_cancel = nullptr;
 
-signals:
-    void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                          bool keep_resolution);
-    void request_cancel();
-    // The same compression, to be run by the export queue.
-    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
-    void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                        bool keep_resolution, bool replace_existing);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     QWidget *_build_scroll_content();
     QFrame *_build_size_card(const QString &title, const QString &background, const QString &accent,
                              QLabel **size_label);
