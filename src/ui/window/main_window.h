@@ -26,9 +26,7 @@
 #include <functional>
 #include <memory>
 
-class QAbstractScrollArea;
 class QDialog;
-class QFrame;
 class QProcess;
 class QPushButton;
 class QScrollArea;

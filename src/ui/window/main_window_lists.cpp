@@ -1,16 +1,10 @@
-// The window's item lists: adding files (chosen, then probed in the background), removing,
-// clearing and reordering. The order rules themselves are the core's list operations; here
-// they are applied to the window's lists and the pages are refilled.
+// The window's item lists: adding files (chosen or dropped, then probed in the background),
+// and the list pages' requests applied to the list models, which refill their pages.
 #include "ui/window/main_window.h"
-#include "ui/widgets/page_parts.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QCheckBox>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QThread>
@@ -54,10 +48,6 @@ QList<QVariantList> _rows_of(const QList<Item> &items)
         rows << QVariantList{i + 1, items.at(i).name, format_seconds(items.at(i).duration), QString()};
     return rows;
 }
-
-} // namespace
-
-namespace {
 
 const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
 // Every format a track may have: each is decoded on its own, so any mix joins.
