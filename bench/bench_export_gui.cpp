@@ -47,14 +47,13 @@
 
 #include "core/plans/cbr_engine.h"
 #include "core/plans/compress_engine.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
 #include "core/plans/join_job.h"
 #include "core/plans/conversion_jobs.h"
 #include "core/jobs/export_job.h"
 #include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "ui/window/job_controller.h"
 #include "ui/window/main_window.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/pages/export_page.h"
@@ -319,7 +318,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
     // Returns once the modal is accepted and the job is made; the job itself begins one
     // event-loop turn later, so everything below is connected in time.
     w.start_button()->click();
-    QPointer<ExportJob> job = w.job_controller()->job(JobKind::Export);
+    QPointer<ExportJob> job = w.job_manager()->job(JobKind::Export);
     if (!job || !w.progress_dialog()) {
         std::fprintf(stderr, "the export did not start\n");
         return false;
@@ -334,7 +333,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 
     watch.begin();
     wait_until([&] {
-        return !watch.f.running && !w.job_controller()->job(JobKind::Export) && !w.progress_dialog()
+        return !watch.f.running && !w.job_manager()->job(JobKind::Export) && !w.progress_dialog()
                && (result_dialogs > 0 || !failure.isEmpty());
     });
     if (watch.f.running || result_dialogs != 1) {
@@ -359,11 +358,11 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     const QString ffmpeg = w.tools().ffmpeg;
     const QString ffprobe = w.tools().ffprobe;
     int done = -1, failed = -1;
-    QObject::connect(w.job_queue(), &JobQueue::log_signal, &w, [&](const QString &) {
+    QObject::connect(w.job_manager(), &JobManager::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
         watch.f.log_blocks = w.log_page()->line_count();
     });
-    QObject::connect(w.job_queue(), &JobQueue::run_finished, &w, [&](int d, int f, int) {
+    QObject::connect(w.job_manager(), &JobManager::queue_finished, &w, [&](int d, int f, int) {
         watch.end();
         done = d;
         failed = f;
@@ -372,21 +371,21 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     on_dialog([](QDialog *dlg) { return dlg->windowTitle() == QLatin1String("Antrian"); },
               [](QDialog *dlg) { dlg->accept(); });
     watch.begin();
-    w.job_queue()->add(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
+    w.job_manager()->enqueue(QueuePage::Join, join.settings.output_name, [join, temp_root, ffprobe]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         join.temp_dir = folder->path();
-        return join_export_plan(prepare_join_job(join), folder, ffprobe);
+        return export_plan_for(prepare_join_job(join), folder, ffprobe);
     });
-    w.job_queue()->add(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
+    w.job_manager()->enqueue(QueuePage::Compress, QStringLiteral("queue_small.mp4"), [=] {
         const CompressJob job = plan_compress_job(ffmpeg, source, QDir(out_dir).filePath("queue_small.mp4"),
                                                   DEFAULT_PROFILE_KEY, false, EncoderStatus(),
                                                   OutputPolicy::KeepExisting);
-        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+        return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
     });
-    w.job_queue()->add(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
+    w.job_manager()->enqueue(QueuePage::Cbr, QStringLiteral("queue_cbr.mp4"), [=] {
         const CbrJob job = plan_cbr_job(ffmpeg, source, QDir(out_dir).filePath("queue_cbr.mp4"), QString(), 2, true,
                                         OutputPolicy::KeepExisting);
-        return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+        return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
     });
     wait_until([&] { return !watch.f.running; });
     if (done != 3) {
@@ -396,28 +395,28 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
     return true;
 }
 
-// The compression job through the window's job controller: its log reaches the log page
+// The compression job through the window's job manager: its log reaches the log page
 // through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
 {
     const VideoItem source = build_video_item(w.tools().ffprobe, clip);
     const CompressJob planned = plan_compress_job(w.tools().ffmpeg, source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    ExportPlan plan = conversion_export_plan(planned, w.tools().ffprobe, JobTempFolder::create(w.tools().temp_folder));
+    ExportPlan plan = export_plan_for(planned, JobTempFolder::create(w.tools().temp_folder), w.tools().ffprobe);
     JobStatus status = JobStatus::Pending;
     QString message;
-    QObject::connect(w.job_controller(), &JobController::log_signal, &w, [&](JobKind, const QString &) {
+    QObject::connect(w.job_manager(), &JobManager::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
         watch.f.log_blocks = w.log_page()->line_count();
     });
-    QObject::connect(w.job_controller(), &JobController::finished_signal, &w,
-                     [&](JobKind, JobStatus s, const QString &m, const QString &, const QList<JobNotice> &) {
+    QObject::connect(w.job_manager(), &JobManager::finished_signal, &w,
+                     [&](JobKind, const JobResult &result, const QList<JobNotice> &) {
                          watch.end();
-                         status = s;
-                         message = m;
+                         status = result.status;
+                         message = result.message;
                      });
     watch.begin();
-    w.job_controller()->start(JobKind::Compress, std::move(plan));
+    w.job_manager()->start(JobKind::Compress, std::move(plan));
     wait_until([&] { return !watch.f.running; });
     if (status != JobStatus::Done) {
         std::fprintf(stderr, "the compression did not succeed: %s\n", qPrintable(message));

@@ -80,14 +80,14 @@ double children_cpu()
 
 Run run_export(const PreparedJoinJob &job, const QString &temp_dir, const QString &ffprobe)
 {
-    ExportJob export_job(join_export_plan(job, JobTempFolder::create(temp_dir), ffprobe));
+    ExportJob export_job(export_plan_for(job, JobTempFolder::create(temp_dir), ffprobe));
     Run run;
     QString message;
     JobStatus status = JobStatus::Pending;
     QEventLoop loop;
-    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus s, const QString &text) {
-        status = s;
-        message = text;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](const JobResult &result) {
+        status = result.status;
+        message = result.message;
         loop.quit();
     });
     // The sound step runs from its status until the next one.

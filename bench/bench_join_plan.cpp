@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
         write_ms.push_back(t.nsecsElapsed() / 1e6);
         if (r == 0)
             out << "steps: " << job.steps.size() << ", main command arguments: "
-                << job.steps.last().command.size() << ", list entries: " << job.video_list_entries.size() << "\n";
+                << job.steps.last().command.size() << ", list entries: " << job.built.video_list_entries.size() << "\n";
     }
     out << "clips: " << clips << ", rounds: " << rounds << "\n";
     out << "median plan (prepare_join_job): " << median(plan_ms) << " ms\n";

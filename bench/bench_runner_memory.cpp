@@ -47,8 +47,8 @@ Result run_case(const QString &tool)
     bool done = false;
     QObject::connect(&runner, &FFmpegRunner::log_signal, [&](const QString &) { ++r.logs; });
     QObject::connect(&runner, &FFmpegRunner::progress_signal, [&](int, const QString &) { ++r.progress; });
-    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](JobStatus status, const QString &) {
-        r.success = status == JobStatus::Done;
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](const JobResult &result) {
+        r.success = result.status == JobStatus::Done;
         done = true;
     });
     const bool fresh_peak = reset_peak();

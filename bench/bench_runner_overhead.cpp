@@ -74,8 +74,8 @@ double run_runner(const QStringList &cmd, double target, qint64 *progress_count,
     bool done = false;
     bool ok = false;
     QObject::connect(&runner, &FFmpegRunner::progress_signal, [&](int, const QString &) { ++*progress_count; });
-    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](JobStatus status, const QString &) {
-        ok = status == JobStatus::Done;
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, [&](const JobResult &result) {
+        ok = result.status == JobStatus::Done;
         done = true;
     });
     const double cpu_before = self_cpu_seconds();

@@ -2,6 +2,12 @@
 # The Windows program, cross-built here with Debian's mingw-w64 and run under Wine.
 #   deps     builds what it links and ships (x264, LAME, FFmpeg, Qt 5.15) from Debian's own
 #            sources into the cache; takes an hour or more, resumes where it stopped
+#   build    cross-compiles vandrel.exe and vandrel-cli.exe (same CMake project, warnings are
+#            errors) into $VANDREL_WIN_BUILD (default build-windows/ in the clone)
+#   package  build-windows/vandrel-windows-x64.zip and the per-user installer
+#            build-windows/vandrel-setup-x64.exe
+#   test     the packaged programs under Wine (on Xvfb when there is no display): real jobs
+#            on media the test makes, read back with this machine's ffprobe
 #   status   which of them are built, and how long each took
 # The cache is $VANDREL_WIN_CACHE (default ~/.cache/vandrel-windows): src/ holds the unpacked
 # Debian source packages, build/ the build trees, prefix/ what they install.
@@ -15,6 +21,10 @@ BUILD=$CACHE/build
 PREFIX=$CACHE/prefix
 JOBS=${VANDREL_WIN_JOBS:-2}
 HOST=x86_64-w64-mingw32
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WIN_BUILD=${VANDREL_WIN_BUILD:-$ROOT/build-windows}
+PACKAGE_DIR=$WIN_BUILD/package/Vandrel
+WINEPREFIX_DIR=${VANDREL_WINEPREFIX:-$CACHE/wine}
 
 # The posix thread model: the win32 one of Debian's mingw-w64 GCC has no std::thread,
 # std::mutex nor std::condition_variable, which Qt and we use.
@@ -202,20 +212,39 @@ build_lame() {
   keep_licenses lame "$tree" COPYING LICENSE
 }
 
-# Static ffmpeg.exe and ffprobe.exe: -static also links libwinpthread and libgcc in, so they
+# SDL 2 for ffplay.exe, static so that the player needs no DLL beside it either. Optional:
+# without it the previews' ffplay fallback says the player is not there.
+build_sdl2() {
+  local tree dir
+  tree=$(fetch_source libsdl2)
+  dir=$(fresh_build_dir sdl2)
+  cd "$dir"
+  if [ ! -f .configured ]; then
+    "$tree/configure" --prefix="$PREFIX" --host=$HOST --enable-static --disable-shared \
+      --disable-video-opengles --disable-video-vulkan
+    touch .configured
+  fi
+  make -j"$JOBS"
+  make install
+  keep_licenses sdl2 "$tree" LICENSE.txt
+}
+
+# Static ffmpeg.exe and ffprobe.exe (and ffplay.exe where SDL 2 was built): -static also links libwinpthread and libgcc in, so they
 # need no DLL beside them. Only our prefix's .pc files are seen, never the build machine's.
 build_ffmpeg() {
   local tree dir
   tree=$(fetch_source ffmpeg)
   dir=$(fresh_build_dir ffmpeg)
   cd "$dir"
+  local player=(--disable-ffplay --disable-sdl2)
+  [ -f "$PREFIX/.done-sdl2" ] && player=(--enable-ffplay --enable-sdl2)
   if [ ! -f .configured ]; then
     PKG_CONFIG_LIBDIR=$PREFIX/lib/pkgconfig PKG_CONFIG_PATH= \
     "$tree/configure" --prefix="$PREFIX/ffmpeg" --arch=x86_64 --target-os=mingw32 \
       --cross-prefix=$HOST- --pkg-config=pkg-config --pkg-config-flags=--static \
       --enable-gpl --enable-libx264 --enable-libmp3lame \
       --enable-static --disable-shared --disable-doc --disable-debug \
-      --disable-ffplay --disable-sdl2 \
+      "${player[@]}" \
       --extra-cflags="-I$PREFIX/include" --extra-ldflags="-L$PREFIX/lib -static"
     touch .configured
   fi
@@ -231,6 +260,9 @@ build_ffmpeg() {
 build_qtbase() {
   local tree dir
   tree=$(fetch_source qtbase-opensource-src)
+  # Schannel's libraries are named as on Windows' case-blind disks; mingw-w64 ships them in
+  # lower case, which a Linux linker must be given.
+  sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$tree/src/network/ssl/ssl.pri"
   dir=$(fresh_build_dir qtbase)
   cd "$dir"
   if [ ! -f .configured ]; then
@@ -247,14 +279,16 @@ build_qtbase() {
   keep_licenses qt "$tree" LICENSE.LGPL3 LICENSE.GPL2 LICENSE.GPL3 LICENSE.FDL
 }
 
-# A Qt module built with the qmake installed by build_qtbase.
+# A Qt module built with the qmake installed by build_qtbase; further arguments go to qmake
+# (after "--": the module's configure options).
 build_qt_module() {
   local name=$1 pkg=$2 tree dir
+  shift 2
   tree=$(fetch_source "$pkg")
   dir=$(fresh_build_dir "$name")
   cd "$dir"
   if [ ! -f .configured ]; then
-    "$PREFIX/qt/bin/qmake" "$tree/$name.pro"
+    "$PREFIX/qt/bin/qmake" "$tree/$name.pro" "$@"
     touch .configured
   fi
   make -j"$JOBS"
@@ -262,12 +296,18 @@ build_qt_module() {
   keep_licenses "$name" "$tree"
 }
 
-# Windows Media Foundation and DirectShow back ends.
-build_qtmultimedia() { build_qt_module qtmultimedia qtmultimedia-opensource-src; }
-# For the WebP plugin.
+# The previews' back end on Windows: DirectShow (dsengine.dll), which Qt falls back to when
+# the Media Foundation one that QT_MULTIMEDIA_PREFERRED_PLUGINS names is not there. Qt 5.15's
+# Media Foundation plug-in is written for MSVC only (MSVC-only access rules, __uuidof on
+# interfaces of its own, GUIDs mingw-w64 does not export), so it is not built.
+build_qtmultimedia() { build_qt_module qtmultimedia qtmultimedia-opensource-src -- -no-wmf; }
+
+# For the WebP plugin: only a WebP support image needs it (the one shipped is a PNG), so a
+# machine whose archive cannot serve this source builds everything else all the same.
 build_qtimageformats() { build_qt_module qtimageformats qtimageformats-opensource-src; }
 
-DEPS=(x264 lame ffmpeg qtbase qtmultimedia qtimageformats)
+DEPS=(x264 lame sdl2 ffmpeg qtbase qtmultimedia qtimageformats)
+OPTIONAL_DEPS=" sdl2 qtimageformats "
 # What each one links against, so that a failure skips only what cannot be built without it.
 needs() {
   case $1 in
@@ -283,6 +323,175 @@ summary() {
     if [ -f "$PREFIX/.done-$name" ]; then line+="$name ${t:-?}s, "; else line+="$name -, "; fi
   done
   echo "build times: ${line%, }"
+}
+
+
+deps_present() {
+  local name
+  for name in "${DEPS[@]}"; do
+    [[ $OPTIONAL_DEPS == *" $name "* ]] && continue
+    [ -f "$PREFIX/.done-$name" ] || return 1
+  done
+}
+
+require_deps() {
+  if ! deps_present; then
+    echo "the Windows dependencies are not built in $CACHE: run '$0 deps' first" >&2; exit 1
+  fi
+}
+
+do_build() {
+  require_deps
+  install_missing "${PACKAGES[@]}"
+  setup_toolbin
+  # RelWithDebInfo would put half a gigabyte of DWARF into the programs; the package ships
+  # them stripped anyway.
+  cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/dist/windows/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DVANDREL_BENCH=OFF -DVANDREL_TESTS=OFF -DVANDREL_WERROR=ON >/dev/null
+  cmake --build "$WIN_BUILD" --target vandrel vandrel-cli -j"$JOBS"
+}
+
+# The DLLs a PE file imports, as objdump names them.
+pe_imports() { $HOST-objdump -p "$1" | sed -nE 's/^[[:space:]]*DLL Name: (.*)$/\1/p'; }
+
+# Windows' own DLLs, which a package must not carry: those Wine builds in (it mirrors the
+# system's set), and the API sets that the loader resolves itself.
+is_system_dll() {
+  local lower=${1,,}
+  [[ $lower == api-ms-win-* || $lower == ext-ms-win-* ]] && return 0
+  [ -f "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/$lower" ]
+}
+
+do_package() {
+  require_deps
+  [ -f "$WIN_BUILD/vandrel.exe" ] && [ -f "$WIN_BUILD/vandrel-cli.exe" ] || {
+    echo "no Windows build in $WIN_BUILD: run '$0 build' first" >&2; exit 1; }
+  install_missing "${PACKAGES[@]}"
+  local qt=$PREFIX/qt gcc_lib
+  gcc_lib=$(dirname "$($HOST-g++-posix -print-libgcc-file-name)")
+  rm -rf "$WIN_BUILD/package"; mkdir -p "$PACKAGE_DIR"
+  local d=$PACKAGE_DIR
+  cp "$WIN_BUILD/vandrel.exe" "$WIN_BUILD/vandrel-cli.exe" "$d/"
+  # The programs look for the tools beside themselves.
+  cp "$PREFIX/ffmpeg/bin/ffmpeg.exe" "$PREFIX/ffmpeg/bin/ffprobe.exe" "$d/"
+  # The preview player, where SDL 2 could be built for it.
+  [ -f "$PREFIX/ffmpeg/bin/ffplay.exe" ] && cp "$PREFIX/ffmpeg/bin/ffplay.exe" "$d/"
+  cp -r "$ROOT/assets" "$d/assets"
+  local m
+  for m in Core Gui Widgets Network Multimedia MultimediaWidgets Svg; do
+    [ -f "$qt/bin/Qt5$m.dll" ] && cp "$qt/bin/Qt5$m.dll" "$d/"
+  done
+  # Plug-ins Qt loads from the program's folder: the Windows platform and style, the pictures
+  # the window reads (icons, the QRIS image, a WebP one), the previews' Media Foundation and
+  # DirectShow players and the sound output.
+  local plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll
+                 imageformats/qico.dll imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qwebp.dll
+                 imageformats/qsvg.dll
+                 mediaservice/wmfengine.dll mediaservice/dsengine.dll audio/qtaudio_windows.dll
+                 audio/qtaudio_wasapi.dll playlistformats/qtmultimedia_m3u.dll bearer/qgenericbearer.dll)
+  local p
+  for p in "${plugins[@]}"; do
+    if [ -f "$qt/plugins/$p" ]; then
+      mkdir -p "$d/$(dirname "$p")"; cp "$qt/plugins/$p" "$d/$p"
+    fi
+  done
+  for p in platforms/qwindows.dll mediaservice/dsengine.dll; do
+    [ -f "$d/$p" ] || { echo "package: Qt plug-in $p was not built" >&2; exit 1; }
+  done
+  # GCC's runtime, which Qt's DLLs and the programs link (the tools are static).
+  for p in libstdc++-6.dll libgcc_s_seh-1.dll; do cp "$gcc_lib/$p" "$d/"; done
+  cp /usr/$HOST/lib/libwinpthread-1.dll "$d/"
+  # GCC's libstdc++ comes with its debugging symbols (23 MB of its 25).
+  $HOST-strip --strip-unneeded "$d"/*.exe "$d"/lib*.dll
+  find "$d/assets" -name '.*' -delete
+  # Every DLL that anything in the package imports is in it, or is Windows' own.
+  local f dll missing=()
+  while IFS= read -r -d '' f; do
+    while IFS= read -r dll; do
+      if ! find "$d" -maxdepth 1 -iname "$dll" | grep -q . && ! is_system_dll "$dll"; then
+        missing+=("${f#"$d"/} needs $dll")
+      fi
+    done < <(pe_imports "$f")
+  done < <(find "$d" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+  if [ ${#missing[@]} -gt 0 ]; then
+    printf 'package: missing DLL: %s\n' "${missing[@]}" >&2; exit 1
+  fi
+  # Licences: FFmpeg and x264 are GPL and ship as programs of their own beside ours, with
+  # their texts and the Debian source packages they were built from.
+  mkdir -p "$d/licenses"
+  cp -r "$PREFIX/licenses/." "$d/licenses/"
+  {
+    echo "Vandrel Pro V4 for Windows, version $(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
+    echo
+    echo "ffmpeg.exe, ffprobe.exe and ffplay.exe are separate programs (FFmpeg, GPL version 2 or"
+    echo "later, built with libx264 (GPL) and LAME (LGPL); ffplay with SDL 2 (zlib licence)); the"
+    echo "Qt DLLs are Qt 5 under the LGPL version 3. Each one's licence is in this folder, with"
+    echo "Debian's copyright file. They were built from these Debian source packages (apt-get"
+    echo "source NAME=VERSION gives the exact sources, Debian's patches included), unchanged but"
+    echo "for one build file: Qt's network module names Windows' Secur32 and Crypt32 libraries"
+    echo "in the lower case the cross compiler's files have (scripts/windows.sh in the program's"
+    echo "sources shows every step):"
+    echo
+    cat "$PREFIX/licenses/SOURCES.txt"
+  } > "$d/licenses/README.txt"
+
+  local version
+  version=$(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")
+  rm -f "$WIN_BUILD/vandrel-windows-x64.zip" "$WIN_BUILD/vandrel-setup-x64.exe"
+  (cd "$WIN_BUILD/package" && zip -qr9 "$WIN_BUILD/vandrel-windows-x64.zip" Vandrel)
+  # The uninstaller removes what was installed, file by file, never the whole folder.
+  local list=$WIN_BUILD/package/uninstall-list.nsh rel
+  : > "$list"
+  while IFS= read -r rel; do
+    printf 'Delete "$INSTDIR\\%s"\n' "${rel//\//\\}" >> "$list"
+  done < <(cd "$d" && find . -type f | sed 's|^\./||' | sort)
+  while IFS= read -r rel; do
+    printf 'RMDir "$INSTDIR\\%s"\n' "${rel//\//\\}" >> "$list"
+  done < <(cd "$d" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r)
+  makensis -V2 -DSRCDIR="$d" -DOUTFILE="$WIN_BUILD/vandrel-setup-x64.exe" -DVERSION="$version" \
+    -DUNINSTALL_LIST="$list" "$ROOT/dist/windows/installer.nsi"
+  ls -l "$WIN_BUILD/vandrel-windows-x64.zip" "$WIN_BUILD/vandrel-setup-x64.exe"
+}
+
+# A Wine prefix of our own, made once: 64-bit, no Mono or Gecko prompts.
+wine_prefix() {
+  export WINEPREFIX=$WINEPREFIX_DIR WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+  if [ ! -f "$WINEPREFIX/.vandrel-ready" ]; then
+    rm -rf "$WINEPREFIX"; mkdir -p "$(dirname "$WINEPREFIX")"
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
+    touch "$WINEPREFIX/.vandrel-ready"
+  fi
+}
+
+do_test() {
+  [ -f "$PACKAGE_DIR/vandrel-cli.exe" ] || { echo "no package in $PACKAGE_DIR: run '$0 package' first" >&2; exit 1; }
+  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev
+  wine_prefix
+  # The checks are a test of the Linux suite's own kind (its media makers and readers); it runs
+  # the Windows programs through Wine and reads every result with this machine's ffprobe.
+  local linux_build=$WIN_BUILD/linux-checks
+  cmake -S "$ROOT" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDREL_BENCH=OFF \
+    -DVANDREL_WINDOWS_PACKAGE="$PACKAGE_DIR" >/dev/null
+  cmake --build "$linux_build" --target tst_wine -j"$JOBS"
+  local out=$WIN_BUILD/wine-test-output
+  rm -rf "$out"; mkdir -p "$out"
+  local rc=0
+  (cd "$linux_build" && VANDREL_WINE_OUTPUT="$out" \
+     if_no_display ctest --output-on-failure -R '^tst_wine$') || rc=$?
+  wineserver -k || true
+  echo "Wine test output (screenshot, logs): $out"
+  return $rc
+}
+
+# Runs the command under Xvfb when there is no X display.
+if_no_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1366x768x24" "$@"
+  else
+    "$@"
+  fi
 }
 
 case "${1:-}" in
@@ -306,7 +515,13 @@ case "${1:-}" in
       # One that fails leaves the others to build: an hour of Qt is not lost to a plugin.
       # (Not `(step) || ...`: errexit would then be off inside the whole step.)
       set +e; (set -e; step "$name"); rc=$?; set -e
-      [ $rc -eq 0 ] || { echo "== $name: FAILED ($rc)"; failed+=("$name"); }
+      if [ $rc -ne 0 ]; then
+        if [[ $OPTIONAL_DEPS == *" $name "* ]]; then
+          echo "== $name: FAILED ($rc), optional: the package goes without it"
+        else
+          echo "== $name: FAILED ($rc)"; failed+=("$name")
+        fi
+      fi
     done
     summary
     if [ ${#failed[@]} -gt 0 ]; then echo "not built: ${failed[*]}" >&2; exit 1; fi
@@ -320,9 +535,21 @@ case "${1:-}" in
     summary
     ;;
   build|package|test)
-    echo "$1: not yet" >&2; exit 2
+    # Several may be named at once, run in order: `build package test`.
+    for what in "$@"; do
+      case $what in
+        build) do_build ;;
+        package) do_package ;;
+        test) do_test ;;
+        *) echo "usage: $0 deps [NAME...]|build|package|test|status|present" >&2; exit 2 ;;
+      esac
+    done
+    ;;
+  present)
+    # Exit 0 when every dependency is in the cache (what .ci/run asks).
+    deps_present
     ;;
   *)
-    echo "usage: $0 deps [NAME...]|build|package|test|status" >&2; exit 2
+    echo "usage: $0 deps [NAME...]|build|package|test|status|present" >&2; exit 2
     ;;
 esac

@@ -236,24 +236,24 @@ int run_job(ExportPlan plan, const CliOptions &options,
             print_err(text);
         });
     }
-    QObject::connect(&job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
+    QObject::connect(&job, &ExportJob::finished_signal, [&](const JobResult &result) {
         progress.break_line();
-        if (status == JobStatus::Done) {
+        if (result.status == JobStatus::Done) {
             exit_code = EXIT_DONE;
             if (after_success)
-                after_success(job.output_path());
-        } else if (status == JobStatus::Cancelled) {
+                after_success(result.output_path);
+        } else if (result.status == JobStatus::Cancelled) {
             exit_code = EXIT_INTERRUPTED;
         } else {
-            const FailureExplanation why = explain_job_failure(message, job.output_path());
+            const FailureExplanation why = explain_job_failure(result);
             print_err(why.headline);
             // A reason recognised is said in one line the user can act on; for any other,
             // FFmpeg's own last lines are the only clue and follow the headline.
-            if (why.headline == FFMPEG_FAILED_HEADLINE)
+            if (why.general)
                 print_err(why.details);
             // A job that never got to FFmpeg failed on what the user gave it (a folder that
             // cannot be written, a name the lists cannot hold): usage, as the help says.
-            exit_code = job.failed_before_steps() ? EXIT_USAGE : EXIT_FFMPEG_FAILED;
+            exit_code = result.failed_before_steps() ? EXIT_USAGE : EXIT_FFMPEG_FAILED;
         }
         QCoreApplication::exit(exit_code);
     });
@@ -283,8 +283,9 @@ int run_job(ExportPlan plan, const CliOptions &options,
     // loop sees the signal: that is still an interruption (the job has removed its partial file).
     if (job.status() != JobStatus::Done && g_interrupted)
         return EXIT_INTERRUPTED;
+    // In the system's own spelling, as a script on Windows hands it on ("C:\\Video\\a.mp4").
     if (exit_code == EXIT_DONE)
-        print_out(job.output_path());
+        print_out(QDir::toNativeSeparators(job.output_path()));
     return exit_code;
 }
 
@@ -318,7 +319,7 @@ void print_dry_run(const ExportPlan &plan, const QJsonArray &lists = QJsonArray(
     // The steps as they would run: FFmpeg writes the partial file, which becomes `output`
     // after success and the check.
     const QString partial = partial_output_path(plan.output_path);
-    const JobSteps steps = steps_writing_partial(plan.steps, plan.output_path, partial);
+    const JobSteps steps = steps_writing_partial(plan.steps, partial);
     QJsonArray steps_json;
     for (const JobStep &step : steps)
         steps_json.append(to_json(step));
@@ -505,7 +506,7 @@ int command_join(const CliOptions &options, const FFToolPaths &tools)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedJoinJob job = prepare_join_job(inputs);
-    ExportPlan plan = join_export_plan(job, folder, tools.ffprobe);
+    ExportPlan plan = export_plan_for(job, folder, tools.ffprobe);
     folder.reset();   // the plan holds it now
     tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
@@ -536,7 +537,7 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(options.temp_dir);
     inputs.temp_dir = folder->path();
     const PreparedLoopJob job = prepare_loop_job(inputs);
-    ExportPlan plan = loop_export_plan(job, folder, tools.ffprobe);
+    ExportPlan plan = export_plan_for(job, folder, tools.ffprobe);
     folder.reset();
     return dry_run_or_run(std::move(plan), options, lists_json({job.concat_list, job.sound_list}));
 }
@@ -544,16 +545,6 @@ int command_loop(const CliOptions &options, const FFToolPaths &tools)
 OutputPolicy conversion_policy(const CliOptions &options)
 {
     return options.overwrite ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
-}
-
-// A conversion's output named as every export's is: the typed name cleaned of what Windows
-// forbids, said when it changed. Whether an existing file is kept is the job's policy.
-QString conversion_output(const AskedOutputName &asked, QList<JobNotice> *notices)
-{
-    const ResolvedOutputPath resolved = resolve_output_path(output_name(asked.name), output_folder(asked.name));
-    if (QFileInfo(resolved.requested_path).fileName() != output_name(asked.name) && !resolved.log_lines.isEmpty())
-        notices->append(JobNotice{NoticeKind::SettingChanged, resolved.log_lines.first()});
-    return resolved.requested_path;
 }
 
 int command_cbr(const CliOptions &options, const FFToolPaths &tools)
@@ -564,12 +555,11 @@ int command_cbr(const CliOptions &options, const FFToolPaths &tools)
     const VideoItem video = build_video_item(tools.ffprobe, input);
     validate_conversion_source(video);
     const OutputPolicy policy = conversion_policy(options);
-    QList<JobNotice> name_notices;
-    const QString output = conversion_output(asked, &name_notices);
+    validate_output_folder(output_folder(asked.name));
+    const QString output = QFileInfo(asked.name).absoluteFilePath();
     const CbrJob job = plan_cbr_job(tools.ffmpeg, video, output, options.cbr_preset, options.keyframe_sec,
                                     !options.no_audio, policy);
-    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
-    plan.notices = name_notices + plan.notices;
+    ExportPlan plan = export_plan_for(job, JobTempFolder::create(options.temp_dir), tools.ffprobe);
     tell_name_change(plan, asked);
     return dry_run_or_run(std::move(plan), options);
 }
@@ -584,8 +574,8 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
     // Same as the window: the stored detection result, here detected on the spot for a real run.
     const EncoderStatus status = options.dry_run ? default_encoder_status() : detect_encoders(tools.ffmpeg);
     const OutputPolicy policy = conversion_policy(options);
-    QList<JobNotice> name_notices;
-    const QString output = conversion_output(asked, &name_notices);
+    validate_output_folder(output_folder(asked.name));
+    const QString output = QFileInfo(asked.name).absoluteFilePath();
     const CompressJob job = plan_compress_job(tools.ffmpeg, video, output, options.compress_profile,
                                               !options.downscale, status, policy);
     const qint64 bytes = QFileInfo(input).size();
@@ -610,8 +600,7 @@ int command_compress(const CliOptions &options, const FFToolPaths &tools)
             print_err(QStringLiteral("Estimasi terukur: tidak dapat diukur"));
         }
     }
-    ExportPlan plan = conversion_export_plan(job, tools.ffprobe, JobTempFolder::create(options.temp_dir));
-    plan.notices = name_notices + plan.notices;
+    ExportPlan plan = export_plan_for(job, JobTempFolder::create(options.temp_dir), tools.ffprobe);
     tell_name_change(plan, asked);
     // A result that outgrew its source is said, so a script does not take it for a saving.
     return dry_run_or_run(std::move(plan), options, QJsonArray(), [bytes](const QString &output) {
@@ -628,6 +617,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vandrel"));
     ChildProcess::set_work_priority_lowered(false);
+#ifdef Q_OS_WIN
+    // Everything is printed as UTF-8 ("…", "—", names with "ñ"); a console reads its own code
+    // page unless told. Output into a pipe or file is the same bytes either way.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
 
     CliOptions options;
     try {

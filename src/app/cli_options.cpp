@@ -64,7 +64,8 @@ int int_in_range(const QString &option, const QString &value, int low, int high)
     return number;
 }
 
-QString choice(const QString &option, const QString &value, const QHash<QString, QString> &choices)
+template <typename T = QString>
+T choice(const QString &option, const QString &value, const QHash<QString, T> &choices)
 {
     const auto it = choices.constFind(value.trimmed().toLower());
     if (it == choices.cend()) {
@@ -82,7 +83,7 @@ bool belongs(const QStringList &commands, const QString &command)
 
 void apply_value(CliOptions &o, const QString &option, const QString &value, bool &loop_target_seen)
 {
-    auto set_loop_target = [&](const QString &kind) {
+    auto set_loop_target = [&](LoopTarget kind) {
         if (loop_target_seen)
             fail(QStringLiteral("Pilih salah satu saja: --repeat, --preset atau --duration."));
         loop_target_seen = true;
@@ -104,15 +105,15 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
         o.join_mode = choice(option, value, {{"fast", "fast"}, {"encode", "encode"}}) == QLatin1String("encode")
                           ? ProcessMode::Encode : ProcessMode::Fast;
     else if (option == QLatin1String("--quality"))
-        o.quality = choice(option, value, {{"small", QStringLiteral("Small Size")},
-                                           {"balanced", QStringLiteral("Balanced")},
-                                           {"high", QStringLiteral("High Quality")}});
+        o.quality = choice<JoinQuality>(option, value, {{"small", JoinQuality::Small},
+                                                        {"balanced", JoinQuality::Balanced},
+                                                        {"high", JoinQuality::High}});
     else if (option == QLatin1String("--encoder"))
         o.encoder_preference = choice(option, value, {{"auto", "auto"}, {"nvidia", "nvidia"}, {"intel", "intel"},
                                                       {"amd", "amd"}, {"cpu", "cpu"}});
     else if (option == QLatin1String("--audio")) o.audio_files.append(value);
     else if (option == QLatin1String("--audio-order"))
-        o.audio_order = choice(option, value, {{"list", AUDIO_ORDER_LIST}, {"shuffle", AUDIO_ORDER_SHUFFLE}});
+        o.audio_order = choice<AudioOrder>(option, value, {{"list", AudioOrder::List}, {"shuffle", AudioOrder::Shuffle}});
     else if (option == QLatin1String("--volume")) o.volume = int_in_range(option, value, 0, 200);
     else if (option == QLatin1String("--backsound")) o.backsound_files.append(value);
     else if (option == QLatin1String("--backsound-volume")) o.backsound_volume = int_in_range(option, value, 0, 150);
@@ -123,21 +124,21 @@ void apply_value(CliOptions &o, const QString &option, const QString &value, boo
             else
                 o.manual_duration_seconds = parse_hhmmss(value.trimmed());
         } else {
-            set_loop_target(LOOP_TARGET_CUSTOM);
+            set_loop_target(LoopTarget::Custom);
             o.loop_duration_text = value.trimmed();
             if (parse_hhmmss(o.loop_duration_text) > LOOP_MAX_TARGET_SECONDS)
                 fail(loop_target_too_long_text());
         }
     }
     else if (option == QLatin1String("--repeat")) {
-        set_loop_target(LOOP_TARGET_COUNT);
+        set_loop_target(LoopTarget::Count);
         o.loop_repeat = int_in_range(option, value, 1, 1000000);
     }
     else if (option == QLatin1String("--preset")) {
         if (o.command == QLatin1String("cbr")) {
             o.cbr_preset = choice(option, value, {{"720", "720"}, {"1080", "1080"}});
         } else {
-            set_loop_target(LOOP_TARGET_PRESET);
+            set_loop_target(LoopTarget::Preset);
             o.loop_preset_minutes = int_in_range(option, value, 1, LOOP_MAX_TARGET_SECONDS / 60);
         }
     }
@@ -165,9 +166,6 @@ CliOptions parse_cli_options(const QStringList &arguments)
 {
     CliOptions o;
     o.join_mode = ProcessMode::Fast;
-    o.quality = QStringLiteral("Balanced");
-    o.audio_order = AUDIO_ORDER_LIST;
-    o.loop_target_kind = LOOP_TARGET_COUNT;
     bool loop_target_seen = false;
     bool only_files = false;
 

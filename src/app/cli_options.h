@@ -28,17 +28,17 @@ struct CliOptions {
 
     // join
     ProcessMode join_mode = ProcessMode::Fast;
-    QString quality;            // tier text
+    JoinQuality quality = JoinQuality::Balanced;
     QString encoder_preference = QStringLiteral("auto");
     QStringList audio_files;
-    QString audio_order;        // the audio page's order text
+    AudioOrder audio_order = AudioOrder::List;
     int volume = 100;
     QStringList backsound_files;
     int backsound_volume = 25;
     std::optional<int> manual_duration_seconds; // nothing: automatic
 
     // loop
-    QString loop_target_kind;   // preset, count, custom
+    LoopTarget loop_target_kind = LoopTarget::Count;
     int loop_repeat = 10;
     int loop_preset_minutes = 0;
     QString loop_duration_text;

@@ -103,7 +103,7 @@ QJsonObject step_json(const JobStep &step)
 QJsonObject plan_json(const ExportPlan &plan, const QString &temp_dir, const QJsonArray &lists = QJsonArray())
 {
     const QString partial = partial_output_path(plan.output_path);
-    const JobSteps steps = steps_writing_partial(plan.steps, plan.output_path, partial);
+    const JobSteps steps = steps_writing_partial(plan.steps, partial);
     QJsonArray steps_array;
     for (const JobStep &step : steps)
         steps_array.append(step_json(step));
@@ -308,22 +308,22 @@ private slots:
         QTest::addColumn<bool>("with_audio");
         QTest::addColumn<bool>("with_backsound");
         QTest::addColumn<ProcessMode>("mode");
-        QTest::addColumn<QString>("quality");
+        QTest::addColumn<JoinQuality>("quality");
         QTest::addColumn<int>("volume");
         QTest::addColumn<int>("backsound_volume");
         QTest::addColumn<int>("manual_seconds");  // 0: automatic
 
         QTest::newRow("defaults, one clip") << QStringList{} << "out.mp4" << false << false << false
-                                            << ProcessMode::Fast << "Balanced" << 100 << 25 << 0;
+                                            << ProcessMode::Fast << JoinQuality::Balanced << 100 << 25 << 0;
         QTest::newRow("fast, audio and backsound")
-            << QStringList{} << "out.mp4" << false << true << true << ProcessMode::Fast << "Balanced" << 100 << 25 << 0;
+            << QStringList{} << "out.mp4" << false << true << true << ProcessMode::Fast << JoinQuality::Balanced << 100 << 25 << 0;
         QTest::newRow("encode, high, volumes, manual length")
             << QStringList{"--mode", "encode", "--quality", "high", "--volume", "150", "--backsound-volume", "80",
                            "--duration", "00:00:07", "--encoder", "cpu"}
-            << "out.mp4" << true << true << true << ProcessMode::Encode << "High Quality" << 150 << 80 << 7;
+            << "out.mp4" << true << true << true << ProcessMode::Encode << JoinQuality::High << 150 << 80 << 7;
         QTest::newRow("small tier, name corrected")
             << QStringList{"--quality", "small", "--duration", "auto"} << "hasil:akhir?" << true << false << false
-            << ProcessMode::Fast << "Small Size" << 100 << 25 << 0;
+            << ProcessMode::Fast << JoinQuality::Small << 100 << 25 << 0;
     }
 
     void dry_run_join()
@@ -334,7 +334,7 @@ private slots:
         QFETCH(bool, with_audio);
         QFETCH(bool, with_backsound);
         QFETCH(ProcessMode, mode);
-        QFETCH(QString, quality);
+        QFETCH(JoinQuality, quality);
         QFETCH(int, volume);
         QFETCH(int, backsound_volume);
         QFETCH(int, manual_seconds);
@@ -382,9 +382,9 @@ private slots:
         in.settings.manual_duration_seconds = manual_seconds;
         in.encoder_status = default_encoder_status();
         const PreparedJoinJob job = prepare_join_job(in);
-        QCOMPARE(!job.backsound_output_path.isEmpty(), with_backsound);
+        QCOMPARE(job.builder_options.backsound_path.has_value(), with_backsound);
 
-        ExportPlan plan = join_export_plan(job, nullptr, m_ffprobe);
+        ExportPlan plan = export_plan_for(job, nullptr, m_ffprobe);
         // The command line's own word on a name typed without a format, the first notice.
         if (!output.contains('.'))
             plan.notices.prepend({NoticeKind::SettingChanged,
@@ -421,21 +421,21 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<LoopTarget>("target_kind");
         QTest::addColumn<int>("value");        // repeats or preset minutes
         QTest::addColumn<QString>("custom");
         QTest::addColumn<bool>("mute");
 
         QTest::newRow("default ten repeats") << QStringList{} << "loop.mp4" << QStringList{"clip"}
-                                             << LOOP_TARGET_COUNT << 10 << "" << false;
+                                             << LoopTarget::Count << 10 << "" << false;
         QTest::newRow("two clips, one hour, muted")
             << QStringList{"--preset", "60", "--mute"} << "loop.mp4" << QStringList{"clip", "silent"}
-            << LOOP_TARGET_PRESET << 60 << "" << true;
+            << LoopTarget::Preset << 60 << "" << true;
         QTest::newRow("repeat count") << QStringList{"--repeat", "3"} << "loop" << QStringList{"clip", "clip"}
-                                      << LOOP_TARGET_COUNT << 3 << "" << false;
+                                      << LoopTarget::Count << 3 << "" << false;
         QTest::newRow("audio only, custom length, mute ignored")
             << QStringList{"--duration", "00:01:30", "--mute"} << "musik.mp4" << QStringList{"wav", "mp3"}
-            << LOOP_TARGET_CUSTOM << 0 << "00:01:30" << false;
+            << LoopTarget::Custom << 0 << "00:01:30" << false;
     }
 
     void dry_run_loop()
@@ -443,7 +443,7 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QString, output);
         QFETCH(QStringList, files);
-        QFETCH(QString, target_kind);
+        QFETCH(LoopTarget, target_kind);
         QFETCH(int, value);
         QFETCH(QString, custom);
         QFETCH(bool, mute);
@@ -470,9 +470,9 @@ private slots:
             in.items << build_loop_media_item(m_ffprobe, path);
         in.settings.loop_mode = loop_mode_for_items(in.items);
         in.settings.target_kind = target_kind;
-        if (target_kind == LOOP_TARGET_COUNT)
+        if (target_kind == LoopTarget::Count)
             in.settings.repeat_count = value;
-        in.settings.preset_seconds = target_kind == LOOP_TARGET_PRESET ? value * 60 : 0;
+        in.settings.preset_seconds = target_kind == LoopTarget::Preset ? value * 60 : 0;
         in.settings.custom_text = custom;
         in.settings.mute_audio = mute;
         in.settings.output_name = output;
@@ -481,7 +481,7 @@ private slots:
         in.settings.keep_output_extension = true;
         const PreparedLoopJob job = prepare_loop_job(in);
 
-        const QJsonObject expected = plan_json(loop_export_plan(job, nullptr, m_ffprobe), job_folder, loop_lists(job));
+        const QJsonObject expected = plan_json(export_plan_for(job, nullptr, m_ffprobe), job_folder, loop_lists(job));
         QCOMPARE(QJsonDocument::fromJson(r.out).toJson(), QJsonDocument(expected).toJson());
         if (!output.contains('.'))
             QCOMPARE(r.err_lines().value(0), QStringLiteral("Nama file tanpa ekstensi \u2014 disimpan sebagai: loop.mp4."));
@@ -541,12 +541,12 @@ private slots:
         ExportPlan plan;
         if (command == "cbr") {
             const CbrJob job = plan_cbr_job(m_ffmpeg, video, chosen, preset, keyframe, keep_audio, OutputPolicy::KeepExisting);
-            plan = conversion_export_plan(job, m_ffprobe, nullptr);
+            plan = export_plan_for(job, nullptr, m_ffprobe);
         } else {
             const CompressJob job =
                 plan_compress_job(m_ffmpeg, video, chosen, profile, keep_resolution, default_encoder_status(),
                                   OutputPolicy::KeepExisting);
-            plan = conversion_export_plan(job, m_ffprobe, nullptr);
+            plan = export_plan_for(job, nullptr, m_ffprobe);
         }
         QVERIFY(plan.output_path != source);
         QCOMPARE(plan.steps.size(), 1);

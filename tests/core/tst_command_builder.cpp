@@ -31,7 +31,7 @@ JoinCommandOptions base_options()
     o.output_path = "/out/hasil.mp4";
     o.mode_proses = ProcessMode::Fast;
     o.encoder = "libx264";
-    o.quality = QUALITY_BALANCED;
+    o.quality = JoinQuality::Balanced;
     return o;
 }
 
@@ -168,7 +168,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(int, fps);
-        const ScaleSpec s = quality_scale_spec(tier);
+        const ScaleSpec s = quality_scale_spec(join_quality_for_text(tier));
         QCOMPARE(s.width, width);
         QCOMPARE(s.height, height);
         QCOMPARE(s.fps, fps);
@@ -551,7 +551,7 @@ private slots:
         JoinCommandOptions o = base_options();
         o.mode_proses = ProcessMode::Encode;
         o.encoder = encoder;
-        o.quality = tier;
+        o.quality = join_quality_for_text(tier);
         const QStringList args = build_ffmpeg_command(o).clips.value(0).command;
         const int from = args.indexOf("-c:v");
         const int to = args.indexOf("-bf");
@@ -559,7 +559,7 @@ private slots:
         QCOMPARE(args.mid(from, to - from), expected);
         QCOMPARE(args.mid(to, 2), (QStringList{"-bf", "0"}));
         // The canvas follows the tier, whatever the encoder.
-        const ScaleSpec s = quality_scale_spec(tier);
+        const ScaleSpec s = quality_scale_spec(join_quality_for_text(tier));
         QVERIFY(arg_after(args, "-filter_complex")
                     .startsWith("[0:v]" + multi_video_scale_filter(s.width, s.height, s.fps) + ","));
     }
@@ -738,9 +738,9 @@ private slots:
         QTest::addColumn<double>("target");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("tail");
-        QTest::newRow("mkv gets .mp4") << 0.0 << "hasil.mkv" << QStringList{"hasil.mkv.mp4"};
-        QTest::newRow("upper-case MP4 kept") << -3.0 << "HASIL.MP4" << QStringList{"HASIL.MP4"};
-        QTest::newRow("no suffix") << 185.43200000000002 << "D:/out/hasil" << QStringList{"-t", "185.43200000000002", "D:/out/hasil.mp4"};
+        QTest::newRow("no target") << 0.0 << "hasil.mp4" << QStringList{"hasil.mp4"};
+        QTest::newRow("negative target") << -3.0 << "HASIL.MP4" << QStringList{"HASIL.MP4"};
+        QTest::newRow("long target") << 185.43200000000002 << "D:/out/hasil.mp4" << QStringList{"-t", "185.43200000000002", "D:/out/hasil.mp4"};
         QTest::newRow("tiny target") << 0.5 << "x.Mp4" << QStringList{"-t", "0.5", "x.Mp4"};
     }
     void target_and_output_name()

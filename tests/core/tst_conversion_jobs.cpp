@@ -118,7 +118,7 @@ private slots:
                                         keep_audio);
         const auto expected = build_cbr_command(QStringLiteral("ffmpeg"), src.path, QStringLiteral("/v/live.mp4"),
                                                 used_preset, 3, audio_out);
-        QCOMPARE(job.command, expected.first);
+        QCOMPARE(job.steps.first().command, expected.first);
         QCOMPARE(job.label, expected.second);
         QCOMPARE(job.log_lines,
                  QStringList({"[CBR] " + expected.second, QStringLiteral("[CBR] Output: /v/live.mp4")}));
@@ -183,7 +183,7 @@ private slots:
         const auto expected = build_compress_command(QStringLiteral("ffmpeg"), src.path, job.output_path,
                                                      QStringLiteral("small"), false, 1920, 1080,
                                                      default_encoder_status(), true);
-        QCOMPARE(job.command, expected.first);
+        QCOMPARE(job.steps.first().command, expected.first);
     }
 
     // What the converted result must hold: the source's picture at its own length, and its
@@ -253,10 +253,10 @@ private slots:
         QCOMPARE(texts, notices);
 
         // The export: one step of the plain texts, checked with ffprobe, the source watched.
-        const ExportPlan plan = conversion_export_plan(job, QStringLiteral("/t/ffprobe"), nullptr);
+        const ExportPlan plan = export_plan_for(job, nullptr, QStringLiteral("/t/ffprobe"));
         QCOMPARE(plan.steps.size(), 1);
         QCOMPARE(plan.steps.first().status_text, QStringLiteral("Tahap 1/1: export"));
-        QCOMPARE(plan.steps.first().command, job.command);
+        QVERIFY(plan.steps.first().writes_output);
         QCOMPARE(plan.output_path, QStringLiteral("/v/out.mp4"));
         QCOMPARE(plan.target_duration, 10.0);
         QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
@@ -266,6 +266,53 @@ private slots:
         QVERIFY(!plan.prepare);
         for (const QString &text : notices)
             QVERIFY(!plan.log_lines.contains(text));   // said once, as a notice
+    }
+
+    // The window's CBR and Kompres name a result as the join, the loop and the command line do:
+    // what Windows forbids is replaced (and said), a name without ".mp4" gets it, and a cleaned
+    // name that is taken still gets the next free number.
+    void conversion_names_follow_the_export_rule_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("notices");
+        const QString cleaned = "Nama file disesuaikan (Windows melarang karakter seperti | : * ? \" < >).";
+        QTest::newRow("cbr, forbidden characters") << "cbr" << "a:b|c.mp4" << false << "a_b_c.mp4" << QStringList{cleaned};
+        QTest::newRow("compress, forbidden characters")
+            << "compress" << "x?y*.mp4" << false << "x_y_.mp4" << QStringList{cleaned};
+        QTest::newRow("cbr, no extension") << "cbr" << "siaran" << false << "siaran.mp4" << QStringList{};
+        QTest::newRow("cbr, clean name kept") << "cbr" << "Siaran Pagi.MP4" << false << "Siaran Pagi.MP4" << QStringList{};
+        QTest::newRow("compress, cleaned name taken")
+            << "compress" << "a:b.mp4" << true << "a_b_2.mp4"
+            << QStringList{cleaned, "Nama output sudah dipakai — disimpan sebagai: a_b_2.mp4 (file lama tidak ditimpa)."};
+    }
+    void conversion_names_follow_the_export_rule()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, chosen);
+        QFETCH(bool, taken);
+        QFETCH(QString, result);
+        QFETCH(QStringList, notices);
+        QTemporaryDir dir;
+        if (taken) {
+            QFile f(dir.filePath("a_b.mp4"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const VideoItem src = source(dir.filePath("src.mp4"), QStringLiteral("1280x720"), true);
+        const ConversionJob job =
+            kind == "cbr" ? ConversionJob(plan_cbr_job(QStringLiteral("ffmpeg"), src, dir.filePath(chosen),
+                                                       QStringLiteral("720"), 2, true, OutputPolicy::KeepExisting))
+                          : ConversionJob(plan_compress_job(QStringLiteral("ffmpeg"), src, dir.filePath(chosen),
+                                                            QStringLiteral("small"), true, default_encoder_status(),
+                                                            OutputPolicy::KeepExisting));
+        QCOMPARE(job.output_path, dir.filePath(result));
+        QStringList texts;
+        for (const JobNotice &notice : job.notices)
+            texts << notice.text;
+        QCOMPARE(texts, notices);
+        QVERIFY(job.steps.last().writes_output);
     }
 
     // A name that is taken is not replaced unless asked: the plan takes the next free name and
@@ -286,7 +333,7 @@ private slots:
         QCOMPARE(job.notices.first().kind, NoticeKind::OutputRenamed);
         QCOMPARE(job.notices.first().text,
                  QStringLiteral("Nama output sudah dipakai — disimpan sebagai: out_2.mp4 (file lama tidak ditimpa)."));
-        const ExportPlan plan = conversion_export_plan(job, QString(), nullptr);
+        const ExportPlan plan = export_plan_for(job, nullptr, QString());
         QCOMPARE(plan.output_base_path, taken);
         QCOMPARE(plan.output_policy, OutputPolicy::KeepExisting);
     }

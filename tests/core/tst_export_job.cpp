@@ -1,10 +1,13 @@
 #include <QtTest>
 
 #include "core/jobs/export_job.h"
+#include "core/jobs/export_output.h"
 #include "core/ffmpeg/ffmpeg_runner.h"
 #include "core/base/filename_safe.h"
 #include "core/media/ffprobe_utils.h"
 #include "core/jobs/job_temp_folder.h"
+#include "core/plans/conversion_jobs.h"
+#include "core/plans/join_job.h"
 #include "core/plans/loop_job.h"
 #include "core/jobs/output_reservation.h"
 #include "core/base/user_error.h"
@@ -13,6 +16,7 @@
 #include <QSysInfo>
 
 Q_DECLARE_METATYPE(OutputPolicy)
+Q_DECLARE_METATYPE(StepFailure)
 
 namespace {
 
@@ -51,6 +55,7 @@ FFmpegCommand encode_command(const QString &out, double seconds, bool realtime =
 struct Outcome {
     JobStatus status = JobStatus::Pending;
     QString message;
+    JobResult result;
     QStringList logs;
     QStringList notices;
     QList<NoticeKind> notice_kinds;
@@ -96,9 +101,10 @@ public:
         connect(&job, &ExportJob::progress_signal, this, [this](int percent, const QString &status) {
             outcome.progress << qMakePair(percent, status);
         });
-        connect(&job, &ExportJob::finished_signal, this, [this](JobStatus s, const QString &m) {
-            outcome.status = s;
-            outcome.message = m;
+        connect(&job, &ExportJob::finished_signal, this, [this](const JobResult &r) {
+            outcome.status = r.status;
+            outcome.message = r.message;
+            outcome.result = r;
             ++outcome.finished;
         });
     }
@@ -123,6 +129,31 @@ public:
     ExportJob &job;
     Outcome outcome;
 };
+
+
+// Every command a plan's steps can run: each step's own and side commands, and those of the
+// steps that replace the rest when a step is skipped.
+FFmpegJob every_command(const JobSteps &steps)
+{
+    FFmpegJob out;
+    for (const JobStep &step : steps) {
+        out << step.command << step.side_commands;
+        out << every_command(JobSteps(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend()));
+    }
+    return out;
+}
+
+// The steps of a plan that write its result: the last one, and the last of every set of steps
+// that replaces the rest.
+QList<JobStep> result_steps(const JobSteps &steps)
+{
+    QList<JobStep> out;
+    if (!steps.isEmpty())
+        out << steps.last();
+    for (const JobStep &step : steps)
+        out << result_steps(JobSteps(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend()));
+    return out;
+}
 
 } // namespace
 
@@ -207,7 +238,9 @@ private slots:
         QVERIFY(w.wait());
         QCOMPARE(w.outcome.status, JobStatus::Done);
         QVERIFY(!job.is_active());
-        QCOMPARE(w.outcome.message, QStringLiteral("Export selesai"));
+        QCOMPARE(w.outcome.result.failure, FailureKind::None);
+        QCOMPARE(w.outcome.message, QString());
+        QCOMPARE(w.outcome.result.output_path, c.out_dir + "/" + expected_name);
         QCOMPARE(w.outcome.progress.mid(w.outcome.progress.size() - 2),
                  (QList<QPair<int, QString>>{{99, CHECKING}, {100, QStringLiteral("Selesai")}}));
         QCOMPARE(job.output_path(), c.out_dir + "/" + expected_name);
@@ -228,6 +261,90 @@ private slots:
             QVERIFY(w.outcome.notices.isEmpty());
             verify_nothing_left(c, {"hasil.mp4"});
         }
+    }
+
+    // ---- every planner's steps write the job's partial file, and nothing else near the result -
+
+    // Each planner given a name without its format (as a caller outside the window's name
+    // handling may give it): the steps as the job runs them name the partial file where the
+    // result goes and nothing in the output folder besides it; the job ends with the result
+    // under the name the plan gives and nothing else in the folder.
+    void every_planner_writes_only_the_partial_file_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("result_name");
+        QTest::newRow("join, copied") << "join" << "hasil.mp4";
+        QTest::newRow("join, re-encoded with music") << "join-music" << "hasil.mp4";
+        QTest::newRow("loop video") << "loop-video" << "hasil.mp4";
+        QTest::newRow("loop audio") << "loop-audio" << "hasil.m4a";
+        QTest::newRow("CBR") << "cbr" << "hasil.mp4";
+        QTest::newRow("compression") << "compress" << "hasil.mp4";
+    }
+    void every_planner_writes_only_the_partial_file()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, result_name);
+        const Case c = new_case();
+        const QString asked = c.out_dir + "/hasil";
+        const QString ffmpeg = test_media::ffmpeg_path();
+        const QString ffprobe = test_media::ffprobe_path();
+        auto folder = JobTempFolder::create(c.temp_root);
+
+        ExportPlan plan;
+        if (kind.startsWith("join")) {
+            JoinJobInputs in;
+            in.ffmpeg_path = ffmpeg;
+            in.ffprobe_path = ffprobe;
+            in.temp_dir = folder->path();
+            in.videos = {build_video_item(ffprobe, test_media::clip_with_sound()),
+                         build_video_item(ffprobe, test_media::clip_silent())};
+            if (kind == "join-music") {
+                in.settings.mode_proses = ProcessMode::Encode;
+                const AudioItem song = build_audio_item(ffprobe, test_media::wav());
+                in.backsounds = {BacksoundItem{song.path, song.name, song.duration, song.audio_codec}};
+                in.settings.backsound_enabled = true;
+            }
+            plan = export_plan_for(plan_join_commands(in, asked, 4.0), folder, ffprobe);
+        } else if (kind.startsWith("loop")) {
+            LoopJobInputs in;
+            in.ffmpeg_path = ffmpeg;
+            in.ffprobe_path = ffprobe;
+            in.temp_dir = folder->path();
+            const bool video = kind == "loop-video";
+            in.items = {build_loop_media_item(ffprobe, video ? test_media::clip_with_sound() : test_media::wav())};
+            in.settings.loop_mode = video ? LoopMode::Video : LoopMode::Audio;
+            plan = export_plan_for(plan_loop_commands(in, asked, 5.0), folder, ffprobe);
+        } else {
+            const VideoItem source = build_video_item(ffprobe, test_media::clip_with_sound());
+            const ConversionJob job =
+                kind == "cbr" ? ConversionJob(plan_cbr_job(ffmpeg, source, asked, "720", 2, true,
+                                                           OutputPolicy::KeepExisting))
+                              : ConversionJob(plan_compress_job(ffmpeg, source, asked, "small", true,
+                                                                default_encoder_status(), OutputPolicy::KeepExisting));
+            plan = export_plan_for(job, folder, ffprobe);
+        }
+        folder.reset();
+        QCOMPARE(plan.output_path, c.out_dir + "/" + result_name);
+
+        const QString partial = c.out_dir + "/P";
+        const JobSteps running = steps_writing_partial(plan.steps, partial);
+        int written = 0;
+        for (const FFmpegCommand &command : every_command(running)) {
+            for (const QString &argument : command.mid(1))
+                QVERIFY2(argument == partial || !argument.startsWith(c.out_dir), qPrintable(command.join(' ')));
+            written += command.count(partial);
+        }
+        for (const JobStep &step : result_steps(running))
+            QCOMPARE(step.command.last(), partial);
+        QCOMPARE(written, result_steps(running).size());
+
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait(120000));
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QCOMPARE(job.output_path(), c.out_dir + "/" + result_name);
+        verify_nothing_left(c, {result_name});
     }
 
     // ---- failure, cancel, full disk: the final name stays as it was --------------------------
@@ -312,11 +429,19 @@ private slots:
         QCOMPARE(int(w.outcome.status), expected_status);
         QCOMPARE(w.outcome.finished, 1);
         if (expected_status == int(JobStatus::Cancelled))
-            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
-        if (how == "fake-full")
-            QVERIFY2(w.outcome.message.contains("No space left on device"), qPrintable(w.outcome.message));
-        if (how == "no-output")
+            QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
+        if (how == "fake-full") {
+            QCOMPARE(w.outcome.result.failure, FailureKind::FFmpegExit);
+            QCOMPARE(w.outcome.result.exit_code, qint64(1));
+            QCOMPARE(w.outcome.result.ffmpeg_tail, QStringLiteral("av_interleaved_write_frame(): No space left on device"));
+            QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\n\n"
+                                                       "av_interleaved_write_frame(): No space left on device"));
+            QCOMPARE(w.outcome.result.partial_path, partial_output_path(job.output_path()));
+        }
+        if (how == "no-output") {
+            QCOMPARE(w.outcome.result.failure, FailureKind::NoOutput);
             QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg selesai tanpa menulis file output."));
+        }
         QVERIFY(!QFileInfo::exists(folder));
         if (existing) {
             QCOMPARE(read_all(out), OLD_CONTENT);
@@ -353,7 +478,7 @@ private slots:
         QVERIFY(w.wait());
         QVERIFY(in_gap);
         QCOMPARE(w.outcome.status, JobStatus::Cancelled);
-        QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
+        QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
         for (const QString &line : w.outcome.logs)
             QVERIFY2(!line.contains("hasil.part.mp4"), "the second step started after the cancel");
         QVERIFY(!QFileInfo::exists(out));
@@ -427,6 +552,7 @@ private slots:
             return;
         }
         QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.result.failure, FailureKind::ResultCheck);
         QCOMPARE(w.outcome.message, message);
         QVERIFY(w.outcome.logs.contains("ERROR: " + message));
         QVERIFY(!w.outcome.progress.contains(qMakePair(100, QStringLiteral("Selesai"))));
@@ -460,10 +586,10 @@ private slots:
         in.temp_dir = folder->path();
         in.items = {build_loop_media_item(in.ffprobe_path, source)};
         in.settings.loop_mode = LoopMode::Video;
-        in.settings.target_kind = LOOP_TARGET_COUNT;
+        in.settings.target_kind = LoopTarget::Count;
         in.settings.repeat_count = 3;
         const PreparedLoopJob loop = plan_loop_commands(in, out, 6.0);
-        ExportPlan plan = loop_export_plan(loop, folder, in.ffprobe_path);
+        ExportPlan plan = export_plan_for(loop, folder, in.ffprobe_path);
         folder.reset();
         QCOMPARE(plan.source_paths, QStringList{source});
         // The repetition reads its list at twice the speed of playback: about three seconds.
@@ -505,6 +631,7 @@ private slots:
             return;
         }
         QCOMPARE(w.outcome.status, JobStatus::Failed);
+        QCOMPARE(w.outcome.result.failure, FailureKind::SourceChanged);
         QCOMPARE(w.outcome.message, QStringLiteral("File sumber berubah saat export: klip.mp4"));
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!QFileInfo::exists(partial_output_path(out)));
@@ -547,9 +674,10 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         if (cancel) {
             QCOMPARE(w.outcome.status, JobStatus::Cancelled);
-            QCOMPARE(w.outcome.message, QStringLiteral("Dibatalkan"));
+            QCOMPARE(w.outcome.result.failure, FailureKind::Cancelled);
         } else {
             QCOMPARE(w.outcome.status, JobStatus::Failed);
+            QCOMPARE(w.outcome.result.failure, FailureKind::ResultCheck);
             QCOMPARE(w.outcome.message, QStringLiteral("Hasil tidak dapat diperiksa: ffprobe tidak selesai."));
         }
         QVERIFY2(Watch::until([&] { return process_gone(pid); }, 5000), "the probe outlived the check");
@@ -625,6 +753,8 @@ private slots:
         QVERIFY(w2.wait());
         QCOMPARE(w2.outcome.status, JobStatus::Failed);
         QCOMPARE(w2.outcome.message, "File output sedang ditulis oleh export lain: " + QDir::toNativeSeparators(out));
+        QCOMPARE(w2.outcome.result.failure, FailureKind::OutputReservation);
+        QVERIFY(second.failed_before_steps());
         QVERIFY(QFileInfo::exists(first.partial_path()));   // the refusal took nothing of the first job
         QVERIFY(w1.wait());
         QCOMPARE(w1.outcome.status, JobStatus::Done);
@@ -632,6 +762,36 @@ private slots:
     }
 
     // A file that appears under the final name while the job runs is not replaced.
+    // "Timpa" after the planner took the next free number: the plan writes the asked name and
+    // replaces the file there once the result is complete; the renamed line goes, and the steps
+    // still write only the partial file.
+    void replacing_the_asked_name_after_a_free_one_was_planned()
+    {
+        const Case c = new_case();
+        const QString asked = c.out_dir + "/hasil.mp4";
+        write_file(asked, OLD_CONTENT);
+        const QString free = c.out_dir + "/hasil_2.mp4";
+        ExportPlan plan = plan_for(c, {encode_command(free, 0.5)}, free, OutputPolicy::KeepExisting);
+        plan.output_base_path = asked;
+        const QString renamed = output_name_taken_line("hasil_2.mp4");
+        plan.log_lines << renamed << "[Loop] Tahap 1/1: export.";
+        plan.notices << JobNotice{NoticeKind::OutputRenamed, renamed};
+        replace_existing_output(plan);
+        QCOMPARE(plan.output_path, asked);
+        QCOMPARE(plan.output_policy, OutputPolicy::ReplaceExisting);
+        QCOMPARE(plan.log_lines, QStringList{"[Loop] Tahap 1/1: export."});
+        QVERIFY(plan.notices.isEmpty());
+
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        QCOMPARE(w.outcome.status, JobStatus::Done);
+        QCOMPARE(job.output_path(), asked);
+        QVERIFY(read_all(asked) != OLD_CONTENT);
+        verify_nothing_left(c, {"hasil.mp4"});
+    }
+
     void a_file_that_appears_meanwhile_is_kept()
     {
         const Case c = new_case();
@@ -647,6 +807,91 @@ private slots:
         QCOMPARE(job.output_path(), c.out_dir + "/hasil_2.mp4");
         QCOMPARE(w.outcome.notices.last(),
                  QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_2.mp4 (file lama tidak ditimpa)."));
+    }
+
+    // A folder that refuses the partial file ends the job before any step, with the folder and
+    // the system's reason as values beside the sentence the user reads.
+    void a_folder_that_cannot_be_written_fails_before_the_steps()
+    {
+        const Case c = new_case();
+        const QString out = c.out_dir + "/missing/hasil.mp4";
+        ExportJob job(plan_for(c, {encode_command(out, 1)}, out, OutputPolicy::KeepExisting));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        const JobResult &result = w.outcome.result;
+        QCOMPARE(result.status, JobStatus::Failed);
+        QCOMPARE(result.failure, FailureKind::OutputReservation);
+        QVERIFY(result.failed_before_steps());
+        QVERIFY(job.failed_before_steps());
+        QCOMPARE(result.folder, c.out_dir + "/missing");
+        QCOMPARE(result.system_reason, QStringLiteral("No such file or directory"));
+        QCOMPARE(result.message, "Tidak bisa menulis di folder output: " + QDir::toNativeSeparators(c.out_dir + "/missing")
+                                     + " (No such file or directory)");
+        QCOMPARE(result.output_path, out);
+        QVERIFY(w.outcome.logs.contains("ERROR: " + result.message));
+        QCOMPARE(first_command_at(w.outcome.logs, test_media::ffmpeg_path()), -1);
+        verify_nothing_left(c, {});
+    }
+
+    // A step the planner marked as one the job can do without fails: the job goes on, the log
+    // keeps FFmpeg's code and the step, and the user is told what the result lacks; an ordinary
+    // step that fails fails the job with FFmpeg's last lines.
+    void a_step_that_may_fail_is_told_data()
+    {
+        QTest::addColumn<StepFailure>("on_failure");
+        QTest::newRow("skipped with a notice") << StepFailure::SkipWithNotice;
+        QTest::newRow("fails the job") << StepFailure::FailJob;
+    }
+    void a_step_that_may_fail_is_told()
+    {
+        QFETCH(StepFailure, on_failure);
+        const Case c = new_case();
+        const QString out = c.out_dir + "/hasil.mp4";
+        const QString notice = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
+        ExportPlan plan = plan_for(c, {}, out, OutputPolicy::KeepExisting);
+        JobStep music;
+        music.status_text = QStringLiteral("Menyiapkan musik latar");
+        // A file ffmpeg cannot read: the real tool's own failure.
+        music.command = QStringList{test_media::ffmpeg_path(), "-y", "-hide_banner", "-i", test_media::not_media(), "-vn",
+                                    "-c:a", "aac", plan.temp_folder->path() + "/music.m4a"};
+        music.on_failure = on_failure;
+        music.skip_notice = {NoticeKind::MusicLeftOut, notice};
+        JobStep encode;
+        encode.status_text = QStringLiteral("Export");
+        encode.command = encode_command(out, 0.5);
+        writing_output(encode);
+        plan.steps = {music, encode};
+        ExportJob job(std::move(plan));
+        Watch w(job);
+        job.start();
+        QVERIFY(w.wait());
+        const QStringList &logs = w.outcome.logs;
+        if (on_failure == StepFailure::SkipWithNotice) {
+            QCOMPARE(w.outcome.status, JobStatus::Done);
+            QCOMPARE(w.outcome.notices, QStringList{notice});
+            QCOMPARE(w.outcome.notice_kinds, QList<NoticeKind>{NoticeKind::MusicLeftOut});
+            QCOMPARE(job.notices(), (QList<JobNotice>{{NoticeKind::MusicLeftOut, notice}}));
+            // The reason first, then the notice, then the next step's command.
+            const int skipped = logs.indexOf(QRegularExpression(
+                "^FFmpeg gagal \\(kode [1-9][0-9]*\\); tahap dilewati: Menyiapkan musik latar$"));
+            QVERIFY2(skipped > 0, qPrintable(logs.join('\n')));
+            QCOMPARE(logs.value(skipped + 1), notice);
+            QVERIFY(logs.value(skipped + 2).endsWith("hasil.part.mp4"));
+            verify_nothing_left(c, {"hasil.mp4"});
+        } else {
+            QCOMPARE(w.outcome.status, JobStatus::Failed);
+            QCOMPARE(w.outcome.result.failure, FailureKind::FFmpegExit);
+            QCOMPARE(w.outcome.result.step_index, 0);
+            QCOMPARE(w.outcome.result.step_text, QStringLiteral("Menyiapkan musik latar"));
+            QVERIFY(w.outcome.result.ffmpeg_tail.contains(test_media::not_media()));
+            QCOMPARE(w.outcome.message, QStringLiteral("FFmpeg gagal (tahap 1/2, kode %1).\n\n%2")
+                                            .arg(w.outcome.result.exit_code)
+                                            .arg(w.outcome.result.ffmpeg_tail));
+            QVERIFY(w.outcome.notices.isEmpty());
+            QVERIFY(logs.filter("tahap dilewati").isEmpty());
+            verify_nothing_left(c, {});
+        }
     }
 
     void reservation_rules()

@@ -2,6 +2,7 @@
 
 #include "core/ffmpeg/ffmpeg_runner.h"
 #include "core/ffmpeg/ffmpeg_stderr.h"
+#include "core/jobs/export_job.h"
 #include "test_media.h"
 
 #include <cerrno>
@@ -16,14 +17,13 @@ const QString ELLIPSIS = QString(QChar(0x2026));
 
 using ProgressEvent = QPair<int, QString>;
 
-// Everything a runner emits, in order.
+// Everything a runner emits, in order. A failure's text is the one the job shows for it.
 struct Event {
-    enum Kind { Log, Progress, Notice, Finished } kind;
+    enum Kind { Log, Progress, Finished } kind;
     int percent = 0;
     QString text;
     JobStatus status = JobStatus::Pending;
     bool running = false;   // is_running() when the signal arrived
-    NoticeKind notice = NoticeKind::SettingChanged;
 };
 
 class Recorder : public QObject {
@@ -38,11 +38,10 @@ public:
         connect(&runner, &FFmpegRunner::progress_signal, this, [this](int percent, const QString &status) {
             events.append({Event::Progress, percent, status, JobStatus::Pending, this->runner.is_running()});
         });
-        connect(&runner, &FFmpegRunner::notice_signal, this, [this](const JobNotice &notice) {
-            events.append({Event::Notice, 0, notice.text, JobStatus::Pending, this->runner.is_running(), notice.kind});
-        });
-        connect(&runner, &FFmpegRunner::finished_signal, this, [this](JobStatus status, const QString &message) {
-            events.append({Event::Finished, 0, message, status, this->runner.is_running()});
+        connect(&runner, &FFmpegRunner::finished_signal, this, [this](const JobResult &r) {
+            const QString text = r.status == JobStatus::Failed ? ffmpeg_failure_text(r) : QString();
+            events.append({Event::Finished, 0, text, r.status, this->runner.is_running()});
+            result = r;
             ++finished_count;
         });
     }
@@ -76,19 +75,11 @@ public:
         return out;
     }
 
-    QList<JobNotice> notices() const
-    {
-        QList<JobNotice> out;
-        for (const Event &e : events)
-            if (e.kind == Event::Notice)
-                out << JobNotice{e.notice, e.text};
-        return out;
-    }
-
     const Event &last() const { return events.last(); }
 
     FFmpegRunner &runner;
     QList<Event> events;
+    JobResult result;   // the last end
     int finished_count = 0;
     std::function<void(const QString &)> on_log;
 };
@@ -230,7 +221,7 @@ private slots:
         QTest::addColumn<JobStatus>("status");
         QTest::addColumn<QString>("message");
 
-        const QString ok = QStringLiteral("Export selesai");
+        const QString ok;   // success carries no text
         QTest::newRow("status fragments, cap at 99")
             << "printf 'Input #0, lavfi\\n'\n"
                "printf 'frame=  1 time=00:00:50.00 bitrate=N/A\\r'\n"
@@ -317,6 +308,7 @@ private slots:
         QCOMPARE(rec.last().kind, Event::Finished);
         QCOMPARE(rec.last().status, status);
         QCOMPARE(rec.last().text, message);
+        QCOMPARE(rec.result.failure, status == JobStatus::Done ? FailureKind::None : FailureKind::FFmpegExit);
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
     }
@@ -368,7 +360,7 @@ private slots:
         QCOMPARE(rec.progress(), (QList<ProgressEvent>{{1, "Tahap 1/1: export" + ELLIPSIS}, {100, "Selesai"}}));
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().status, JobStatus::Done);
-        QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
+        QCOMPARE(rec.result.failure, FailureKind::None);
         QVERIFY(rec.logs().isEmpty());
     }
 
@@ -410,7 +402,6 @@ private slots:
         QVERIFY(progress.at(progress.size() - 2).first >= 95);
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().status, JobStatus::Done);
-        QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
         QVERIFY(qAbs(test_media::probe_duration(out) - 3.0) < 0.2);
@@ -523,8 +514,8 @@ private slots:
         QVERIFY(t.elapsed() < 5000);
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().status, JobStatus::Cancelled);
-        QCOMPARE(rec.last().text, QStringLiteral("Dibatalkan"));
-        QCOMPARE(FFmpegRunner::CANCELLED_MESSAGE, QStringLiteral("Dibatalkan"));
+        QCOMPARE(rec.result.failure, FailureKind::Cancelled);
+        QCOMPARE(rec.result.exit_code, qint64(0));
         QVERIFY(!runner.is_running());
         QCOMPARE(runner.process().state(), QProcess::NotRunning);
         QVERIFY2(pid_gone(pid), "the cancelled child is still there");
@@ -554,6 +545,8 @@ private slots:
         QVERIFY(!logs.at(1).trimmed().isEmpty());
         QCOMPARE(rec.last().text, "FFmpeg gagal (tahap 1/2, kode -1).\n\n" + logs.at(1).trimmed());
         QCOMPARE(rec.last().status, JobStatus::Failed);
+        QCOMPARE(rec.result.exit_code, qint64(-1));
+        QCOMPARE(rec.result.ffmpeg_tail, logs.at(1).trimmed());
         QCOMPARE(rec.finished_count, 1);
         QVERIFY(!QFileInfo::exists(later));
         QVERIFY(!runner.is_running());
@@ -581,6 +574,11 @@ private slots:
         QCOMPARE(rec.last().status, JobStatus::Failed);
         const QString message = rec.last().text;
         QVERIFY2(message.startsWith(QStringLiteral("FFmpeg gagal (tahap 2/3, kode %1).\n\n").arg(code)), qPrintable(message));
+        QCOMPARE(rec.result.failure, FailureKind::FFmpegExit);
+        QCOMPARE(rec.result.step_index, 1);
+        QCOMPARE(rec.result.step_count, 3);
+        QCOMPARE(rec.result.step_text, QStringLiteral("Tahap 2/3: export"));
+        QCOMPARE(rec.result.exit_code, qint64(code));
         // The detail is the tail of FFmpeg's own lines: it names the file and the reason, and ends
         // with the last line FFmpeg wrote.
         QVERIFY2(message.contains(missing + ": No such file or directory"), qPrintable(message));
@@ -630,24 +628,24 @@ private slots:
         QCOMPARE(rec.logs(), (QStringList{sound.command.join(' '), encode.command.join(' '), unnamed.command.join(' ')}));
     }
 
-    // A step that may fail without failing the job: the user is told, and the steps meant for
-    // its absence run instead of the rest.
+    // A failed step is the job's to judge: the runner asks once, with the failure as a value,
+    // and goes on with the steps it is given (the rest as planned, or the steps meant for the
+    // step's absence), or ends the job as failed.
     void failing_step_meanings_data()
     {
         QTest::addColumn<bool>("first_fails");
         QTest::addColumn<StepFailure>("on_failure");
         QTest::addColumn<bool>("replace_rest");
         QTest::addColumn<JobStatus>("status");
-        QTest::addColumn<bool>("notice");
         QTest::addColumn<QStringList>("written");   // of with.wav, without.wav
         QTest::newRow("skipped, the rest replaced")
-            << true << StepFailure::SkipWithNotice << true << JobStatus::Done << true << QStringList{"without.wav"};
+            << true << StepFailure::SkipWithNotice << true << JobStatus::Done << QStringList{"without.wav"};
         QTest::newRow("skipped, the rest kept")
-            << true << StepFailure::SkipWithNotice << false << JobStatus::Done << true << QStringList{"with.wav"};
+            << true << StepFailure::SkipWithNotice << false << JobStatus::Done << QStringList{"with.wav"};
         QTest::newRow("skippable step that works")
-            << false << StepFailure::SkipWithNotice << true << JobStatus::Done << false << QStringList{"with.wav"};
+            << false << StepFailure::SkipWithNotice << true << JobStatus::Done << QStringList{"with.wav"};
         QTest::newRow("failure fails the job")
-            << true << StepFailure::FailJob << true << JobStatus::Failed << false << QStringList{};
+            << true << StepFailure::FailJob << true << JobStatus::Failed << QStringList{};
     }
     void failing_step_meanings()
     {
@@ -655,7 +653,6 @@ private slots:
         QFETCH(StepFailure, on_failure);
         QFETCH(bool, replace_rest);
         QFETCH(JobStatus, status);
-        QFETCH(bool, notice);
         QFETCH(QStringList, written);
 
         QTemporaryDir dir;
@@ -666,8 +663,6 @@ private slots:
         first.command = first_fails ? ffmpeg_cmd({"-i", test_media::not_media(), "-vn", "-c:a", "aac", music})
                                     : ffmpeg_cmd({"-f", "lavfi", "-i", "sine", "-t", "0.2", "-c:a", "aac", music});
         first.on_failure = on_failure;
-        first.skip_notice = {NoticeKind::MusicLeftOut,
-                             QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")};
         first.replace_rest_if_skipped = replace_rest;
         JobStep instead;
         instead.status_text = QStringLiteral("Export tanpa musik");
@@ -679,24 +674,35 @@ private slots:
 
         FFmpegRunner runner;
         Recorder rec(runner);
+        QList<JobResult> asked;
+        QStringList asked_about;   // the failed step's text, then the commands still to come
+        bool child_alive = false;
+        runner.set_step_failure_handler([&](const JobStep &failed, const JobResult &failure, const JobSteps &after) {
+            asked << failure;
+            asked_about << failed.status_text;
+            for (const JobStep &step : after)
+                asked_about << step.command.join(' ');
+            child_alive = child_alive || runner.is_running();
+            return steps_after_failed_step(failed, after);
+        });
         runner.run_steps({first, rest}, 0.2);
         QVERIFY(rec.wait_finished());
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().status, status);
         QStringList files = QDir(dir.path()).entryList({"*.wav"}, QDir::Files, QDir::Name);
         QCOMPARE(files, written);
-        const QString notice_text = QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.");
-        if (notice) {
-            QCOMPARE(rec.notices(), (QList<JobNotice>{{NoticeKind::MusicLeftOut, notice_text}}));
-            // The reason stays in the log, before the notice.
-            const QStringList logs = rec.logs();
-            const int skipped = logs.indexOf(QRegularExpression(
-                "^FFmpeg gagal \\(kode [1-9][0-9]*\\); tahap dilewati: Menyiapkan musik latar$"));
-            QVERIFY2(skipped > 0, qPrintable(logs.join('\n')));
-            QCOMPARE(logs.value(skipped + 1), notice_text);
-            QCOMPARE(rec.last().text, QStringLiteral("Export selesai"));
-        } else {
-            QVERIFY(rec.notices().isEmpty());
+        QCOMPARE(asked.size(), first_fails ? 1 : 0);
+        if (first_fails) {
+            QCOMPARE(asked_about, (QStringList{first.status_text, rest.command.join(' ')}));
+            QVERIFY(!child_alive);
+            const JobResult &failure = asked.first();
+            QCOMPARE(failure.status, JobStatus::Failed);
+            QCOMPARE(failure.failure, FailureKind::FFmpegExit);
+            QCOMPARE(failure.step_index, 0);
+            QCOMPARE(failure.step_count, 2);
+            QCOMPARE(failure.step_text, QStringLiteral("Menyiapkan musik latar"));
+            QVERIFY(failure.exit_code != 0);
+            QVERIFY2(failure.ffmpeg_tail.contains(test_media::not_media()), qPrintable(failure.ffmpeg_tail));
         }
         if (status == JobStatus::Failed)
             QVERIFY2(rec.last().text.startsWith("FFmpeg gagal (tahap 1/2, kode "), qPrintable(rec.last().text));
@@ -738,6 +744,11 @@ private slots:
 
         FFmpegRunner runner;
         Recorder rec(runner);
+        int asked = 0;
+        runner.set_step_failure_handler([&](const JobStep &failed, const JobResult &, const JobSteps &after) {
+            ++asked;
+            return steps_after_failed_step(failed, after);
+        });
         bool cancelled = false;
         if (in_gap) {
             // The step end is queued: a slot run directly at the step's end lands in the gap,
@@ -764,9 +775,9 @@ private slots:
         QVERIFY(cancelled);
         QCOMPARE(rec.finished_count, 1);
         QCOMPARE(rec.last().status, JobStatus::Cancelled);
-        QCOMPARE(rec.last().text, QStringLiteral("Dibatalkan"));
         QVERIFY(rec.progress().contains(ProgressEvent(0, QStringLiteral("Dibatalkan"))));
-        QVERIFY(rec.notices().isEmpty());
+        // A cancelled step is no failure to judge.
+        QCOMPARE(asked, 0);
         QCOMPARE(rec.logs().first(), first.command.join(' '));
         QVERIFY(!rec.logs().contains(second.command.join(' ')));
         QVERIFY(!rec.logs().contains(instead.command.join(' ')));

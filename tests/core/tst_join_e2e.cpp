@@ -96,13 +96,13 @@ JoinRun run_join(JoinJobInputs inputs, const QString &dir)
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
     inputs.temp_dir = folder->path();
     const PreparedJoinJob job = prepare_join_job(inputs);
-    ExportJob export_job(join_export_plan(job, folder, inputs.ffprobe_path));
+    ExportJob export_job(export_plan_for(job, folder, inputs.ffprobe_path));
     folder.reset();
     JoinRun run;
     QEventLoop loop;
-    QObject::connect(&export_job, &ExportJob::finished_signal, [&](JobStatus status, const QString &message) {
-        run.status = status;
-        run.message = message;
+    QObject::connect(&export_job, &ExportJob::finished_signal, [&](const JobResult &result) {
+        run.status = result.status;
+        run.message = result.message;
         loop.quit();
     });
     export_job.start();
@@ -161,7 +161,7 @@ private slots:
         inputs.audios = {probed_audio(track_1), probed_audio(track_2)};
         inputs.backsounds = {probed_music(music)};
         inputs.settings.output_name = "hasil gabung";
-        inputs.settings.quality = QUALITY_SMALL;
+        inputs.settings.quality = JoinQuality::Small;
         inputs.settings.volume_baru = 120;
         inputs.settings.backsound_enabled = true;
         inputs.settings.backsound_volume = 40;
@@ -208,7 +208,7 @@ private slots:
         if (with_track)
             inputs.audios = {probed_audio(track)};
         inputs.settings.output_name = "hasil.mp4";
-        inputs.settings.quality = QUALITY_HIGH;
+        inputs.settings.quality = JoinQuality::High;
         inputs.settings.auto_duration = false;
         inputs.settings.manual_duration_seconds = 5;
         const JoinRun run = run_join(inputs, dir.path());

@@ -210,7 +210,7 @@ private slots:
             if (r.contains(' '))
                 videos.last().video_codec = r.section(' ', 1);
         }
-        const JoinEncoderDecision d = decide_join_encoder(videos, mode, QStringLiteral("Balanced"),
+        const JoinEncoderDecision d = decide_join_encoder(videos, mode, JoinQuality::Balanced,
                                                           QStringLiteral("auto"), EncoderStatus());
         QCOMPARE(d.mode, expected_mode);
         QCOMPARE(d.force_normalize, forced);
@@ -261,7 +261,7 @@ private slots:
         const QList<VideoItem> videos{video("a.mp4", 5)};
         JoinEncoderDecision d;
         const QString err = error_text(
-            [&] { d = decide_join_encoder(videos, ProcessMode::Encode, quality, preference, stored); });
+            [&] { d = decide_join_encoder(videos, ProcessMode::Encode, join_quality_for_text(quality), preference, stored); });
         if (!error_start.isEmpty()) {
             QVERIFY2(err.startsWith(error_start), qPrintable(err));
             return;
@@ -440,6 +440,32 @@ private slots:
         QCOMPARE(commands.last().count(out), 1);
     }
 
+    // A join writes MP4 whatever the name given to the planner says, copied or re-encoded, and
+    // the plan's output is the name its export step writes.
+    void the_join_writes_mp4_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("mkv gets .mp4") << "hasil.mkv" << "hasil.mkv.mp4";
+        QTest::newRow("upper-case MP4 kept") << "HASIL.MP4" << "HASIL.MP4";
+        QTest::newRow("no suffix") << "hasil" << "hasil.mp4";
+    }
+    void the_join_writes_mp4()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QTemporaryDir temp;
+        JoinJobInputs in = base_inputs(temp.path());
+        in.videos = {video("/media/clip.mp4", 10)};
+        for (const ProcessMode mode : {ProcessMode::Fast, ProcessMode::Encode}) {
+            in.settings.mode_proses = mode;
+            const PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath(name), 10);
+            QCOMPARE(job.output_path, QDir(temp.path()).filePath(written));
+            QVERIFY(job.steps.last().writes_output);
+            QCOMPARE(job.steps.last().command.last(), job.output_path);
+        }
+    }
+
     void one_clip_with_longer_audio_gives_two_commands()
     {
         QTemporaryDir temp;
@@ -449,8 +475,8 @@ private slots:
         const PreparedJoinJob job = plan_join_commands(in, QDir(m_dir.path()).filePath("out.mp4"), 150);
 
         QCOMPARE(job.repeat, 3);
-        QCOMPARE(job.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
-        QCOMPARE(job.audio_list_entries, QStringList{"/media/song.mp3"});
+        QCOMPARE(job.built.video_list_entries, QStringList({"/media/clip.mp4", "/media/clip.mp4", "/media/clip.mp4"}));
+        QCOMPARE(audio_paths(job.builder_options.audios), QStringList{"/media/song.mp3"});
         // Two and a half minutes of sound: made ahead in two parts side by side, then copied.
         QCOMPARE(step_texts(job.steps), (QStringList{"Menggabungkan audio", "Menyiapkan suara", "Export"}));
         for (const JobStep &step : job.steps) {
@@ -477,11 +503,11 @@ private slots:
         QVERIFY(job.builder_options.replace_audio);
         QVERIFY(job.builder_options.mute_audio_asli);
         QCOMPARE(job.builder_options.target_duration, 150.0);
-        QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.video_list_entries);
+        QCOMPARE(job.builder_options.video_paths.value_or(QStringList()), job.built.video_list_entries);
         QVERIFY(!job.encoder.show_encoder_hints);
         QVERIFY(job.log_lines.isEmpty());
         QVERIFY(job.notices.isEmpty());
-        QVERIFY(job.backsound_output_path.isEmpty());
+        QVERIFY(job.builder_options.backsound_path.value_or(QString()).isEmpty());
         // The picture runs to the target; the tracks make a sound of the same length.
         QVERIFY(job.expected.picture && job.expected.sound);
         QCOMPARE(job.expected.picture_seconds, 150.0);
@@ -529,8 +555,8 @@ private slots:
             QCOMPARE(job.steps.at(2).output_seconds, 40.0);
         // 5 s a pass on the canvas: 720 passes, one list line each.
         QCOMPARE(job.repeat, 720);
-        QCOMPARE(job.video_list_entries.size(), 1440);
-        QCOMPARE(job.video_list_entries.mid(0, 2), (QStringList{QDir(temp.path()).filePath("join_clip_1.mp4"),
+        QCOMPARE(job.built.video_list_entries.size(), 1440);
+        QCOMPARE(job.built.video_list_entries.mid(0, 2), (QStringList{QDir(temp.path()).filePath("join_clip_1.mp4"),
                                                                 QDir(temp.path()).filePath("join_clip_2.mp4")}));
         QCOMPARE(job.expected.picture_seconds, 3600.0);
         QCOMPARE(job.expected.sound_seconds, 3600.0);
@@ -542,18 +568,18 @@ private slots:
         QCOMPARE(job.temp_files.contains(QDir(temp.path()).filePath("join_sound_part2.aac")), tracks);
 
         write_join_lists(job);
-        QFile list(job.video_list_path);
+        QFile list(job.builder_options.video_list_path);
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll().count('\n'), 1439);
         if (!tracks) {
             // The sequence's sound once, then its block listed as often as the hour needs.
-            QFile sound(job.sound_list_path), blocks(job.block_list_path);
+            QFile sound(job.built.sound_list_path), blocks(job.built.block_list_path);
             QVERIFY(sound.open(QIODevice::ReadOnly) && blocks.open(QIODevice::ReadOnly));
             QCOMPARE(sound.readAll().count('\n'), 1);
             QCOMPARE(blocks.readAll().count('\n'), 91);
         } else {
             // The hour of mixed sound in two parts, read back as one.
-            QFile parts(job.sound_parts_list_path);
+            QFile parts(job.built.sound_parts_list_path);
             QVERIFY(parts.open(QIODevice::ReadOnly));
             QCOMPARE(parts.readAll().count('\n'), 2);
         }
@@ -703,16 +729,16 @@ private slots:
 
     void audio_order_data()
     {
-        QTest::addColumn<QString>("order");
+        QTest::addColumn<AudioOrder>("order");
         QTest::addColumn<bool>("shuffled");
-        QTest::newRow("list") << AUDIO_ORDER_LIST << false;
-        QTest::newRow("manual") << AUDIO_ORDER_MANUAL << false;
-        QTest::newRow("shuffle") << AUDIO_ORDER_SHUFFLE << true;
+        QTest::newRow("list") << AudioOrder::List << false;
+        QTest::newRow("manual") << AudioOrder::Manual << false;
+        QTest::newRow("shuffle") << AudioOrder::Shuffle << true;
     }
 
     void audio_order()
     {
-        QFETCH(QString, order);
+        QFETCH(AudioOrder, order);
         QFETCH(bool, shuffled);
         QTemporaryDir temp;
         JoinJobInputs in = base_inputs(temp.path());
@@ -731,10 +757,18 @@ private slots:
             QVERIFY(audio_paths(expected) != audio_paths(in.audios));  // this seed really moves tracks
         }
         QCOMPARE(job.audios_shuffled, shuffled);
-        QCOMPARE(audio_paths(job.audios), audio_paths(expected));
-        QCOMPARE(job.audio_list_entries, audio_paths(expected));
         QCOMPARE(audio_paths(job.builder_options.audios), audio_paths(expected));
-        QStringList sorted = audio_paths(job.audios);
+        // The tracks are joined in that order.
+        QStringList joined;
+        for (const JobStep &step : job.steps) {
+            if (step.status_text != JOIN_STEP_AUDIO_TEXT)
+                continue;
+            for (int i = 0; i + 1 < step.command.size(); ++i)
+                if (step.command.at(i) == "-i")
+                    joined << step.command.at(i + 1);
+        }
+        QCOMPARE(joined, audio_paths(expected));
+        QStringList sorted = audio_paths(job.builder_options.audios);
         sorted.sort();
         QCOMPARE(sorted, audio_paths(in.audios));  // a permutation: nothing lost or doubled
     }
@@ -763,7 +797,7 @@ private slots:
             in.backsounds << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
-        QCOMPARE(job.backsound_output_path, active ? joined : QString());
+        QCOMPARE(job.builder_options.backsound_path.value_or(QString()), active ? joined : QString());
         QCOMPARE(job.steps.first().status_text, active ? QStringLiteral("Menyiapkan musik latar") : QStringLiteral("Export"));
         QCOMPARE(job.builder_options.backsound_path.has_value(), active);
         QCOMPARE(job.builder_options.mute_audio_asli, active);
@@ -844,7 +878,7 @@ private slots:
         QSignalSpy finished(&runner, &FFmpegRunner::finished_signal);
         runner.run_steps({step}, 5.0);
         QVERIFY(finished.wait(60000));
-        QCOMPARE(finished.first().at(0).value<JobStatus>(), JobStatus::Done);
+        QCOMPARE(finished.first().at(0).value<JobResult>().status, JobStatus::Done);
         const double d = test_media::probe_duration(out);
         QVERIFY2(d > 4.8 && d < 5.3, qPrintable(QString::number(d)));
         const QJsonArray streams = test_media::probe_json(out).value("streams").toArray();
@@ -968,7 +1002,7 @@ private slots:
         // Without any music the clip keeps its own sound.
         QCOMPARE(job.builder_options.mute_audio_asli, joined > 0);
         // Said once, as a notice, when the export starts.
-        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        const ExportPlan plan = export_plan_for(job, nullptr, test_media::ffprobe_path());
         QCOMPARE(plan.notices.size(), notices.size());
         for (const QString &line : notices)
             QVERIFY(!plan.log_lines.contains(line));
@@ -988,7 +1022,7 @@ private slots:
         const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
         QCOMPARE(job.temp_files.last(), joined);
         QCOMPARE(job.temp_files.size(), 3);  // the clips' list, joined tracks, joined music
-        const ExportPlan plan = join_export_plan(job, nullptr, test_media::ffprobe_path());
+        const ExportPlan plan = export_plan_for(job, nullptr, test_media::ffprobe_path());
         QCOMPARE(step_commands(plan.steps), step_commands(job.steps));
         QCOMPARE(plan.temp_files, job.temp_files);
         QCOMPARE(plan.ffprobe_path, test_media::ffprobe_path());
@@ -999,7 +1033,7 @@ private slots:
         plan.prepare();
         // The tracks are inputs of their own join step: only the clips need a list.
         QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), QStringList{"video_list.txt"});
-        QFile vl(job.video_list_path);
+        QFile vl(job.builder_options.video_list_path);
         QVERIFY(vl.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(vl.readAll()).contains(QFileInfo(test_media::clip_with_sound()).fileName()));
     }
@@ -1044,7 +1078,7 @@ private slots:
         QCOMPARE(job.steps.first().status_text, QStringLiteral("Menyiapkan musik latar"));
         if (failure == "gone")
             QVERIFY(QFile::remove(music));   // ffprobe read it; ffmpeg will not find it
-        ExportPlan plan = join_export_plan(job, folder, in.ffprobe_path);
+        ExportPlan plan = export_plan_for(job, folder, in.ffprobe_path);
         const QString job_folder = folder->path();
         folder.reset();
 
@@ -1061,8 +1095,9 @@ private slots:
         export_job.start();
         QVERIFY(finished.wait(120000));
         QCOMPARE(finished.size(), 1);
-        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
-        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Export selesai"));
+        const JobResult result = finished.first().at(0).value<JobResult>();
+        QVERIFY2(result.status == JobStatus::Done, qPrintable(result.message));
+        QCOMPARE(result.failure, FailureKind::None);
 
         const JobNotice left_out{NoticeKind::MusicLeftOut,
                                  QStringLiteral("[Backsound] Musik latar dilewati — export berjalan tanpa backsound.")};
@@ -1088,7 +1123,7 @@ private slots:
         QCOMPARE(kinds, QStringList({"audio", "video"}));
         QVERIFY(qAbs(test_media::probe_duration(out) - 2.0) < 0.3);
         QVERIFY(!QFileInfo::exists(job_folder));
-        QVERIFY(!QFileInfo::exists(job.backsound_output_path));
+        QVERIFY(!QFileInfo::exists(job.builder_options.backsound_path.value_or(QString())));
     }
 
     void assembled_job_runs_data()
@@ -1115,7 +1150,7 @@ private slots:
         JoinJobInputs in = base_inputs(folder->path());
         in.settings.output_dir = temp.path();
         in.settings.output_name = "hasil";
-        in.settings.quality = "Small Size";
+        in.settings.quality = JoinQuality::Small;
         in.settings.backsound_enabled = true;
         in.backsounds = {backsound(test_media::wav())};
         for (const QString &c : clips) {
@@ -1135,13 +1170,14 @@ private slots:
         texts << "Export";
         QCOMPARE(step_texts(job.steps), texts);
         const QString job_folder = folder->path();
-        ExportJob export_job(join_export_plan(job, folder, in.ffprobe_path));
+        ExportJob export_job(export_plan_for(job, folder, in.ffprobe_path));
         folder.reset();
         QSignalSpy finished(&export_job, &ExportJob::finished_signal);
         QSignalSpy notices(&export_job, &ExportJob::notice_signal);
         export_job.start();
         QVERIFY(finished.wait(180000));
-        QVERIFY2(finished.first().at(0).value<JobStatus>() == JobStatus::Done, qPrintable(finished.first().at(1).toString()));
+        QVERIFY2(finished.first().at(0).value<JobResult>().status == JobStatus::Done,
+                 qPrintable(finished.first().at(0).value<JobResult>().message));
         for (const QList<QVariant> &notice : notices)
             QVERIFY(notice.at(0).value<JobNotice>().kind != NoticeKind::MusicLeftOut);
         QCOMPARE(job.output_path, QDir(temp.path()).filePath("hasil.mp4"));

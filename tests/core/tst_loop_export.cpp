@@ -159,9 +159,9 @@ bool run_job(const LoopExportPlan &plan, QString *error)
     FFmpegRunner runner;
     QEventLoop loop;
     JobStatus status = JobStatus::Pending;
-    QObject::connect(&runner, &FFmpegRunner::finished_signal, &loop, [&](JobStatus s, const QString &message) {
-        status = s;
-        *error = message.right(2000);
+    QObject::connect(&runner, &FFmpegRunner::finished_signal, &loop, [&](const JobResult &result) {
+        status = result.status;
+        *error = result.ffmpeg_tail.right(2000);
         loop.quit();
     });
     runner.run_steps(plan.steps, 0);
@@ -648,30 +648,32 @@ private slots:
         QTest::addColumn<QList<LoopMediaItem>>("items");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QStringList>("repeat_tail");  // what follows "-t" T, before the output
+        QTest::addColumn<QString>("result");           // the path the plan writes
 
         const QList<LoopMediaItem> one_wav{audio("/m/one.wav", 3, "pcm_s16le")};
         const QList<LoopMediaItem> two{audio("/m/a.mp3", 3), audio("/m/b.ogg", 4, "vorbis")};
         const QStringList aac{"-c:a", "aac", "-b:a", "256k"};
         const QStringList aac_mp4 = aac + QStringList{"-movflags", "+faststart"};
-        QTest::newRow("one wav to wav") << one_wav << "/o/hasil.wav" << QStringList{"-c:a", "pcm_s16le"};
-        QTest::newRow("one wav, extension case ignored") << one_wav << "/o/hasil.WAV" << QStringList{"-c:a", "pcm_s16le"};
-        QTest::newRow("one wav to m4a") << one_wav << "/o/hasil.m4a" << aac_mp4;
-        QTest::newRow("one wav, no extension") << one_wav << "/o/hasil" << aac_mp4;
-        QTest::newRow("two to aac") << two << "/o/hasil.aac" << aac;
-        QTest::newRow("two to m4a") << two << "/o/hasil.m4a" << aac_mp4;
-        QTest::newRow("two to mp4") << two << "/o/hasil.mp4" << aac_mp4;
-        QTest::newRow("two to mp3") << two << "/o/hasil.mp3" << QStringList{"-c:a", "libmp3lame", "-q:a", "2"};
-        QTest::newRow("two to wav") << two << "/o/hasil.wav" << QStringList{"-c:a", "pcm_s16le"};
-        QTest::newRow("two to flac") << two << "/o/hasil.Flac" << QStringList{"-c:a", "flac"};
-        QTest::newRow("two to ogg") << two << "/o/hasil.ogg" << QStringList{"-c:a", "libvorbis", "-q:a", "5"};
-        QTest::newRow("two to opus") << two << "/o/hasil.opus" << QStringList{"-c:a", "libopus", "-b:a", "128k"};
-        QTest::newRow("two to unknown") << two << "/o/hasil.xyz" << aac;
+        QTest::newRow("one wav to wav") << one_wav << "/o/hasil.wav" << QStringList{"-c:a", "pcm_s16le"} << "/o/hasil.wav";
+        QTest::newRow("one wav, extension case ignored") << one_wav << "/o/hasil.WAV" << QStringList{"-c:a", "pcm_s16le"} << "/o/hasil.WAV";
+        QTest::newRow("one wav to m4a") << one_wav << "/o/hasil.m4a" << aac_mp4 << "/o/hasil.m4a";
+        QTest::newRow("one wav, no extension") << one_wav << "/o/hasil" << aac_mp4 << "/o/hasil.m4a";
+        QTest::newRow("two to aac") << two << "/o/hasil.aac" << aac << "/o/hasil.aac";
+        QTest::newRow("two to m4a") << two << "/o/hasil.m4a" << aac_mp4 << "/o/hasil.m4a";
+        QTest::newRow("two to mp4") << two << "/o/hasil.mp4" << aac_mp4 << "/o/hasil.mp4";
+        QTest::newRow("two to mp3") << two << "/o/hasil.mp3" << QStringList{"-c:a", "libmp3lame", "-q:a", "2"} << "/o/hasil.mp3";
+        QTest::newRow("two to wav") << two << "/o/hasil.wav" << QStringList{"-c:a", "pcm_s16le"} << "/o/hasil.wav";
+        QTest::newRow("two to flac") << two << "/o/hasil.Flac" << QStringList{"-c:a", "flac"} << "/o/hasil.Flac";
+        QTest::newRow("two to ogg") << two << "/o/hasil.ogg" << QStringList{"-c:a", "libvorbis", "-q:a", "5"} << "/o/hasil.ogg";
+        QTest::newRow("two to opus") << two << "/o/hasil.opus" << QStringList{"-c:a", "libopus", "-b:a", "128k"} << "/o/hasil.opus";
+        QTest::newRow("two to unknown") << two << "/o/hasil.xyz" << aac << "/o/hasil.xyz";
     }
     void audio_plans()
     {
         QFETCH(QList<LoopMediaItem>, items);
         QFETCH(QString, output);
         QFETCH(QStringList, repeat_tail);
+        QFETCH(QString, result);
         const LoopExportPlan plan =
             build_loop_export_commands(FF, QString(), items, 5400.0, output, temp_dir(), /*mute ignored*/ true);
         QCOMPARE(plan.commands().size(), 2);
@@ -682,7 +684,10 @@ private slots:
                                                          "-t", "3", "-c:a", "pcm_f32le", cycle_a()}));
         QCOMPARE(plan.commands().last(),
                  QStringList({FF, "-y", "-stream_loop", "-1", "-i", cycle_a(), "-map", "0:a:0", "-t", "5400"})
-                     + repeat_tail + QStringList{output});
+                     + repeat_tail + QStringList{result});
+        QCOMPARE(plan.output_path, result);
+        QVERIFY(plan.steps.last().writes_output);
+        QVERIFY(!plan.steps.first().writes_output);
     }
 
     void several_audio_files_are_joined_into_a_pcm_cycle()

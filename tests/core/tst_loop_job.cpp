@@ -114,41 +114,41 @@ private slots:
         QTest::addColumn<LoopMode>("mode");
         QTest::addColumn<QString>("kinds");
         QTest::addColumn<double>("duration");
-        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<LoopTarget>("target_kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty video list") << LoopMode::Video << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("empty video list") << LoopMode::Video << "" << 5.0 << LoopTarget::Preset << 1 << ""
                                           << "Loop Video: tambah minimal satu file video.";
-        QTest::newRow("empty audio list") << LoopMode::Audio << "" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("empty audio list") << LoopMode::Audio << "" << 5.0 << LoopTarget::Preset << 1 << ""
                                           << "Loop Audio: tambah minimal satu file audio.";
-        QTest::newRow("audio in video mode") << LoopMode::Video << "va" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("audio in video mode") << LoopMode::Video << "va" << 5.0 << LoopTarget::Preset << 1 << ""
                                              << "Mode Loop Video: daftar hanya boleh file video. Hapus file audio atau ganti mode.";
-        QTest::newRow("video in audio mode") << LoopMode::Audio << "av" << 5.0 << LOOP_TARGET_PRESET << 1 << ""
+        QTest::newRow("video in audio mode") << LoopMode::Audio << "av" << 5.0 << LoopTarget::Preset << 1 << ""
                                              << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
-        QTest::newRow("mode check before target") << LoopMode::Audio << "v" << 0.0 << LOOP_TARGET_COUNT << 0 << ""
+        QTest::newRow("mode check before target") << LoopMode::Audio << "v" << 0.0 << LoopTarget::Count << 0 << ""
                                                   << "Mode Loop Audio: daftar hanya boleh file audio. Hapus file video atau ganti mode.";
-        QTest::newRow("custom empty") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "   "
+        QTest::newRow("custom empty") << LoopMode::Video << "v" << 5.0 << LoopTarget::Custom << 1 << "   "
                                       << "Isi durasi kustom (HH:MM:SS).";
-        QTest::newRow("custom malformed") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1 << "1:30"
+        QTest::newRow("custom malformed") << LoopMode::Video << "v" << 5.0 << LoopTarget::Custom << 1 << "1:30"
                                           << "Format durasi harus HH:MM:SS";
-        QTest::newRow("custom out of range") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+        QTest::newRow("custom out of range") << LoopMode::Video << "v" << 5.0 << LoopTarget::Custom << 1
                                              << "1:60:00" << "Durasi tidak valid";
-        QTest::newRow("custom zero passes here") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_CUSTOM << 1
+        QTest::newRow("custom zero passes here") << LoopMode::Video << "v" << 5.0 << LoopTarget::Custom << 1
                                                  << "00:00:00" << "";
-        QTest::newRow("custom fine") << LoopMode::Audio << "aa" << 5.0 << LOOP_TARGET_CUSTOM << 0 << " 01:30:00 "
+        QTest::newRow("custom fine") << LoopMode::Audio << "aa" << 5.0 << LoopTarget::Custom << 0 << " 01:30:00 "
                                      << "";
-        QTest::newRow("count zero") << LoopMode::Video << "v" << 5.0 << LOOP_TARGET_COUNT << 0 << ""
+        QTest::newRow("count zero") << LoopMode::Video << "v" << 5.0 << LoopTarget::Count << 0 << ""
                                     << "Jumlah ulang siklus minimal 1.";
         // The files of unknown length are named: the user must know which one to take out.
-        QTest::newRow("count with unreadable cycle") << LoopMode::Video << "vv" << 0.0 << LOOP_TARGET_COUNT << 2
+        QTest::newRow("count with unreadable cycle") << LoopMode::Video << "vv" << 0.0 << LoopTarget::Count << 2
                                                      << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.\n"
                                                               "Durasi tidak terbaca untuk: f0.mp4, f1.mp4. Hapus file itu atau "
                                                               "ganti file yang valid.";
-        QTest::newRow("count with a 0.05 s cycle") << LoopMode::Video << "v" << 0.05 << LOOP_TARGET_COUNT << 2
+        QTest::newRow("count with a 0.05 s cycle") << LoopMode::Video << "v" << 0.05 << LoopTarget::Count << 2
                                                    << "" << "Durasi siklus tidak terbaca; tidak bisa memakai mode jumlah ulang.";
-        QTest::newRow("count fine") << LoopMode::Video << "v" << 0.06 << LOOP_TARGET_COUNT << 2 << "" << "";
-        QTest::newRow("preset needs nothing") << LoopMode::Video << "v" << 0.0 << LOOP_TARGET_PRESET << 0 << ""
+        QTest::newRow("count fine") << LoopMode::Video << "v" << 0.06 << LoopTarget::Count << 2 << "" << "";
+        QTest::newRow("preset needs nothing") << LoopMode::Video << "v" << 0.0 << LoopTarget::Preset << 0 << ""
                                               << "";
     }
 
@@ -157,7 +157,7 @@ private slots:
         QFETCH(LoopMode, mode);
         QFETCH(QString, kinds);
         QFETCH(double, duration);
-        QFETCH(QString, target_kind);
+        QFETCH(LoopTarget, target_kind);
         QFETCH(int, count);
         QFETCH(QString, custom);
         QFETCH(QString, message);
@@ -176,7 +176,7 @@ private slots:
     void checks_of_tools_name_and_folder()
     {
         LoopSettings s;
-        s.target_kind = LOOP_TARGET_PRESET;
+        s.target_kind = LoopTarget::Preset;
         s.output_dir = m_dir.path();
         const QList<LoopMediaItem> items = items_of("v", 5);
         const QString ff = test_media::ffmpeg_path(), fp = test_media::ffprobe_path();
@@ -197,18 +197,18 @@ private slots:
     // cycle is refused as a typed length is, in the window and the command line alike.
     void targets_beyond_99_59_59_are_refused_data()
     {
-        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<LoopTarget>("target_kind");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("99 repeats of an hour") << LOOP_TARGET_COUNT << 99 << "" << false;
-        QTest::newRow("100 repeats of an hour") << LOOP_TARGET_COUNT << 100 << "" << true;
-        QTest::newRow("typed 99:59:59") << LOOP_TARGET_CUSTOM << 1 << "99:59:59" << false;
-        QTest::newRow("typed 100:00:00") << LOOP_TARGET_CUSTOM << 1 << "100:00:00" << true;
+        QTest::newRow("99 repeats of an hour") << LoopTarget::Count << 99 << "" << false;
+        QTest::newRow("100 repeats of an hour") << LoopTarget::Count << 100 << "" << true;
+        QTest::newRow("typed 99:59:59") << LoopTarget::Custom << 1 << "99:59:59" << false;
+        QTest::newRow("typed 100:00:00") << LoopTarget::Custom << 1 << "100:00:00" << true;
     }
     void targets_beyond_99_59_59_are_refused()
     {
-        QFETCH(QString, target_kind);
+        QFETCH(LoopTarget, target_kind);
         QFETCH(int, count);
         QFETCH(QString, custom);
         QFETCH(bool, refused);
@@ -225,35 +225,34 @@ private slots:
 
     void target_data()
     {
-        QTest::addColumn<QString>("target_kind");
+        QTest::addColumn<LoopTarget>("target_kind");
         QTest::addColumn<int>("preset");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<double>("cycle_item");  // each of two items lasts this long
         QTest::addColumn<double>("expected");
         QTest::addColumn<QString>("message");
-        QTest::newRow("preset") << LOOP_TARGET_PRESET << 5400 << 0 << "" << 0.0 << 5400.0 << "";
-        QTest::newRow("preset zero") << LOOP_TARGET_PRESET << 0 << 0 << "" << 5.0 << 0.0
+        QTest::newRow("preset") << LoopTarget::Preset << 5400 << 0 << "" << 0.0 << 5400.0 << "";
+        QTest::newRow("preset zero") << LoopTarget::Preset << 0 << 0 << "" << 5.0 << 0.0
                                      << "Pilih preset durasi yang valid.";
-        QTest::newRow("unknown kind counts as preset") << "other" << 1800 << 0 << "" << 5.0 << 1800.0 << "";
-        QTest::newRow("count") << LOOP_TARGET_COUNT << 0 << 3 << "" << 10.25 << 61.5 << "";
-        QTest::newRow("count zero") << LOOP_TARGET_COUNT << 0 << 0 << "" << 10.0 << 0.0
+        QTest::newRow("count") << LoopTarget::Count << 0 << 3 << "" << 10.25 << 61.5 << "";
+        QTest::newRow("count zero") << LoopTarget::Count << 0 << 0 << "" << 10.0 << 0.0
                                     << "Jumlah ulang siklus minimal 1.";
-        QTest::newRow("count without cycle") << LOOP_TARGET_COUNT << 0 << 3 << "" << 0.0 << 0.0
+        QTest::newRow("count without cycle") << LoopTarget::Count << 0 << 3 << "" << 0.0 << 0.0
                                              << "Durasi satu siklus tidak terbaca (0). Tambah file valid atau gunakan preset / durasi kustom (HH:MM:SS).";
-        QTest::newRow("custom") << LOOP_TARGET_CUSTOM << 0 << 0 << " 01:30:00 " << 0.0 << 5400.0 << "";
-        QTest::newRow("custom seconds") << LOOP_TARGET_CUSTOM << 0 << 0 << "0:0:5" << 0.0 << 5.0 << "";
-        QTest::newRow("custom empty") << LOOP_TARGET_CUSTOM << 0 << 0 << "" << 0.0 << 0.0
+        QTest::newRow("custom") << LoopTarget::Custom << 0 << 0 << " 01:30:00 " << 0.0 << 5400.0 << "";
+        QTest::newRow("custom seconds") << LoopTarget::Custom << 0 << 0 << "0:0:5" << 0.0 << 5.0 << "";
+        QTest::newRow("custom empty") << LoopTarget::Custom << 0 << 0 << "" << 0.0 << 0.0
                                       << "Isi durasi kustom dengan format HH:MM:SS (contoh 01:30:00).";
-        QTest::newRow("custom zero") << LOOP_TARGET_CUSTOM << 0 << 0 << "00:00:00" << 0.0 << 0.0
+        QTest::newRow("custom zero") << LoopTarget::Custom << 0 << 0 << "00:00:00" << 0.0 << 0.0
                                      << "Durasi kustom harus lebih dari 0 detik.";
-        QTest::newRow("custom malformed") << LOOP_TARGET_CUSTOM << 0 << 0 << "90:00" << 0.0 << 0.0
+        QTest::newRow("custom malformed") << LoopTarget::Custom << 0 << 0 << "90:00" << 0.0 << 0.0
                                           << "Format durasi harus HH:MM:SS";
     }
 
     void target()
     {
-        QFETCH(QString, target_kind);
+        QFETCH(LoopTarget, target_kind);
         QFETCH(int, preset);
         QFETCH(int, count);
         QFETCH(QString, custom);
@@ -327,8 +326,7 @@ private slots:
         expected << QStringLiteral("[Loop] Gabung %1 file dulu (siklus %2) lalu ulang sampai 01:00:00.")
                         .arg(files)
                         .arg(files == 1 ? "00:00:10" : "00:00:21");
-        if (job.steps.size() >= 2)
-            expected << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.").arg(job.steps.size());
+        expected << "[Loop] " + texts.join(" → ") + ".";
         QCOMPARE(job.log_lines, expected);
         QCOMPARE(job.steps.size(), commands);
         QVERIFY(!job.temp_files.isEmpty());   // the list or the cycle
@@ -369,7 +367,7 @@ private slots:
         in.temp_dir = QDir(temp.path()).filePath("app/temp");
         in.items = items_of("aaa", 20.5);
         in.settings.loop_mode = LoopMode::Audio;
-        in.settings.target_kind = LOOP_TARGET_COUNT;
+        in.settings.target_kind = LoopTarget::Count;
         in.settings.repeat_count = 3;
         in.settings.mute_audio = true;
         in.settings.output_name = "hasil_vandrel.mp4";
@@ -382,7 +380,7 @@ private slots:
         QCOMPARE(job.log_lines.value(0), QStringLiteral("Nama output sudah dipakai — disimpan sebagai: hasil_vandrel_2.mp3 (file lama tidak ditimpa)."));
         QCOMPARE(job.log_lines.value(1), QStringLiteral("[Loop] Gabung 3 file dulu (siklus 00:01:01) lalu ulang sampai 00:03:04."));
 
-        in.settings.target_kind = LOOP_TARGET_CUSTOM;
+        in.settings.target_kind = LoopTarget::Custom;
         in.settings.custom_text = "00:00:00";
         QCOMPARE(error_text([&] { prepare_loop_job(in); }), QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
         in.items = items_of("ava", 3);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // No loop target beyond 99:59:59 gets past the parser (a count of repeats only once the
     // cycle is known).
     FUZZ_REQUIRE(o.loop_preset_minutes * 60 <= LOOP_MAX_TARGET_SECONDS, "loop preset beyond 99:59:59");
-    if (o.command == QLatin1String("loop") && o.loop_target_kind == LOOP_TARGET_CUSTOM)
+    if (o.command == QLatin1String("loop") && o.loop_target_kind == LoopTarget::Custom)
         FUZZ_REQUIRE(parse_hhmmss(o.loop_duration_text) <= LOOP_MAX_TARGET_SECONDS, "loop length beyond 99:59:59");
     FUZZ_REQUIRE((o.command == QLatin1String("encoders")) == o.files.isEmpty(), "input files wrong for the command");
     if (o.command == QLatin1String("cbr") || o.command == QLatin1String("compress"))

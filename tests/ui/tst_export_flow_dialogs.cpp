@@ -271,7 +271,7 @@ private slots:
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-        QCOMPARE(finished.at(0).at(0).value<JobStatus>(), JobStatus::Cancelled);
+        QCOMPARE(finished.at(0).at(0).value<JobResult>().status, JobStatus::Cancelled);
         QVERIFY(!job->runner()->is_running());
         QVERIFY(!QFileInfo::exists(job->plan().output_path));
         QCOMPARE(QDir(QFileInfo(job->plan().output_path).absolutePath()).entryList(QDir::Files), QStringList());
@@ -846,7 +846,8 @@ private slots:
                 box->accept();
             }
         });
-        show_job_failure(nullptr, "Gagal", FailureExplanation{headline, details});
+        // As explain_job_failure gives it: the general headline only for an unknown FFmpeg failure.
+        show_job_failure(nullptr, "Gagal", FailureExplanation{headline, details, QString(), headline == FFMPEG_FAILED_HEADLINE});
         QCOMPARE(title, QStringLiteral("Gagal"));
         QCOMPARE(text, headline);
         QCOMPARE(shown_informative, informative);

@@ -5,7 +5,7 @@
 #include "core/media/encoder_detector.h"
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/widgets/window_metrics.h"
-#include "ui/window/job_controller.h"
+#include "core/jobs/job_manager.h"
 #include "ui/widgets/page_parts.h"
 #include "ui/window/main_window.h"
 #include "ui/window/startup_prompts.h"
@@ -106,8 +106,8 @@ private slots:
         QVERIFY(QFileInfo(w->tools().temp_folder).isDir());
         QVERIFY(w->last_encoder_status().isEmpty());
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
-        QVERIFY(w->job_controller());
-        QVERIFY(!w->job_controller()->job(JobKind::Export) && !w->job_controller()->job(JobKind::Cbr) && !w->job_controller()->job(JobKind::Compress));
+        QVERIFY(w->job_manager());
+        QVERIFY(!w->job_manager()->job(JobKind::Export) && !w->job_manager()->job(JobKind::Cbr) && !w->job_manager()->job(JobKind::Compress));
 
         const QString log = w->log_page()->text();
         QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->tools().ffmpeg + "\nFFprobe terdeteksi: " +

@@ -13,6 +13,7 @@
 
 #include "core/ffmpeg/ffmpeg_runner.h"
 #include "core/plans/cbr_engine.h"
+#include "job_results.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -528,7 +529,7 @@ private slots:
         QVERIFY(!c._btn_start->isVisible());
         QVERIFY(!c._btn_start->isEnabled());
 
-        page.on_job_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_job_finished(test_jobs::ended(JobStatus::Cancelled));
         QVERIFY(!c._timer->isActive());
         QVERIFY(c._btn_start->isVisible());
         QVERIFY(c._btn_start->isEnabled());
@@ -637,7 +638,7 @@ private slots:
         QTest::addColumn<QString>("result");  // empty: no result text shown
         QTest::addColumn<bool>("folder_button");
         QTest::newRow("success") << JobStatus::Done << true << "" << "Selesai" << "✅ CBR siap\nNama file: hasil.mp4\nFolder: {dir}\nUkuran: 2.0 KB" << true;
-        QTest::newRow("cancelled") << JobStatus::Cancelled << false << FFmpegRunner::CANCELLED_MESSAGE << "Gagal / dibatalkan"
+        QTest::newRow("cancelled") << JobStatus::Cancelled << false << "" << "Gagal / dibatalkan"
                                    << "" << false;
         QTest::newRow("ffmpeg failed") << JobStatus::Failed << false << "Error opening output\nPermission denied"
                                        << "Gagal / dibatalkan" << "Error opening output\nPermission denied" << false;
@@ -667,7 +668,10 @@ private slots:
         }
         page.on_job_started();
         page.on_progress(37, QStringLiteral("Tahap 1/1: export…"));
-        page.on_job_finished(outcome, success ? out : QString(), message);
+        // The page shows the failure's text as the job worded it.
+        JobResult ended = test_jobs::ended(outcome, success ? out : QString());
+        ended.message = message;
+        page.on_job_finished(ended);
 
         QCOMPARE(c.lbl_status->text(), status);
         QCOMPARE(c.result_label->isVisible(), !result.isEmpty());
@@ -704,7 +708,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         page.on_job_started();
-        page.on_job_finished(JobStatus::Done, out, QString());
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, out));
         c._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
         QCOMPARE(m_desktop.urls.last(), QUrl::fromLocalFile(result_dir));

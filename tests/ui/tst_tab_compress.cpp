@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/ffmpeg/ffmpeg_runner.h"
+#include "job_results.h"
 #include "test_media.h"
 #include "ui/dialogs/congrats.h"
 #include "ui/dialogs/export_flow_dialogs.h"
@@ -25,7 +26,7 @@
 #include "core/plans/compress_trial.h"
 
 // The compress page on its own: the window's probe and runner are played by the test through
-// set_video_info, on_compress_started, on_progress and on_compress_finished.
+// set_video_info, on_job_started, on_progress and on_job_finished.
 namespace {
 
 const qint64 MiB = 1048576;
@@ -575,7 +576,7 @@ private slots:
         c.chk_keep_res->setChecked(false);
         page.set_video_info(3840, 2160, 30);
         page.on_job_started();
-        page.on_job_finished(JobStatus::Done, r->output, QString());
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
         QVERIFY(c.result_card->isVisible());
 
         drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
@@ -863,7 +864,7 @@ private slots:
         QTest::mouseClick(c.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 0);
 
-        page.on_job_finished(JobStatus::Cancelled, QString(), FFmpegRunner::CANCELLED_MESSAGE);
+        page.on_job_finished(test_jobs::ended(JobStatus::Cancelled));
         QVERIFY(!c.lbl_drop_note->isVisible());
         QVERIFY(!c.elapsed_timer->isActive());
         QTest::mouseClick(c.drop_zone, Qt::LeftButton);
@@ -874,7 +875,7 @@ private slots:
     {
         QTest::addColumn<qint64>("out_bytes");  // -1: no output file
         QTest::addColumn<JobStatus>("outcome");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("ffmpeg_tail");   // of a failure
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("bar");
         QTest::addColumn<QString>("saving");    // empty: no result card
@@ -890,14 +891,14 @@ private slots:
                                    << "\u2705 Kompres selesai." << "100.00 MB";
         QTest::newRow("success without a file") << qint64(-1) << JobStatus::Done << QString() << "\u274C Gagal: Proses compress gagal."
                                                 << 37 << QString() << QString();
-        QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << FFmpegRunner::CANCELLED_MESSAGE
+        QTest::newRow("cancelled") << qint64(-1) << JobStatus::Cancelled << QString()
                                    << "\u274C Dibatalkan" << 0 << QString() << QString();
         QTest::newRow("failed, unknown reason")
-            << qint64(-1) << JobStatus::Failed << "FFmpeg gagal (tahap 1/1, kode 1).\n\nInvalid data" << "\u274C Gagal: Proses compress gagal."
+            << qint64(-1) << JobStatus::Failed << "Invalid data" << "\u274C Gagal: Proses compress gagal."
                                 << 37 << QString() << QString();
         QTest::newRow("failed, read-only folder")
             << qint64(-1) << JobStatus::Failed
-            << "FFmpeg gagal (tahap 1/1, kode 1).\n\n[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
+            << "[out#0/mp4 @ 0x1] Error opening output /media/cd/a.part.mp4: Read-only file system"
             << "\u274C Gagal: Folder hanya-baca, file tidak bisa ditulis: /media/cd" << 37 << QString() << QString();
     }
     void finish_outcomes()
@@ -905,7 +906,7 @@ private slots:
         QFETCH(qint64, out_bytes);
         QFETCH(JobStatus, outcome);
         const bool success = outcome == JobStatus::Done;
-        QFETCH(QString, message);
+        QFETCH(QString, ffmpeg_tail);
         QFETCH(QString, status);
         QFETCH(int, bar);
         QFETCH(QString, saving);
@@ -915,7 +916,7 @@ private slots:
         const CompressControls c(page);
         page.on_job_started();
         page.on_progress(37, "Tahap 1/1: export\u2026");
-        page.on_job_finished(outcome, success ? r->output : QString(), message);
+        page.on_job_finished(test_jobs::ended(outcome, success ? r->output : QString(), ffmpeg_tail));
 
         QVERIFY(!page.is_running());
         QVERIFY(!c.elapsed_timer->isActive());
@@ -953,7 +954,7 @@ private slots:
             page.on_job_started();
             QVERIFY(!c.confetti->isVisible());
             QTRY_VERIFY(c.confetti->particles().empty());
-            page.on_job_finished(JobStatus::Done, r->output, QString());
+            page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
             QVERIFY(c.confetti->isVisible());
             QVERIFY(!c.confetti->armed());
             QTRY_VERIFY_WITH_TIMEOUT(!c.confetti->particles().empty(), 2000);
@@ -967,7 +968,7 @@ private slots:
         TabCompress &page = *r->page;
         const CompressControls c(page);
         page.on_job_started();
-        page.on_job_finished(JobStatus::Done, r->output, QString());
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
 
         c._btn_folder->click();
@@ -990,7 +991,7 @@ private slots:
         TabCompress &page = *r->page;
         const CompressControls c(page);
         page.on_job_started();
-        page.on_job_finished(JobStatus::Done, r->output, QString());
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
         QStringList asked;
         QString answer;
         c.drop_zone->choose_file = [&](const QString &title, const QString &) {

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(c.btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
         QVERIFY(c.chk_mute_audio->isVisible());
         QVERIFY(!page.is_mute_audio());
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_COUNT);
+        QCOMPARE(page.target_kind(), LoopTarget::Count);
         QCOMPARE(page.loop_cycle_repeat_count(), 10);
         QVERIFY(c.spin_cycle_repeat->isEnabled());
         QVERIFY(!c.cmb_target->isEnabled());
@@ -119,14 +119,14 @@ private slots:
         const LoopControls c(page);
         c.spin_cycle_repeat->setValue(7);
         c.radio_target_preset->click();
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_PRESET);
+        QCOMPARE(page.target_kind(), LoopTarget::Preset);
         QVERIFY(c.cmb_target->isEnabled());
         QVERIFY(!c.spin_cycle_repeat->isEnabled());
         c.cmb_target->setCurrentIndex(2);
         QCOMPARE(page.preset_duration_seconds(), 5400);
 
         c.radio_target_custom->click();
-        QCOMPARE(page.target_kind(), TabLoop::TARGET_CUSTOM);
+        QCOMPARE(page.target_kind(), LoopTarget::Custom);
         QVERIFY(c.edit_custom_duration->isEnabled());
         QVERIFY(!c.cmb_target->isEnabled());
         c.edit_custom_duration->setText(QStringLiteral("  01:30:00 \t"));

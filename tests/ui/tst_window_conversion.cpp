@@ -13,7 +13,7 @@
 #include "core/media/ffprobe_utils.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "ui/window/job_controller.h"
+#include "core/jobs/job_manager.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/cbr_page.h"
@@ -142,7 +142,7 @@ private slots:
         on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
         w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
-        QTRY_VERIFY(!w->job_controller()->job(JobKind::Cbr));
+        QTRY_VERIFY(!w->job_manager()->job(JobKind::Cbr));
 
         const QString out = QDir(out_dir).filePath("siaran.mp4");
         QCOMPARE(asked, QStringList{out});
@@ -176,7 +176,7 @@ private slots:
         auto w = make_window();
         w->show();
         const JobKind kind = page == "cbr" ? JobKind::Cbr : JobKind::Compress;
-        const auto job = [&w, kind] { return w->job_controller()->job(kind); };
+        const auto job = [&w, kind] { return w->job_manager()->job(kind); };
         const auto yes = [](const QString &, const QString &) { return ExistingOutputChoice::Replace; };
         w->cbr_page()->choose_existing_output = yes;
         w->compress_page()->choose_existing_output = yes;
@@ -290,7 +290,7 @@ private slots:
         w->compress_page()->play_chime = [] {};
         w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
         CompressControls(*w->compress_page())._btn_compress->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w->job_controller()->job(JobKind::Compress) && w->job_controller()->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_manager()->job(JobKind::Compress) && w->job_manager()->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
@@ -298,9 +298,9 @@ private slots:
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
-        QVERIFY(!w->job_controller()->job(JobKind::Cbr));
+        QVERIFY(!w->job_manager()->job(JobKind::Cbr));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Compress), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job_manager()->job(JobKind::Compress), 120000);
         const QString out = QDir(out_dir).filePath("kecil.mp4");
         QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
@@ -328,7 +328,7 @@ private slots:
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Kompres"));
-        QVERIFY(!w->job_controller()->job(JobKind::Compress));
+        QVERIFY(!w->job_manager()->job(JobKind::Compress));
         QVERIFY(CompressControls(*w->compress_page())._btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());
     }

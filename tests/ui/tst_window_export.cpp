@@ -17,7 +17,7 @@
 #include "test_media.h"
 #include "ui/dialogs/audio_preview_dialog.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "ui/window/job_controller.h"
+#include "core/jobs/job_manager.h"
 #include "ui/window/main_window.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/pages/export_page.h"
@@ -90,7 +90,7 @@ class TestWindowExport : public QObject {
         t.start();
         while (t.elapsed() < timeout_ms) {
             QTest::qWait(50);
-            if (!w.job_controller()->job(JobKind::Export) && !w.progress_dialog())
+            if (!w.job_manager()->job(JobKind::Export) && !w.progress_dialog())
                 return true;
         }
         return false;
@@ -325,10 +325,10 @@ private slots:
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
         w->start_button()->click();
-        QVERIFY(w->job_controller()->job(JobKind::Export));
+        QVERIFY(w->job_manager()->job(JobKind::Export));
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
-        QVERIFY(!w->job_controller()->job(JobKind::Export)->partial_path().isEmpty());
-        QVERIFY(QFileInfo::exists(w->job_controller()->job(JobKind::Export)->partial_path()));
+        QVERIFY(!w->job_manager()->job(JobKind::Export)->partial_path().isEmpty());
+        QVERIFY(QFileInfo::exists(w->job_manager()->job(JobKind::Export)->partial_path()));
         {
             ui_test::SeenBox asked;  // "Batalkan export?"
             ui_test::answer_next_message_box(QMessageBox::Yes, &asked);
@@ -382,7 +382,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->lbl_status->text()
                                                            == QStringLiteral("Menyiapkan musik latar\u2026"),
                                  30000);
-        QVERIFY(w->job_controller()->job(JobKind::Export)->runner()->is_running());
+        QVERIFY(w->job_manager()->job(JobKind::Export)->runner()->is_running());
         QElapsedTimer clock;
         clock.start();
         {
@@ -391,7 +391,7 @@ private slots:
             w->progress_dialog()->btn_cancel->click();
             QCOMPARE(asked.count, 1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!w->job_controller()->job(JobKind::Export), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->job_manager()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
         QTRY_VERIFY(!w->export_dialog());
         QVERIFY(still_open);
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
@@ -581,7 +581,7 @@ private slots:
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(w->log_page()->text().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();
     }
@@ -600,14 +600,14 @@ private slots:
         press_start_in_modal({}, *w);
         w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
-        const QString partial = w->job_controller()->job(JobKind::Export)->partial_path();
+        const QString partial = w->job_manager()->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
         QVERIFY(w->close());
         QCOMPARE(seen.title, QStringLiteral("Tutup aplikasi"));
-        QVERIFY(!w->job_controller()->job(JobKind::Export));
+        QVERIFY(!w->job_manager()->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->tools().temp_folder), QStringList());

@@ -6,7 +6,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
 #include "core/media/media_models.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"

@@ -29,6 +29,7 @@
 #include "ui/pages/export_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/pages/video_page.h"
+#include "job_results.h"
 #include "page_controls.h"
 #include "ui_helpers.h"
 
@@ -250,7 +251,7 @@ private slots:
         w.compress_page()->play_chime = [] {};
         emit CompressControls(*w.compress_page()).drop_zone->file_dropped(source);
         w.compress_page()->on_job_started();
-        w.compress_page()->on_job_finished(JobStatus::Done, output, QString());
+        w.compress_page()->on_job_finished(test_jobs::ended(JobStatus::Done, output));
         QTest::qWait(400);
         const QRect card = visible_rect(CompressControls(*w.compress_page()).result_card);
         if (card.height() < CompressControls(*w.compress_page()).result_card->height())
@@ -447,8 +448,9 @@ private slots:
                        check("dialog_failure", box);
                        static_cast<QMessageBox *>(box)->button(QMessageBox::Ok)->click();
                    });
-        show_job_failure(&w, QStringLiteral("Gagal"), explain_job_failure(QStringLiteral("FFmpeg gagal (tahap 1/1, kode 1).\nError while decoding stream #0:0"),
-                                                                          m_dir.filePath(QStringLiteral("x.mp4"))));
+        show_job_failure(&w, QStringLiteral("Gagal"),
+                         explain_job_failure(test_jobs::ended(JobStatus::Failed, m_dir.filePath(QStringLiteral("x.mp4")),
+                                                              QStringLiteral("Error while decoding stream #0:0"))));
         QVERIFY(asked);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }

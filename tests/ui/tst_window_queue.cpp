@@ -9,10 +9,10 @@
 #include <QTableView>
 
 #include "core/media/ffprobe_utils.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
+#include "core/jobs/job_queue_model.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "ui/window/job_controller.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/cbr_page.h"
@@ -127,16 +127,16 @@ private slots:
             dlg->accept();
         });
         QList<int> order;
-        connect(w->job_queue(), &JobQueue::entry_finished, [&order](int id) { order << id; });
+        connect(w->job_manager(), &JobManager::entry_finished, [&order](int id) { order << id; });
 
         queue_join(*w, {test_media::clip_with_sound(), test_media::clip_silent()}, QStringLiteral("gabung.mp4"));
-        QCOMPARE(w->job_queue()->rowCount(), 1);
+        QCOMPARE(w->job_manager()->queue_table()->rowCount(), 1);
 
         drop_on_compress_page(*w, test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);   // the page reads the video first
         w->compress_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
         CompressControls(*w->compress_page())._btn_compress->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->job_manager()->queue_table()->rowCount(), 2, 20000);
         // The page is free at once: nothing of it runs. It says where the job went, and the
         // queue's tab counts it.
         QVERIFY(!w->compress_page()->is_running());
@@ -151,25 +151,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->cbr_page()->is_reading(), 30000);
         w->cbr_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
         w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(w->job_queue()->rowCount(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->job_manager()->queue_table()->rowCount(), 3, 20000);
         QCOMPARE(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->text(),
                  QStringLiteral("Ditambahkan ke antrian: siaran.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
         QVERIFY(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->isVisibleTo(w->cbr_page()));
 
         // While the queue runs, a direct export waits for nothing: it is refused with the reason.
-        if (w->job_queue()->is_running())
-            QVERIFY(w->job_controller()->refusal(JobKind::Export)->startsWith(QStringLiteral("Antrian sedang berjalan.")));
+        if (w->job_manager()->queue_running())
+            QVERIFY(w->job_manager()->refusal(JobKind::Export)->startsWith(QStringLiteral("Antrian sedang berjalan.")));
 
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isEmpty(), 120000);
         QCOMPARE(summary, QStringLiteral("Antrian selesai: 3 selesai, 0 gagal."));
         QCOMPARE(w->queue_page()->summary_text(), summary);
-        const QList<JobQueue::Entry> &all = w->job_queue()->entries();
+        const QList<JobManager::QueueEntry> &all = w->job_manager()->queued();
+        const QAbstractItemModel *table = w->job_manager()->queue_table();
         QCOMPARE(order, (QList<int>{all.at(0).id, all.at(1).id, all.at(2).id}));
-        QCOMPARE(w->job_queue()->data(w->job_queue()->index(0, JobQueue::PageColumn)).toString(), QStringLiteral("Gabung"));
-        QCOMPARE(w->job_queue()->data(w->job_queue()->index(1, JobQueue::PageColumn)).toString(), QStringLiteral("Kompres"));
-        QCOMPARE(w->job_queue()->data(w->job_queue()->index(2, JobQueue::PageColumn)).toString(), QStringLiteral("CBR"));
+        QCOMPARE(table->data(table->index(0, JobQueueModel::PageColumn)).toString(), QStringLiteral("Gabung"));
+        QCOMPARE(table->data(table->index(1, JobQueueModel::PageColumn)).toString(), QStringLiteral("Kompres"));
+        QCOMPARE(table->data(table->index(2, JobQueueModel::PageColumn)).toString(), QStringLiteral("CBR"));
         for (int row = 0; row < 3; ++row)
-            QCOMPARE(w->job_queue()->data(w->job_queue()->index(row, JobQueue::StatusColumn)).toString(), QStringLiteral("Selesai"));
+            QCOMPARE(table->data(table->index(row, JobQueueModel::StatusColumn)).toString(), QStringLiteral("Selesai"));
         QCOMPARE(entries(out_dir), (QStringList{"gabung.mp4", "kecil.mp4", "siaran.mp4"}));
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QCOMPARE(result_dialogs, 0);
@@ -177,7 +178,7 @@ private slots:
         QCOMPARE(w->main_tabs()->tabText(queue_tab), QStringLiteral("Antrian"));
 
         QVERIFY(click_labelled(w->queue_page(), QStringLiteral("Bersihkan yang selesai")));
-        QCOMPARE(w->job_queue()->rowCount(), 0);
+        QCOMPARE(w->job_manager()->queue_table()->rowCount(), 0);
         w->hide();
     }
 
@@ -188,21 +189,22 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
+        // Long enough that the join outlasts FFmpeg's first progress report (half a second): a
+        // shorter one was joined whole before the window was closed.
         const QString long_clip = test_media::make(
-            QStringLiteral("queue_long_640x360_40s.mp4"),
-            {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=40", "-c:v", "libx264", "-preset",
+            QStringLiteral("queue_long_320x180_300s.mp4"),
+            {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=300", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
-        // Two picture sizes: the join re-encodes, so it is still running while the question is
-        // asked (two copies of one clip are joined by stream copy in a blink, and a finished
-        // result is rightly kept).
-        const QString other_size = test_media::make(
+        // Clips of two sizes are re-encoded: the first export lasts seconds, not the blink of a
+        // stream copy, so it is still running when the window closes.
+        const QString other_clip = test_media::make(
             QStringLiteral("queue_long_320x240_40s.mp4"),
             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=40", "-c:v", "libx264", "-preset",
              "ultrafast", "-pix_fmt", "yuv420p"});
-        queue_join(*w, {long_clip, other_size}, QStringLiteral("satu.mp4"));
-        queue_join(*w, {long_clip, other_size}, QStringLiteral("dua.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->rowCount() == 2 && w->job_queue()->is_running(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->job_queue()->entries().first().percent > 1, 30000);
+        queue_join(*w, {long_clip, other_clip}, QStringLiteral("satu.mp4"));
+        queue_join(*w, {long_clip, other_clip}, QStringLiteral("dua.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_manager()->queue_table()->rowCount() == 2 && w->job_manager()->queue_running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->job_manager()->queued().first().percent > 1, 30000);
 
         int questions = 0;
         QString question;
@@ -218,7 +220,7 @@ private slots:
         QCOMPARE(questions, 1);
         QCOMPARE(question, QStringLiteral("Masih ada 2 export yang berjalan atau menunggu di antrian. Tutup Vandrel Pro V4 "
                                           "dan batalkan semuanya?"));
-        QVERIFY(!w->job_queue()->is_running());
+        QVERIFY(!w->job_manager()->queue_running());
         QCOMPARE(entries(out_dir), QStringList());
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }

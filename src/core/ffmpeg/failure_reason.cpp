@@ -55,40 +55,42 @@ QString path_before_reason(QString head)
     return head.trimmed();
 }
 
+Reason known_reason(const QString &text)
+{
+    for (const KnownReason &known : KNOWN_REASONS) {
+        if (text.contains(known.text, Qt::CaseInsensitive))
+            return known.reason;
+    }
+    return Reason::None;
+}
+
 } // namespace
 
-FailureExplanation explain_job_failure(const QString &message, const QString &output_path)
+FailureExplanation explain_job_failure(const JobResult &result)
 {
-    const bool from_ffmpeg = message.startsWith(QStringLiteral("FFmpeg gagal"));
-    static const QString RESERVATION = QStringLiteral("Tidak bisa menulis di folder output: ");
-
+    const QString &message = result.message;
+    const QString &output_path = result.output_path;
     Reason reason = Reason::None;
-    QString reason_line;
-    const QStringList lines = message.split(QLatin1Char('\n'));
-    // FFmpeg's last word is closest to the cause: search from the end.
-    for (auto it = lines.crbegin(); it != lines.crend() && reason == Reason::None; ++it) {
-        for (const KnownReason &known : KNOWN_REASONS) {
-            if (it->contains(known.text, Qt::CaseInsensitive)) {
-                reason = known.reason;
-                reason_line = it->trimmed();
-                break;
-            }
-        }
-    }
-    if (reason == Reason::None)
-        return from_ffmpeg ? FailureExplanation{FFMPEG_FAILED_HEADLINE, message, QString()}
-                           : FailureExplanation{message, QString(), QString()};
-
     QString path;
     bool is_output = false;
-    if (message.startsWith(RESERVATION)) {
-        // The reservation names the folder; the partial file it could not create is in it.
-        const QString rest = message.mid(RESERVATION.size());
-        const int open = rest.lastIndexOf(QStringLiteral(" ("));
-        path = QDir(QDir::fromNativeSeparators(open < 0 ? rest : rest.left(open))).filePath(
-            QFileInfo(output_path).fileName());
+    if (result.failure == FailureKind::OutputReservation) {
+        reason = result.folder.isEmpty() ? Reason::None : known_reason(result.system_reason);
+        if (reason == Reason::None)
+            return {message, QString(), QString()};
+        // The partial file the reservation could not create lies in that folder.
+        path = QDir(result.folder).filePath(QFileInfo(output_path).fileName());
         is_output = true;
-    } else {
+    } else if (result.failure == FailureKind::FFmpegExit) {
+        QString reason_line;
+        const QStringList lines = result.ffmpeg_tail.split(QLatin1Char('\n'));
+        // FFmpeg's last word is closest to the cause: search from the end.
+        for (auto it = lines.crbegin(); it != lines.crend() && reason == Reason::None; ++it) {
+            reason = known_reason(*it);
+            if (reason != Reason::None)
+                reason_line = it->trimmed();
+        }
+        if (reason == Reason::None)
+            return {FFMPEG_FAILED_HEADLINE, message, QString(), true};
         const int colon = reason_line.lastIndexOf(QStringLiteral(": "));
         path = colon < 0 ? QString() : path_before_reason(reason_line.left(colon));
         // "av_interleaved_write_frame(): No space left on device" names a function, not a file.
@@ -121,12 +123,18 @@ FailureExplanation explain_job_failure(const QString &message, const QString &ou
             }
         }
         const QString normal = QDir::cleanPath(QDir::fromNativeSeparators(path));
+        const QString partial = result.partial_path.isEmpty() && !output_path.isEmpty()
+                                    ? partial_output_path(output_path)
+                                    : result.partial_path;
         is_output = says_output
                     || (!says_input && !output_path.isEmpty()
                         && (normal == QDir::cleanPath(output_path)
-                            || normal == QDir::cleanPath(partial_output_path(output_path))));
+                            || (!partial.isEmpty() && normal == QDir::cleanPath(partial))));
         if (is_output && !output_path.isEmpty())
             path = output_path;
+    } else {
+        // The part that failed has said it in the user's words already.
+        return {message, QString(), QString()};
     }
 
     const QString details = message;
@@ -161,15 +169,14 @@ FailureExplanation explain_job_failure(const QString &message, const QString &ou
     return {headline, details, QString()};
 }
 
-FailureExplanation explain_conversion_failure(const QString &message, const QString &output_path,
-                                              const QString &general_headline)
+FailureExplanation explain_conversion_failure(const JobResult &result, const QString &general_headline)
 {
-    if (message.trimmed().isEmpty())
+    if (result.message.trimmed().isEmpty())
         return {general_headline, QString(), QString()};
-    FailureExplanation failure = explain_job_failure(message, output_path);
-    if (failure.headline == FFMPEG_FAILED_HEADLINE) {
+    FailureExplanation failure = explain_job_failure(result);
+    if (failure.general) {
         failure.headline = general_headline;
-        failure.summary = message.left(600);
+        failure.summary = result.message.left(600);
     }
     return failure;
 }

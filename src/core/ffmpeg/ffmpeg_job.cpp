@@ -23,7 +23,15 @@ JobSteps steps_for_commands(const FFmpegJob &commands)
         step.command = kept.at(i);
         steps << step;
     }
+    if (!steps.isEmpty())
+        writing_output(steps.last());
     return steps;
+}
+
+JobStep &writing_output(JobStep &step)
+{
+    step.writes_output = true;
+    return step;
 }
 
 FFmpegJob step_commands(const JobSteps &steps)

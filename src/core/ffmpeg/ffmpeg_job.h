@@ -47,6 +47,12 @@ struct JobStep {
     // Shown while the step runs ("Menggabungkan audio"); the runner appends "…".
     QString status_text;
     FFmpegCommand command;
+    // The step writes the job's result, named by the last argument of `command` (where an
+    // FFmpeg command names its output); false: it writes only temporary files. The planner does
+    // not know the file FFmpeg will write (the job's partial file, reserved when the job
+    // starts), so the job puts that file there whatever the planner wrote; nothing compares an
+    // argument with a path to find it.
+    bool writes_output = false;
     // Started with `command`, each as a process of its own: FFmpeg before version 7 encodes all
     // the outputs of one command on one core, so work cut into separate commands is what keeps
     // the other cores busy. The step ends once every process has ended; it fails when any of
@@ -71,8 +77,11 @@ using JobSteps = QList<JobStep>;
 // The status text of step `index` (0-based) of `total` plain steps: the texts a job of plain
 // commands has always shown ("Tahap 1/2: menggabungkan siklus", "Tahap 2/3: export").
 QString default_step_text(int index, int total);
-// Plain commands as steps with the default texts, equal shares and the job's target length.
+// Plain commands as steps with the default texts, equal shares and the job's target length;
+// the last command writes the job's result, named by its last argument.
 JobSteps steps_for_commands(const FFmpegJob &commands);
+// `step` as one that writes the job's result (JobStep::writes_output).
+JobStep &writing_output(JobStep &step);
 // The commands of the steps, in order (the steps that run when nothing is skipped); a step's
 // side commands follow its own command.
 FFmpegJob step_commands(const JobSteps &steps);

@@ -8,30 +8,9 @@
 
 #include <algorithm>
 
-const QString FFmpegRunner::CANCELLED_MESSAGE = QStringLiteral("Dibatalkan");
-const QString FFmpegRunner::DONE_MESSAGE = QStringLiteral("Export selesai");
-
 namespace {
 
 const QChar ELLIPSIS(0x2026);
-
-// Cuts after `limit` characters (code points, so an emoji is never split in half).
-QString cut_message(const QString &message, int limit)
-{
-    int units = 0;
-    int chars = 0;
-    const int size = message.size();
-    while (units < size && chars < limit) {
-        if (message.at(units).isHighSurrogate() && units + 1 < size && message.at(units + 1).isLowSurrogate())
-            units += 2;
-        else
-            units += 1;
-        ++chars;
-    }
-    if (units >= size)
-        return message;
-    return message.left(units) + QLatin1Char('\n') + ELLIPSIS + QStringLiteral(" (dipotong)");
-}
 
 // A child's end as a number: its exit code, or the negative signal number of a POSIX child
 // killed by a signal.
@@ -89,7 +68,7 @@ FFmpegRunner::FFmpegRunner(QObject *parent)
     // delete that QProcess and start the next one.
     connect(this, &FFmpegRunner::_step_finished, this, &FFmpegRunner::_on_step_finished, Qt::QueuedConnection);
     qRegisterMetaType<JobStatus>();
-    qRegisterMetaType<JobNotice>();
+    qRegisterMetaType<JobResult>();
 }
 
 FFmpegRunner::~FFmpegRunner()
@@ -219,17 +198,19 @@ QString FFmpegRunner::_status_text() const
     return default_step_text(_index, _percent.total_steps());
 }
 
-void FFmpegRunner::_finish(JobStatus status, const QString &message)
+void FFmpegRunner::_finish(const JobResult &result)
 {
     _job_active = false;
-    emit finished_signal(status, message);
+    emit finished_signal(result);
 }
 
 void FFmpegRunner::_start_current_step()
 {
     if (_index >= _steps.size()) {
         emit progress_signal(100, QStringLiteral("Selesai"));
-        _finish(JobStatus::Done, DONE_MESSAGE);
+        JobResult done;
+        done.status = JobStatus::Done;
+        _finish(done);
         return;
     }
 
@@ -447,47 +428,51 @@ void FFmpegRunner::_release_child()
     }
 }
 
+void FFmpegRunner::_end_cancelled()
+{
+    _user_cancelled = false;
+    _cancel_before_next = false;
+    _failure_detail.clear();
+    JobResult cancelled;
+    cancelled.status = JobStatus::Cancelled;
+    cancelled.failure = FailureKind::Cancelled;
+    _finish(cancelled);
+}
+
 void FFmpegRunner::_on_step_finished(qint64 exit_code)
 {
     if (_user_cancelled || _cancel_before_next) {
-        _user_cancelled = false;
-        _cancel_before_next = false;
-        _failure_detail.clear();
-        _finish(JobStatus::Cancelled, CANCELLED_MESSAGE);
-        return;
-    }
-    if (exit_code != 0 && _steps.at(_index).on_failure == StepFailure::SkipWithNotice) {
-        // The job can do without this step's output: it goes on, and the user learns what the
-        // result lacks. The reason stays in the log.
-        const JobStep skipped = _steps.at(_index);
-        emit log_signal(QStringLiteral("FFmpeg gagal (kode %1); tahap dilewati: %2").arg(exit_code).arg(skipped.status_text));
-        if (!skipped.skip_notice.text.isEmpty()) {
-            emit log_signal(skipped.skip_notice.text);
-            emit notice_signal(skipped.skip_notice);
-        }
-        if (skipped.replace_rest_if_skipped) {
-            _steps = _steps.mid(0, _index + 1);
-            for (const JobStep &step : skipped.instead_if_skipped) {
-                if (!step.command.isEmpty())
-                    _steps.append(step);
-            }
-            _percent.replace_rest(_weights(_steps.mid(_index + 1)));
-        }
-        _percent.step_done();
-        ++_index;
-        _start_current_step();
+        _end_cancelled();
         return;
     }
     if (exit_code != 0) {
-        QString detail = _failure_detail.trimmed();
-        if (detail.isEmpty())
-            detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");
-        const QString head = QStringLiteral("FFmpeg gagal (tahap %1/%2, kode %3).")
-                                 .arg(_index + 1)
-                                 .arg(_percent.total_steps())
-                                 .arg(exit_code);
-        _finish(JobStatus::Failed, cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT));
-        return;
+        JobResult failure;
+        failure.status = JobStatus::Failed;
+        failure.failure = FailureKind::FFmpegExit;
+        failure.step_index = _index;
+        failure.step_count = _percent.total_steps();
+        failure.step_text = _status_text();
+        failure.exit_code = exit_code;
+        failure.ffmpeg_tail = _failure_detail.trimmed();
+        const JobStep failed = _steps.at(_index);
+        const std::optional<JobSteps> next =
+            _on_failure ? _on_failure(failed, failure, _steps.mid(_index + 1)) : std::nullopt;
+        if (!next) {
+            _finish(failure);
+            return;
+        }
+        // The handler tells the user; a receiver that spins the event loop may see a cancel.
+        if (_cancel_before_next) {
+            _end_cancelled();
+            return;
+        }
+        // The job goes on without this step's output.
+        _steps = _steps.mid(0, _index + 1);
+        for (const JobStep &step : *next) {
+            if (!step.command.isEmpty())
+                _steps.append(step);
+        }
+        _percent.replace_rest(_weights(_steps.mid(_index + 1)));
     }
     _percent.step_done();
     ++_index;

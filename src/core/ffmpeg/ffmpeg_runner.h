@@ -3,6 +3,7 @@
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/ffmpeg/ffmpeg_stderr.h"
 #include "core/ffmpeg/job_percent.h"
+#include "core/ffmpeg/job_result.h"
 
 #include <QMutex>
 #include <QObject>
@@ -10,7 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FFmpegRunner;
@@ -31,16 +34,20 @@ private:
 // beside its own), turning their progress output into one overall percentage. Lives on the GUI thread; the child is an asynchronous
 // QProcess driven by the same event loop, so every signal is emitted on the runner's thread in
 // stream order, and the step end is handled after the step's last log and progress signals.
+// What a failed step means for the job, and what the user reads of it, is the job's to say
+// (ExportJob): the runner reports how each process ended as a value.
 class FFmpegRunner : public QObject, private FFmpegStderrSink {
     Q_OBJECT
 public:
-    // The message of finished_signal after a cancel.
-    static const QString CANCELLED_MESSAGE;
-    // The message of finished_signal after success.
-    static const QString DONE_MESSAGE;
-
+    // The message lines of a failed process kept for its result (JobResult::ffmpeg_tail).
     static constexpr int FAILURE_TAIL_LINES = 45;
-    static constexpr int FAILURE_MESSAGE_LIMIT = 12000;
+
+    // Asked when a step has failed (never after a cancel), with the failure and the steps still
+    // to come: the steps to run after the failed one (`rest` itself, or others), or no value to
+    // end the job as failed with `failure`. Runs inside the step-end handler, before the next
+    // step starts, so its log lines come before the next command's.
+    using StepFailureHandler =
+        std::function<std::optional<JobSteps>(const JobStep &failed, const JobResult &failure, const JobSteps &rest)>;
 
     explicit FFmpegRunner(QObject *parent = nullptr);
     ~FFmpegRunner() override;
@@ -61,21 +68,22 @@ public:
     bool is_running() const;
     // A view that answers state() from is_running().
     RunnerProcessView process() const;
+    // Without a handler every failed step fails the job.
+    void set_step_failure_handler(StepFailureHandler handler) { _on_failure = std::move(handler); }
 
 signals:
     void log_signal(const QString &text);
     void progress_signal(int percent, const QString &status);
-    // A step that may be skipped failed: the job goes on without it, and the user is told.
-    void notice_signal(const JobNotice &notice);
-    // Exactly once per job: Done (DONE_MESSAGE), Failed (the reason with FFmpeg's last lines)
-    // or Cancelled (CANCELLED_MESSAGE).
-    void finished_signal(JobStatus status, const QString &message);
+    // Exactly once per job: Done; Failed (FailureKind::FFmpegExit with the step, its exit code
+    // and FFmpeg's last lines; no message, the job writes it); or Cancelled.
+    void finished_signal(const JobResult &result);
     // Internal: a step's child has ended (or could not start); handled queued by the runner itself.
     void _step_finished(qint64 exit_code);
 
 private:
     void _start_current_step();
     void _on_step_finished(qint64 exit_code);
+    void _end_cancelled();
     void _drain();
     void _on_process_finished(int exit_code, QProcess::ExitStatus status);
     void _on_process_error(QProcess::ProcessError error);
@@ -90,7 +98,7 @@ private:
     QProcess *_current_child() const;
     void _release_child();
     void _add_message_line(const QString &line);
-    void _finish(JobStatus status, const QString &message);
+    void _finish(const JobResult &result);
     QString _status_text() const;
     static QList<JobPercent::Step> _weights(const JobSteps &steps);
 
@@ -99,6 +107,7 @@ private:
     void progress_time(double seconds) override;
 
     JobSteps _steps;
+    StepFailureHandler _on_failure;
     int _index = 0;
     bool _user_cancelled = false;
     bool _job_active = false;        // from run() until finished_signal

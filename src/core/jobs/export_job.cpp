@@ -16,8 +16,51 @@
 namespace {
 
 const QChar ELLIPSIS(0x2026);
+const QString CANCELLED_STATUS = QStringLiteral("Dibatalkan");
+
+// Cuts after `limit` characters (code points, so an emoji is never split in half).
+QString cut_message(const QString &message, int limit)
+{
+    int units = 0;
+    int chars = 0;
+    const int size = message.size();
+    while (units < size && chars < limit) {
+        if (message.at(units).isHighSurrogate() && units + 1 < size && message.at(units + 1).isLowSurrogate())
+            units += 2;
+        else
+            units += 1;
+        ++chars;
+    }
+    if (units >= size)
+        return message;
+    return message.left(units) + QLatin1Char('\n') + ELLIPSIS + QStringLiteral(" (dipotong)");
+}
 
 } // namespace
+
+QString ffmpeg_failure_text(const JobResult &failure)
+{
+    QString detail = failure.ffmpeg_tail.trimmed();
+    if (detail.isEmpty())
+        detail = QStringLiteral("(Tidak ada pesan stderr. Periksa tab Log.)");
+    const QString head = QStringLiteral("FFmpeg gagal (tahap %1/%2, kode %3).")
+                             .arg(failure.step_index + 1)
+                             .arg(failure.step_count)
+                             .arg(failure.exit_code);
+    return cut_message(head + QStringLiteral("\n\n") + detail, FAILURE_MESSAGE_LIMIT);
+}
+
+std::optional<JobSteps> steps_after_failed_step(const JobStep &failed, const JobSteps &rest)
+{
+    if (failed.on_failure != StepFailure::SkipWithNotice)
+        return std::nullopt;
+    if (!failed.replace_rest_if_skipped)
+        return rest;
+    JobSteps instead;
+    for (const JobStep &step : failed.instead_if_skipped)
+        instead << step;
+    return instead;
+}
 
 ExportJob::ExportJob(ExportPlan plan, QObject *parent)
     : QObject(parent)
@@ -27,6 +70,8 @@ ExportJob::ExportJob(ExportPlan plan, QObject *parent)
 {
     qRegisterMetaType<JobStatus>();
     qRegisterMetaType<JobNotice>();
+    qRegisterMetaType<JobResult>();
+    _result.output_path = _output_path;
     // The runner's 100 only says the steps ended; the job shows it once the result has passed
     // its check and has its name.
     connect(_runner.get(), &FFmpegRunner::progress_signal, this, [this](int percent, const QString &status) {
@@ -34,8 +79,10 @@ ExportJob::ExportJob(ExportPlan plan, QObject *parent)
             emit progress_signal(percent, status);
     });
     connect(_runner.get(), &FFmpegRunner::log_signal, this, &ExportJob::log_signal);
-    connect(_runner.get(), &FFmpegRunner::notice_signal, this, &ExportJob::_notice);
     connect(_runner.get(), &FFmpegRunner::finished_signal, this, &ExportJob::_on_runner_finished);
+    _runner->set_step_failure_handler([this](const JobStep &failed, const JobResult &failure, const JobSteps &rest) {
+        return _on_step_failed(failed, failure, rest);
+    });
 }
 
 ExportJob::~ExportJob()
@@ -60,7 +107,7 @@ void ExportJob::cancel()
 {
     if (_status == JobStatus::Pending) {
         _cancel_requested = true;
-        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
+        _end_cancelled();
         return;
     }
     if (_status != JobStatus::Running || _cancel_requested)
@@ -73,8 +120,8 @@ void ExportJob::cancel()
     }
     if (_check_process) {
         _stop_check();
-        emit progress_signal(0, FFmpegRunner::CANCELLED_MESSAGE);
-        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
+        emit progress_signal(0, CANCELLED_STATUS);
+        _end_cancelled();
     }
     // Before the first step (the queued start) the job checks the flag itself.
 }
@@ -84,7 +131,7 @@ void ExportJob::_begin()
     if (_status != JobStatus::Running)
         return;
     if (_cancel_requested) {
-        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
+        _end_cancelled();
         return;
     }
     for (const QString &line : qAsConst(_plan.log_lines))
@@ -95,50 +142,83 @@ void ExportJob::_begin()
     _sources = source_stamps(_plan.source_paths);
     try {
         _reservation = OutputReservation::reserve(_plan.output_path, _plan.output_policy, _plan.output_base_path);
-        if (_reservation.final_path() != _plan.output_path) {
-            _output_path = _reservation.final_path();
-            _notice({NoticeKind::OutputRenamed, output_name_taken_line(QFileInfo(_output_path).fileName())});
-        }
-        if (_plan.temp_folder)
-            _plan.temp_folder->remember_partial_output(_reservation.partial_path());
+    } catch (const OutputFolderError &error) {
+        JobResult failure;
+        failure.failure = FailureKind::OutputReservation;
+        failure.folder = error.folder();
+        failure.system_reason = error.system_reason();
+        failure.message = error.text();
+        _fail(failure);
+        return;
+    } catch (const UserError &error) {
+        _fail(FailureKind::OutputReservation, error.text());
+        return;
+    }
+    _result.partial_path = _reservation.partial_path();
+    if (_reservation.final_path() != _plan.output_path) {
+        _output_path = _reservation.final_path();
+        _notice({NoticeKind::OutputRenamed, output_name_taken_line(QFileInfo(_output_path).fileName())});
+    }
+    if (_plan.temp_folder)
+        _plan.temp_folder->remember_partial_output(_reservation.partial_path());
+    const JobSteps steps = steps_writing_partial(_plan.steps, _reservation.partial_path());
+#ifdef Q_OS_WIN
+    if (const std::optional<QString> refusal = windows_command_line_refusal(steps)) {
+        _fail(FailureKind::Plan, *refusal);
+        return;
+    }
+#endif
+    try {
         if (_plan.prepare)
             _plan.prepare();
     } catch (const UserError &error) {
-        _failed_before_steps = true;
-        _fail(error.text());
+        _fail(FailureKind::Preparation, error.text());
         return;
     } catch (const std::exception &error) {
-        _failed_before_steps = true;
-        _fail(QString::fromLocal8Bit(error.what()));
+        _fail(FailureKind::Preparation, QString::fromLocal8Bit(error.what()));
         return;
     }
     _in_runner = true;
-    _runner->run_steps(steps_writing_partial(_plan.steps, _plan.output_path, _reservation.partial_path()),
-                       _plan.target_duration);
+    _runner->run_steps(steps, _plan.target_duration);
 }
 
-void ExportJob::_on_runner_finished(JobStatus status, const QString &message)
+void ExportJob::_on_runner_finished(const JobResult &result)
 {
     _in_runner = false;
-    if (_cancel_requested || status == JobStatus::Cancelled) {
-        _end(JobStatus::Cancelled, FFmpegRunner::CANCELLED_MESSAGE);
+    if (_cancel_requested || result.status == JobStatus::Cancelled) {
+        _end_cancelled();
         return;
     }
-    if (status != JobStatus::Done) {
-        _end(JobStatus::Failed, message);
+    if (result.status != JobStatus::Done) {
+        JobResult failure = result;
+        failure.message = ffmpeg_failure_text(result);
+        _end(failure);
         return;
     }
     // An exit code 0 without a written file is no result (a command that wrote elsewhere).
     const QFileInfo written(_reservation.partial_path());
     if (!written.isFile() || written.size() == 0) {
-        _fail(QStringLiteral("FFmpeg selesai tanpa menulis file output."));
+        _fail(FailureKind::NoOutput, QStringLiteral("FFmpeg selesai tanpa menulis file output."));
         return;
     }
     if (const auto changed = changed_source_problem(_sources)) {
-        _fail(*changed);
+        _fail(FailureKind::SourceChanged, *changed);
         return;
     }
     _check_result();
+}
+
+std::optional<JobSteps> ExportJob::_on_step_failed(const JobStep &failed, const JobResult &failure, const JobSteps &rest)
+{
+    std::optional<JobSteps> next = steps_after_failed_step(failed, rest);
+    if (!next)
+        return std::nullopt;
+    // The job can do without this step's output: it goes on, and the user learns what the
+    // result lacks. The reason stays in the log.
+    emit log_signal(QStringLiteral("FFmpeg gagal (kode %1); tahap dilewati: %2").arg(failure.exit_code).arg(failed.status_text));
+    if (!failed.skip_notice.text.isEmpty())
+        _notice(failed.skip_notice);
+    return next;
 }
 
 void ExportJob::_check_result()
@@ -169,7 +249,7 @@ void ExportJob::_start_check(const QString &tool, const QString &program, const 
     _check_timer->setSingleShot(true);
     connect(_check_timer, &QTimer::timeout, this, [this, tool] {
         _stop_check();
-        _fail(QStringLiteral("Hasil tidak dapat diperiksa: %1 tidak selesai.").arg(tool));
+        _fail(FailureKind::ResultCheck, QStringLiteral("Hasil tidak dapat diperiksa: %1 tidak selesai.").arg(tool));
     });
     _check_timer->start(_plan.check_timeout_ms);
     process->start(program, arguments);
@@ -211,7 +291,7 @@ void ExportJob::_on_levels_finished()
     // verdict on the result: the lengths and streams were already checked.
     if (pcm) {
         if (const auto problem = level_problem(*pcm, _plan.expected.sound_sources)) {
-            _fail(*problem);
+            _fail(FailureKind::ResultCheck, *problem);
             return;
         }
     }
@@ -225,16 +305,16 @@ void ExportJob::_on_check_finished()
         return;
     const QJsonDocument report = output ? QJsonDocument::fromJson(*output) : QJsonDocument();
     if (!report.isObject()) {
-        _fail(QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
+        _fail(FailureKind::ResultCheck, QStringLiteral("Hasil tidak dapat dibaca oleh ffprobe: ") + QFileInfo(_output_path).fileName());
         return;
     }
     if (const auto problem = result_problem(_plan.expected, read_result_streams(report.object()))) {
-        _fail(*problem);
+        _fail(FailureKind::ResultCheck, *problem);
         return;
     }
     // The sources are read to the end by now; one more look covers the time of the check.
     if (const auto changed = changed_source_problem(_sources)) {
-        _fail(*changed);
+        _fail(FailureKind::SourceChanged, *changed);
         return;
     }
     _check_levels();
@@ -249,11 +329,13 @@ void ExportJob::_commit()
         if (_output_path != before)
             _notice({NoticeKind::OutputRenamed, output_name_taken_line(QFileInfo(_output_path).fileName())});
     } catch (const UserError &error) {
-        _fail(error.text());
+        _fail(FailureKind::FinalName, error.text());
         return;
     }
     emit progress_signal(100, QStringLiteral("Selesai"));
-    _end(JobStatus::Done, FFmpegRunner::DONE_MESSAGE);
+    JobResult done;
+    done.status = JobStatus::Done;
+    _end(done);
 }
 
 void ExportJob::_stop_check()
@@ -284,17 +366,38 @@ void ExportJob::_notice(const JobNotice &notice)
     emit notice_signal(notice);
 }
 
-void ExportJob::_fail(const QString &text)
+void ExportJob::_fail(FailureKind kind, const QString &text)
 {
-    emit log_signal(QStringLiteral("ERROR: ") + text);
-    _end(JobStatus::Failed, text);
+    JobResult failure;
+    failure.failure = kind;
+    failure.message = text;
+    _fail(failure);
 }
 
-void ExportJob::_end(JobStatus status, const QString &message)
+void ExportJob::_fail(JobResult failure)
 {
+    emit log_signal(QStringLiteral("ERROR: ") + failure.message);
+    failure.status = JobStatus::Failed;
+    _end(failure);
+}
+
+void ExportJob::_end_cancelled()
+{
+    JobResult cancelled;
+    cancelled.status = JobStatus::Cancelled;
+    cancelled.failure = FailureKind::Cancelled;
+    _end(cancelled);
+}
+
+void ExportJob::_end(JobResult result)
+{
+    // The partial name is known only while the reservation holds it.
+    result.partial_path = _reservation.partial_path().isEmpty() ? _result.partial_path : _reservation.partial_path();
+    result.output_path = _output_path;
     _clean_up();
-    _status = status;
-    emit finished_signal(status, message);
+    _status = result.status;
+    _result = result;
+    emit finished_signal(_result);
 }
 
 void ExportJob::_clean_up()

@@ -11,6 +11,7 @@
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/jobs/export_plan.h"
 #include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/ffmpeg/job_result.h"
 #include "core/jobs/job_temp_folder.h"
 #include "core/jobs/output_reservation.h"
 #include "core/jobs/result_check.h"
@@ -27,6 +28,17 @@ class QTimer;
 // which becomes the final name only after success and the check. A cancel, a failure, a killed
 // process, a full disk or a source that changed under the job therefore leave an existing file
 // unchanged and no truncated file under the name.
+// What the user reads when a step's FFmpeg failed: "FFmpeg gagal (tahap {n}/{total}, kode
+// {code})." with FFmpeg's last lines under it (or a pointer to the log when it printed none),
+// cut after FAILURE_MESSAGE_LIMIT characters.
+constexpr int FAILURE_MESSAGE_LIMIT = 12000;
+QString ffmpeg_failure_text(const JobResult &failure);
+
+// What a job does when step `failed` fails: with StepFailure::SkipWithNotice it goes on, with
+// the steps the planner meant for that case when it named them (replace_rest_if_skipped), else
+// with `rest`; otherwise (no value) the job fails.
+std::optional<JobSteps> steps_after_failed_step(const JobStep &failed, const JobSteps &rest);
+
 class ExportJob : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +57,12 @@ public:
     const FFmpegRunner *runner() const { return _runner.get(); }
     // The notices told so far (the planner's, and those of the run).
     const QList<JobNotice> &notices() const { return _notices; }
+    // How the job ended; before its end only the output path is filled in.
+    const JobResult &result() const { return _result; }
     // A failed job that never ran FFmpeg: the output name could not be held (a folder that
     // cannot be written) or the lists could not be written (a name with a line break). The
     // user's input must change, not the tools.
-    bool failed_before_steps() const { return _failed_before_steps; }
+    bool failed_before_steps() const { return _result.failed_before_steps(); }
 
     // Starts the job one event-loop turn later, so callers can connect first; every signal,
     // also an early failure, comes from the event loop. Ignored unless pending.
@@ -62,19 +76,22 @@ signals:
     void log_signal(const QString &text);
     // What the user must be told because it changes the result (also sent to log_signal).
     void notice_signal(const JobNotice &notice);
-    // Exactly once. Done: "Export selesai"; Failed: the text for the user (the reason, or
-    // FFmpeg's tail); Cancelled: "Dibatalkan".
-    void finished_signal(JobStatus status, const QString &message);
+    // Exactly once: Done, Cancelled, or Failed with its kind and the text for the user.
+    void finished_signal(const JobResult &result);
 
 private:
     void _begin();
-    void _on_runner_finished(JobStatus status, const QString &message);
+    void _on_runner_finished(const JobResult &result);
+    std::optional<JobSteps> _on_step_failed(const JobStep &failed, const JobResult &failure, const JobSteps &rest);
     void _check_result();
     void _on_check_finished();
     void _commit();
     void _notice(const JobNotice &notice);  // logged and told
-    void _fail(const QString &text);        // logged as "ERROR: …", then the job ends as failed
-    void _end(JobStatus status, const QString &message);
+    // Logged as "ERROR: …", then the job ends as failed.
+    void _fail(FailureKind kind, const QString &text);
+    void _fail(JobResult failure);
+    void _end(JobResult result);
+    void _end_cancelled();
     void _stop_check();
     // Starts one checking process; `done` runs when it ends (ran: exit 0), unless the job was
     // cancelled or timed out first.
@@ -94,7 +111,7 @@ private:
     JobStatus _status = JobStatus::Pending;
     bool _cancel_requested = false;
     bool _in_runner = false;
-    bool _failed_before_steps = false;
+    JobResult _result;
     QList<SourceStamp> _sources;
     QList<JobNotice> _notices;
     QProcess *_check_process = nullptr;

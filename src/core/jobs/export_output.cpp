@@ -212,17 +212,12 @@ void validate_output_folder(const QString &output_dir)
         throw UserError(QStringLiteral("Folder output tidak valid."));
 }
 
-ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
-                                       const std::optional<QString> &forced_extension)
+OutputFileName output_file_name(const QString &output_name, const std::optional<QString> &forced_extension)
 {
     QString name = output_name.trimmed();
-    const QString folder = output_dir.trimmed();
     if (name.isEmpty())
         throw UserError(QStringLiteral("Nama file output tidak boleh kosong."));
     validate_output_name_line_breaks(name);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("Folder output tidak valid."));
-
     // Folder parts typed into the name are dropped: the output always lands in the chosen folder.
     QString stem = output_name_stem(name);
     if (stem.isEmpty())
@@ -233,16 +228,30 @@ ResolvedOutputPath resolve_output_path(const QString &output_name, const QString
         name = stem + MP4_SUFFIX;
     else
         name = _final_component(name);
+    OutputFileName result;
+    result.name = sanitize_windows_filename(name);
+    if (result.name != name)
+        result.cleaned_line = QStringLiteral("Nama file disesuaikan (Windows melarang karakter seperti | : * ? \" < >).");
+    return result;
+}
+
+ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
+                                       const std::optional<QString> &forced_extension)
+{
+    if (output_name.trimmed().isEmpty())
+        throw UserError(QStringLiteral("Nama file output tidak boleh kosong."));
+    validate_output_name_line_breaks(output_name.trimmed());
+    const QString folder = output_dir.trimmed();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw UserError(QStringLiteral("Folder output tidak valid."));
+    const OutputFileName file = output_file_name(output_name, forced_extension);
 
     ResolvedOutputPath result;
-    const QString safe = sanitize_windows_filename(name);
-    if (safe != name) {
-        result.output_name_update = safe;
-        result.log_lines << QStringLiteral(
-            "Nama file disesuaikan (Windows melarang karakter seperti | : * ? \" < >).");
+    if (file.cleaned_line) {
+        result.output_name_update = file.name;
+        result.log_lines << *file.cleaned_line;
     }
-
-    const QString path = QDir(folder).filePath(safe);
+    const QString path = QDir(folder).filePath(file.name);
     const QString unique = unique_output_path(path);
     if (unique != path) {
         const QString file_name = QFileInfo(unique).fileName();

@@ -99,10 +99,22 @@ QList<VideoItem> usable_video_sources(const QList<VideoItem> &videos, QString *r
 // "Nama output sudah dipakai — disimpan sebagai: {file_name} (file lama tidak ditimpa)."
 QString output_name_taken_line(const QString &file_name);
 
-// Final output path of an export. `forced_extension` (with its point) replaces the extension
-// of the typed name (the loop extension); without it the name is given ".mp4" unless it ends
-// with ".mp4" in any case. Forbidden Windows characters are replaced and an existing file is
-// never reused. Reads the file system only (existence tests).
+// The file name an export writes for a typed name: the one naming rule of the join, the loop,
+// CBR and compression, in the window, the queue and the command line. Folder parts of the name
+// are dropped; `forced_extension` (with its point) replaces the name's extension (the loop's);
+// without it the name is given ".mp4" unless it ends with ".mp4" in any case; characters that
+// Windows forbids are replaced, which `cleaned_line` then says ("Nama file disesuaikan …").
+// Reads nothing. Throws UserError("Nama file output tidak boleh kosong.") or the line-break
+// error of validate_output_name_line_breaks.
+struct OutputFileName {
+    QString name;
+    std::optional<QString> cleaned_line;
+};
+OutputFileName output_file_name(const QString &output_name,
+                                const std::optional<QString> &forced_extension = std::nullopt);
+
+// Final output path of a join or a loop: output_file_name in `output_dir`, never an existing
+// file (the first free numbered name instead). Reads the file system only (existence tests).
 // Throws UserError("Nama file output tidak boleh kosong."), UserError("Folder output tidak valid.")
 // or the line-break error of validate_output_name_line_breaks.
 ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,

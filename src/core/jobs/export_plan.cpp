@@ -1,31 +1,44 @@
 #include "core/jobs/export_plan.h"
 
-#include <QFileInfo>
+#include "core/base/windows_command_line.h"
 
-#include <vector>
+#include <QFileInfo>
 
 #include "core/jobs/export_output.h"
 
-JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path, const QString &partial_path)
+JobSteps steps_writing_partial(const JobSteps &steps, const QString &partial_path)
 {
     JobSteps out = steps;
     for (JobStep &step : out) {
-        auto write_partial = [&](FFmpegCommand &command) {
-            for (int i = 1; i < command.size(); ++i) {
-                if (command.at(i) == output_path)
-                    command[i] = partial_path;
-            }
-        };
-        write_partial(step.command);
-        for (FFmpegCommand &side : step.side_commands)
-            write_partial(side);
-        std::vector<JobStep> instead;
-        for (const JobStep &other : step.instead_if_skipped)
-            instead.push_back(other);
-        const JobSteps replaced = steps_writing_partial(JobSteps(instead.begin(), instead.end()), output_path, partial_path);
+        if (step.writes_output && step.command.size() > 1)
+            step.command.last() = partial_path;
+        const JobSteps instead(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend());
+        const JobSteps replaced = steps_writing_partial(instead, partial_path);
         step.instead_if_skipped.assign(replaced.cbegin(), replaced.cend());
     }
     return out;
+}
+
+ExportPlan export_plan_for(const PlannedExport &job, std::shared_ptr<JobTempFolder> temp_folder,
+                           const QString &ffprobe_path)
+{
+    ExportPlan plan;
+    plan.steps = job.steps;
+    plan.temp_files = job.temp_files;
+    plan.output_path = job.output_path;
+    plan.output_base_path = job.requested_output_path;
+    plan.target_duration = job.target_duration;
+    plan.output_policy = job.output_policy;
+    plan.temp_folder = std::move(temp_folder);
+    plan.prepare = job.prepare;
+    plan.log_lines = job.log_lines;
+    for (const JobNotice &notice : job.notices)
+        plan.log_lines.removeAll(notice.text);
+    plan.notices = job.notices;
+    plan.ffprobe_path = ffprobe_path;
+    plan.expected = job.expected;
+    plan.source_paths = job.source_paths;
+    return plan;
 }
 
 QString notice_for_user(const JobNotice &notice)
@@ -52,11 +65,41 @@ void replace_existing_output(ExportPlan &plan)
     const QString asked = plan.output_base_path;
     if (asked.isEmpty() || asked == plan.output_path)
         return;
-    plan.steps = steps_writing_partial(plan.steps, plan.output_path, asked);
     const QString renamed_line = output_name_taken_line(QFileInfo(plan.output_path).fileName());
     plan.log_lines.removeAll(renamed_line);
     for (int i = plan.notices.size() - 1; i >= 0; --i)
         if (plan.notices.at(i).kind == NoticeKind::OutputRenamed || plan.notices.at(i).text == renamed_line)
             plan.notices.removeAt(i);
     plan.output_path = asked;
+}
+
+namespace {
+
+int _longest_command_line(const JobSteps &steps)
+{
+    int longest = 0;
+    for (const JobStep &step : steps) {
+        QList<FFmpegCommand> commands = step.side_commands;
+        commands.prepend(step.command);
+        for (const FFmpegCommand &command : qAsConst(commands)) {
+            if (!command.isEmpty())
+                longest = std::max(longest, int(windows_command_line(command.first(), command.mid(1)).size()));
+        }
+        const JobSteps instead(step.instead_if_skipped.begin(), step.instead_if_skipped.end());
+        longest = std::max(longest, _longest_command_line(instead));
+    }
+    return longest;
+}
+
+} // namespace
+
+std::optional<QString> windows_command_line_refusal(const JobSteps &steps)
+{
+    const int longest = _longest_command_line(steps);
+    if (longest <= WINDOWS_COMMAND_LINE_LIMIT)
+        return std::nullopt;
+    return QStringLiteral("Perintah FFmpeg terlalu panjang untuk Windows: %1 karakter, batasnya %2. "
+                          "Kurangi jumlah file, atau pindahkan file ke folder dengan nama yang lebih pendek.")
+        .arg(longest)
+        .arg(WINDOWS_COMMAND_LINE_LIMIT);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/jobs/job_temp_folder.h"
@@ -13,7 +14,7 @@
 
 // Everything an export is made from, decided before anything runs (see the planners).
 struct ExportPlan {
-    JobSteps steps;                     // run in order; the last writes output_path
+    JobSteps steps;                     // run in order; those marked writes_output write the result
     QStringList temp_files;             // deleted at the end, whatever the outcome
     QString output_path;                // the final name the user asked for (or its unique form)
     QString output_base_path;           // the asked-for name before it was made unique (empty: output_path)
@@ -38,9 +39,40 @@ struct ExportPlan {
     int check_timeout_ms = 60000;       // longest wait for the result's ffprobe
 };
 
-// The steps as the job runs them: every argument that names `output_path` names
-// `partial_path` instead (what a dry run shows).
-JobSteps steps_writing_partial(const JobSteps &steps, const QString &output_path, const QString &partial_path);
+// What a planner decides for one export (join, loop, CBR, compression) before it runs: the
+// part of an ExportPlan that depends on the kind. Each kind's prepared job extends it with what
+// the window shows of the decision; export_plan_for makes the plan of every kind.
+struct PlannedExport {
+    JobSteps steps;
+    QStringList temp_files;             // inside the job's temporary folder
+    double target_duration = 0.0;       // the runner's target, seconds
+    QString output_path;                // corrected, and free unless the policy replaces
+    QString requested_output_path;      // the corrected name before it was made free
+    OutputPolicy output_policy = OutputPolicy::KeepExisting;
+    QStringList log_lines;
+    QList<JobNotice> notices;           // what the user must see even without the log
+    ExpectedResult expected;            // what the result must hold
+    QStringList source_paths;           // the files the steps read until the end
+    // Writes the lists the steps read, when the job starts (see ExportPlan::prepare); may be empty.
+    std::function<void()> prepare;
+};
+
+// The export of a planned job of any kind, in `temp_folder` (the folder it was planned in;
+// empty: none): the result is read with `ffprobe_path` before it gets its name, and a notice
+// that is also a log line is said once, as a notice.
+ExportPlan export_plan_for(const PlannedExport &job, std::shared_ptr<JobTempFolder> temp_folder,
+                           const QString &ffprobe_path);
+
+// The steps as the job runs them: every step that writes the result (JobStep::writes_output,
+// also among the steps that replace the rest when one is skipped) names `partial_path` as its
+// last argument (what a dry run shows). No other argument changes.
+JobSteps steps_writing_partial(const JobSteps &steps, const QString &partial_path);
+
+// Why these steps cannot run on Windows, in the user's words: a command (a step's own, a side
+// command, or one that runs when a step is skipped) longer than one Windows command line. A
+// join of hundreds of tracks, or of files deep in long folder names, gets there; CreateProcess
+// would refuse it with a reason that names nothing the user can change. Nothing when they fit.
+std::optional<QString> windows_command_line_refusal(const JobSteps &steps);
 
 // What the user reads of a notice: the log keeps the planner's technical line ("[Concat]
 // Multi-video … normalize otomatis …"); the dialogs say the same in plain Indonesian.

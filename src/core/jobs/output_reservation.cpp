@@ -85,6 +85,13 @@ QString _shown(const QString &path)
 
 } // namespace
 
+OutputFolderError::OutputFolderError(const QString &folder, const QString &system_reason)
+    : UserError(QStringLiteral("Tidak bisa menulis di folder output: %1 (%2)").arg(_shown(folder), system_reason))
+    , _folder(folder)
+    , _system_reason(system_reason)
+{
+}
+
 OutputReservation::~OutputReservation()
 {
     release();
@@ -128,16 +135,14 @@ OutputReservation OutputReservation::reserve(const QString &path, OutputPolicy p
         // The partial name always fits; the final one must too, or the result could be written
         // but never get its name. Said as the system says it, as the other reasons are.
         if (!file_name_fits(candidate))
-            throw UserError(QStringLiteral("Tidak bisa menulis di folder output: %1 (File name too long)")
-                                .arg(_shown(QFileInfo(candidate).absolutePath())));
+            throw OutputFolderError(QFileInfo(candidate).absolutePath(), QStringLiteral("File name too long"));
         const QString partial = partial_output_path(candidate);
         QFile file(partial);
         // Created exclusively (and never through a symbolic link): of two exports that want
         // the same name at the same moment, exactly one gets it.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (!_occupied(partial))
-                throw UserError(QStringLiteral("Tidak bisa menulis di folder output: %1 (%2)")
-                                    .arg(_shown(QFileInfo(partial).absolutePath()), file.errorString()));
+                throw OutputFolderError(QFileInfo(partial).absolutePath(), file.errorString());
             if (policy == OutputPolicy::ReplaceExisting)
                 throw UserError(QStringLiteral("File output sedang ditulis oleh export lain: %1")
                                     .arg(_shown(candidate)));

@@ -2,10 +2,25 @@
 
 #include <QString>
 
+#include "core/base/user_error.h"
+
 // Whether an export may replace a file that already has its name.
 enum class OutputPolicy {
     KeepExisting,    // never: another free numbered name is used ("hasil_2.mp4")
     ReplaceExisting, // yes, but only once the result is complete
+};
+
+// The output folder refused the partial file: the folder and the system's reason travel as
+// values beside the sentence, so the explanation need not read the sentence back.
+class OutputFolderError : public UserError {
+public:
+    OutputFolderError(const QString &folder, const QString &system_reason);
+    const QString &folder() const noexcept { return _folder; }
+    const QString &system_reason() const noexcept { return _system_reason; }
+
+private:
+    QString _folder;
+    QString _system_reason;
 };
 
 // A final output name held for one export. The export writes into the partial file beside it
@@ -32,7 +47,7 @@ public:
     // first free "stem_N.ext" counted from `base` (the name the user asked for, of which `path`
     // may already be a numbered form; empty: `path` itself), so a name taken meanwhile gives
     // "hasil_3.mp4", not "hasil_2_2.mp4". Throws UserError when no name can be had (for example
-    // the folder cannot be written, or with ReplaceExisting another export writes that name).
+    // the folder cannot be written: OutputFolderError, or with ReplaceExisting another export writes that name).
     static OutputReservation reserve(const QString &path, OutputPolicy policy, const QString &base = QString());
 
     bool is_held() const { return !_partial_path.isEmpty(); }

@@ -1,7 +1,6 @@
 #include "core/plans/command_builder.h"
 
 #include "core/base/concat_list_text.h"
-#include "core/jobs/export_output.h"
 #include "core/base/number_format.h"
 #include "core/plans/sound_block.h"
 #include "core/base/user_error.h"
@@ -43,10 +42,9 @@ bool _parse_whole_number(const QString &text, qlonglong *out)
     return true;
 }
 
-QStringList _quality_args(const QString &encoder, const QString &quality)
+QStringList _quality_args(const QString &encoder, JoinQuality quality)
 {
-    // 0 = High Quality, 1 = Balanced (also any unknown tier), 2 = Small Size
-    const int tier = quality == QUALITY_HIGH ? 0 : (quality == QUALITY_SMALL ? 2 : 1);
+    const int tier = quality == JoinQuality::High ? 0 : (quality == JoinQuality::Small ? 2 : 1);
     if (encoder == QLatin1String("libx264")) {
         static const char *const presets[] = {"medium", "veryfast", "veryfast"};
         static const char *const crf[] = {"20", "22", "24"};
@@ -68,7 +66,7 @@ QStringList _quality_args(const QString &encoder, const QString &quality)
     return {"-preset", presets[tier], "-cq", cq[tier]};
 }
 
-QStringList _video_encode_args(const QString &encoder, const QString &quality)
+QStringList _video_encode_args(const QString &encoder, JoinQuality quality)
 {
     QStringList args{"-c:v", encoder};
     args += _quality_args(encoder, quality);
@@ -195,7 +193,7 @@ void _finish_export(const JoinCommandOptions &o, const FFmpegCommand &picture, c
     main += tail;
     if (seconds > 0)
         main += {"-t", format_shortest_decimal(seconds)};
-    main += with_mp4_suffix(o.output_path);
+    main += o.output_path;
     result.main = main;
 }
 
@@ -320,7 +318,7 @@ void _reencoded_join(const JoinCommandOptions &o, const SoundInputs &s, FfmpegCo
         args += {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-movflags", "+faststart"};
         if (o.target_duration > 0)
             args += {"-t", format_shortest_decimal(o.target_duration)};
-        args += with_mp4_suffix(o.output_path);
+        args += o.output_path;
         result.main = args;
         return;
     }
@@ -558,12 +556,13 @@ void write_concat_list(const QStringList &paths, const QString &list_path, const
         throw UserError(QStringLiteral("Gagal menulis daftar file %1: %2").arg(list_path, file.errorString()));
 }
 
-ScaleSpec quality_scale_spec(const QString &quality)
+ScaleSpec quality_scale_spec(JoinQuality quality)
 {
-    if (quality == QUALITY_SMALL)
-        return {854, 480, 24};
-    if (quality == QUALITY_HIGH)
-        return {1920, 1080, 30};
+    switch (quality) {
+    case JoinQuality::Small: return {854, 480, 24};
+    case JoinQuality::High: return {1920, 1080, 30};
+    case JoinQuality::Balanced: break;
+    }
     return {1280, 720, 30};
 }
 

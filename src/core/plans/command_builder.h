@@ -13,11 +13,6 @@
 #include <utility>
 
 
-// Quality tiers, shown in the export panel's quality box and compared by text.
-inline const QString QUALITY_SMALL = QStringLiteral("Small Size");
-inline const QString QUALITY_BALANCED = QStringLiteral("Balanced");
-inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
-
 // 32-bit float planar stereo at 44100 Hz: every sound is brought to this before it is joined,
 // mixed or re-levelled, so sources of any rate or channel count combine cleanly.
 inline const QString AUDIO_NORMALIZE_FILTER =
@@ -60,7 +55,7 @@ struct ScaleSpec {
     int fps;
 };
 
-ScaleSpec quality_scale_spec(const QString &quality);
+ScaleSpec quality_scale_spec(JoinQuality quality);
 QString multi_video_scale_filter(int width, int height, int fps);
 std::optional<std::pair<int, int>> parse_resolution(const QString &resolution);
 bool videos_need_normalize(const QList<VideoItem> &videos);
@@ -94,7 +89,7 @@ struct JoinCommandOptions {
     QString output_path;
     ProcessMode mode_proses = ProcessMode::Fast;
     QString encoder;
-    QString quality;
+    JoinQuality quality = JoinQuality::Balanced;
     bool mute_audio_asli = false;
     bool replace_audio = false;
     int volume_baru = 100;

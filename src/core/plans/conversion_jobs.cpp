@@ -40,8 +40,17 @@ QString output_beside_source(const QString &source, const QString &chosen, const
                              QStringList *log_lines, QList<JobNotice> *notices)
 {
     validate_output_name_line_breaks(chosen);
-    const QString path = conversion_output_path(source, chosen, same_file_suffix);
-    if (path != QDir::cleanPath(QFileInfo(chosen).absoluteFilePath())) {
+    // Named as every export is (what Windows forbids replaced, ".mp4" for a name without it);
+    // whether an existing file is kept is the job's policy, decided after.
+    const QFileInfo typed(chosen);
+    const OutputFileName named = output_file_name(typed.fileName());
+    const QString cleaned = QDir::cleanPath(QDir(typed.absolutePath()).filePath(named.name));
+    if (named.cleaned_line) {
+        *log_lines << *named.cleaned_line;
+        notices->prepend(JobNotice{NoticeKind::SettingChanged, *named.cleaned_line});
+    }
+    const QString path = conversion_output_path(source, cleaned, same_file_suffix);
+    if (path != cleaned) {
         const QString line = QStringLiteral("File output sama dengan file input — disimpan sebagai: %1 "
                                             "(file input tidak ditimpa).")
                                  .arg(QFileInfo(path).fileName());
@@ -156,10 +165,10 @@ CbrJob plan_cbr_job(const QString &ffmpeg_path, const VideoItem &source, const Q
         if (!tracks.isEmpty())
             job.notices << JobNotice{NoticeKind::TracksLeftOut, tracks};
     }
-    job.command = command;
+    job.steps = steps_for_commands({command});
     job.label = label;
-    job.source_path = source.path;
-    job.duration = source.duration;
+    job.source_paths = QStringList{source.path};
+    job.target_duration = source.duration;
     job.expected = expected_conversion(source, keep_audio);
     job.log_lines = name_lines
                     + QStringList{QStringLiteral("[CBR] ") + label, QStringLiteral("[CBR] Output: ") + job.output_path};
@@ -183,35 +192,14 @@ CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &sourc
     const QString tracks = tracks_left_out_notice(source);
     if (!tracks.isEmpty())
         job.notices << JobNotice{NoticeKind::TracksLeftOut, tracks};
-    job.command = command;
+    job.steps = steps_for_commands({command});
     job.encoder = encoder;
-    job.source_path = source.path;
-    job.duration = source.duration;
+    job.source_paths = QStringList{source.path};
+    job.target_duration = source.duration;
     job.expected = expected_conversion(source, true);
     job.log_lines = QStringList{QStringLiteral("[Compress] Encoder: %1 | Profile: %2 | Keep res: %3")
                          .arg(encoder, profile_key, keep_resolution ? QStringLiteral("True") : QStringLiteral("False")),
                      QStringLiteral("[Compress] Output: ") + job.output_path};
     job.log_lines = name_lines + job.log_lines;
     return job;
-}
-
-ExportPlan conversion_export_plan(const ConversionJob &job, const QString &ffprobe_path,
-                                  std::shared_ptr<JobTempFolder> temp_folder)
-{
-    ExportPlan plan;
-    plan.output_base_path = job.requested_output_path;
-    plan.temp_folder = std::move(temp_folder);
-    plan.steps = steps_for_commands({job.command});
-    plan.output_path = job.output_path;
-    plan.target_duration = job.duration;
-    plan.output_policy = job.output_policy;
-    plan.log_lines = job.log_lines;
-    // A notice that is also a log line is said once, as a notice.
-    for (const JobNotice &notice : job.notices)
-        plan.log_lines.removeAll(notice.text);
-    plan.notices = job.notices;
-    plan.ffprobe_path = ffprobe_path;
-    plan.expected = job.expected;
-    plan.source_paths = QStringList{job.source_path};
-    return plan;
 }

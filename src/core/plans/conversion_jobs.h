@@ -36,17 +36,13 @@ QString cbr_suggested_output_name(const QString &source_path, const QString &pre
 // Width and height of a "WxH" resolution text; 0 and 0 when it cannot be read.
 std::pair<int, int> resolution_size(const QString &resolution);
 
-// The one command of a conversion and what its result must hold.
-struct ConversionJob {
-    FFmpegCommand command;
-    QString source_path;
-    QString output_path;
-    double duration = 0.0;  // the source's length: the runner's target
-    QStringList log_lines;
-    QList<JobNotice> notices;  // what the user must know: a preset the source is too small for, a new name
-    OutputPolicy output_policy = OutputPolicy::ReplaceExisting;
-    QString requested_output_path;  // before it was made unique
-    ExpectedResult expected;        // the source's picture, and its sound when kept, at their lengths
+// A conversion: one step writing the result (its target the source's length), its one source,
+// the source's picture and its sound when kept at their lengths as what the result must hold;
+// the notices tell a preset the source is too small for, or a new name. Its export
+// (export_plan_for) needs no list; its job folder records the partial output, so a killed
+// conversion's partial file is removed at a later start.
+struct ConversionJob : PlannedExport {
+    ConversionJob() { output_policy = OutputPolicy::ReplaceExisting; }
 };
 
 struct CbrJob : ConversionJob {
@@ -75,9 +71,3 @@ struct CompressJob : ConversionJob {
 CompressJob plan_compress_job(const QString &ffmpeg_path, const VideoItem &source, const QString &chosen_output,
                               const QString &profile_key, bool keep_resolution, const EncoderStatus &status,
                               OutputPolicy policy = OutputPolicy::ReplaceExisting);
-
-// The one-step export of a conversion, checked with `ffprobe_path` before it gets its name.
-// The job folder holds no file of the command; it records the partial output, so a killed
-// conversion's partial file is removed at a later start.
-ExportPlan conversion_export_plan(const ConversionJob &job, const QString &ffprobe_path,
-                                  std::shared_ptr<JobTempFolder> temp_folder);

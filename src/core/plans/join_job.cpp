@@ -70,6 +70,7 @@ JobSteps export_steps(const FfmpegCommandResult &built, const JoinCommandOptions
     JobStep main;
     main.status_text = JOIN_STEP_EXPORT_TEXT;
     main.command = built.main;
+    writing_output(main);
     const double length = std::max(options.target_duration, 1.0);
     // The export copies the picture; it costs time only where it encodes the sound.
     main.share = length / (built.main.contains(QStringLiteral("-c:a")) ? SOUND_ENCODE_SPEED : COPY_SPEED);
@@ -207,7 +208,7 @@ EncoderStatus effective_encoder_status(const EncoderStatus &stored_status)
 }
 
 JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessMode mode_proses,
-                                        const QString &quality, const QString &preference,
+                                        JoinQuality quality, const QString &preference,
                                         const EncoderStatus &stored_status)
 {
     JoinEncoderDecision d;
@@ -290,19 +291,19 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     const QDir temp(inputs.temp_dir);
 
     PreparedJoinJob job;
-    job.output_path = output_path;
+    // A join writes MP4, whatever the name says.
+    job.output_path = with_mp4_suffix(output_path);
     job.target_duration = target_duration;
-    job.video_list_path = temp.filePath(JOIN_VIDEO_LIST_NAME);
 
-    job.audios = inputs.audios;
-    const bool replace_audio = !job.audios.isEmpty();
-    if (settings.audio_order == AUDIO_ORDER_SHUFFLE) {
+    // The join as decided, filled in on the way: what the builder is given.
+    JoinCommandOptions &o = job.builder_options;
+    o.audios = inputs.audios;
+    const bool replace_audio = !o.audios.isEmpty();
+    if (settings.audio_order == AudioOrder::Shuffle) {
         QRandomGenerator *rng = inputs.rng ? inputs.rng : QRandomGenerator::global();
-        shuffle_audio_items(job.audios, *rng);
+        shuffle_audio_items(o.audios, *rng);
         job.audios_shuffled = true;
     }
-    for (const AudioItem &item : job.audios)
-        job.audio_list_entries << item.path;
 
     job.encoder = decide_join_encoder(inputs.videos, settings.mode_proses, settings.quality,
                                       settings.encoder_preference, inputs.encoder_status);
@@ -349,16 +350,12 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
             job.notices << JobNotice{NoticeKind::MusicLeftOut, line};
     }
     const bool music = backsound_active(settings, backsounds);
-    if (music)
-        job.backsound_output_path = temp.filePath(JOIN_BACKSOUND_NAME);
 
-    JoinCommandOptions &o = job.builder_options;
     o.ffmpeg_path = inputs.ffmpeg_path;
-    o.video_list_path = job.video_list_path;
+    o.video_list_path = temp.filePath(JOIN_VIDEO_LIST_NAME);
     o.temp_dir = inputs.temp_dir;
     o.videos = inputs.videos;
-    o.audios = job.audios;
-    o.output_path = output_path;
+    o.output_path = job.output_path;
     o.mode_proses = job.encoder.mode;
     o.encoder = job.encoder.encoder;
     o.quality = settings.quality;
@@ -368,33 +365,25 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     o.volume_baru = settings.volume_baru;
     o.target_duration = target_duration;
     if (music)
-        o.backsound_path = job.backsound_output_path;
+        o.backsound_path = temp.filePath(JOIN_BACKSOUND_NAME);
     o.backsound_volume = settings.backsound_volume;
     o.video_paths = repeated_video_paths(inputs.videos, target_duration);
     o.sound_processes = inputs.sound_processes;
 
-    const double audio_seconds = total_audio_duration(job.audios);
-    const FfmpegCommandResult built = build_ffmpeg_command(o);
+    const double audio_seconds = total_audio_duration(o.audios);
+    job.built = build_ffmpeg_command(o);
+    FfmpegCommandResult &built = job.built;
     job.steps = export_steps(built, o, audio_seconds);
     // A copied join repeats the clips as listed; a re-encoded one repeats their frames.
     job.repeat = built.clips.isEmpty() ? join_repeat_count(target_duration, total_video_duration(inputs.videos))
                                        : built.repeat;
-    job.video_list_entries = built.video_list_entries;
-    job.video_list_durations = built.video_list_durations;
-    job.sound_list_path = built.sound_list_path;
-    job.sound_list_entries = built.sound_list_entries;
-    job.block_list_path = built.block_list_path;
-    job.block_path = built.block_path;
-    job.block_count = built.block_count;
-    job.sound_parts_list_path = built.sound_parts_list_path;
-    job.sound_part_paths = built.sound_part_paths;
-    job.temp_files = QStringList{job.video_list_path};
-    if (!job.sound_list_path.isEmpty())
-        job.temp_files << job.sound_list_path;
-    if (!job.block_list_path.isEmpty())
-        job.temp_files << job.block_list_path;
-    if (!job.sound_parts_list_path.isEmpty())
-        job.temp_files << job.sound_parts_list_path;
+    job.temp_files = QStringList{o.video_list_path};
+    if (!built.sound_list_path.isEmpty())
+        job.temp_files << built.sound_list_path;
+    if (!built.block_list_path.isEmpty())
+        job.temp_files << built.block_list_path;
+    if (!built.sound_parts_list_path.isEmpty())
+        job.temp_files << built.sound_parts_list_path;
     job.temp_files << built.temp_files;
     if (music) {
         // Only as much music as the export lasts; the export loops it when it is shorter.
@@ -405,7 +394,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
             music_seconds = music_seconds > 0.0 ? std::min(music_seconds, target_duration) : target_duration;
         JobStep step;
         step.status_text = JOIN_STEP_MUSIC_TEXT;
-        step.command = *build_backsound_concat_command(inputs.ffmpeg_path, backsounds, job.backsound_output_path,
+        step.command = *build_backsound_concat_command(inputs.ffmpeg_path, backsounds, *o.backsound_path,
                                                        target_duration);
         step.output_seconds = music_seconds;
         step.share = std::max(music_seconds, 1.0) / SOUND_ENCODE_SPEED;
@@ -422,23 +411,23 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         step.instead_if_skipped.assign(instead.cbegin(), instead.cend());
         // The lists the export without music reads are written with the others (same names in
         // the same folder), so either way can run.
-        if (job.block_list_path.isEmpty() && !built_without.block_list_path.isEmpty()) {
-            job.block_list_path = built_without.block_list_path;
-            job.block_path = built_without.block_path;
-            job.block_count = built_without.block_count;
-            job.temp_files << job.block_list_path;
+        if (built.block_list_path.isEmpty() && !built_without.block_list_path.isEmpty()) {
+            built.block_list_path = built_without.block_list_path;
+            built.block_path = built_without.block_path;
+            built.block_count = built_without.block_count;
+            job.temp_files << built.block_list_path;
         }
-        if (job.sound_parts_list_path.isEmpty() && !built_without.sound_parts_list_path.isEmpty()) {
-            job.sound_parts_list_path = built_without.sound_parts_list_path;
-            job.sound_part_paths = built_without.sound_part_paths;
-            job.temp_files << job.sound_parts_list_path;
+        if (built.sound_parts_list_path.isEmpty() && !built_without.sound_parts_list_path.isEmpty()) {
+            built.sound_parts_list_path = built_without.sound_parts_list_path;
+            built.sound_part_paths = built_without.sound_part_paths;
+            job.temp_files << built.sound_parts_list_path;
         }
         for (const QString &path : built_without.temp_files)
             if (!job.temp_files.contains(path))
                 job.temp_files << path;
         job.steps.prepend(step);
         // The music join writes its file even when it fails half-way.
-        job.temp_files << job.backsound_output_path;
+        job.temp_files << *o.backsound_path;
     }
 
     // What the result must hold: the picture as long as the repeated clips reach (a copied
@@ -467,7 +456,7 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     // with music nothing is compared.
     if (backsounds.isEmpty() && job.expected.sound_seconds > 0.0) {
         if (replace_audio) {
-            for (const AudioItem &item : qAsConst(job.audios))
+            for (const AudioItem &item : qAsConst(o.audios))
                 job.expected.sound_sources << SoundSource{item.path, item.duration};
         } else {
             for (const VideoItem &item : inputs.videos)
@@ -477,10 +466,11 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
     }
     for (const VideoItem &item : inputs.videos)
         job.source_paths << item.path;
-    for (const AudioItem &item : qAsConst(job.audios))
+    for (const AudioItem &item : qAsConst(o.audios))
         job.source_paths << item.path;
     for (const BacksoundItem &item : qAsConst(backsounds))
         job.source_paths << item.path;
+    job.prepare = [lists = job] { write_join_lists(lists); };
     return job;
 }
 
@@ -504,34 +494,12 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
 
 void write_join_lists(const PreparedJoinJob &job)
 {
-    write_concat_list(job.video_list_entries, job.video_list_path, job.video_list_durations);
-    if (!job.sound_list_path.isEmpty())
-        write_concat_list(job.sound_list_entries, job.sound_list_path);
-    if (!job.block_list_path.isEmpty())
-        write_sound_block_list(job.block_list_path, job.block_path, job.block_count);
-    if (!job.sound_parts_list_path.isEmpty())
-        write_sound_parts_list(job.sound_parts_list_path, job.sound_part_paths);
-}
-
-ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            const QString &ffprobe_path)
-{
-    ExportPlan plan;
-    plan.steps = job.steps;
-    plan.temp_files = job.temp_files;
-    plan.output_path = job.output_path;
-    plan.output_base_path = job.requested_output_path;
-    plan.target_duration = job.target_duration;
-    plan.output_policy = OutputPolicy::KeepExisting;
-    plan.temp_folder = std::move(temp_folder);
-    plan.prepare = [job] { write_join_lists(job); };
-    plan.log_lines = job.log_lines;
-    // A notice that is also a log line is said once, as a notice.
-    for (const JobNotice &notice : job.notices)
-        plan.log_lines.removeAll(notice.text);
-    plan.notices = job.notices;
-    plan.ffprobe_path = ffprobe_path;
-    plan.expected = job.expected;
-    plan.source_paths = job.source_paths;
-    return plan;
+    const FfmpegCommandResult &lists = job.built;
+    write_concat_list(lists.video_list_entries, job.builder_options.video_list_path, lists.video_list_durations);
+    if (!lists.sound_list_path.isEmpty())
+        write_concat_list(lists.sound_list_entries, lists.sound_list_path);
+    if (!lists.block_list_path.isEmpty())
+        write_sound_block_list(lists.block_list_path, lists.block_path, lists.block_count);
+    if (!lists.sound_parts_list_path.isEmpty())
+        write_sound_parts_list(lists.sound_parts_list_path, lists.sound_part_paths);
 }

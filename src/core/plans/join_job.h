@@ -13,11 +13,6 @@
 
 class QRandomGenerator;
 
-// Audio order texts of the audio page's order box.
-inline const QString AUDIO_ORDER_LIST = QStringLiteral("Sesuai List");
-inline const QString AUDIO_ORDER_SHUFFLE = QStringLiteral("Shuffle/Acak");
-inline const QString AUDIO_ORDER_MANUAL = QStringLiteral("Manual");
-
 // Encoder preference codes of the export panel.
 inline const QString ENCODER_PREF_AUTO = QStringLiteral("auto");
 
@@ -45,9 +40,9 @@ struct JoinSettings {
     QString output_name = QStringLiteral("hasil_vandrel.mp4");
     QString output_dir;
     ProcessMode mode_proses = ProcessMode::Fast;
-    QString quality = QStringLiteral("Balanced");     // "Small Size", "Balanced", "High Quality"
+    JoinQuality quality = JoinQuality::Balanced;
     QString encoder_preference = ENCODER_PREF_AUTO;   // "auto", "nvidia", "intel", "amd", "cpu"
-    QString audio_order = AUDIO_ORDER_LIST;           // AUDIO_ORDER_*
+    AudioOrder audio_order = AudioOrder::List;
     int volume_baru = 100;                            // replacement audio, percent 0..200
     bool backsound_enabled = false;                   // the background-music switch
     int backsound_volume = 30;                        // percent 0..150
@@ -124,7 +119,7 @@ struct JoinEncoderDecision {
 };
 // Throws the UserError of resolve_video_encoder for a forced encoder that is not available.
 JoinEncoderDecision decide_join_encoder(const QList<VideoItem> &videos, ProcessMode mode_proses,
-                                        const QString &quality, const QString &preference,
+                                        JoinQuality quality, const QString &preference,
                                         const EncoderStatus &stored_status);
 
 // Command that joins the background music into `out_path`; nothing when `backsounds` is empty.
@@ -134,35 +129,21 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
                                                             const QList<BacksoundItem> &backsounds,
                                                             const QString &out_path, double max_seconds = 0.0);
 
-// A planned join export. Planning runs no process and writes no file.
-struct PreparedJoinJob {
-    JobSteps steps;                     // music (may be skipped), audio join, clips onto the canvas, export
-    QStringList temp_files;             // to delete when the export ends
-    double target_duration = 0.0;       // the runner's target
-    QString output_path;
+// A planned join export. Planning runs no process and writes no file; `prepare` writes the
+// lists when the export starts. Steps: music (may be skipped), audio join, clips onto the
+// canvas, export; sources: clips, tracks and music, read until the end.
+struct PreparedJoinJob : PlannedExport {
     std::optional<QString> output_name_update; // new text for the output name field
-    QString video_list_path;
-    QStringList video_list_entries;     // one picture per pass: the clips (copy) or the clips on the canvas (re-encode)
-    QStringList video_list_durations;   // copied clips: each entry's picture length, so the next one follows it
-    QString sound_list_path;            // re-encoded with the clips' own sound: their sound, one per pass
-    QStringList sound_list_entries;
-    QString block_list_path;            // the sound block's plain list (empty: none)
-    QString block_path;
-    int block_count = 0;
-    QString sound_parts_list_path;      // a long sound's AAC parts, read back as one (empty: none)
-    QStringList sound_part_paths;
-    QStringList audio_list_entries;     // the replacement tracks' paths in final order
-    int repeat = 1;                     // passes of the whole clip sequence
-    QList<AudioItem> audios;            // final audio order (shuffled when asked)
-    bool audios_shuffled = false;
     JoinEncoderDecision encoder;
-    QString backsound_output_path;      // where the music step writes (empty: no music)
-    JoinCommandOptions builder_options; // what the builder got for the export with music
-    QStringList log_lines;
-    QList<JobNotice> notices;           // what the user must see even without the log
-    QString requested_output_path;      // the corrected name before it was made unique
-    ExpectedResult expected;            // what the result must hold
-    QStringList source_paths;           // clips, tracks and music, read until the end
+    bool audios_shuffled = false;       // builder_options.audios holds the shuffled order
+    int repeat = 1;                     // passes of the whole clip sequence
+    // The join as decided, what the builder is given (with the music when there is music): the
+    // clips, the tracks in their final order, the mode and encoder after the override, the
+    // lists' and the music's paths in the temporary folder.
+    JoinCommandOptions builder_options;
+    // What the builder made of it: the commands the steps run and the lists `prepare` writes,
+    // among them those the export without music reads, so either way can run.
+    FfmpegCommandResult built;
 };
 
 // The job for a known output path and target (no checks, no output-path handling).
@@ -173,9 +154,3 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs);
 
 // Writes the concat lists the export reads. Throws UserError from write_concat_list.
 void write_join_lists(const PreparedJoinJob &job);
-
-// The export of a planned join, in `temp_folder` (the folder `job` was planned in): the lists
-// are written when the export starts, the music is prepared by the export's first step, and
-// the result is read with `ffprobe_path` before it gets its name.
-ExportPlan join_export_plan(const PreparedJoinJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            const QString &ffprobe_path);

@@ -457,6 +457,7 @@ void _add_repetition(LoopExportPlan &plan, const QString &ffmpeg_path, const QSt
     plan.concat_list = p.list;
     _add_step(plan, _repeat_cmd(ffmpeg_path, p.list.path, plan.sound_list, target_sec, output_path), STEP_REPEAT,
               target_sec, COPY_SPEED);
+    writing_output(plan.steps.last());
 }
 
 LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem> &items, const QList<double> &leads,
@@ -464,6 +465,8 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
 {
     LoopExportPlan plan;
     const QString out_ext = _lower_suffix(output_path);
+    // A name without its format is written as the sound's encoder writes it.
+    plan.output_path = out_ext.isEmpty() ? output_path + QStringLiteral(".m4a") : output_path;
     const QString cycle = QDir(temp_dir).filePath(AUDIO_CYCLE_NAME);
     plan.temp_files << cycle;
 
@@ -503,8 +506,9 @@ LoopExportPlan _audio_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     repeat << _audio_encode_args_for_ext(out_ext.isEmpty() ? QStringLiteral(".m4a") : out_ext);
     if (out_ext == QLatin1String(".m4a") || out_ext == QLatin1String(".mp4") || out_ext.isEmpty())
         repeat << QStringLiteral("-movflags") << QStringLiteral("+faststart");
-    repeat << output_path;
+    repeat << plan.output_path;
     _add_step(plan, repeat, STEP_REPEAT, target_sec, SOUND_ENCODE_SPEED);
+    writing_output(plan.steps.last());
     return plan;
 }
 
@@ -551,6 +555,7 @@ LoopExportPlan _video_plan(const QString &ffmpeg_path, const QList<LoopMediaItem
     }
 
     LoopExportPlan plan;
+    plan.output_path = output_path;
     if (!need_cycle) {
         // The clip itself is the cycle, as long as its picture.
         const LoopMediaItem &clip = items.first();

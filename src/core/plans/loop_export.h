@@ -46,6 +46,9 @@ struct LoopExportPlan {
     // The steps in order, each with the loop's text ("Tahap 1/2: menggabungkan siklus") and its
     // weight in the job's progress.
     JobSteps steps;
+    // The result's path as the last step writes it: the asked one, given ".mp4" (a video loop)
+    // or ".m4a" (an audio loop) when it names no format.
+    QString output_path;
     QStringList temp_files;
     std::optional<LoopConcatList> concat_list;   // the picture's repetition, written before the commands run
     std::optional<LoopConcatList> sound_list;    // the sound's blocks, likewise

@@ -67,12 +67,12 @@ void validate_loop_items_match_mode(const QList<LoopMediaItem> &items, LoopMode 
 
 void validate_loop_target_settings(const LoopSettings &settings, const QList<LoopMediaItem> &items)
 {
-    if (settings.target_kind == LOOP_TARGET_CUSTOM) {
+    if (settings.target_kind == LoopTarget::Custom) {
         const QString text = settings.custom_text.trimmed();
         if (text.isEmpty())
             throw UserError(QStringLiteral("Isi durasi kustom (HH:MM:SS)."));
         parse_hhmmss(text);
-    } else if (settings.target_kind == LOOP_TARGET_COUNT) {
+    } else if (settings.target_kind == LoopTarget::Count) {
         if (settings.repeat_count < 1)
             throw UserError(QStringLiteral("Jumlah ulang siklus minimal 1."));
         if (loop_cycle_duration_seconds(items) <= LOOP_MIN_CYCLE_SECONDS) {
@@ -125,7 +125,7 @@ QString loop_target_too_long_text()
 
 double compute_loop_target_duration(const LoopSettings &settings, const QList<LoopMediaItem> &items)
 {
-    if (settings.target_kind == LOOP_TARGET_COUNT) {
+    if (settings.target_kind == LoopTarget::Count) {
         if (settings.repeat_count < 1)
             throw UserError(QStringLiteral("Jumlah ulang siklus minimal 1."));
         const double cycle = loop_cycle_duration_seconds(items);
@@ -134,7 +134,7 @@ double compute_loop_target_duration(const LoopSettings &settings, const QList<Lo
                                            "gunakan preset / durasi kustom (HH:MM:SS)."));
         return settings.repeat_count * cycle;
     }
-    if (settings.target_kind == LOOP_TARGET_CUSTOM) {
+    if (settings.target_kind == LoopTarget::Custom) {
         const QString text = settings.custom_text.trimmed();
         if (text.isEmpty())
             throw UserError(QStringLiteral("Isi durasi kustom dengan format HH:MM:SS (contoh 01:30:00)."));
@@ -167,12 +167,23 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
                                                            target_duration, output_path, inputs.temp_dir,
                                                            job.mute_audio);
     job.steps = plan.steps;
+    job.output_path = plan.output_path;
     job.temp_files = plan.temp_files;
     job.concat_list = plan.concat_list;
     job.sound_list = plan.sound_list;
-    if (job.steps.size() >= 2)
-        job.log_lines << QStringLiteral("[Loop] Tahap 1/%1: concat siklus → tahap 2: stream_loop.")
-                             .arg(job.steps.size());
+    if (job.concat_list || job.sound_list) {
+        job.prepare = [lists = QList<std::optional<LoopConcatList>>{job.concat_list, job.sound_list}] {
+            for (const std::optional<LoopConcatList> &list : lists) {
+                if (list)
+                    write_loop_concat_list(*list);
+            }
+        };
+    }
+    // The road as the steps will show it, said by the steps themselves.
+    QStringList road;
+    for (const JobStep &step : qAsConst(job.steps))
+        road << step.status_text;
+    job.log_lines << QStringLiteral("[Loop] ") + road.join(QStringLiteral(" → ")) + QLatin1Char('.');
 
     const bool video = _is_video_mode(inputs.settings.loop_mode);
     const bool sound = std::any_of(inputs.items.cbegin(), inputs.items.cend(), _has_sound) && !job.mute_audio;
@@ -224,35 +235,6 @@ PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs)
     for (const QString &line : qAsConst(name_lines))
         job.notices << JobNotice{NoticeKind::SettingChanged, line};
     return job;
-}
-
-ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            const QString &ffprobe_path)
-{
-    ExportPlan plan;
-    plan.steps = job.steps;
-    plan.temp_files = job.temp_files;
-    plan.output_path = job.output_path;
-    plan.output_base_path = job.requested_output_path;
-    plan.target_duration = job.target_duration;
-    plan.output_policy = OutputPolicy::KeepExisting;
-    plan.temp_folder = std::move(temp_folder);
-    if (job.concat_list || job.sound_list) {
-        plan.prepare = [lists = QList<std::optional<LoopConcatList>>{job.concat_list, job.sound_list}] {
-            for (const std::optional<LoopConcatList> &list : lists) {
-                if (list)
-                    write_loop_concat_list(*list);
-            }
-        };
-    }
-    plan.log_lines = job.log_lines;
-    for (const JobNotice &notice : job.notices)
-        plan.log_lines.removeAll(notice.text);
-    plan.notices = job.notices;
-    plan.ffprobe_path = ffprobe_path;
-    plan.expected = job.expected;
-    plan.source_paths = job.source_paths;
-    return plan;
 }
 
 LoopMode loop_mode_for_items(const QList<LoopMediaItem> &items)

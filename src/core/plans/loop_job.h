@@ -11,15 +11,10 @@
 #include "core/plans/loop_export.h"
 #include "core/media/media_models.h"
 
-// Target kinds as the loop page reports them.
-inline const QString LOOP_TARGET_PRESET = QStringLiteral("preset");
-inline const QString LOOP_TARGET_COUNT = QStringLiteral("count");
-inline const QString LOOP_TARGET_CUSTOM = QStringLiteral("custom");
-
 // The settings' values of a loop export, as the loop page and the export panel hold them.
 struct LoopSettings {
     LoopMode loop_mode = LoopMode::Video;
-    QString target_kind = LOOP_TARGET_COUNT;
+    LoopTarget target_kind = LoopTarget::Count;
     int preset_seconds = 1800;
     int repeat_count = 10;
     QString custom_text;         // "HH:MM:SS"; trimmed before use
@@ -67,20 +62,13 @@ inline constexpr int LOOP_MAX_TARGET_SECONDS = 359999;
 // "Durasi target loop paling lama 99:59:59."
 QString loop_target_too_long_text();
 
-struct PreparedLoopJob {
-    JobSteps steps;
-    QStringList temp_files;
-    double target_duration = 0.0;
-    QString output_path;
+// A planned loop; its sources are the listed files, re-read for every cycle, and its lists
+// are written when the export starts (export_plan_for makes its export).
+struct PreparedLoopJob : PlannedExport {
     std::optional<QString> output_name_update;
     bool mute_audio = false;
-    QStringList log_lines;
-    QList<JobNotice> notices;  // what the user must see even without the log
-    std::optional<LoopConcatList> concat_list;   // written when the export starts
-    std::optional<LoopConcatList> sound_list;    // likewise
-    QString requested_output_path;               // the corrected name before it was made unique
-    ExpectedResult expected;                     // what the result must hold
-    QStringList source_paths;                    // the listed files, re-read for every cycle
+    std::optional<LoopConcatList> concat_list;   // what `prepare` writes (the command line shows them)
+    std::optional<LoopConcatList> sound_list;
 };
 
 // The loop job for a known output path and target. The loop planner creates the temporary
@@ -92,11 +80,6 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
 QString loop_requested_output_path(const LoopJobInputs &inputs);
 // Output path (with the loop extension, corrected, unique) + target + plan_loop_commands.
 PreparedLoopJob prepare_loop_job(const LoopJobInputs &inputs);
-
-// The export of a planned loop, in `temp_folder` (the folder `job` was planned in); the result
-// is read with `ffprobe_path` before it gets its name.
-ExportPlan loop_export_plan(const PreparedLoopJob &job, std::shared_ptr<JobTempFolder> temp_folder,
-                            const QString &ffprobe_path);
 
 // The loop mode a list implies: Loop Audio when every file is audio-only, else Loop Video
 // (so a mixed list is refused by the Loop Video check).

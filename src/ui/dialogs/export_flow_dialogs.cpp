@@ -542,7 +542,7 @@ void show_job_failure(QWidget *parent, const QString &title, const FailureExplan
     QMessageBox box(QMessageBox::Critical, title, failure.headline, QMessageBox::Ok, parent);
     if (!failure.summary.isEmpty())
         box.setInformativeText(failure.summary);
-    else if (failure.headline == FFMPEG_FAILED_HEADLINE)
+    else if (failure.general)
         box.setInformativeText(QStringLiteral(
             "Buka \u201cTampilkan Detail\u2026\u201d untuk pesan lengkap dari FFmpeg. Jika ada error encoder, coba Mode "
             "Cepat atau ubah \u201cPrioritas encoder\u201d ke CPU (libx264)."));

@@ -37,9 +37,9 @@ TabAudio::TabAudio(QWidget *parent)
     panel_layout()->addLayout(row);
 }
 
-QString TabAudio::audio_order() const
+AudioOrder TabAudio::audio_order() const
 {
-    return cmb_order->currentText();
+    return audio_order_for_text(cmb_order->currentText());
 }
 
 int TabAudio::volume_percent() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/plans/export_modes.h"
 #include "ui/pages/file_list_page.h"
 
 class NoWheelComboBox;
@@ -13,8 +14,8 @@ class TabAudio : public FileListPage {
 public:
     explicit TabAudio(QWidget *parent = nullptr);
 
-    // "Sesuai List", "Shuffle/Acak" or "Manual".
-    QString audio_order() const;
+    // The order the box shows ("Sesuai List", "Shuffle/Acak" or "Manual").
+    AudioOrder audio_order() const;
     // The new audio's volume, 0..200 percent (100 at start).
     int volume_percent() const;
 

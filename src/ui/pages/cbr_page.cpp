@@ -392,8 +392,11 @@ void TabCbr::_tick_elapsed()
     lbl_elapsed->setText(cbr_elapsed_text(_start_time.secsTo(clock())));
 }
 
-void TabCbr::on_job_finished(JobStatus status, const QString &output_path, const QString &message)
+void TabCbr::on_job_finished(const JobResult &result)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
+    const QString &message = result.message;
     const bool success = status == JobStatus::Done;
     _running = false;
     _timer->stop();

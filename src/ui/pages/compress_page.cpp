@@ -851,8 +851,10 @@ void TabCompress::_tick_elapsed()
     lbl_elapsed->setText(format_elapsed(_start_time.elapsed() / 1000));
 }
 
-void TabCompress::on_job_finished(JobStatus status, const QString &output_path, const QString &message)
+void TabCompress::on_job_finished(const JobResult &result)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
     const bool success = status == JobStatus::Done;
     _compress_running = false;
     elapsed_timer->stop();
@@ -890,9 +892,9 @@ void TabCompress::on_job_finished(JobStatus status, const QString &output_path, 
         lbl_pct->setText(QStringLiteral("0%"));
     } else {
         // The window has no visible log: the reason itself is what the user can act on.
-        const QString reason = explain_conversion_failure(message, output_path, QStringLiteral("Proses compress gagal.")).headline;
+        const QString reason = explain_conversion_failure(result, QStringLiteral("Proses compress gagal.")).headline;
         lbl_status->setText(QStringLiteral("\u274C Gagal: ") + reason);
-        lbl_status->setToolTip(message);
+        lbl_status->setToolTip(result.message);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 
 #include "core/ffmpeg/ffmpeg_job.h"
+#include "core/ffmpeg/job_result.h"
 #include "ui/pages/conversion_page.h"
 
 #include <QElapsedTimer>
@@ -116,7 +117,7 @@ public:
     void show_queued(const QString &note) override;
     void on_job_started() override;
     void on_progress(int percent, const QString &status) override;
-    void on_job_finished(JobStatus status, const QString &output_path, const QString &message) override;
+    void on_job_finished(const JobResult &result) override;
     QString source_path() const override { return _input_path; }
     QWidget *main_control() const override;
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/ffmpeg/ffmpeg_job.h"
+#include "core/ffmpeg/job_result.h"
 #include "core/media/media_models.h"
 
 // What the window's conversion controller tells a one-file conversion page (CBR, compression):
@@ -21,7 +21,7 @@ public:
     virtual void show_queued(const QString &note) = 0;
     virtual void on_job_started() = 0;
     virtual void on_progress(int percent, const QString &status) = 0;
-    virtual void on_job_finished(JobStatus status, const QString &output_path, const QString &message) = 0;
+    virtual void on_job_finished(const JobResult &result) = 0;
     // Where a keyboard user starts on the page: its file choice.
     virtual QWidget *main_control() const = 0;
     // The file the page converts.

@@ -351,6 +351,11 @@ ProcessMode TabExport::process_mode() const
     return mode_proses->currentIndex() == 1 ? ProcessMode::Encode : ProcessMode::Fast;
 }
 
+JoinQuality TabExport::join_quality() const
+{
+    return join_quality_for_text(quality->currentText());
+}
+
 QString TabExport::encoder_preference() const
 {
     const QString code = cmb_encoder_pref->currentData().toString();

@@ -29,6 +29,8 @@ public:
     // The code the encoder resolution expects: "auto", "nvidia", "intel", "amd" or "cpu".
     QString encoder_preference() const;
     ProcessMode process_mode() const;
+    // The tier the quality box shows.
+    JoinQuality join_quality() const;
     // What the last detection found: the forced entries of the encoders it found unusable are
     // disabled, with the reason (from `reasons`, keyed like the status) as their tool tip, and
     // such a choice falls back to "Otomatis". An empty status (no detection yet) rules nothing out.

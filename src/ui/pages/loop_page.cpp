@@ -25,9 +25,6 @@
 #include "ui/widgets/vandrel_toolbar.h"
 #include "ui/widgets/window_metrics.h"
 
-const QString TabLoop::TARGET_PRESET = QStringLiteral("preset");
-const QString TabLoop::TARGET_COUNT = QStringLiteral("count");
-const QString TabLoop::TARGET_CUSTOM = QStringLiteral("custom");
 
 namespace {
 
@@ -210,13 +207,13 @@ bool TabLoop::is_mute_audio() const
     return current_loop_mode() == MODE_VIDEO && chk_mute_audio->isChecked();
 }
 
-QString TabLoop::target_kind() const
+LoopTarget TabLoop::target_kind() const
 {
     if (radio_target_count->isChecked())
-        return TARGET_COUNT;
+        return LoopTarget::Count;
     if (radio_target_custom->isChecked())
-        return TARGET_CUSTOM;
-    return TARGET_PRESET;
+        return LoopTarget::Custom;
+    return LoopTarget::Preset;
 }
 
 int TabLoop::preset_duration_seconds() const

@@ -24,9 +24,6 @@ class TabLoop : public ListPage {
 public:
     static constexpr LoopMode MODE_VIDEO = LoopMode::Video;
     static constexpr LoopMode MODE_AUDIO = LoopMode::Audio;
-    static const QString TARGET_PRESET;
-    static const QString TARGET_COUNT;
-    static const QString TARGET_CUSTOM;
 
     explicit TabLoop(QWidget *parent = nullptr);
 
@@ -37,7 +34,7 @@ public:
     // Only a video loop can be muted: a box left checked from video mode does not count.
     bool is_mute_audio() const;
 
-    QString target_kind() const;
+    LoopTarget target_kind() const;
     int preset_duration_seconds() const;
     int loop_cycle_repeat_count() const;
     QString custom_duration_text() const;

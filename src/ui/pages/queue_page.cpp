@@ -8,9 +8,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
+#include "core/jobs/job_queue_model.h"
 
-TabQueue::TabQueue(JobQueue *queue, QWidget *parent) : QWidget(parent), _queue(queue)
+TabQueue::TabQueue(JobManager *jobs, QWidget *parent)
+    : QWidget(parent)
+    , _jobs(jobs)
+    , _table(jobs->queue_table())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -24,16 +28,16 @@ TabQueue::TabQueue(JobQueue *queue, QWidget *parent) : QWidget(parent), _queue(q
 
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("queueTable"));
-    table->setModel(queue);
+    table->setModel(_table);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab moves on to the buttons instead of walking through the cells.
     table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(JobQueue::PageColumn, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(JobQueue::NameColumn, QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(JobQueue::StatusColumn, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(JobQueueModel::PageColumn, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(JobQueueModel::NameColumn, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(JobQueueModel::StatusColumn, QHeaderView::Stretch);
     layout->addWidget(table, 1);
 
     auto *row = new QHBoxLayout;
@@ -54,34 +58,34 @@ TabQueue::TabQueue(JobQueue *queue, QWidget *parent) : QWidget(parent), _queue(q
 
     connect(btn_cancel, &QPushButton::clicked, this, [this] {
         const int id = selected_id();
-        const JobQueue::Entry *entry = _queue->entry(id);
+        const JobManager::QueueEntry *entry = _jobs->queued_entry(id);
         if (!entry)
             return;
         if (entry->status == JobStatus::Pending || entry->status == JobStatus::Running)
-            _queue->cancel(id);
+            _jobs->cancel_queued(id);
         else
-            _queue->remove(id);
+            _jobs->remove_queued(id);
     });
     connect(btn_up, &QPushButton::clicked, this, [this] {
         const int id = selected_id();
-        if (_queue->move(id, -1))
+        if (_jobs->move_queued(id, -1))
             select_id(id);
     });
     connect(btn_down, &QPushButton::clicked, this, [this] {
         const int id = selected_id();
-        if (_queue->move(id, 1))
+        if (_jobs->move_queued(id, 1))
             select_id(id);
     });
     connect(btn_folder, &QPushButton::clicked, this, [this] {
-        if (const JobQueue::Entry *entry = _queue->entry(selected_id()))
-            emit open_folder_requested(entry->output_path);
+        if (const JobManager::QueueEntry *entry = _jobs->queued_entry(selected_id()))
+            emit open_folder_requested(entry->result.output_path);
     });
-    connect(btn_clear, &QPushButton::clicked, _queue, &JobQueue::clear_finished);
+    connect(btn_clear, &QPushButton::clicked, _jobs, &JobManager::clear_finished);
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TabQueue::_update_buttons);
-    connect(_queue, &QAbstractItemModel::dataChanged, this, &TabQueue::_update_buttons);
-    connect(_queue, &QAbstractItemModel::rowsRemoved, this, &TabQueue::_update_buttons);
-    connect(_queue, &QAbstractItemModel::rowsInserted, this, &TabQueue::_update_buttons);
-    connect(_queue, &QAbstractItemModel::rowsMoved, this, &TabQueue::_update_buttons);
+    connect(_table, &QAbstractItemModel::dataChanged, this, &TabQueue::_update_buttons);
+    connect(_table, &QAbstractItemModel::rowsRemoved, this, &TabQueue::_update_buttons);
+    connect(_table, &QAbstractItemModel::rowsInserted, this, &TabQueue::_update_buttons);
+    connect(_table, &QAbstractItemModel::rowsMoved, this, &TabQueue::_update_buttons);
     _update_buttons();
 }
 
@@ -93,8 +97,8 @@ int TabQueue::selected_id() const
 
 void TabQueue::select_id(int id)
 {
-    for (int row = 0; row < _queue->rowCount(); ++row) {
-        if (_queue->index(row, 0).data(Qt::UserRole).toInt() == id) {
+    for (int row = 0; row < _table->rowCount(); ++row) {
+        if (_table->index(row, 0).data(Qt::UserRole).toInt() == id) {
             table->selectRow(row);
             return;
         }
@@ -103,7 +107,7 @@ void TabQueue::select_id(int id)
 
 void TabQueue::_update_buttons()
 {
-    const JobQueue::Entry *entry = _queue->entry(selected_id());
+    const JobManager::QueueEntry *entry = _jobs->queued_entry(selected_id());
     const bool waiting = entry && entry->status == JobStatus::Pending;
     btn_cancel->setEnabled(entry != nullptr);
     btn_cancel->setText(entry && entry->status != JobStatus::Pending && entry->status != JobStatus::Running
@@ -111,9 +115,9 @@ void TabQueue::_update_buttons()
                             : QStringLiteral("Batalkan"));
     btn_up->setEnabled(waiting);
     btn_down->setEnabled(waiting);
-    btn_folder->setEnabled(entry && entry->status == JobStatus::Done && !entry->output_path.isEmpty());
+    btn_folder->setEnabled(entry && entry->status == JobStatus::Done && !entry->result.output_path.isEmpty());
     bool finished = false;
-    for (const JobQueue::Entry &e : _queue->entries())
+    for (const JobManager::QueueEntry &e : _jobs->queued())
         finished = finished || (e.status != JobStatus::Pending && e.status != JobStatus::Running);
     btn_clear->setEnabled(finished);
 }

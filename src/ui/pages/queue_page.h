@@ -2,18 +2,19 @@
 
 #include <QWidget>
 
-class JobQueue;
+class JobManager;
+class JobQueueModel;
 class QLabel;
 class QPushButton;
 class QTableView;
 
 // The "Antrian" page: the queued exports in order with their page, output name and status, and
 // what can be done with the selected one (cancel or remove, move while waiting, open its folder
-// once done). The queue itself lives in the core; this page only shows it and asks.
+// once done). The queue itself lives in the core (JobManager); this page only shows it and asks.
 class TabQueue : public QWidget {
     Q_OBJECT
 public:
-    explicit TabQueue(JobQueue *queue, QWidget *parent = nullptr);
+    explicit TabQueue(JobManager *jobs, QWidget *parent = nullptr);
 
     // What the queue's last run came to, under the table.
     void show_summary(const QString &summary);
@@ -40,5 +41,6 @@ private:
     QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
     QLabel *lbl_summary = nullptr;
 
-    JobQueue *_queue;
+    JobManager *_jobs;
+    JobQueueModel *_table;
 };

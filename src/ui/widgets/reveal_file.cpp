@@ -32,8 +32,12 @@ void reveal_in_file_manager(const QString &path, QWidget *parent)
         return;
     }
 #if defined(Q_OS_WIN)
-    if (QProcess::startDetached(QStringLiteral("explorer"),
-                                {QStringLiteral("/select,"), QDir::toNativeSeparators(info.absoluteFilePath())}))
+    // Explorer reads its own command line and splits it at commas, so the path is always
+    // quoted by hand, also without a blank ("C:\\Video\\a,b.mp4"); a name cannot hold a quote.
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setNativeArguments(QStringLiteral("/select,\"%1\"").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+    if (explorer.startDetached())
         return;
 #elif defined(Q_OS_MACOS)
     if (QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-R"), info.absoluteFilePath()}))

@@ -11,7 +11,6 @@
 #include "core/plans/conversion_jobs.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/pages/conversion_page.h"
-#include "ui/window/job_controller.h"
 
 namespace {
 
@@ -32,9 +31,9 @@ QStringList _told(const QList<JobNotice> &notices)
 
 } // namespace
 
-ConversionController::ConversionController(ConversionKind kind, JobController *jobs, JobQueue *queue,
-                                           QWidget *window, std::function<ConversionTools()> tools)
-    : QObject(window), _kind(std::move(kind)), _jobs(jobs), _queue(queue), _window(window), _tools(std::move(tools))
+ConversionController::ConversionController(ConversionKind kind, JobManager *jobs, QWidget *window,
+                                           std::function<ConversionTools()> tools)
+    : QObject(window), _kind(std::move(kind)), _jobs(jobs), _window(window), _tools(std::move(tools))
 {
 }
 
@@ -113,7 +112,7 @@ void ConversionController::queue(const QString &input_path, const QString &outpu
             // user was asked about and chose "Timpa" for is replaced.
             const OutputPolicy policy = replace_existing ? OutputPolicy::ReplaceExisting : OutputPolicy::KeepExisting;
             const QString name = QFileInfo(output_path).fileName();
-            _queue->add(_kind.queue_page, name, [plan, source, policy] { return plan(source, policy); });
+            _jobs->enqueue(_kind.queue_page, name, [plan, source, policy] { return plan(source, policy); });
             if (_page)
                 _page->show_queued(queued_note(name));
         },
@@ -135,16 +134,17 @@ void ConversionController::on_progress(int percent, const QString &status, const
     _progress_dialog->set_time_left(time_left);
 }
 
-void ConversionController::on_finished(JobStatus status, const QString &message, const QString &output_path,
-                                       const QList<JobNotice> &notices)
+void ConversionController::on_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
     if (_progress_dialog) {
         _progress_dialog->close();
         _progress_dialog->deleteLater();
         _progress_dialog = nullptr;
     }
     if (_page)
-        _page->on_job_finished(status, output_path, message);
+        _page->on_job_finished(result);
     if (status == JobStatus::Cancelled) {
         emit log(_kind.log_tag + QStringLiteral(" Dibatalkan oleh pengguna."));
         return;
@@ -154,9 +154,8 @@ void ConversionController::on_finished(JobStatus status, const QString &message,
         _show_done(output_path, notices);
         return;
     }
-    emit log(_kind.log_tag + QStringLiteral(" Gagal: ") + message);
-    show_job_failure(_window, _kind.failure_title,
-                     explain_conversion_failure(message, output_path, _kind.failure_fallback));
+    emit log(_kind.log_tag + QStringLiteral(" Gagal: ") + result.message);
+    show_job_failure(_window, _kind.failure_title, explain_conversion_failure(result, _kind.failure_fallback));
 }
 
 void ConversionController::close_progress_dialog()

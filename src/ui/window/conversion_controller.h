@@ -9,16 +9,15 @@
 
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/jobs/export_plan.h"
-#include "core/jobs/job_queue.h"
+#include "core/ffmpeg/job_result.h"
+#include "core/jobs/job_manager.h"
 #include "core/jobs/output_reservation.h"
 #include "core/media/media_models.h"
 #include "ui/widgets/bg_work.h"
 
 class ConversionPage;
 class ExportProgressDialog;
-class JobController;
 class QWidget;
-enum class JobKind;
 
 // What tells the two one-file conversions (CBR, compression) apart in the window.
 struct ConversionKind {
@@ -48,8 +47,7 @@ public:
     // The job's plan for the source as read now and the output's policy; throws UserError.
     using Planner = std::function<ExportPlan(const VideoItem &source, OutputPolicy policy)>;
 
-    ConversionController(ConversionKind kind, JobController *jobs, JobQueue *queue, QWidget *window,
-                         std::function<ConversionTools()> tools);
+    ConversionController(ConversionKind kind, JobManager *jobs, QWidget *window, std::function<ConversionTools()> tools);
 
     // The page is built when first shown.
     void set_page(ConversionPage *page);
@@ -59,10 +57,9 @@ public:
     void queue(const QString &input_path, const QString &output_path, bool replace_existing, Planner plan);
     void cancel();
 
-    // What the job controller reports about this kind's job.
+    // What the job manager reports about this kind's job.
     void on_progress(int percent, const QString &status, const QString &time_left);
-    void on_finished(JobStatus status, const QString &message, const QString &output_path,
-                     const QList<JobNotice> &notices);
+    void on_finished(const JobResult &result, const QList<JobNotice> &notices);
 
     ExportProgressDialog *progress_dialog() const { return _progress_dialog; }
     // The window closes with the job ended: its dialog goes without a result.
@@ -75,8 +72,7 @@ private:
     void _show_done(const QString &output_path, const QList<JobNotice> &notices);
 
     const ConversionKind _kind;
-    JobController *_jobs;
-    JobQueue *_queue;
+    JobManager *_jobs;
     QWidget *_window;
     std::function<ConversionTools()> _tools;
     QPointer<ConversionPage> _page;

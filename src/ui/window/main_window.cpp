@@ -9,9 +9,9 @@
 #include "core/app/app_version.h"
 #include "core/media/encoder_detector.h"
 #include "core/jobs/export_job.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
+#include "core/jobs/job_queue_model.h"
 #include "ui/window/conversion_controller.h"
-#include "ui/window/job_controller.h"
 #include "ui/window/startup_prompts.h"
 #include "ui/dialogs/sawer_dialog.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -197,16 +197,17 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     _pages.queue_slot = _page_holder();
     tabs->addTab(_pages.compress_slot, QStringLiteral("📦 Kompres"));
     tabs->addTab(_pages.cbr_slot, QStringLiteral("CONVERT TO CBR"));
-    queue = new JobQueue(this);
+    jobs = new JobManager(this);
     tabs->addTab(_pages.queue_slot, queue_tab_label(0));
     // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
     const auto count_on_tab = [this] {
-        tabs->setTabText(tabs->indexOf(_pages.queue_slot), queue_tab_label(queue->pending_count()));
+        tabs->setTabText(tabs->indexOf(_pages.queue_slot), queue_tab_label(jobs->queue_pending_count()));
     };
-    connect(queue, &QAbstractItemModel::rowsInserted, this, count_on_tab);
-    connect(queue, &QAbstractItemModel::rowsRemoved, this, count_on_tab);
-    connect(queue, &QAbstractItemModel::dataChanged, this, count_on_tab);
-    connect(queue, &QAbstractItemModel::modelReset, this, count_on_tab);
+    const QAbstractItemModel *table = jobs->queue_table();
+    connect(table, &QAbstractItemModel::rowsInserted, this, count_on_tab);
+    connect(table, &QAbstractItemModel::rowsRemoved, this, count_on_tab);
+    connect(table, &QAbstractItemModel::dataChanged, this, count_on_tab);
+    connect(table, &QAbstractItemModel::modelReset, this, count_on_tab);
     root->addWidget(tabs);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int) { _on_main_tab_changed(); });
 
@@ -216,7 +217,7 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     const QSize startup = _startup_window_size();
     setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
 
-    _create_job_controller();
+    _wire_jobs();
     _startup = new StartupPrompts(this);
     connect(_startup, &StartupPrompts::log, _pages.log, &TabLog::append_log);
     _wire_actions();
@@ -289,18 +290,17 @@ void MainWindow::_build_bottom_row(QWidget *central)
     static_cast<QVBoxLayout *>(central->layout())->addLayout(row);
 }
 
-void MainWindow::_create_job_controller()
+void MainWindow::_wire_jobs()
 {
-    jobs = new JobController(this);
-    connect(jobs, &JobController::log_signal, _pages.log, [this](JobKind, const QString &text) { _pages.log->append_log(text); });
-    connect(jobs, &JobController::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
+    connect(jobs, &JobManager::log_signal, _pages.log, &TabLog::append_log);
+    connect(jobs, &JobManager::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
         ExportProgressDialog *dialog = kind == JobKind::Export ? _export.progress
                                        : kind == JobKind::Cbr  ? _cbr->progress_dialog()
                                                                : nullptr;
         if (dialog)
             dialog->add_notice(notice_for_user(notice));
     });
-    connect(jobs, &JobController::progress_signal, this,
+    connect(jobs, &JobManager::progress_signal, this,
             [this](JobKind kind, int percent, const QString &status, const QString &time_left) {
                 switch (kind) {
                 case JobKind::Export: _on_progress(percent, status, time_left); break;
@@ -308,28 +308,21 @@ void MainWindow::_create_job_controller()
                 case JobKind::Compress: compress_page(); _compress->on_progress(percent, status, time_left); break;
                 }
             });
-    connect(jobs, &JobController::finished_signal, this,
-            [this](JobKind kind, JobStatus status, const QString &message, const QString &output_path,
-                   const QList<JobNotice> &notices) {
+    connect(jobs, &JobManager::finished_signal, this,
+            [this](JobKind kind, const JobResult &result, const QList<JobNotice> &notices) {
                 switch (kind) {
-                case JobKind::Export: _on_finished(status, message, output_path, notices); break;
+                case JobKind::Export: _on_finished(result, notices); break;
                 case JobKind::Cbr:
                     cbr_page();
-                    _cbr->on_finished(status, message, output_path, notices);
+                    _cbr->on_finished(result, notices);
                     break;
                 case JobKind::Compress:
                     compress_page();
-                    _compress->on_finished(status, message, output_path, notices);
+                    _compress->on_finished(result, notices);
                     break;
                 }
             });
-
-    // The queue runs when no direct job does, and looks again whenever one ends.
-    jobs->set_queue(queue);
-    queue->set_start_gate([this](QueuePage) { return !jobs->any_running(); });
-    connect(jobs, &JobController::finished_signal, queue, &JobQueue::poke, Qt::QueuedConnection);
-    connect(queue, &JobQueue::log_signal, _pages.log, &TabLog::append_log);
-    connect(queue, &JobQueue::run_finished, this, &MainWindow::_on_queue_finished);
+    connect(jobs, &JobManager::queue_finished, this, &MainWindow::_on_queue_finished);
     _create_conversion_controllers();
 }
 
@@ -369,7 +362,7 @@ TabCbr *MainWindow::cbr_page()
 TabQueue *MainWindow::queue_page()
 {
     if (!_pages.queue) {
-        _pages.queue = new TabQueue(queue, _pages.queue_slot);
+        _pages.queue = new TabQueue(jobs, _pages.queue_slot);
         _pages.queue_slot->layout()->addWidget(_pages.queue);
         connect(_pages.queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
@@ -672,9 +665,7 @@ void MainWindow::_show_encoder_status()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // One question: with exports under way or waiting it names how many end with the window.
-    const int direct = (jobs->is_running(JobKind::Export) ? 1 : 0) + (jobs->is_running(JobKind::Cbr) ? 1 : 0)
-                       + (jobs->is_running(JobKind::Compress) ? 1 : 0);
-    const int open_jobs = direct + queue->pending_count();
+    const int open_jobs = jobs->open_job_count();
     const QString question =
         open_jobs > 0 ? QStringLiteral("Masih ada %1 export yang berjalan atau menunggu di antrian. Tutup %2 dan "
                                        "batalkan semuanya?")

@@ -38,8 +38,8 @@ struct JoinSettings;
 struct LoopSettings;
 class ConversionController;
 class StartupPrompts;
-class JobController;
-class JobQueue;
+class JobManager;
+struct JobResult;
 class TabQueue;
 enum class JobKind;
 class TabAudio;
@@ -80,8 +80,8 @@ struct WindowTools {
 };
 
 // The one top-level window: the frame, the tabs and the wiring. It owns the item lists, the
-// pages and the controllers of the jobs; the pages show what they are given and report what
-// the user asked for.
+// pages, the job manager and the conversions' controllers; the pages show what they are given
+// and report what the user asked for.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -135,8 +135,8 @@ public:
     TabExport *export_page();
     TabLog *log_page() const { return _pages.log; }
     TabQueue *queue_page();
-    JobController *job_controller() const { return jobs; }
-    JobQueue *job_queue() const { return queue; }
+    // Every job, direct or queued.
+    JobManager *job_manager() const { return jobs; }
     // The dialogs and the preview player while they are open or running.
     QDialog *export_dialog() const { return _export.dialog; }
     ExportProgressDialog *progress_dialog() const { return _export.progress; }
@@ -164,7 +164,7 @@ private:
     void _build(const ToolSearchRoots &tool_roots);
     void _build_header(QWidget *central);
     void _build_bottom_row(QWidget *central);
-    void _create_job_controller();
+    void _wire_jobs();
     void _create_conversion_controllers();
     void _wire_cbr_page(TabCbr *page);
     void _wire_compress_page(TabCompress *page);
@@ -225,8 +225,7 @@ private:
     ExportPlan _build_loop_export();
     void _run_export(ExportPlan plan);
     void _on_progress(int value, const QString &status, const QString &time_left);
-    void _on_finished(JobStatus status, const QString &message, const QString &output_path,
-                      const QList<JobNotice> &notices);
+    void _on_finished(const JobResult &result, const QList<JobNotice> &notices);
     // `notices`: what the export told the user on its way, shown with the file's place.
     bool _show_loop_audio_preview_after_export(const QString &out_path, const QStringList &notices = {});
     void _pick_output_folder();
@@ -265,10 +264,9 @@ private:
     // (title) -> folder or empty; QFileDialog's by default.
     std::function<QStringList(const QString &title, const QString &filter)> choose_files;
     std::function<QString(const QString &title)> choose_folder;
-    // The jobs under way: one export (join or loop), one CBR conversion, one compression.
-    JobController *jobs = nullptr;
-    // Exports lined up to run one after another.
-    JobQueue *queue = nullptr;
+    // Every job: the direct ones (one export, one CBR conversion, one compression) and the
+    // queue, shown on its page.
+    JobManager *jobs = nullptr;
     // The CBR and compression pages' jobs.
     ConversionController *_cbr = nullptr;
     ConversionController *_compress = nullptr;

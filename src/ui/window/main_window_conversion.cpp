@@ -1,6 +1,6 @@
 // The CBR and compression pages' jobs go through one conversion controller each; here the
 // window gives each page's request its plan: the one command planned in the core for the source
-// as read again, run through an ExportJob.
+// as read again, run through the job manager as an ExportJob.
 #include "ui/window/main_window.h"
 
 #include "core/jobs/job_temp_folder.h"
@@ -9,7 +9,6 @@
 #include "ui/pages/compress_page.h"
 #include "ui/pages/log_page.h"
 #include "ui/window/conversion_controller.h"
-#include "ui/window/job_controller.h"
 
 void MainWindow::_create_conversion_controllers()
 {
@@ -17,11 +16,11 @@ void MainWindow::_create_conversion_controllers()
     _cbr = new ConversionController({JobKind::Cbr, QueuePage::Cbr, QStringLiteral("CBR"), QStringLiteral("[CBR]"),
                                      QStringLiteral("CBR Gagal"), QStringLiteral("Convert gagal."),
                                      QStringLiteral("CONVERT TO CBR\u2026")},
-                                    jobs, queue, this, tools);
+                                    jobs, this, tools);
     _compress = new ConversionController({JobKind::Compress, QueuePage::Compress, QStringLiteral("Kompres"),
                                           QStringLiteral("[Compress]"), QStringLiteral("Compress Gagal"),
                                           QStringLiteral("Proses compress gagal."), QString()},
-                                         jobs, queue, this, tools);
+                                         jobs, this, tools);
     for (ConversionController *controller : {_cbr, _compress})
         connect(controller, &ConversionController::log, _pages.log, &TabLog::append_log);
 }
@@ -36,7 +35,7 @@ void MainWindow::_wire_cbr_page(TabCbr *page)
                             [=](const VideoItem &source, OutputPolicy policy) {
                                 const CbrJob job = plan_cbr_job(_tools.ffmpeg, source, output_path, preset_key,
                                                                 keyframe_seconds, keep_audio, policy);
-                                return conversion_export_plan(job, _tools.ffprobe, JobTempFolder::create(_tools.temp_folder));
+                                return export_plan_for(job, JobTempFolder::create(_tools.temp_folder), _tools.ffprobe);
                             });
             });
     connect(page, &TabCbr::queue_cbr, this,
@@ -50,7 +49,7 @@ void MainWindow::_wire_cbr_page(TabCbr *page)
                             [=](const VideoItem &source, OutputPolicy policy) {
                                 const CbrJob job = plan_cbr_job(ffmpeg, source, output_path, preset_key,
                                                                 keyframe_seconds, keep_audio, policy);
-                                return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+                                return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
                             });
             });
     connect(page, &TabCbr::request_cancel, _cbr, &ConversionController::cancel);
@@ -68,7 +67,7 @@ void MainWindow::_wire_compress_page(TabCompress *page)
                                      const CompressJob job =
                                          plan_compress_job(_tools.ffmpeg, source, output_path, profile_key,
                                                            keep_resolution, _ensure_encoder_status(), policy);
-                                     return conversion_export_plan(job, _tools.ffprobe, JobTempFolder::create(_tools.temp_folder));
+                                     return export_plan_for(job, JobTempFolder::create(_tools.temp_folder), _tools.ffprobe);
                                  });
             });
     connect(page, &TabCompress::queue_compress, this,
@@ -84,7 +83,7 @@ void MainWindow::_wire_compress_page(TabCompress *page)
                                  [=](const VideoItem &source, OutputPolicy policy) {
                                      const CompressJob job = plan_compress_job(ffmpeg, source, output_path, profile_key,
                                                                                keep_resolution, status, policy);
-                                     return conversion_export_plan(job, ffprobe, JobTempFolder::create(temp_root));
+                                     return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
                                  });
             });
     connect(page, &TabCompress::request_cancel, _compress, &ConversionController::cancel);

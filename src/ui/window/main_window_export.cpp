@@ -41,11 +41,10 @@
 #include "ui/widgets/branding.h"
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/dialogs/export_flow_dialogs.h"
-#include "core/jobs/job_queue.h"
+#include "core/jobs/job_manager.h"
 #include "core/jobs/job_temp_folder.h"
 #include "ui/window/conversion_controller.h"
 #include "ui/window/export_dialog.h"
-#include "ui/window/job_controller.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
@@ -68,7 +67,7 @@ JoinSettings MainWindow::_join_settings()
     s.output_name = export_page()->output_name_text().trimmed();
     s.output_dir = export_page()->output_folder_text().trimmed();
     s.mode_proses = export_page()->process_mode();
-    s.quality = export_page()->quality->currentText();
+    s.quality = export_page()->join_quality();
     s.encoder_preference = export_page()->encoder_preference();
     s.audio_order = audio_page()->audio_order();
     s.volume_baru = audio_page()->volume_percent();
@@ -208,7 +207,7 @@ ExportPlan MainWindow::_build_commands()
     if (job.output_name_update)
         export_page()->set_output_name(*job.output_name_update);
     if (job.audios_shuffled) {
-        _lists.audio.set(job.audios);
+        _lists.audio.set(job.builder_options.audios);
     }
     if (job.encoder.encoder_status_used) {
         if (encoder_status.isEmpty())
@@ -217,7 +216,7 @@ ExportPlan MainWindow::_build_commands()
             export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
-    return join_export_plan(job, folder, _tools.ffprobe);
+    return export_plan_for(job, folder, _tools.ffprobe);
 }
 
 ExportPlan MainWindow::_build_loop_export()
@@ -233,7 +232,7 @@ ExportPlan MainWindow::_build_loop_export()
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
         export_page()->set_output_name(*job.output_name_update);
-    return loop_export_plan(job, folder, _tools.ffprobe);
+    return export_plan_for(job, folder, _tools.ffprobe);
 }
 
 void MainWindow::_run_export(ExportPlan plan)
@@ -257,9 +256,10 @@ void MainWindow::_on_progress(int value, const QString &status, const QString &t
     _export.progress->set_time_left(time_left);
 }
 
-void MainWindow::_on_finished(JobStatus status, const QString &message, const QString &output_path,
-                              const QList<JobNotice> &notices)
+void MainWindow::_on_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
+    const JobStatus status = result.status;
+    const QString &output_path = result.output_path;
     if (_export.progress) {
         _export.progress->close();
         _export.progress->deleteLater();
@@ -279,7 +279,7 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
     if (status == JobStatus::Done) {
         _pages.log->clear_log();
         if (output_path.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("Selesai"), message);
+            QMessageBox::information(this, QStringLiteral("Selesai"), QStringLiteral("Export selesai"));
             return;
         }
         QStringList told;
@@ -292,11 +292,11 @@ void MainWindow::_on_finished(JobStatus status, const QString &message, const QS
         done.exec();
         return;
     }
-    _pages.log->append_log(QStringLiteral("ERROR: ") + message);
+    _pages.log->append_log(QStringLiteral("ERROR: ") + result.message);
     _on_progress(0, QStringLiteral("Error"), QString());
     // The headline is the real reason (a read-only folder, a source gone); FFmpeg's own last
     // lines stay behind the details for whoever needs them.
-    show_job_failure(this, QStringLiteral("Gagal"), explain_job_failure(message, output_path));
+    show_job_failure(this, QStringLiteral("Gagal"), explain_job_failure(result));
 }
 
 void MainWindow::_queue_export()
@@ -328,10 +328,10 @@ void MainWindow::_queue_export()
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
         if (!replace)
             return;
-        queue->add(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
+        jobs->enqueue(QueuePage::Loop, name, [inputs, temp_root, probe, replace = *replace]() mutable {
             std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
             inputs.temp_dir = folder->path();
-            ExportPlan plan = loop_export_plan(prepare_loop_job(inputs), folder, probe);
+            ExportPlan plan = export_plan_for(prepare_loop_job(inputs), folder, probe);
             if (replace)
                 replace_existing_output(plan);
             return plan;
@@ -351,10 +351,10 @@ void MainWindow::_queue_export()
         return;
     if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
-    queue->add(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
+    jobs->enqueue(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
         inputs.temp_dir = folder->path();
-        ExportPlan plan = join_export_plan(prepare_join_job(inputs), folder, probe);
+        ExportPlan plan = export_plan_for(prepare_join_job(inputs), folder, probe);
         if (replace)
             replace_existing_output(plan);
         return plan;
@@ -515,7 +515,6 @@ void MainWindow::_end_running_exports()
     // Ends each job under way at once, leaving no partial output and no temporary files, and
     // without a signal, so no box appears while closing.
     jobs->end_all();
-    queue->abandon();
     if (_export.progress) {
         _export.progress->hide();
         _export.progress->deleteLater();
