@@ -292,13 +292,11 @@ void wait_until(const std::function<bool()> &done)
 bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch &watch)
 {
     // Two clips cannot be stream-copied safely, so the join re-encodes them.
-    w.set_video_list({build_video_item(w.ffprobe_tool(), clip), build_video_item(w.ffprobe_tool(), clip)});
-    w._refresh_video_table();
+    w.lists().video.set({build_video_item(w.tools().ffprobe, clip), build_video_item(w.tools().ffprobe, clip)});
     if (!music.isEmpty()) {
-        const AudioItem probed = build_audio_item(w.ffprobe_tool(), music);
-        w.set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
-        w._refresh_backsound_table();
-        w.backsound_page()->chk_enabled->setChecked(true);
+        const AudioItem probed = build_audio_item(w.tools().ffprobe, music);
+        w.lists().backsound.set({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
+        w.backsound_page()->set_music_enabled(true);
     }
 
     on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
@@ -319,7 +317,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 
     // Returns once the modal is accepted and the job is made; the job itself begins one
     // event-loop turn later, so everything below is connected in time.
-    w._start_export();
+    w.start_button()->click();
     QPointer<ExportJob> job = w.job_manager()->job(JobKind::Export);
     if (!job || !w.progress_dialog()) {
         std::fprintf(stderr, "the export did not start\n");
@@ -328,7 +326,7 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
     // After the log page's own connection, so the page already holds the line when it is counted.
     QObject::connect(job, &ExportJob::log_signal, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     CloseWatch end_watch([&watch] { watch.end(); });
     w.progress_dialog()->installEventFilter(&end_watch);
@@ -349,20 +347,20 @@ bool run_join(MainWindow &w, const QString &clip, const QString &music, GuiWatch
 // Three exports through the window's queue, planned as the pages plan them.
 bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
+    const VideoItem source = build_video_item(w.tools().ffprobe, clip);
     JoinJobInputs join;
-    join.ffmpeg_path = w.ffmpeg_tool();
-    join.ffprobe_path = w.ffprobe_tool();
+    join.ffmpeg_path = w.tools().ffmpeg;
+    join.ffprobe_path = w.tools().ffprobe;
     join.videos = {source, source};
     join.settings.output_dir = out_dir;
     join.settings.output_name = QStringLiteral("queue_join.mp4");
-    const QString temp_root = w.temp_folder();
-    const QString ffmpeg = w.ffmpeg_tool();
-    const QString ffprobe = w.ffprobe_tool();
+    const QString temp_root = w.tools().temp_folder;
+    const QString ffmpeg = w.tools().ffmpeg;
+    const QString ffprobe = w.tools().ffprobe;
     int done = -1, failed = -1;
     QObject::connect(w.job_manager(), &JobManager::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     QObject::connect(w.job_manager(), &JobManager::queue_finished, &w, [&](int d, int f, int) {
         watch.end();
@@ -401,15 +399,15 @@ bool run_queue(MainWindow &w, const QString &clip, const QString &out_dir, GuiWa
 // through the window's own connection, so the job's log signal is not wired a second time.
 bool run_compress(MainWindow &w, const QString &clip, const QString &output, GuiWatch &watch)
 {
-    const VideoItem source = build_video_item(w.ffprobe_tool(), clip);
-    const CompressJob planned = plan_compress_job(w.ffmpeg_tool(), source, output, DEFAULT_PROFILE_KEY, false,
+    const VideoItem source = build_video_item(w.tools().ffprobe, clip);
+    const CompressJob planned = plan_compress_job(w.tools().ffmpeg, source, output, DEFAULT_PROFILE_KEY, false,
                                                   EncoderStatus());
-    ExportPlan plan = export_plan_for(planned, JobTempFolder::create(w.temp_folder()), w.ffprobe_tool());
+    ExportPlan plan = export_plan_for(planned, JobTempFolder::create(w.tools().temp_folder), w.tools().ffprobe);
     JobStatus status = JobStatus::Pending;
     QString message;
     QObject::connect(w.job_manager(), &JobManager::log_signal, &w, [&](const QString &) {
         ++watch.f.job_lines;
-        watch.f.log_blocks = w.log_page()->log_text->blockCount();
+        watch.f.log_blocks = w.log_page()->line_count();
     });
     QObject::connect(w.job_manager(), &JobManager::finished_signal, &w,
                      [&](JobKind, const JobResult &result, const QList<JobNotice> &) {
@@ -461,14 +459,18 @@ int main(int argc, char **argv)
     ExportDoneDialog::set_preview_launcher([](const QString &, const QString &, QWidget *) { return true; });
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    if (w.ffmpeg_tool().isEmpty() || w.ffprobe_tool().isEmpty()) {
+    if (w.tools().ffmpeg.isEmpty() || w.tools().ffprobe.isEmpty()) {
         std::fprintf(stderr, "the window found no ffmpeg/ffprobe on PATH\n");
         return 1;
     }
-    w.set_temp_folder(dir.filePath(QStringLiteral("temp")));
+    {
+        WindowTools tools = w.tools();
+        tools.temp_folder = dir.filePath(QStringLiteral("temp"));
+        w.set_tools(tools);
+    }
     const QString out_dir = dir.filePath(QStringLiteral("out"));
     const QString out = QDir(out_dir).filePath(QStringLiteral("bench_export.mp4"));
-    QDir().mkpath(w.temp_folder());
+    QDir().mkpath(w.tools().temp_folder);
     QDir().mkpath(out_dir);
     w.export_page()->output_dir->setText(out_dir);
     w.export_page()->output_name->setText(QFileInfo(out).fileName());
@@ -478,7 +480,7 @@ int main(int argc, char **argv)
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w.encoder_detection_running() && settle.elapsed() < 120000)
+    while ((w.encoder_detection() == MainWindow::Detection::Running) && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
 

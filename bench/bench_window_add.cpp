@@ -21,7 +21,9 @@
 
 #include "core/media/ffprobe_utils.h"
 #include "test_media.h"
+#include "ui/pages/video_page.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -118,7 +120,7 @@ Run one_by_one(const QString &ffprobe, const QStringList &paths)
 
 Run add_through_window(MainWindow &w, const QStringList &paths)
 {
-    w.set_video_list({});
+    w.lists().video.set({});
     QCoreApplication::processEvents();
 
     Run run;
@@ -144,7 +146,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
         if (w.list_busy())
             return;
         done_at = now;
-        run.ok = w.video_list().size() == paths.size();
+        run.ok = w.lists().video.items().size() == paths.size();
         if (!run.ok) {
             // A failed batch shows a message box; close it so the run ends with a report.
             if (QWidget *box = QApplication::activeModalWidget())
@@ -158,7 +160,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     const Usage usage;
     clock.start();
     ticker.start();
-    w._add_videos();
+    emit w.video_page()->add_clicked();
     loop.exec();
     ticker.stop();
 
@@ -168,7 +170,7 @@ Run add_through_window(MainWindow &w, const QStringList &paths)
     run.probe_cpu = usage.children();
     run.others = usage.others();
     run.idle = usage.idle();
-    run.items = w.video_list();
+    run.items = w.lists().video.items();
     return run;
 }
 
@@ -206,7 +208,7 @@ int main(int argc, char **argv)
     }
 
     MainWindow w(ui_test::roots_in(dir.path(), true));
-    const QString ffprobe = w.ffprobe_tool();
+    const QString ffprobe = w.tools().ffprobe;
     if (ffprobe.isEmpty()) {
         std::fprintf(stderr, "the window found no ffprobe on PATH\n");
         return 1;
@@ -215,12 +217,12 @@ int main(int argc, char **argv)
     // (no network from a benchmark: an empty address fails at once) and the support dialog,
     // whose countdown would tick on the GUI thread through the first rounds; the encoder
     // detection it starts runs test encodes, so it has to be over before anything is timed.
-    w.set_update_source(QString(), 0);
-    w.skip_startup_sawer();
+    w.startup_prompts()->set_update_source(QString(), 0);
+    w.startup_prompts()->skip_sawer();
     w.show();
     QElapsedTimer settle;
     settle.start();
-    while (w.encoder_detection_running() && settle.elapsed() < 120000)
+    while ((w.encoder_detection() == MainWindow::Detection::Running) && settle.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     build_video_item(ffprobe, paths.first());   // the tool's libraries into the cache

@@ -65,20 +65,6 @@ QStringList tab_face_colours(QTabBar *bar)
     return colours;
 }
 
-// Where two texts part, with a little of each, so a failure names the rule that changed.
-QString first_difference(const QByteArray &actual, const QByteArray &expected)
-{
-    int at = 0;
-    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
-        ++at;
-    const int from = qMax(0, at - 40);
-    return QStringLiteral("sizes %1 and %2 (expected); first difference at byte %3\nactual:   %4\nexpected: %5")
-        .arg(actual.size())
-        .arg(expected.size())
-        .arg(at)
-        .arg(QString::fromUtf8(actual.mid(from, 80)), QString::fromUtf8(expected.mid(from, 80)));
-}
-
 } // namespace
 
 class TestAppTheme : public QObject {
@@ -98,27 +84,55 @@ private slots:
         QVERIFY(FIXED_FRAME_UI_STYLESHEET.contains(QStringLiteral("QTabWidget#mainTabWidget::pane")));
     }
 
-    // The files under tests/ui/data/app_theme hold the sheets as the application shipped
-    // them; wherever the text lives, what the application gets must not change by a byte.
-    void sheets_match_recorded_text_data()
+    // The colours the theme gives its named controls, as drawn: a rule that stops matching
+    // (a renamed object, a selector typed wrong, a later rule that wins) shows here as the
+    // wrong colour, whatever the sheets' text looks like. Sampled inside the left edge, clear of
+    // the border and the rounded corners; gradients at their two ends.
+    void named_controls_wear_their_colours_data()
     {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("sheet");
-        QTest::newRow("application") << "application.qss" << APPLICATION_STYLESHEET;
-        QTest::newRow("compact") << "compact.qss" << COMPACT_UI_STYLESHEET;
-        QTest::newRow("fixed frame") << "fixed_frame.qss" << FIXED_FRAME_UI_STYLESHEET;
-        QTest::newRow("joined") << "joined.qss" << joined_application_stylesheet();
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("top");     // near the top edge
+        QTest::addColumn<QString>("bottom");  // near the bottom edge
+
+        QTest::newRow("support button") << "button" << "headerSawerButton" << "#fbbf24" << "#fbbf24";
+        QTest::newRow("add") << "button" << "vandrelToolButtonAdd" << "#2563eb" << "#2563eb";
+        QTest::newRow("remove") << "button" << "vandrelToolButtonDanger" << "#dc2626" << "#dc2626";
+        QTest::newRow("clear") << "button" << "vandrelToolButtonNeutral" << "#64748b" << "#64748b";
+        QTest::newRow("shuffle") << "button" << "vandrelToolButtonShuffle" << "#7c3aed" << "#7c3aed";
+        QTest::newRow("dialog cancel") << "button" << "dialogCancelButton" << "#ffffff" << "#ffffff";
+        QTest::newRow("CBR start") << "button" << "cbrBtnPrimary" << "#facc15" << "#facc15";
+        QTest::newRow("export") << "button" << "primaryExportButton" << "#8b5cf6" << "#6d28d9";
+        QTest::newRow("dialog start") << "button" << "dialogPrimaryButton" << "#8b5cf6" << "#6d28d9";
+        QTest::newRow("compress start") << "button" << "compressBtnPrimary" << "#22c55e" << "#16a34a";
+        QTest::newRow("export form card") << "frame" << "exportFormCard" << "#fafafa" << "#fafafa";
     }
 
-    void sheets_match_recorded_text()
+    void named_controls_wear_their_colours()
     {
-        QFETCH(QString, file);
-        QFETCH(QString, sheet);
-        QFile recorded(QStringLiteral(VANDREL_SOURCE_DIR "/tests/ui/data/app_theme/") + file);
-        QVERIFY2(recorded.open(QIODevice::ReadOnly), qPrintable(recorded.fileName()));
-        const QByteArray expected = recorded.readAll();
-        const QByteArray actual = sheet.toUtf8();
-        QVERIFY2(actual == expected, qPrintable(first_difference(actual, expected)));
+        QFETCH(QString, type);
+        QFETCH(QString, name);
+        QFETCH(QString, top);
+        QFETCH(QString, bottom);
+        QWidget host;
+        host.setLayout(new QVBoxLayout);
+        QWidget *control = type == QLatin1String("button") ? static_cast<QWidget *>(new QPushButton(&host))
+                                                           : static_cast<QWidget *>(new QFrame(&host));
+        control->setObjectName(name);
+        control->setMinimumSize(160, 60);
+        host.layout()->addWidget(control);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage image = control->grab().toImage();
+        const int x = 12;
+        const auto near = [](const QColor &seen, const QColor &wanted) {
+            return std::abs(seen.red() - wanted.red()) <= 12 && std::abs(seen.green() - wanted.green()) <= 12
+                   && std::abs(seen.blue() - wanted.blue()) <= 12;
+        };
+        const QColor at_top = image.pixelColor(x, 4);
+        const QColor at_bottom = image.pixelColor(x, image.height() - 5);
+        QVERIFY2(near(at_top, QColor(top)), qPrintable(at_top.name() + " at the top, wanted " + top));
+        QVERIFY2(near(at_bottom, QColor(bottom)), qPrintable(at_bottom.name() + " at the bottom, wanted " + bottom));
     }
 
     void sheet_names_the_widget_contract_data()

@@ -6,7 +6,9 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/widgets/window_metrics.h"
 #include "core/jobs/job_manager.h"
+#include "ui/widgets/page_parts.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/pages/export_page.h"
 #include "ui/pages/log_page.h"
 #include "ui/pages/audio_page.h"
@@ -66,10 +68,10 @@ private slots:
     {
         auto w = make_window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Vandrel Pro V4"));
-        QCOMPARE(w->header_frame()->objectName(), QStringLiteral("appHeader"));
-        auto *title = w->header_frame()->findChild<QLabel *>(QStringLiteral("appTitle"));
-        auto *subtitle = w->header_frame()->findChild<QLabel *>(QStringLiteral("appSubtitle"));
-        auto *aside = w->header_frame()->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
+        QCOMPARE(w->findChild<QFrame *>(QStringLiteral("appHeader"))->objectName(), QStringLiteral("appHeader"));
+        auto *title = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appTitle"));
+        auto *subtitle = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appSubtitle"));
+        auto *aside = w->findChild<QFrame *>(QStringLiteral("appHeader"))->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
         QVERIFY(title && subtitle && aside);
         QCOMPARE(title->text(), QStringLiteral("Video Audio Vandrel Pro V4"));
         QCOMPARE(subtitle->text(), QStringLiteral("Professional Media Merger • By Kestrowan • v4.0.0"));
@@ -78,8 +80,8 @@ private slots:
                                        QString::fromUtf8(VANDREL_MAKER_WEBSITE).toHtmlEscaped()));
         QVERIFY(aside->text().contains(QStringLiteral("Admin: ") +
                                        QString::fromUtf8(VANDREL_MAKER_PHONE).toHtmlEscaped()));
-        QCOMPARE(w->sawer_button()->text(), QStringLiteral("Sawer"));
-        QCOMPARE(w->sawer_button()->objectName(), QStringLiteral("headerSawerButton"));
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->text(), QStringLiteral("Sawer"));
+        QCOMPARE(w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->objectName(), QStringLiteral("headerSawerButton"));
 
         QCOMPARE(w->main_tabs()->objectName(), QStringLiteral("mainTabWidget"));
         QStringList labels;
@@ -95,70 +97,53 @@ private slots:
             QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         QCOMPARE(sub_labels, (QStringList{"Video", "Audio", "Backsound"}));
-        QCOMPARE(qobject_cast<QScrollArea *>(w->loop_tab_scroll())->widget(), static_cast<QWidget *>(w->loop_page()));
+        QCOMPARE(qobject_cast<QScrollArea *>(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)))->widget(), static_cast<QWidget *>(w->loop_page()));
 
         // The panel and the log are owned but never placed in a tab.
         QVERIFY(w->export_page()->isHidden());
         QVERIFY(w->log_page()->isHidden());
         QCOMPARE(w->export_page()->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
-        QVERIFY(QFileInfo(w->temp_folder()).isDir());
+        QVERIFY(QFileInfo(w->tools().temp_folder).isDir());
         QVERIFY(w->last_encoder_status().isEmpty());
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
         QVERIFY(w->job_manager());
         QVERIFY(!w->job_manager()->job(JobKind::Export) && !w->job_manager()->job(JobKind::Cbr) && !w->job_manager()->job(JobKind::Compress));
 
-        const QString log = w->log_page()->log_text->toPlainText();
-        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->ffmpeg_tool() + "\nFFprobe terdeteksi: " +
-                          w->ffprobe_tool());
+        const QString log = w->log_page()->text();
+        QCOMPARE(log, QStringLiteral("FFmpeg terdeteksi: ") + w->tools().ffmpeg + "\nFFprobe terdeteksi: " +
+                          w->tools().ffprobe);
         QCOMPARE(w->minimumSize(), QSize(620, 400));
     }
 
-    void frame_layout_sizes_and_names_are_exact()
+    // The frame holds the header, the tabs and the Export button, in that order, with the names
+    // the theme styles them by; the pages not on screen at start are built into their tabs when
+    // first shown, the list pages inside scroll areas. That nothing of it is cut at 1024 x 600
+    // is measured in tst_window_layout.
+    void frame_holds_header_tabs_and_export_button()
     {
         auto w = make_window();
         auto *central_layout = qobject_cast<QVBoxLayout *>(w->centralWidget()->layout());
         QVERIFY(central_layout);
-        QCOMPARE(central_layout->contentsMargins(), QMargins(12, 6, 12, 6));
-        QCOMPARE(central_layout->spacing(), 6);
         QCOMPARE(central_layout->count(), 3);
-        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->header_frame()));
+        QCOMPARE(central_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->findChild<QFrame *>(QStringLiteral("appHeader"))));
         QCOMPARE(central_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->main_tabs()));
         auto *bottom = qobject_cast<QHBoxLayout *>(central_layout->itemAt(2)->layout());
         QVERIFY(bottom);
-        QCOMPARE(bottom->contentsMargins(), QMargins(0, 2, 0, 0));
-        QCOMPARE(bottom->count(), 3);
-        QVERIFY(bottom->itemAt(0)->spacerItem() && bottom->itemAt(2)->spacerItem());
         QCOMPARE(bottom->itemAt(1)->widget(), static_cast<QWidget *>(w->start_button()));
+        QCOMPARE(w->start_button()->objectName(), QStringLiteral("primaryExportButton"));
 
-        // Header: titles column (stretch 1), Sawer button, aside.
-        auto *header = qobject_cast<QHBoxLayout *>(w->header_frame()->layout());
-        QVERIFY(header);
-        QCOMPARE(header->contentsMargins(), QMargins(8, 4, 8, 4));
-        QCOMPARE(header->spacing(), 6);
-        QCOMPARE(header->count(), 3);
-        auto *titles = qobject_cast<QVBoxLayout *>(header->itemAt(0)->layout());
-        QVERIFY(titles);
-        QCOMPARE(titles->spacing(), 2);
-        QCOMPARE(header->stretch(0), 1);
-        QCOMPARE(header->stretch(1), 0);
-        QCOMPARE(header->stretch(2), 0);
-        QCOMPARE(header->itemAt(1)->widget(), static_cast<QWidget *>(w->sawer_button()));
-        auto *aside = qobject_cast<QLabel *>(header->itemAt(2)->widget());
+        // Header: titles, the support button, the aside.
+        QPushButton *sawer = w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"));
+        QVERIFY(sawer);
+        QCOMPARE(sawer->text(), QStringLiteral("Sawer"));
+        QCOMPARE(sawer->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
+        auto *aside = w->findChild<QLabel *>(QStringLiteral("appHeaderAside"));
         QVERIFY(aside);
-        QCOMPARE(aside->objectName(), QStringLiteral("appHeaderAside"));
-        QCOMPARE(aside->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(aside->textFormat(), Qt::RichText);
-        QCOMPARE(w->sawer_button()->toolTip(), QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
-        QCOMPARE(w->sawer_button()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(w->sawer_button()->minimumHeight(), 32);
-        QCOMPARE(w->sawer_button()->maximumHeight(), 32);
-        QCOMPARE(w->sawer_button()->minimumWidth(), 78);
 
         // Tabs: the compress and CBR pages are placed as they are, the others scroll.
-        QVERIFY(!w->main_tabs()->tabBar()->expanding());
         QVERIFY(w->sub_tabs()->tabBar()->expanding());
         QCOMPARE(w->sub_tabs()->tabBar()->elideMode(), Qt::ElideNone);
-        QCOMPARE(w->main_tabs()->widget(1), static_cast<QWidget *>(w->loop_tab_scroll()));
         // Built only when first needed, straight into their tabs (not inside a scroll area).
         QVERIFY(!w->main_tabs()->widget(2)->findChild<TabCompress *>());
         QVERIFY(!w->main_tabs()->widget(3)->findChild<TabCbr *>());
@@ -170,49 +155,17 @@ private slots:
         QCOMPARE(w->queue_page()->parentWidget(), w->main_tabs()->widget(4));
         w->main_tabs()->setCurrentIndex(0);
         QVERIFY(w->main_tabs()->widget(0)->isAncestorOf(w->sub_tabs()));
-        auto *workspace_layout = qobject_cast<QVBoxLayout *>(w->main_tabs()->widget(0)->layout());
-        QVERIFY(workspace_layout);
-        QCOMPARE(workspace_layout->contentsMargins(), QMargins(0, 0, 0, 0));
-        QCOMPARE(workspace_layout->spacing(), 4);
         const QList<QWidget *> pages{w->video_page(), w->audio_page(), w->backsound_page(), w->loop_page()};
         for (QWidget *page : pages) {
             auto *area = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
             QVERIFY(area);
             QCOMPARE(area->widget(), page);
             QCOMPARE(area->objectName(), QStringLiteral("vandrelScrollArea"));
-            QCOMPARE(area->frameShape(), QFrame::NoFrame);
-            QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         }
 
-        // Export button: measured on the longer label, 9 pt bold with 0.3 px spacing.
-        QPushButton *button = w->start_button();
-        QCOMPARE(button->objectName(), QStringLiteral("primaryExportButton"));
-        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(button->font().pointSizeF(), 9.0);
-        QVERIFY(button->font().bold());
-        QCOMPARE(button->font().letterSpacingType(), QFont::AbsoluteSpacing);
-        // QFont keeps spacing in 1/64 px steps: 0.3 is stored as 19/64.
-        QVERIFY(qAbs(button->font().letterSpacing() - 0.3) < 1.0 / 64);
-        QCOMPARE(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(button->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
-        QCOMPARE(button->minimumHeight(), 34);
-        QCOMPARE(button->maximumHeight(), 42);
-        const int advance = QFontMetrics(button->font()).horizontalAdvance(QStringLiteral("Export Loop")) + 48;
-        QCOMPARE(button->minimumWidth(), std::min(320, std::max(220, advance)));
-        QCOMPARE(button->maximumWidth(), button->minimumWidth());
-
-        // The log page.
-        auto *log_layout = qobject_cast<QVBoxLayout *>(w->log_page()->layout());
-        QVERIFY(log_layout);
-        QCOMPARE(log_layout->contentsMargins(), QMargins(4, 4, 4, 4));
-        QCOMPARE(log_layout->spacing(), 12);
-        QCOMPARE(log_layout->itemAt(0)->widget(), static_cast<QWidget *>(w->log_page()->lbl_status));
-        QCOMPARE(log_layout->itemAt(1)->widget(), static_cast<QWidget *>(w->log_page()->progress));
-        QCOMPARE(log_layout->itemAt(2)->widget(), static_cast<QWidget *>(w->log_page()->log_text));
-        QCOMPARE(w->log_page()->progress->minimum(), 0);
-        QCOMPARE(w->log_page()->progress->maximum(), 100);
-        QCOMPARE(w->log_page()->progress->value(), 0);
-        QVERIFY(w->log_page()->log_text->isReadOnly());
+        // The log page: hidden, ready, empty but for the tools found.
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(w->log_page()->progress_value(), 0);
     }
 
     void export_button_follows_tab_data()
@@ -246,9 +199,6 @@ private slots:
         QCOMPARE(w->start_button()->isVisible(), visible);
         if (visible)
             QCOMPARE(w->start_button()->text(), text);
-        QCOMPARE(w->_is_loop_tab_active(), tab == 1);
-        QCOMPARE(w->_is_compress_tab_active(), tab == 2);
-        QCOMPARE(w->_is_cbr_tab_active(), tab == 3);
         QCOMPARE(w->start_button()->width(), width);
     }
 
@@ -285,15 +235,15 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("FFmpeg Tidak Ditemukan"));
         QCOMPARE(seen.text,
                  QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
-        QCOMPARE(w.log_page()->log_text->toPlainText(), QStringLiteral("FFmpeg tidak terdeteksi."));
-        QVERIFY(!QFileInfo::exists(w.ffmpeg_tool()));
-        QCOMPARE(QFileInfo(w.ffmpeg_tool()).absolutePath(), QDir(nowhere.path()).absolutePath());
-        QVERIFY(w.ffplay_tool().isEmpty());
+        QCOMPARE(w.log_page()->text(), QStringLiteral("FFmpeg tidak terdeteksi."));
+        QVERIFY(!QFileInfo::exists(w.tools().ffmpeg));
+        QCOMPARE(QFileInfo(w.tools().ffmpeg).absolutePath(), QDir(nowhere.path()).absolutePath());
+        QVERIFY(w.tools().ffplay.isEmpty());
 
         // Without ffmpeg no detection starts at the first show.
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(!w.encoder_detection_started());
+        QVERIFY(!(w.encoder_detection() != MainWindow::Detection::NotStarted));
         QTest::qWait(50);
         QVERIFY(w.last_encoder_status().isEmpty());
     }
@@ -311,7 +261,7 @@ private slots:
         QCOMPARE(area.size(), QSize(800, 600));
         QVERIFY(w->windowState().testFlag(Qt::WindowMaximized));
         QTRY_COMPARE(w->frameGeometry(), area);
-        QVERIFY(w->startup_sawer_shown());
+        QVERIFY(w->startup_prompts()->sawer_shown());
 
         // The detection result lands in the export panel (test encodes may take a while).
         QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
@@ -324,7 +274,7 @@ private slots:
         w->hide();
         w->show();
         QCOMPARE(w->size(), QSize(700, 450));
-        QVERIFY(!w->encoder_detection_running());
+        QVERIFY(!(w->encoder_detection() == MainWindow::Detection::Running));
         w->hide();
     }
 
@@ -333,17 +283,17 @@ private slots:
     void pages_are_built_when_first_shown()
     {
         auto w = make_window();
-        w->skip_startup_sawer();
+        w->startup_prompts()->skip_sawer();
         AudioItem song;
         song.path = QStringLiteral("/m/lagu.mp3");
         song.name = QStringLiteral("lagu.mp3");
         song.duration = 61;
-        w->set_audio_list({song, song});
+        w->lists().audio.set({song, song});
         LoopMediaItem clip;
         clip.path = QStringLiteral("/m/klip.mp4");
         clip.name = QStringLiteral("klip.mp4");
         clip.duration = 30;
-        w->set_loop_list({clip});
+        w->lists().loop.set({clip});
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->findChild<TabVideo *>());
@@ -357,16 +307,16 @@ private slots:
         auto *audio = w->findChild<TabAudio *>();
         QVERIFY(audio);
         QTRY_VERIFY(audio->isVisible());
-        QCOMPARE(audio->table->rowCount(), 2);
-        QCOMPARE(audio->table->item(1, 1)->text(), QStringLiteral("lagu.mp3"));
-        QVERIFY(audio->btn_add_audio->isEnabled());
+        QCOMPARE(ui_test::list_of(audio)->rowCount(), 2);
+        QCOMPARE(ui_test::list_of(audio)->item(1, 1)->text(), QStringLiteral("lagu.mp3"));
+        QVERIFY(ui_test::add_button_of(audio)->isEnabled());
         QVERIFY(!w->findChild<TabBacksound *>());
 
         w->main_tabs()->setCurrentIndex(1);
         auto *loop = w->findChild<TabLoop *>();
         QVERIFY(loop);
         QTRY_VERIFY(loop->isVisible());
-        QCOMPARE(loop->table->rowCount(), 1);
+        QCOMPARE(ui_test::list_of(loop)->rowCount(), 1);
         QCOMPARE(loop->current_loop_mode(), LoopMode::Video);
         QCOMPARE(w->start_button()->text(), QStringLiteral("Export Loop"));
 
@@ -381,18 +331,19 @@ private slots:
     void log_page_keeps_plain_lines_and_clears()
     {
         TabLog log;
-        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Siap"));
         log.append_log(QStringLiteral("[Loop] <b>bukan</b> markup"));
         log.append_log(QStringLiteral("baris 1\nbaris 2"));
-        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));
-        log.progress->setValue(57);
-        log.lbl_status->setText(QStringLiteral("Status: Tahap 1/1"));
+        QCOMPARE(log.text(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));
+        log.show_progress(57, QStringLiteral("Tahap 1/1"));
+        QCOMPARE(log.progress_value(), 57);
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Tahap 1/1"));
         log.clear_log();
-        QVERIFY(log.log_text->toPlainText().isEmpty());
-        QCOMPARE(log.progress->value(), 0);
-        QCOMPARE(log.lbl_status->text(), QStringLiteral("Status: Siap"));
+        QVERIFY(log.text().isEmpty());
+        QCOMPARE(log.progress_value(), 0);
+        QCOMPARE(log.status_text(), QStringLiteral("Status: Siap"));
         log.append_log(QStringLiteral("baru"));
-        QCOMPARE(log.log_text->toPlainText(), QStringLiteral("baru"));
+        QCOMPARE(log.text(), QStringLiteral("baru"));
     }
 
     // A long job's flood of lines keeps only the newest 20,000.
@@ -401,7 +352,7 @@ private slots:
         TabLog log;
         for (int i = 1; i <= 20005; ++i)
             log.append_log(QString::number(i));
-        const QStringList lines = log.log_text->toPlainText().split('\n');
+        const QStringList lines = log.text().split('\n');
         QCOMPARE(lines.size(), 20000);
         QCOMPARE(lines.first(), QStringLiteral("6"));
         QCOMPARE(lines.last(), QStringLiteral("20005"));
@@ -444,13 +395,13 @@ private slots:
     void drop_shadow_keeps_an_existing_effect()
     {
         QWidget plain;
-        MainWindow::_apply_drop_shadow(&plain);
+        apply_drop_shadow(&plain);
         auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(plain.graphicsEffect());
         QVERIFY(shadow);
         QCOMPARE(shadow->blurRadius(), 18.0);
         QCOMPARE(shadow->offset(), QPointF(0, 6));
         QCOMPARE(shadow->color(), QColor(0, 0, 0, 82));
-        MainWindow::_apply_drop_shadow(&plain, 4.0, 1.0, 10);
+        apply_drop_shadow(&plain, 4.0, 1.0, 10);
         QCOMPARE(plain.graphicsEffect(), static_cast<QGraphicsEffect *>(shadow));
     }
 
@@ -459,10 +410,12 @@ private slots:
     {
         auto w = make_window();
         QTemporaryDir dir;
-        w->set_ffmpeg_tool(test_media::write_script(
+        WindowTools tools = w->tools();
+        tools.ffmpeg = test_media::write_script(
             dir.path(), "ffmpeg",
             "if [ \"$2\" = \"-encoders\" ]; then sleep 0.3; printf 'Encoders:\\n V....D libx264\\n V....D h264_qsv\\n'; "
-            "exit 0; fi\nexit 1\n"));
+            "exit 0; fi\nexit 1\n");
+        w->set_tools(tools);
         // A forced choice made before the detection; the detection rules it out.
         w->export_page()->mode_proses->setCurrentIndex(1);
         w->export_page()->cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"

@@ -186,7 +186,11 @@ class TestPreviews : public QObject {
     std::unique_ptr<MainWindow> make_window(int width)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_ffplay_tool(m_ffplay);
+        {
+            WindowTools tools = w->tools();
+            tools.ffplay = m_ffplay;
+            w->set_tools(tools);
+        }
         w->resize(width, 600);
         return w;
     }
@@ -734,14 +738,13 @@ private slots:
         if (list == "video") {
             VideoItem item;
             item.path = clip;
-            w->set_video_list({item});
-            w->_preview_selected(ListKind::Video, 0);
+            w->lists().video.set({item});
+            w->_preview(ListKind::Video, 0);
         } else {
             LoopMediaItem item;
             item.path = clip;
-            w->set_loop_list({item});
-            w->_refresh_loop_list();
-            w->_preview_loop_selected(0);
+            w->lists().loop.set({item});
+            w->_preview(ListKind::Loop, 0);
         }
         QVERIFY(w->preview_process());
         const qint64 pid = w->preview_process()->processId();
@@ -769,23 +772,22 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->set_video_list({clip, clip});
+        w->lists().video.set({clip, clip});
         AudioItem song;
         song.path = test_media::wav();
         song.duration = 2.0;
-        w->set_audio_list({song});
+        w->lists().audio.set({song});
         BacksoundItem music;
         music.path = test_media::wav();
-        w->set_backsound_list({music});
+        w->lists().backsound.set({music});
         LoopMediaItem loop_video;
         loop_video.path = clip.path;
         LoopMediaItem loop_audio;
         loop_audio.path = song.path;
         loop_audio.is_audio_only = true;
-        w->set_loop_list({loop_video, loop_audio});
-        w->_refresh_loop_list();
+        w->lists().loop.set({loop_video, loop_audio});
 
-        w->_preview_selected(ListKind::Video, 0);
+        w->_preview(ListKind::Video, 0);
         QPointer<QProcess> first = w->preview_process();
         QVERIFY(first);
         QCOMPARE(first->state(), QProcess::Running);
@@ -797,15 +799,15 @@ private slots:
                       dlg->reject();
                   });
         if (preview == "video")
-            w->_preview_selected(ListKind::Video, 1);
+            w->_preview(ListKind::Video, 1);
         else if (preview == "loop video")
-            w->_preview_loop_selected(0);
+            w->_preview(ListKind::Loop, 0);
         else if (preview == "audio")
-            w->_preview_selected(ListKind::Audio, 0);
+            w->_preview(ListKind::Audio, 0);
         else if (preview == "loop audio")
-            w->_preview_loop_selected(1);
+            w->_preview(ListKind::Loop, 1);
         else
-            w->_preview_backsound(0);
+            w->_preview(ListKind::Backsound, 0);
 
         if (ends_it) {
             QTRY_VERIFY_WITH_TIMEOUT(!first || first->state() == QProcess::NotRunning, 3000);
@@ -833,8 +835,8 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->set_video_list({clip});
-        w->_preview_selected(ListKind::Video, 0);
+        w->lists().video.set({clip});
+        w->_preview(ListKind::Video, 0);
         QPointer<QProcess> running = w->preview_process();
         QVERIFY(running);
         QTRY_VERIFY(QFileInfo::exists(QDir(m_calls).filePath(QString::number(running->processId()))));
@@ -866,18 +868,21 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("not a program");
         }
-        w->set_ffplay_tool(ffplay);
-        w->log_page()->log_text->clear();
+        {
+            WindowTools tools = w->tools();
+            tools.ffplay = ffplay;
+            w->set_tools(tools);
+        }
+        w->log_page()->clear_log();
         LoopMediaItem item;
         item.path = test_media::clip_with_sound();
-        w->set_loop_list({item});
-        w->_refresh_loop_list();
-        w->loop_page()->table->setCurrentCell(0, 0);
-        w->_preview_loop_selected();   // a double-click: the current row
+        w->lists().loop.set({item});
+        ui_test::list_of(w->loop_page())->setCurrentCell(0, 0);
+        w->_preview(ListKind::Loop, -1);   // a double-click: the current row
 
         QCOMPARE(m_desktop.urls, QList<QUrl>{QUrl::fromLocalFile(item.path)});
         QVERIFY(!w->preview_process());
-        const QString log = w->log_page()->log_text->toPlainText();
+        const QString log = w->log_page()->text();
         if (log_start.isEmpty()) {
             QVERIFY(log.isEmpty());
         } else {
@@ -893,8 +898,8 @@ private slots:
         BacksoundItem music;
         music.path = test_media::wav();
         music.duration = 2.0;
-        w->set_backsound_list({music});
-        w->backsound_page()->volume->setValue(150);
+        w->lists().backsound.set({music});
+        ui_test::only_child<QSlider>(w->backsound_page())->setValue(150);
         QString title;
         int volume = -1;
         int player_volume = -1;
@@ -906,7 +911,7 @@ private slots:
                       player_volume = audio->player->volume();
                       audio->reject();
                   });
-        w->_preview_backsound(0);
+        w->_preview(ListKind::Backsound, 0);
         QCOMPARE(title, QStringLiteral("Preview Backsound \u2014 Volume 150% \u2014 Vandrel Pro V4"));
         QCOMPARE(volume, 100);
         QCOMPARE(player_volume, 100);
@@ -919,16 +924,16 @@ private slots:
         auto w = make_window(1000);
         VideoItem clip;
         clip.path = test_media::clip_with_sound();
-        w->set_video_list({clip});
+        w->lists().video.set({clip});
         int dialogs = 0;
         const QPointer<QTimer> watch = on_dialog([](QDialog *) { return true; }, [&](QDialog *dlg) {
             ++dialogs;
             dlg->reject();
         });
-        w->_preview_selected(ListKind::Video, 1);
-        w->_preview_selected(ListKind::Audio, 0);
-        w->_preview_backsound(-1);
-        w->_preview_loop_selected(3);
+        w->_preview(ListKind::Video, 1);
+        w->_preview(ListKind::Audio, 0);
+        w->_preview(ListKind::Backsound, -1);
+        w->_preview(ListKind::Loop, 3);
         QTest::qWait(100);
         QCOMPARE(dialogs, 0);
         QVERIFY(!w->preview_process());

@@ -9,13 +9,16 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "core/ffmpeg/ffmpeg_runner.h"
+#include "core/plans/cbr_engine.h"
 #include "job_results.h"
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/cbr_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The CBR page on its own, with real ffprobe on small clips: what it reads, offers, asks the
@@ -106,7 +109,7 @@ class TestTabCbr : public QObject {
     // Hands `path` to the page the way the drop zone does and waits for the probe.
     static bool load(TabCbr &page, const QString &path)
     {
-        emit page.drop_zone->file_dropped(path);
+        page.on_file_selected(path);
         QElapsedTimer waited;
         waited.start();
         while (page.is_reading() && waited.elapsed() < 30000)
@@ -138,34 +141,35 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(page.preset_buttons.value("720")->isChecked());
-        QVERIFY(!page.preset_buttons.value("1080")->isChecked());
-        QCOMPARE(page.preset_buttons.value("1080")->text(), QStringLiteral("1080 · 6500 · 30fps"));
-        QCOMPARE(page.lbl_preset_desc->text(), QStringLiteral("YouTube Live 720p — CBR 2500 kbps"));
+        QVERIFY(c.preset_buttons.value("720")->isChecked());
+        QVERIFY(!c.preset_buttons.value("1080")->isChecked());
+        QCOMPARE(c.preset_buttons.value("1080")->text(), QStringLiteral("1080 · 6500 · 30fps"));
+        QCOMPARE(c.lbl_preset_desc->text(), QStringLiteral("YouTube Live 720p — CBR 2500 kbps"));
         QCOMPARE(page.keyframe_sec(), 2);
         QStringList kf_texts;
-        for (QPushButton *button : page.keyframe_buttons)
+        for (QPushButton *button : c.keyframe_buttons)
             kf_texts << button->text() + (button->isChecked() ? "[x]" : "");
         QCOMPARE(kf_texts, QStringList({"1s", "2s★[x]", "3s", "4s"}));
-        QVERIFY(page.chk_audio->isChecked());
-        QVERIFY(!page._btn_start->isEnabled());
-        QVERIFY(page._btn_start->isVisible());
-        QVERIFY(!page._btn_change->isVisible());
-        QVERIFY(!page._btn_cancel->isVisible());
-        QVERIFY(!page._btn_folder->isVisible());
-        QVERIFY(!page.progress_card->isVisible());
-        QVERIFY(!page.info_label->isVisible());
+        QVERIFY(c.chk_audio->isChecked());
+        QVERIFY(!c._btn_start->isEnabled());
+        QVERIFY(c._btn_start->isVisible());
+        QVERIFY(!c._btn_change->isVisible());
+        QVERIFY(!c._btn_cancel->isVisible());
+        QVERIFY(!c._btn_folder->isVisible());
+        QVERIFY(!c.progress_card->isVisible());
+        QVERIFY(!c.info_label->isVisible());
         QVERIFY(page.suggested_name().isEmpty());
 
-        page.preset_buttons.value("1080")->click();
+        c.preset_buttons.value("1080")->click();
         QCOMPARE(page.selected_preset(), QStringLiteral("1080"));
-        QVERIFY(!page.preset_buttons.value("720")->isChecked());
-        QCOMPARE(page.lbl_preset_desc->text(), QStringLiteral("YouTube Live 1080p — CBR 6500 kbps"));
-        page.keyframe_buttons.value(4)->click();
+        QVERIFY(!c.preset_buttons.value("720")->isChecked());
+        QCOMPARE(c.lbl_preset_desc->text(), QStringLiteral("YouTube Live 1080p — CBR 6500 kbps"));
+        c.keyframe_buttons.value(4)->click();
         QCOMPARE(page.keyframe_sec(), 4);
-        QVERIFY(!page.keyframe_buttons.value(2)->isChecked());
+        QVERIFY(!c.keyframe_buttons.value(2)->isChecked());
 
         // Nothing to convert: the start does not even ask for an output.
         OutputDialogScript script;
@@ -181,8 +185,9 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
-        MediaDropZone *zone = page.drop_zone;
+        MediaDropZone *zone = c.drop_zone;
         QCOMPARE(zone->objectName(), QStringLiteral("cbrDropZone"));
         QCOMPARE(zone->lbl_text->text(), DROP_TEXT);
 
@@ -209,22 +214,22 @@ private slots:
         QApplication::sendEvent(zone, &drop);
         QVERIFY(zone->styleSheet().isEmpty());
         QCOMPARE(page.input_path(), clip);
-        QCOMPARE(page.info_label->text(), QStringLiteral("Membaca info video…"));
-        QVERIFY(page.info_label->isVisible());
+        QCOMPARE(c.info_label->text(), QStringLiteral("Membaca info video…"));
+        QVERIFY(c.info_label->isVisible());
         QCOMPARE(zone->lbl_text->text(), QStringLiteral("hd.mp4"));
-        QVERIFY(page._btn_change->isVisible());
-        QVERIFY2(!page._btn_start->isEnabled(), "no start before the source is known");
+        QVERIFY(c._btn_change->isVisible());
+        QVERIFY2(!c._btn_start->isEnabled(), "no start before the source is known");
 
         QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
-        const QString info = page.info_label->text();
+        const QString info = c.info_label->text();
         QVERIFY2(info.startsWith(QStringLiteral("<b>hd.mp4</b><br>1280x720 · 00:00:02 · ")), qPrintable(info));
         QVERIFY2(info.endsWith(QStringLiteral(" · codec h264 · ada audio")), qPrintable(info));
         QVERIFY2(QRegularExpression(QStringLiteral(" · \\d+\\.\\d KB · ")).match(info).hasMatch(), qPrintable(info));
         QCOMPARE(page.video_width(), 1280);
         QCOMPARE(page.video_height(), 720);
         QVERIFY(page.has_audio());
-        QVERIFY(page.chk_audio->isChecked() && page.chk_audio->isEnabled());
-        QVERIFY(page._btn_start->isEnabled());
+        QVERIFY(c.chk_audio->isChecked() && c.chk_audio->isEnabled());
+        QVERIFY(c._btn_start->isEnabled());
 
         // A click opens the chooser; cancelling it changes nothing.
         QString asked_title, asked_filter;
@@ -245,14 +250,15 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         const QString dir = fresh_dir();
-        emit page.drop_zone->file_dropped(dir + "/missing.mp4");
-        emit page.drop_zone->file_dropped(dir);
+        emit c.drop_zone->file_dropped(dir + "/missing.mp4");
+        emit c.drop_zone->file_dropped(dir);
         QVERIFY(page.input_path().isEmpty());
         QVERIFY(!page.is_reading());
-        QVERIFY(!page.info_label->isVisible());
-        QVERIFY(!page._btn_change->isVisible());
+        QVERIFY(!c.info_label->isVisible());
+        QVERIFY(!c._btn_change->isVisible());
 
     }
 
@@ -261,16 +267,17 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         const QString dir = fresh_dir();
         page.ffprobe_path = test_media::write_script(
             dir, "ffprobe", "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n");
         QVERIFY(load(page, test_media::clip_with_sound()));
-        QVERIFY2(page.info_label->text().startsWith(
+        QVERIFY2(c.info_label->text().startsWith(
                      QStringLiteral("Gagal membaca file: Durasi file tidak dapat dibaca (nilai &quot;abc&quot;")),
-                 qPrintable(page.info_label->text()));
+                 qPrintable(c.info_label->text()));
         QCOMPARE(page.input_path(), test_media::clip_with_sound());
-        QVERIFY(page._btn_start->isEnabled());
+        QVERIFY(c._btn_start->isEnabled());
     }
 
     void the_preset_follows_the_source_size_data()
@@ -289,18 +296,19 @@ private slots:
         QFETCH(bool, full_hd_allowed);
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         // A choice made before the file was read does not survive it.
-        page.preset_buttons.value(expected == "720" ? "1080" : "720")->click();
+        c.preset_buttons.value(expected == "720" ? "1080" : "720")->click();
         QVERIFY(load(page, clip));
         QCOMPARE(page.selected_preset(), expected);
-        QVERIFY(page.preset_buttons.value(expected)->isChecked());
-        QPushButton *full_hd = page.preset_buttons.value("1080");
+        QVERIFY(c.preset_buttons.value(expected)->isChecked());
+        QPushButton *full_hd = c.preset_buttons.value("1080");
         QCOMPARE(full_hd->isEnabled(), full_hd_allowed);
         QCOMPARE(full_hd->toolTip(),
                  full_hd_allowed ? QString() : QStringLiteral("Sumber di bawah 1080p — preset ini dinonaktifkan"));
-        QVERIFY(page.preset_buttons.value("720")->isEnabled());
-        QVERIFY(page.preset_buttons.value("720")->toolTip().isEmpty());
+        QVERIFY(c.preset_buttons.value("720")->isEnabled());
+        QVERIFY(c.preset_buttons.value("720")->toolTip().isEmpty());
     }
 
     // The disabled 1080 button cannot be chosen, not even by a direct call.
@@ -308,16 +316,17 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         QVERIFY(load(page, hd_clip()));
-        QTest::mouseClick(page.preset_buttons.value("1080"), Qt::LeftButton);
+        QTest::mouseClick(c.preset_buttons.value("1080"), Qt::LeftButton);
         QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(page.preset_buttons.value("720")->isChecked());
-        QVERIFY(!page.preset_buttons.value("1080")->isChecked());
+        QVERIFY(c.preset_buttons.value("720")->isChecked());
+        QVERIFY(!c.preset_buttons.value("1080")->isChecked());
         page.select_preset("1080");
         QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(!page.preset_buttons.value("1080")->isChecked());
-        QCOMPARE(page.lbl_preset_desc->text(), QStringLiteral("YouTube Live 720p — CBR 2500 kbps"));
+        QVERIFY(!c.preset_buttons.value("1080")->isChecked());
+        QCOMPARE(c.lbl_preset_desc->text(), QStringLiteral("YouTube Live 720p — CBR 2500 kbps"));
         QVERIFY(page.suggested_name().contains("_CBR_720_"));
     }
 
@@ -329,6 +338,7 @@ private slots:
         OutputDialogScript script;
         script.accept = false;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         const QString dir = fresh_dir();
         const QString source = copy_to(test_media::portrait_clip(), dir, "My Clip: final?.mov");
@@ -337,11 +347,11 @@ private slots:
         QCOMPARE(page.suggested_name(), QStringLiteral("My Clip_ final_CBR_720_20250131_142501.mp4"));
 
         now = QDateTime(QDate(2025, 2, 1), QTime(8, 0, 9));
-        page.preset_buttons.value("1080")->click();
+        c.preset_buttons.value("1080")->click();
         QCOMPARE(page.suggested_name(), QStringLiteral("My Clip_ final_CBR_1080_20250201_080009.mp4"));
 
         QSignalSpy requests(&page, &TabCbr::request_cbr);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(script.runs, 1);
         QCOMPARE(script.title, QStringLiteral("CONVERT TO CBR — Output"));
         QCOMPARE(script.shown_dir, dir);
@@ -371,18 +381,19 @@ private slots:
         script.set_dir = out_dir;
         script.set_name = "live";
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(load(page, clip));
         if (untick_audio)
-            page.chk_audio->setChecked(false);
+            c.chk_audio->setChecked(false);
         if (clip == test_media::clip_silent()) {
-            QVERIFY(!page.chk_audio->isChecked());
-            QVERIFY(!page.chk_audio->isEnabled());
+            QVERIFY(!c.chk_audio->isChecked());
+            QVERIFY(!c.chk_audio->isEnabled());
         }
-        page.keyframe_buttons.value(3)->click();
+        c.keyframe_buttons.value(3)->click();
 
         QSignalSpy requests(&page, &TabCbr::request_cbr);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(requests.count(), 1);
         const QList<QVariant> args = requests.takeFirst();
         QCOMPARE(args.at(0).toString(), clip);
@@ -402,16 +413,17 @@ private slots:
         script.set_dir = out_dir;
         script.set_name = "a<b>";
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(load(page, test_media::clip_with_sound()));
         QSignalSpy requests(&page, &TabCbr::request_cbr);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(1).toString(), out_dir + "/a_b_.mp4");
 
         script.set_dir.clear();
         script.set_name.clear();
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(script.shown_dir, out_dir);
         QCOMPARE(script.shown_name, QStringLiteral("a_b_.mp4"));
         QCOMPARE(requests.count(), 2);
@@ -440,10 +452,11 @@ private slots:
         script.set_dir = dir;
         script.set_name = through_link ? "alias.mp4" : "take.mp4";
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(load(page, source));
         QSignalSpy requests(&page, &TabCbr::request_cbr);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests.at(0).at(1).toString(), dir + "/" + expected_name);
     }
@@ -456,12 +469,13 @@ private slots:
         OutputDialogScript script;
         script.set_dir = fresh_dir() + "/gone";
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(load(page, test_media::clip_with_sound()));
         QSignalSpy requests(&page, &TabCbr::request_cbr);
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Folder output tidak valid. Pilih folder yang ada."));
@@ -475,51 +489,52 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         QVERIFY(load(page, test_media::clip_with_sound()));
-        page.on_cbr_started();
+        page.on_job_started();
         QVERIFY(page.is_running());
-        QVERIFY(page.progress_card->isVisible());
-        QCOMPARE(page.progress_bar->value(), 0);
-        QCOMPARE(page.lbl_percent->text(), QStringLiteral("0%"));
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Mengonversi ke CBR…"));
-        QCOMPARE(page.lbl_elapsed->text(), QStringLiteral("00:00"));
-        QVERIFY(!page._btn_start->isVisible());
-        QVERIFY(page._btn_cancel->isVisible());
-        QVERIFY(!page._btn_change->isEnabled());
-        QVERIFY(page._timer->isActive());
-        QCOMPARE(page._timer->interval(), 500);
+        QVERIFY(c.progress_card->isVisible());
+        QCOMPARE(c.progress_bar->value(), 0);
+        QCOMPARE(c.lbl_percent->text(), QStringLiteral("0%"));
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Mengonversi ke CBR…"));
+        QCOMPARE(c.lbl_elapsed->text(), QStringLiteral("00:00"));
+        QVERIFY(!c._btn_start->isVisible());
+        QVERIFY(c._btn_cancel->isVisible());
+        QVERIFY(!c._btn_change->isEnabled());
+        QVERIFY(c._timer->isActive());
+        QCOMPARE(c._timer->interval(), 500);
 
         QSignalSpy cancels(&page, &TabCbr::request_cancel);
-        page._btn_cancel->click();
+        c._btn_cancel->click();
         QCOMPARE(cancels.count(), 1);
 
         page.on_progress(42, QStringLiteral("Tahap 1/1: export…"));
-        QCOMPARE(page.progress_bar->value(), 42);
-        QCOMPARE(page.lbl_percent->text(), QStringLiteral("42%"));
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Tahap 1/1: export…"));
+        QCOMPARE(c.progress_bar->value(), 42);
+        QCOMPARE(c.lbl_percent->text(), QStringLiteral("42%"));
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Tahap 1/1: export…"));
         page.on_progress(150, QString());
-        QCOMPARE(page.progress_bar->value(), 100);
-        QCOMPARE(page.lbl_percent->text(), QStringLiteral("150%"));
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Tahap 1/1: export…"));
+        QCOMPARE(c.progress_bar->value(), 100);
+        QCOMPARE(c.lbl_percent->text(), QStringLiteral("150%"));
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Tahap 1/1: export…"));
         page.on_progress(-5, QStringLiteral("Dibatalkan"));
-        QCOMPARE(page.progress_bar->value(), 0);
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Dibatalkan"));
+        QCOMPARE(c.progress_bar->value(), 0);
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Dibatalkan"));
 
         now = JAN31.addSecs(3660);
-        QTRY_COMPARE(page.lbl_elapsed->text(), QStringLiteral("61:00"));
+        QTRY_COMPARE(c.lbl_elapsed->text(), QStringLiteral("61:00"));
 
         QVERIFY(load(page, test_media::portrait_clip()));
         QCOMPARE(page.input_path(), test_media::portrait_clip());
-        QVERIFY(!page._btn_start->isVisible());
-        QVERIFY(!page._btn_start->isEnabled());
+        QVERIFY(!c._btn_start->isVisible());
+        QVERIFY(!c._btn_start->isEnabled());
 
-        page.on_cbr_finished(test_jobs::ended(JobStatus::Cancelled));
-        QVERIFY(!page._timer->isActive());
-        QVERIFY(page._btn_start->isVisible());
-        QVERIFY(page._btn_start->isEnabled());
-        QVERIFY(!page._btn_cancel->isVisible());
-        QVERIFY(page._btn_change->isEnabled());
+        page.on_job_finished(test_jobs::ended(JobStatus::Cancelled));
+        QVERIFY(!c._timer->isActive());
+        QVERIFY(c._btn_start->isVisible());
+        QVERIFY(c._btn_start->isEnabled());
+        QVERIFY(!c._btn_cancel->isVisible());
+        QVERIFY(c._btn_change->isEnabled());
     }
 
     void elapsed_text_data()
@@ -557,13 +572,14 @@ private slots:
         QDateTime now = JAN31;
         OutputDialogScript script;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(!load(page, source));
         QTRY_VERIFY(!page.is_reading());
         QVERIFY(page.input_path().isEmpty());
-        QCOMPARE(page.info_label->text(), "\u26A0\uFE0F " + said);
-        QVERIFY(page.info_label->isVisible());
-        QVERIFY(!page._btn_start->isEnabled());
+        QCOMPARE(c.info_label->text(), "\u26A0\uFE0F " + said);
+        QVERIFY(c.info_label->isVisible());
+        QVERIFY(!c._btn_start->isEnabled());
         page.start_conversion();
         QCOMPARE(script.runs, 0);
     }
@@ -578,6 +594,7 @@ private slots:
         script.set_dir = dir;
         script.set_name = "siaran";
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         QVERIFY(load(page, test_media::clip_with_sound()));
         const QString taken = dir + "/siaran.mp4";
@@ -597,7 +614,7 @@ private slots:
             return answers.value(asked.size() - 1);
         };
         QSignalSpy requests(&page, &TabCbr::request_cbr);
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(asked, QStringList{taken});
         QCOMPARE(offered, dir + "/siaran_2.mp4");
         QCOMPARE(script.runs, 2);
@@ -606,7 +623,7 @@ private slots:
         QCOMPARE(requests.count(), 0);
 
         script.accept = true;
-        page._btn_start->click();
+        c._btn_start->click();
         QCOMPARE(asked, QStringList({taken, taken}));
         QCOMPARE(requests.count(), 1);
         QCOMPARE(requests[0].value(1).toString(), taken);
@@ -641,6 +658,7 @@ private slots:
         QFETCH(bool, folder_button);
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         const QString out = fresh_dir() + "/hasil.mp4";
         if (output_exists) {
@@ -648,19 +666,19 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray(2048, 'x'));
         }
-        page.on_cbr_started();
+        page.on_job_started();
         page.on_progress(37, QStringLiteral("Tahap 1/1: export…"));
         // The page shows the failure's text as the job worded it.
         JobResult ended = test_jobs::ended(outcome, success ? out : QString());
         ended.message = message;
-        page.on_cbr_finished(ended);
+        page.on_job_finished(ended);
 
-        QCOMPARE(page.lbl_status->text(), status);
-        QCOMPARE(page.result_label->isVisible(), !result.isEmpty());
+        QCOMPARE(c.lbl_status->text(), status);
+        QCOMPARE(c.result_label->isVisible(), !result.isEmpty());
         if (!result.isEmpty())
-            QCOMPARE(page.result_label->text(), QString(result).replace("{dir}", QFileInfo(out).absolutePath()));
-        QCOMPARE(page._btn_folder->isVisible(), folder_button);
-        QCOMPARE(page.progress_bar->value(), folder_button ? 100 : 37);
+            QCOMPARE(c.result_label->text(), QString(result).replace("{dir}", QFileInfo(out).absolutePath()));
+        QCOMPARE(c._btn_folder->isVisible(), folder_button);
+        QCOMPARE(c.progress_bar->value(), folder_button ? 100 : 37);
         QCOMPARE(page.output_path_done(), folder_button ? out : QString());
         QVERIFY(!page.is_running());
     }
@@ -674,12 +692,13 @@ private slots:
         const QString chosen_dir = fresh_dir();
         script.set_dir = chosen_dir;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now, &script);
         page.open_output_folder();
         QCOMPARE(m_desktop.urls.size(), 0);
 
         QVERIFY(load(page, test_media::clip_with_sound()));
-        page._btn_start->click();
+        c._btn_start->click();
         page.open_output_folder();
         QCOMPARE(m_desktop.urls, QList<QUrl>({QUrl::fromLocalFile(chosen_dir)}));
 
@@ -688,15 +707,15 @@ private slots:
         QFile f(out);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        page.on_cbr_started();
-        page.on_cbr_finished(test_jobs::ended(JobStatus::Done, out));
-        page._btn_folder->click();
+        page.on_job_started();
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, out));
+        c._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
         QCOMPARE(m_desktop.urls.last(), QUrl::fromLocalFile(result_dir));
 
         QVERIFY(QFile::remove(out));
         QVERIFY(QDir(result_dir).removeRecursively());
-        page._btn_folder->click();
+        c._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
     }
 
@@ -706,6 +725,7 @@ private slots:
     {
         QDateTime now = JAN31;
         TabCbr page;
+        const CbrControls c(page);
         prepare(page, &now);
         const QString dir = fresh_dir();
         // The portrait clip answers late, after the marker says its probe is over.
@@ -717,33 +737,33 @@ private slots:
                            "exit $rc\n")
                 .arg(test_media::ffprobe_path(), dir));
 
-        emit page.drop_zone->file_dropped(test_media::portrait_clip());
+        emit c.drop_zone->file_dropped(test_media::portrait_clip());
         QVERIFY(load(page, hd_clip()));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + "/slow_done"), 30000);
         QTest::qWait(500);
         QCOMPARE(page.input_path(), hd_clip());
         QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(page.info_label->text().startsWith("<b>clip_sound_1280x720.mp4</b>"));
+        QVERIFY(c.info_label->text().startsWith("<b>clip_sound_1280x720.mp4</b>"));
 
-        page._btn_change->click();
+        c._btn_change->click();
         QVERIFY(page.input_path().isEmpty());
         QVERIFY(page.suggested_name().isEmpty());
-        QVERIFY(!page.info_label->isVisible());
-        QCOMPARE(page.drop_zone->lbl_text->text(), DROP_TEXT);
-        QVERIFY(!page._btn_change->isVisible());
-        QVERIFY(!page._btn_start->isEnabled());
+        QVERIFY(!c.info_label->isVisible());
+        QCOMPARE(c.drop_zone->lbl_text->text(), DROP_TEXT);
+        QVERIFY(!c._btn_change->isVisible());
+        QVERIFY(!c._btn_start->isEnabled());
         // The last source's limits stay until the next file is read.
-        QVERIFY(!page.preset_buttons.value("1080")->isEnabled());
+        QVERIFY(!c.preset_buttons.value("1080")->isEnabled());
 
         QFile::remove(dir + "/slow_done");
-        emit page.drop_zone->file_dropped(test_media::portrait_clip());
-        page._btn_change->click();
+        emit c.drop_zone->file_dropped(test_media::portrait_clip());
+        c._btn_change->click();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir + "/slow_done"), 30000);
         QTest::qWait(500);
         QVERIFY(page.input_path().isEmpty());
-        QVERIFY(!page.info_label->isVisible());
+        QVERIFY(!c.info_label->isVisible());
         QCOMPARE(page.selected_preset(), QStringLiteral("720"));
-        QVERIFY(!page._btn_start->isEnabled());
+        QVERIFY(!c._btn_start->isEnabled());
     }
 };
 

@@ -21,10 +21,12 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/compress_page.h"
+#include "page_controls.h"
+#include "ui_helpers.h"
 #include "core/plans/compress_trial.h"
 
 // The compress page on its own: the window's probe and runner are played by the test through
-// set_video_info, on_compress_started, on_progress and on_compress_finished.
+// set_video_info, on_job_started, on_progress and on_job_finished.
 namespace {
 
 const qint64 MiB = 1048576;
@@ -73,13 +75,13 @@ DragResult drag_and_drop(MediaDropZone *zone, const QList<QUrl> &urls)
 
 void drop_file(TabCompress &page, const QString &path)
 {
-    drag_and_drop(page.drop_zone, {QUrl::fromLocalFile(path)});
+    drag_and_drop(CompressControls(page).drop_zone, {QUrl::fromLocalFile(path)});
 }
 
 QString active_cards(const TabCompress &page)
 {
     QStringList keys;
-    for (ModeCard *card : page.mode_cards)
+    for (ModeCard *card : CompressControls(page).mode_cards)
         if (card->is_active())
             keys << card->key();
     return keys.join(',');
@@ -205,44 +207,45 @@ private slots:
     void starts_with_the_drop_zone_only()
     {
         TabCompress page;
+        const CompressControls c(page);
         page.show();
-        QCOMPARE(page.drop_zone->objectName(), QStringLiteral("compressDropZone"));
-        QCOMPARE(page.drop_zone->lbl_symbol->text(), QStringLiteral("\U0001F4F9"));
-        QCOMPARE(page.drop_zone->lbl_text->text(),
+        QCOMPARE(c.drop_zone->objectName(), QStringLiteral("compressDropZone"));
+        QCOMPARE(c.drop_zone->lbl_symbol->text(), QStringLiteral("\U0001F4F9"));
+        QCOMPARE(c.drop_zone->lbl_text->text(),
                  QStringLiteral("Drag & drop video ke sini, atau klik untuk pilih file"));
-        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("MP4, MKV, MOV, AVI, WEBM"));
-        QVERIFY(!page.info_card->isVisible());
-        QVERIFY(!page.progress_card->isVisible());
-        QVERIFY(!page.result_card->isVisible());
-        QVERIFY(!page.confetti->isVisible());
-        QVERIFY(!page.lbl_drop_note->isVisible());
+        QCOMPARE(c.drop_zone->lbl_hint->text(), QStringLiteral("MP4, MKV, MOV, AVI, WEBM"));
+        QVERIFY(!c.info_card->isVisible());
+        QVERIFY(!c.progress_card->isVisible());
+        QVERIFY(!c.result_card->isVisible());
+        QVERIFY(!c.confetti->isVisible());
+        QVERIFY(!c.lbl_drop_note->isVisible());
 
-        QCOMPARE(page.mode_cards.keys(), QStringList({"high", "recommended", "small"}));
-        QCOMPARE(page.mode_cards["high"]->lbl_label->text(), QStringLiteral("High Quality"));
-        QCOMPARE(page.mode_cards["high"]->lbl_spec->text(), QStringLiteral("CRF 18 \u00B7 slow \u00B7 audio 192k"));
-        QCOMPARE(page.mode_cards["small"]->lbl_spec->text(), QStringLiteral("CRF 28 \u00B7 veryfast \u00B7 audio 96k"));
-        QCOMPARE(page.mode_cards["recommended"]->lbl_desc->text(), QStringLiteral("Seimbang antara kualitas & ukuran"));
+        QCOMPARE(c.mode_cards.keys(), QStringList({"high", "recommended", "small"}));
+        QCOMPARE(c.mode_cards["high"]->lbl_label->text(), QStringLiteral("High Quality"));
+        QCOMPARE(c.mode_cards["high"]->lbl_spec->text(), QStringLiteral("CRF 18 \u00B7 slow \u00B7 audio 192k"));
+        QCOMPARE(c.mode_cards["small"]->lbl_spec->text(), QStringLiteral("CRF 28 \u00B7 veryfast \u00B7 audio 96k"));
+        QCOMPARE(c.mode_cards["recommended"]->lbl_desc->text(), QStringLiteral("Seimbang antara kualitas & ukuran"));
         QCOMPARE(page.selected_profile(), QStringLiteral("recommended"));
         QCOMPARE(active_cards(page), QStringLiteral("recommended"));
-        QCOMPARE(page.mode_cards["recommended"]->styleSheet(),
+        QCOMPARE(c.mode_cards["recommended"]->styleSheet(),
                  QStringLiteral("QFrame { background-color: #ddd6fe; border: 2px solid #7c3aed; border-radius: 10px; }"));
-        QCOMPARE(page.mode_cards["small"]->styleSheet(),
+        QCOMPARE(c.mode_cards["small"]->styleSheet(),
                  QStringLiteral("QFrame { background-color: #d1fae5; border: 1.5px solid #d4d4d8; border-radius: 10px; }"));
-        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
+        QCOMPARE(c.mode_cards["high"]->lbl_estimate->text(), QString());
 
-        QVERIFY(page.chk_keep_res->isChecked());
-        QCOMPARE(page.chk_keep_res->text(), QStringLiteral("Pertahankan resolusi asli"));
-        QCOMPARE(page.chk_keep_res->toolTip(), QStringLiteral("Aktif: resolusi tidak diubah.\n"
+        QVERIFY(c.chk_keep_res->isChecked());
+        QCOMPARE(c.chk_keep_res->text(), QStringLiteral("Pertahankan resolusi asli"));
+        QCOMPARE(c.chk_keep_res->toolTip(), QStringLiteral("Aktif: resolusi tidak diubah.\n"
                                                               "Nonaktif: video > 1080p diturunkan ke 1080p;\n"
                                                               "          mode Small Size > 720p diturunkan ke 720p."));
-        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        QCOMPARE(c.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
 
-        QCOMPARE(page._btn_compress->text(), QStringLiteral("\U0001F4E6  Mulai Kompres"));
-        QVERIFY(page._btn_compress->isVisible());
-        QVERIFY(!page._btn_compress->isEnabled());
-        QCOMPARE(page._btn_change->text(), QStringLiteral("\U0001F4C2  Ganti Video"));
-        QVERIFY(!page._btn_change->isVisible());
-        QVERIFY(!page._btn_cancel->isVisible());
+        QCOMPARE(c._btn_compress->text(), QStringLiteral("\U0001F4E6  Mulai Kompres"));
+        QVERIFY(c._btn_compress->isVisible());
+        QVERIFY(!c._btn_compress->isEnabled());
+        QCOMPARE(c._btn_change->text(), QStringLiteral("\U0001F4C2  Ganti Video"));
+        QVERIFY(!c._btn_change->isVisible());
+        QVERIFY(!c._btn_cancel->isVisible());
         QVERIFY(!page.is_running());
         QVERIFY(page.input_path().isEmpty());
     }
@@ -256,31 +259,32 @@ private slots:
         const QString clip = test_media::clip_with_sound();
         QVERIFY(!clip.isEmpty());
         TabCompress page;
+        const CompressControls c(page);
         page.show();
 
         QMimeData text_only;
         text_only.setText("hello");
         QDragEnterEvent text_enter(QPoint(5, 5), Qt::CopyAction, &text_only, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page.drop_zone, &text_enter);
+        QApplication::sendEvent(c.drop_zone, &text_enter);
         QVERIFY(!text_enter.isAccepted());
-        QCOMPARE(page.drop_zone->styleSheet(), QString());
+        QCOMPARE(c.drop_zone->styleSheet(), QString());
 
-        const DragResult drag = drag_and_drop(page.drop_zone, {QUrl::fromLocalFile(clip)});
+        const DragResult drag = drag_and_drop(c.drop_zone, {QUrl::fromLocalFile(clip)});
         QVERIFY(drag.enter_accepted);
         QCOMPARE(drag.style_while_over, HIGHLIGHT);
-        QCOMPARE(page.drop_zone->styleSheet(), QString());
+        QCOMPARE(c.drop_zone->styleSheet(), QString());
 
         QCOMPARE(page.input_path(), clip);
-        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  clip_sound_320x240.mp4"));
-        QCOMPARE(page.drop_zone->lbl_hint->text(), QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
-        QVERIFY(page.info_card->isVisible());
-        QCOMPARE(page.row_name->value(), QStringLiteral("clip_sound_320x240.mp4"));
+        QCOMPARE(c.drop_zone->lbl_text->text(), QStringLiteral("\u2705  clip_sound_320x240.mp4"));
+        QCOMPARE(c.drop_zone->lbl_hint->text(), QStringLiteral("Klik 'Ganti Video' untuk pilih file lain"));
+        QVERIFY(c.info_card->isVisible());
+        QCOMPARE(c.row_name->value(), QStringLiteral("clip_sound_320x240.mp4"));
         // The page reads nothing itself: resolution and length wait for the window's probe.
-        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
-        QCOMPARE(page.row_duration->value(), QStringLiteral("\u2014"));
-        QVERIFY(page._btn_compress->isEnabled());
-        QVERIFY(page._btn_change->isVisible());
-        QVERIFY(!page.lbl_drop_note->isVisible());
+        QCOMPARE(c.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(c.row_duration->value(), QStringLiteral("\u2014"));
+        QVERIFY(c._btn_compress->isEnabled());
+        QVERIFY(c._btn_change->isVisible());
+        QVERIFY(!c.lbl_drop_note->isVisible());
     }
 
     // What is not a file is refused with a note, and the chosen video stays.
@@ -300,20 +304,21 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, note);
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         const QString video = sized_file(case_dir() + "/video.mkv", 2 * MiB);
         drop_file(page, video);
 
         drop_file(page, path);
         QCOMPARE(page.input_path(), video);
-        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  video.mkv"));
-        QCOMPARE(page.row_size->value(), QStringLiteral("2.00 MB"));
-        QVERIFY(page.lbl_drop_note->isVisible());
-        QCOMPARE(page.lbl_drop_note->text(), note);
+        QCOMPARE(c.drop_zone->lbl_text->text(), QStringLiteral("\u2705  video.mkv"));
+        QCOMPARE(c.row_size->value(), QStringLiteral("2.00 MB"));
+        QVERIFY(c.lbl_drop_note->isVisible());
+        QCOMPARE(c.lbl_drop_note->text(), note);
 
         // The next good file clears the note.
         drop_file(page, video);
-        QVERIFY(!page.lbl_drop_note->isVisible());
+        QVERIFY(!c.lbl_drop_note->isVisible());
     }
 
     // The page does not judge a file by its name: without ffprobe a text file is taken here, and
@@ -321,45 +326,47 @@ private slots:
     void files_are_taken_whatever_their_name()
     {
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         const QString text = sized_file(case_dir() + "/catatan.txt", 10);
         drop_file(page, text);
         QCOMPARE(page.input_path(), text);
-        QVERIFY(!page.lbl_drop_note->isVisible());
+        QVERIFY(!c.lbl_drop_note->isVisible());
         drop_file(page, test_media::not_media());
         QCOMPARE(page.input_path(), test_media::not_media());
-        QCOMPARE(page.row_size->value(), QStringLiteral("20 B"));
-        QVERIFY(!page.lbl_drop_note->isVisible());
+        QCOMPARE(c.row_size->value(), QStringLiteral("20 B"));
+        QVERIFY(!c.lbl_drop_note->isVisible());
 
         const QString upper = sized_file(case_dir() + "/LIBURAN.MOV", 1536);
         drop_file(page, upper);
         QCOMPARE(page.input_path(), upper);
-        QCOMPARE(page.row_size->value(), QStringLiteral("1.5 KB"));
+        QCOMPARE(c.row_size->value(), QStringLiteral("1.5 KB"));
     }
 
     void click_opens_the_chooser()
     {
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         const QString video = sized_file(case_dir() + "/pilihan.webm", 100);
         QStringList asked;
         QString answer = video;
-        page.drop_zone->choose_file = [&](const QString &title, const QString &filter) {
+        c.drop_zone->choose_file = [&](const QString &title, const QString &filter) {
             asked << title << filter;
             return answer;
         };
-        QTest::mouseClick(page.drop_zone, Qt::RightButton);
+        QTest::mouseClick(c.drop_zone, Qt::RightButton);
         QVERIFY(asked.isEmpty());
-        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QTest::mouseClick(c.drop_zone, Qt::LeftButton);
         QCOMPARE(asked, QStringList({"Pilih Video",
                                      "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg *.ts *.mts "
                                      "*.m2ts *.flv *.3gp);;Semua (*.*)"}));
         QCOMPARE(page.input_path(), video);
 
         answer.clear();  // the chooser was closed without a file: the chosen one stays
-        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QTest::mouseClick(c.drop_zone, Qt::LeftButton);
         QCOMPARE(page.input_path(), video);
-        QVERIFY(page._btn_compress->isEnabled());
+        QVERIFY(c._btn_compress->isEnabled());
     }
 
     // Estimates for a 100 MiB source: per card and for the chosen mode; before the video is read
@@ -367,68 +374,69 @@ private slots:
     void estimates_follow_mode_and_resolution()
     {
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, sized_file(case_dir() + "/besar.mp4", 100 * MiB));
-        QCOMPARE(page.row_size->value(), QStringLiteral("100.00 MB"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
-        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QStringLiteral("~65.0 MB"));
-        QCOMPARE(page.mode_cards["recommended"]->lbl_estimate->text(), QStringLiteral("~40.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+        QCOMPARE(c.row_size->value(), QStringLiteral("100.00 MB"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(c.mode_cards["high"]->lbl_estimate->text(), QStringLiteral("~65.0 MB"));
+        QCOMPARE(c.mode_cards["recommended"]->lbl_estimate->text(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
 
-        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        QTest::mouseClick(c.mode_cards["high"], Qt::LeftButton);
         QCOMPARE(page.selected_profile(), QStringLiteral("high"));
         QCOMPARE(active_cards(page), QStringLiteral("high"));
-        QCOMPARE(page.mode_cards["high"]->styleSheet(),
+        QCOMPARE(c.mode_cards["high"]->styleSheet(),
                  QStringLiteral("QFrame { background-color: #bfdbfe; border: 2px solid #1d4ed8; border-radius: 10px; }"));
-        QCOMPARE(page.mode_cards["recommended"]->styleSheet(),
+        QCOMPARE(c.mode_cards["recommended"]->styleSheet(),
                  QStringLiteral("QFrame { background-color: #ede9fe; border: 1.5px solid #d4d4d8; border-radius: 10px; }"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~65.0 MB"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~65.0 MB"));
 
         // Size unknown yet: unticking changes nothing.
-        page.chk_keep_res->setChecked(false);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~65.0 MB"));
+        c.chk_keep_res->setChecked(false);
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~65.0 MB"));
 
         // Once read, the estimate follows the picture size, the length and the source's bit rate
         // (6.7 Mbit/s here); lowering 4K to 1080p shrinks it most.
         page.set_video_info(3840, 2160, 125.4);
-        QCOMPARE(page.row_resolution->value(), QStringLiteral("3840\u00D72160"));
-        QCOMPARE(page.row_duration->value(), QStringLiteral("00:02:05"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~41.7 MB"));
-        QTest::mouseClick(page.mode_cards["recommended"], Qt::LeftButton);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~31.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~13.7 MB"));
+        QCOMPARE(c.row_resolution->value(), QStringLiteral("3840\u00D72160"));
+        QCOMPARE(c.row_duration->value(), QStringLiteral("00:02:05"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~41.7 MB"));
+        QTest::mouseClick(c.mode_cards["recommended"], Qt::LeftButton);
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~31.0 MB"));
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~13.7 MB"));
 
         // Kept at 4K, a lean source may come out larger than it went in (up to 1.5 times its
         // picture's bit rate).
-        page.chk_keep_res->setChecked(true);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~149.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~99.8 MB"));
+        c.chk_keep_res->setChecked(true);
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~149.0 MB"));
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~99.8 MB"));
 
         // A full-HD source is lowered only by "Small Size", to 720p.
-        page.chk_keep_res->setChecked(false);
+        c.chk_keep_res->setChecked(false);
         page.set_video_info(1920, 1080, 60);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~45.0 MB"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~6.2 MB"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~45.0 MB"));
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~6.2 MB"));
 
         // Without sound the profile's sound bit rate is left out.
-        page.chk_keep_res->setChecked(true);
+        c.chk_keep_res->setChecked(true);
         page.set_video_info(1280, 720, 30, true);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~13.8 MB"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~13.8 MB"));
         page.set_video_info(1280, 720, 30, false);
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~13.3 MB"));
-        page.chk_keep_res->setChecked(false);
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~13.3 MB"));
+        c.chk_keep_res->setChecked(false);
 
         // The probe found nothing usable.
         page.set_video_info(0, 0, 0);
-        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
-        QCOMPARE(page.row_duration->value(), QStringLiteral("00:00:00"));
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
+        QCOMPARE(c.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(c.row_duration->value(), QStringLiteral("00:00:00"));
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), QStringLiteral("~22.0 MB"));
 
         // An empty file gives no estimate rather than the 0.1 MB floor.
         drop_file(page, sized_file(case_dir() + "/kosong.mp4", 0));
-        QCOMPARE(page.row_size->value(), QStringLiteral("0 B"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("\u2014"));
-        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), QString());
+        QCOMPARE(c.row_size->value(), QStringLiteral("0 B"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("\u2014"));
+        QCOMPARE(c.mode_cards["high"]->lbl_estimate->text(), QString());
     }
 
 
@@ -455,15 +463,16 @@ private slots:
         QVERIFY(QFile::copy(test_media::noisy_clip(), source));
         const qint64 source_bytes = QFileInfo(source).size();
         TabCompress page;
+        const CompressControls c(page);
         page.ffprobe_path = test_media::ffprobe_path();
         page.ffmpeg_path = test_media::ffmpeg_path();
         page.show();
-        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        QTest::mouseClick(c.mode_cards["high"], Qt::LeftButton);
         drop_file(page, source);
         QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
         QVERIFY(page.is_measuring());
-        QVERIFY2(page.row_estimate->value().endsWith(" (mengukur\u2026)"), qPrintable(page.row_estimate->value()));
-        QVERIFY(page.mode_cards["small"]->lbl_estimate->text().endsWith(" \u2026"));
+        QVERIFY2(c.row_estimate->value().endsWith(" (mengukur\u2026)"), qPrintable(c.row_estimate->value()));
+        QVERIFY(c.mode_cards["small"]->lbl_estimate->text().endsWith(" \u2026"));
 
         // Pressed while "High Quality" is measured: the start waits for it.
         DialogSeen dialog;
@@ -471,8 +480,8 @@ private slots:
         QSignalSpy spy(&page, &TabCompress::request_compress);
         GrowthBoxSeen box;
         answer_next_box_with(answer, &box);
-        page._btn_compress->click();
-        QCOMPARE(page.lbl_drop_note->text(), QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres "
+        c._btn_compress->click();
+        QCOMPARE(c.lbl_drop_note->text(), QStringLiteral("\u23F3 Mengukur perkiraan ukuran hasil\u2026 kompres "
                                                             "dimulai setelahnya (klik lagi untuk mulai sekarang)."));
         QCOMPARE(dialog.count, 0);
         QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 120000);
@@ -481,9 +490,9 @@ private slots:
         QVERIFY(high && *high > source_bytes);
         // The row follows the profile the answer left selected.
         if (page.selected_profile() == QLatin1String("high"))
-            QCOMPARE(page.row_estimate->value(),
+            QCOMPARE(c.row_estimate->value(),
                      estimate_bytes_text(*high) + QStringLiteral(" \u26A0\uFE0F lebih besar dari file asli"));
-        QCOMPARE(page.mode_cards["high"]->lbl_estimate->text(), estimate_bytes_text(*high));
+        QCOMPARE(c.mode_cards["high"]->lbl_estimate->text(), estimate_bytes_text(*high));
         QCOMPARE(box.title, QStringLiteral("Hasil Lebih Besar"));
         QVERIFY2(box.text.startsWith(QStringLiteral("Perkiraan hasil \"High Quality\" (%1) lebih besar dari file "
                                                     "asli (%2)")
@@ -495,24 +504,24 @@ private slots:
         QCOMPARE(spy.count(), profile.isEmpty() ? 0 : 1);
         QCOMPARE(dialog.count, profile.isEmpty() ? 0 : 1);
         if (profile.isEmpty()) {
-            QCOMPARE(page.lbl_drop_note->text(),
+            QCOMPARE(c.lbl_drop_note->text(),
                      QStringLiteral("\u2139\uFE0F File asli dipertahankan \u2014 tidak ada yang dikompres."));
             QCOMPARE(page.selected_profile(), QStringLiteral("high"));
         } else {
             QCOMPARE(spy.at(0).at(2).toString(), profile);
             QCOMPARE(page.selected_profile(), profile);
         }
-        QVERIFY(page._btn_compress->isEnabled());
+        QVERIFY(c._btn_compress->isEnabled());
 
         // Every profile gets measured; "Small Size" shrinks this video, so a start with it is
         // not asked about.
         QTRY_VERIFY_WITH_TIMEOUT(!page.is_measuring(), 120000);
         const std::optional<double> small = page.measured_estimate("small");
         QVERIFY(small && *small < source_bytes);
-        QCOMPARE(page.mode_cards["small"]->lbl_estimate->text(), estimate_bytes_text(*small));
-        QTest::mouseClick(page.mode_cards["small"], Qt::LeftButton);
-        QCOMPARE(page.row_estimate->value(), estimate_bytes_text(*small));
-        page._btn_compress->click();
+        QCOMPARE(c.mode_cards["small"]->lbl_estimate->text(), estimate_bytes_text(*small));
+        QTest::mouseClick(c.mode_cards["small"], Qt::LeftButton);
+        QCOMPARE(c.row_estimate->value(), estimate_bytes_text(*small));
+        c._btn_compress->click();
         QCOMPARE(box.count, 1);
         QCOMPARE(spy.count(), profile.isEmpty() ? 1 : 2);
         QCOMPARE(spy.last().at(2).toString(), QStringLiteral("small"));
@@ -526,21 +535,22 @@ private slots:
         const QString source = case_dir() + "/malam.mp4";
         QVERIFY(QFile::copy(test_media::noisy_clip(), source));
         TabCompress page;
+        const CompressControls c(page);
         page.ffprobe_path = test_media::ffprobe_path();
         page.ffmpeg_path = test_media::ffmpeg_path();
         page.show();
-        QTest::mouseClick(page.mode_cards["high"], Qt::LeftButton);
+        QTest::mouseClick(c.mode_cards["high"], Qt::LeftButton);
         drop_file(page, source);
         QTRY_VERIFY_WITH_TIMEOUT(!page.is_reading(), 30000);
         DialogSeen dialog;
         page.run_output_dialog = answer_dialog(&dialog, "hasil.mp4", case_dir());
         QSignalSpy spy(&page, &TabCompress::request_compress);
-        page._btn_compress->click();
+        c._btn_compress->click();
         QVERIFY(page.is_measuring());
-        page._btn_compress->click();
+        c._btn_compress->click();
         QCOMPARE(spy.count(), 1);
         QCOMPARE(dialog.count, 1);
-        QVERIFY(page.lbl_drop_note->isHidden());
+        QVERIFY(c.lbl_drop_note->isHidden());
         // The measurement that comes in later starts nothing more.
         QTRY_VERIFY_WITH_TIMEOUT(page.measured_estimate("high").has_value(), 120000);
         QTest::qWait(50);
@@ -552,8 +562,9 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
+        const CompressControls c(page);
         QVERIFY(!page.is_measuring());
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~40.0 MB"));
         QCOMPARE(page.measured_estimate("recommended"), std::optional<double>());
     }
 
@@ -561,20 +572,21 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
-        page.chk_keep_res->setChecked(false);
+        const CompressControls c(page);
+        c.chk_keep_res->setChecked(false);
         page.set_video_info(3840, 2160, 30);
-        page.on_compress_started();
-        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
-        QVERIFY(page.result_card->isVisible());
+        page.on_job_started();
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
+        QVERIFY(c.result_card->isVisible());
 
         drop_file(page, sized_file(case_dir() + "/kedua.mp4", 100 * MiB));
-        QCOMPARE(page.row_name->value(), QStringLiteral("kedua.mp4"));
-        QCOMPARE(page.row_resolution->value(), QStringLiteral("\u2014"));
-        QCOMPARE(page.row_duration->value(), QStringLiteral("\u2014"));
-        QCOMPARE(page.row_estimate->value(), QStringLiteral("~40.0 MB"));
-        QVERIFY(!page.result_card->isVisible());
-        QVERIFY(!page.progress_card->isVisible());
-        QVERIFY(!page.confetti->isVisible());
+        QCOMPARE(c.row_name->value(), QStringLiteral("kedua.mp4"));
+        QCOMPARE(c.row_resolution->value(), QStringLiteral("\u2014"));
+        QCOMPARE(c.row_duration->value(), QStringLiteral("\u2014"));
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~40.0 MB"));
+        QVERIFY(!c.result_card->isVisible());
+        QVERIFY(!c.progress_card->isVisible());
+        QVERIFY(!c.confetti->isVisible());
     }
 
     // What "Mulai Kompres" asks for, from the name typed in the output dialog.
@@ -600,12 +612,13 @@ private slots:
         QVERIFY(QFile::link(source, dir + "/tautan.mp4"));
 
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, source);
         DialogSeen seen;
         page.run_output_dialog = answer_dialog(&seen, typed);
         QSignalSpy spy(&page, &TabCompress::request_compress);
-        page._btn_compress->click();
+        c._btn_compress->click();
 
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Kompres \u2014 Output"));
@@ -615,7 +628,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy[0], QVariantList({source, dir + "/" + file_name, "recommended", true}));
         QCOMPARE(page.output_dir(), dir);
-        QCOMPARE(page.lbl_output_dir->text(), dir);
+        QCOMPARE(c.lbl_output_dir->text(), dir);
     }
 
     // The profile and the check box travel with the request; the folder picked on the page, or
@@ -630,6 +643,7 @@ private slots:
         QDir().mkpath(typed_dir);
 
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, source);
         QStringList folder_asked;
@@ -637,36 +651,36 @@ private slots:
             folder_asked << title << start;
             return picked;
         };
-        page.btn_pick_dir->click();
+        c.btn_pick_dir->click();
         QCOMPARE(folder_asked, QStringList({"Pilih Folder Output", dir}));
-        QCOMPARE(page.lbl_output_dir->text(), picked);
+        QCOMPARE(c.lbl_output_dir->text(), picked);
 
-        QTest::mouseClick(page.mode_cards["small"], Qt::LeftButton);
-        page.chk_keep_res->setChecked(false);
+        QTest::mouseClick(c.mode_cards["small"], Qt::LeftButton);
+        c.chk_keep_res->setChecked(false);
         DialogSeen seen;
         page.run_output_dialog = answer_dialog(&seen, QString(), typed_dir);
         QSignalSpy spy(&page, &TabCompress::request_compress);
-        page._btn_compress->click();
+        c._btn_compress->click();
         QCOMPARE(seen.dir, picked);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy[0], QVariantList({source, typed_dir + "/a_compressed.mp4", "small", false}));
-        QCOMPARE(page.lbl_output_dir->text(), typed_dir);
+        QCOMPARE(c.lbl_output_dir->text(), typed_dir);
 
         page.run_output_dialog = answer_dialog(&seen);
-        page._btn_compress->click();
+        c._btn_compress->click();
         QCOMPARE(seen.dir, typed_dir);
 
         // A new file, even the same one chosen again, goes back to the source's folder.
-        page.drop_zone->choose_file = [source](const QString &, const QString &) { return source; };
-        page._btn_change->click();
-        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
-        page._btn_compress->click();
+        c.drop_zone->choose_file = [source](const QString &, const QString &) { return source; };
+        c._btn_change->click();
+        QCOMPARE(c.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        c._btn_compress->click();
         QCOMPARE(seen.dir, dir);
 
         // A chooser closed without a folder changes nothing.
         page.choose_folder = [](const QString &, const QString &) { return QString(); };
-        page.btn_pick_dir->click();
-        QCOMPARE(page.lbl_output_dir->text(), dir);
+        c.btn_pick_dir->click();
+        QCOMPARE(c.lbl_output_dir->text(), dir);
     }
 
     // A taken name is asked about the same way whether the job runs now or is queued:
@@ -698,6 +712,7 @@ private slots:
         const QString source = sized_file(dir + "/a.mp4", MiB);
         const QString taken = sized_file(dir + "/lain.mp4", 10);
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, source);
         QStringList shown;  // "{folder}|{name}" of every dialog
@@ -720,7 +735,7 @@ private slots:
         };
         QSignalSpy now(&page, &TabCompress::request_compress);
         QSignalSpy later(&page, &TabCompress::queue_compress);
-        page._btn_compress->click();
+        c._btn_compress->click();
 
         QCOMPARE(runs, dialogs);
         QCOMPARE(asked, QVector<QString>(answers.size(), taken + " | " + dir + "/lain_2.mp4").toList());
@@ -744,6 +759,7 @@ private slots:
         const QString dir = case_dir();
         const QString source = sized_file(dir + "/a.mp4", MiB);
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, source);
         int asked = 0;
@@ -754,7 +770,7 @@ private slots:
         DialogSeen seen;
         for (const QString &typed : {QStringLiteral("baru.mp4"), QStringLiteral("a.mp4")}) {
             page.run_output_dialog = answer_dialog(&seen, typed);
-            page._btn_compress->click();
+            c._btn_compress->click();
         }
         QCOMPARE(asked, 0);
         QCOMPARE(spy.count(), 2);
@@ -762,30 +778,45 @@ private slots:
         QCOMPARE(spy[1].value(1).toString(), dir + "/a_compressed_v2.mp4");
     }
 
-    void start_stops_quietly_data()
+    // Nothing starts when the dialog is cancelled, nor when what it was accepted with cannot be
+    // read again (a folder gone since): that is said with the dialog's own text, as on the CBR
+    // page, instead of a click that seems to do nothing.
+    void start_stops_without_a_job_data()
     {
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QString>("typed_dir");
         QTest::addColumn<QString>("typed_name");
-        QTest::newRow("dialog cancelled") << false << QString() << QString();
-        QTest::newRow("folder gone") << true << m_dir.filePath("tidak-ada") << QString();
-        QTest::newRow("empty name") << true << QString() << "   ";
+        QTest::addColumn<QString>("told");   // empty: no box
+        QTest::newRow("dialog cancelled") << false << QString() << QString() << QString();
+        QTest::newRow("folder gone") << true << m_dir.filePath("tidak-ada") << QString()
+                                     << "Folder output tidak valid. Pilih folder yang ada.";
+        QTest::newRow("empty name") << true << QString() << "   " << "Nama file tidak boleh kosong.";
     }
-    void start_stops_quietly()
+    void start_stops_without_a_job()
     {
         QFETCH(bool, accept);
         QFETCH(QString, typed_dir);
         QFETCH(QString, typed_name);
+        QFETCH(QString, told);
         TabCompress page;
+        const CompressControls c(page);
         page.show();
         drop_file(page, sized_file(case_dir() + "/a.mp4", MiB));
         DialogSeen seen;
         page.run_output_dialog = answer_dialog(&seen, typed_name, typed_dir, accept);
         QSignalSpy spy(&page, &TabCompress::request_compress);
-        page._btn_compress->click();
+        ui_test::SeenBox box;
+        if (!told.isEmpty())
+            ui_test::answer_next_message_box(QMessageBox::Ok, &box);
+        c._btn_compress->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(page.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        QCOMPARE(c.lbl_output_dir->text(), QStringLiteral("(sama dengan file input)"));
+        QCOMPARE(box.count, told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty()) {
+            QCOMPARE(box.title, QStringLiteral("Kompres"));
+            QCOMPARE(box.text, told);
+        }
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QMessageBox *>(w) || !w->isVisible());
     }
@@ -794,48 +825,49 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
+        const CompressControls c(page);
         page.on_progress(55, "lama");
-        page.on_compress_started();
+        page.on_job_started();
         QVERIFY(page.is_running());
-        QVERIFY(page.progress_card->isVisible());
-        QVERIFY(!page.result_card->isVisible());
-        QCOMPARE(page.progress_bar->value(), 0);
-        QCOMPARE(page.lbl_pct->text(), QStringLiteral("0%"));
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Memulai kompres\u2026"));
-        QCOMPARE(page.lbl_elapsed->text(), QStringLiteral("00:00"));
-        QVERIFY(!page._btn_compress->isVisible());
-        QVERIFY(page._btn_cancel->isVisible());
-        QVERIFY(!page._btn_change->isEnabled());
+        QVERIFY(c.progress_card->isVisible());
+        QVERIFY(!c.result_card->isVisible());
+        QCOMPARE(c.progress_bar->value(), 0);
+        QCOMPARE(c.lbl_pct->text(), QStringLiteral("0%"));
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Memulai kompres\u2026"));
+        QCOMPARE(c.lbl_elapsed->text(), QStringLiteral("00:00"));
+        QVERIFY(!c._btn_compress->isVisible());
+        QVERIFY(c._btn_cancel->isVisible());
+        QVERIFY(!c._btn_change->isEnabled());
 
         page.on_progress(42, QStringLiteral("Tahap 1/1: export\u2026"));
-        QCOMPARE(page.progress_bar->value(), 42);
-        QCOMPARE(page.lbl_pct->text(), QStringLiteral("42%"));
-        QCOMPARE(page.lbl_status->text(), QStringLiteral("Tahap 1/1: export\u2026"));
-        QTRY_COMPARE_WITH_TIMEOUT(page.lbl_elapsed->text(), QStringLiteral("00:01"), 5000);
+        QCOMPARE(c.progress_bar->value(), 42);
+        QCOMPARE(c.lbl_pct->text(), QStringLiteral("42%"));
+        QCOMPARE(c.lbl_status->text(), QStringLiteral("Tahap 1/1: export\u2026"));
+        QTRY_COMPARE_WITH_TIMEOUT(c.lbl_elapsed->text(), QStringLiteral("00:01"), 5000);
 
         QSignalSpy cancel(&page, &TabCompress::request_cancel);
-        page._btn_cancel->click();
+        c._btn_cancel->click();
         QCOMPARE(cancel.count(), 1);
 
         // The result card will compare this run's input with its output: another file waits.
         drop_file(page, sized_file(case_dir() + "/lain.mp4", MiB));
         QCOMPARE(page.input_path(), r->source);
-        QCOMPARE(page.drop_zone->lbl_text->text(), QStringLiteral("\u2705  rekaman.mp4"));
-        QVERIFY(page.progress_card->isVisible());
-        QCOMPARE(page.lbl_drop_note->text(), NOTE_RUNNING);
-        QVERIFY(page.lbl_drop_note->isVisible());
+        QCOMPARE(c.drop_zone->lbl_text->text(), QStringLiteral("\u2705  rekaman.mp4"));
+        QVERIFY(c.progress_card->isVisible());
+        QCOMPARE(c.lbl_drop_note->text(), NOTE_RUNNING);
+        QVERIFY(c.lbl_drop_note->isVisible());
         int chooser_opened = 0;
-        page.drop_zone->choose_file = [&](const QString &, const QString &) {
+        c.drop_zone->choose_file = [&](const QString &, const QString &) {
             ++chooser_opened;
             return QString();
         };
-        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        QTest::mouseClick(c.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 0);
 
-        page.on_compress_finished(test_jobs::ended(JobStatus::Cancelled));
-        QVERIFY(!page.lbl_drop_note->isVisible());
-        QVERIFY(!page.elapsed_timer->isActive());
-        QTest::mouseClick(page.drop_zone, Qt::LeftButton);
+        page.on_job_finished(test_jobs::ended(JobStatus::Cancelled));
+        QVERIFY(!c.lbl_drop_note->isVisible());
+        QVERIFY(!c.elapsed_timer->isActive());
+        QTest::mouseClick(c.drop_zone, Qt::LeftButton);
         QCOMPARE(chooser_opened, 1);
     }
 
@@ -881,33 +913,34 @@ private slots:
         QFETCH(QString, after);
         auto r = ready_page(out_bytes);
         TabCompress &page = *r->page;
-        page.on_compress_started();
+        const CompressControls c(page);
+        page.on_job_started();
         page.on_progress(37, "Tahap 1/1: export\u2026");
-        page.on_compress_finished(test_jobs::ended(outcome, success ? r->output : QString(), ffmpeg_tail));
+        page.on_job_finished(test_jobs::ended(outcome, success ? r->output : QString(), ffmpeg_tail));
 
         QVERIFY(!page.is_running());
-        QVERIFY(!page.elapsed_timer->isActive());
-        QVERIFY(!page._btn_cancel->isVisible());
-        QVERIFY(page._btn_compress->isVisible());
-        QVERIFY(page._btn_compress->isEnabled());
-        QVERIFY(page._btn_change->isEnabled());
-        QVERIFY(page.progress_card->isVisible());
-        QCOMPARE(page.lbl_status->text(), status);
-        QCOMPARE(page.progress_bar->value(), bar);
-        QCOMPARE(page.lbl_pct->text(), QString::number(bar) + "%");
+        QVERIFY(!c.elapsed_timer->isActive());
+        QVERIFY(!c._btn_cancel->isVisible());
+        QVERIFY(c._btn_compress->isVisible());
+        QVERIFY(c._btn_compress->isEnabled());
+        QVERIFY(c._btn_change->isEnabled());
+        QVERIFY(c.progress_card->isVisible());
+        QCOMPARE(c.lbl_status->text(), status);
+        QCOMPARE(c.progress_bar->value(), bar);
+        QCOMPARE(c.lbl_pct->text(), QString::number(bar) + "%");
 
         const bool done = !saving.isEmpty();
-        QCOMPARE(page.result_card->isVisible(), done);
-        QCOMPARE(page._btn_folder->isVisible(), done);
-        QCOMPARE(page.confetti->isVisible(), done);
+        QCOMPARE(c.result_card->isVisible(), done);
+        QCOMPARE(c._btn_folder->isVisible(), done);
+        QCOMPARE(c.confetti->isVisible(), done);
         QCOMPARE(r->chimes, done ? 1 : 0);
         QCOMPARE(page.output_path_done(), done ? r->output : QString());
         if (done) {
-            QCOMPARE(page.lbl_saving->text(), saving);
+            QCOMPARE(c.lbl_saving->text(), saving);
             QCOMPARE(page.findChild<QLabel *>("resultSize_Sebelum")->text(), QStringLiteral("100.00 MB"));
             QCOMPARE(page.findChild<QLabel *>("resultSize_Sesudah")->text(), after);
-            QCOMPARE(page.result_location->edit_name->text(), QStringLiteral("rekaman_compressed.mp4"));
-            QCOMPARE(page.result_location->edit_folder->text(), QFileInfo(r->output).absolutePath());
+            QCOMPARE(c.result_location->edit_name->text(), QStringLiteral("rekaman_compressed.mp4"));
+            QCOMPARE(c.result_location->edit_folder->text(), QFileInfo(r->output).absolutePath());
         }
     }
 
@@ -916,14 +949,15 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
+        const CompressControls c(page);
         for (int run = 1; run <= 2; ++run) {
-            page.on_compress_started();
-            QVERIFY(!page.confetti->isVisible());
-            QTRY_VERIFY(page.confetti->particles().empty());
-            page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
-            QVERIFY(page.confetti->isVisible());
-            QVERIFY(!page.confetti->armed());
-            QTRY_VERIFY_WITH_TIMEOUT(!page.confetti->particles().empty(), 2000);
+            page.on_job_started();
+            QVERIFY(!c.confetti->isVisible());
+            QTRY_VERIFY(c.confetti->particles().empty());
+            page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
+            QVERIFY(c.confetti->isVisible());
+            QVERIFY(!c.confetti->armed());
+            QTRY_VERIFY_WITH_TIMEOUT(!c.confetti->particles().empty(), 2000);
             QCOMPARE(r->chimes, run);
         }
     }
@@ -932,19 +966,20 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
-        page.on_compress_started();
-        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
+        const CompressControls c(page);
+        page.on_job_started();
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(r->output).absolutePath());
 
-        page._btn_folder->click();
+        c._btn_folder->click();
         QCOMPARE(m_desktop.urls, QList<QUrl>({folder}));
 
         QVERIFY(QFile::remove(r->output));
-        page._btn_folder->click();
+        c._btn_folder->click();
         QCOMPARE(m_desktop.urls, QList<QUrl>({folder, folder}));
 
         QVERIFY(QDir(QFileInfo(r->output).absolutePath()).removeRecursively());
-        page._btn_folder->click();
+        c._btn_folder->click();
         QCOMPARE(m_desktop.urls.size(), 2);
     }
 
@@ -954,28 +989,29 @@ private slots:
     {
         auto r = ready_page();
         TabCompress &page = *r->page;
-        page.on_compress_started();
-        page.on_compress_finished(test_jobs::ended(JobStatus::Done, r->output));
+        const CompressControls c(page);
+        page.on_job_started();
+        page.on_job_finished(test_jobs::ended(JobStatus::Done, r->output));
         QStringList asked;
         QString answer;
-        page.drop_zone->choose_file = [&](const QString &title, const QString &) {
+        c.drop_zone->choose_file = [&](const QString &title, const QString &) {
             asked << title;
             return answer;
         };
 
-        page._btn_change->click();
+        c._btn_change->click();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(page.input_path(), r->source);
-        QVERIFY(page.result_card->isVisible());
+        QVERIFY(c.result_card->isVisible());
 
         answer = sized_file(QFileInfo(r->source).absolutePath() + "/kedua.mp4", MiB);
-        page._btn_change->click();
+        c._btn_change->click();
         QCOMPARE(asked.size(), 2);
         QCOMPARE(page.input_path(), answer);
         QVERIFY(page.output_path_done().isEmpty());
-        QVERIFY(!page.result_card->isVisible());
-        QVERIFY(!page._btn_folder->isVisible());
-        QCOMPARE(page.row_name->value(), QStringLiteral("kedua.mp4"));
+        QVERIFY(!c.result_card->isVisible());
+        QVERIFY(!c._btn_folder->isVisible());
+        QCOMPARE(c.row_name->value(), QStringLiteral("kedua.mp4"));
     }
 };
 

@@ -19,36 +19,14 @@
 #include "ui/pages/cbr_page.h"
 #include "ui/pages/compress_page.h"
 #include "ui/pages/log_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
+
+using namespace ui_test;
 
 // The CBR and compression pages through the real window and real FFmpeg: results, cancels that
 // leave an existing output alone, and the one-job-at-a-time rules.
 namespace {
-
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-QTimer *on_titled(const QString &title, std::function<void(QDialog *)> action, int *seen)
-{
-    return on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
-}
 
 // Answers a page's output dialog with `dir` and `name`.
 std::function<bool(OutputPathDialog &)> answer_output(const QString &dir, const QString &name)
@@ -106,8 +84,12 @@ class TestWindowConversion : public QObject {
     std::unique_ptr<MainWindow> make_window()
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         return w;
     }
 
@@ -123,10 +105,10 @@ class TestWindowConversion : public QObject {
         mime.setUrls({QUrl::fromLocalFile(path)});
         // A drop reaches only the widget that took the drag's entry.
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
-        QVERIFY2(w.compress_page()->input_path() == path, qPrintable(w.compress_page()->lbl_drop_note->text()));
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &drop);
+        QVERIFY2(w.compress_page()->input_path() == path, qPrintable(CompressControls(*w.compress_page()).lbl_drop_note->text()));
         QTRY_VERIFY_WITH_TIMEOUT(!w.compress_page()->is_reading(), 30000);
     }
 
@@ -157,8 +139,8 @@ private slots:
             return asked << path, ExistingOutputChoice::Replace;
         };
         int done = 0;
-        on_titled(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
-        w->cbr_page()->_btn_start->click();
+        on_dialog(QStringLiteral("Export Selesai"), [](QDialog *dlg) { dlg->accept(); }, &done);
+        w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(done, 1, 60000);
         QTRY_VERIFY(!w->job_manager()->job(JobKind::Cbr));
 
@@ -168,10 +150,10 @@ private slots:
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 2.0) < 0.2, qPrintable(QString::number(result.duration)));
         QCOMPARE(w->cbr_page()->output_path_done(), out);
-        QVERIFY(w->cbr_page()->result_label->text().contains(QStringLiteral("\u2705 CBR siap")));
-        const QString log = w->log_page()->log_text->toPlainText();
+        QVERIFY(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->text().contains(QStringLiteral("\u2705 CBR siap")));
+        const QString log = w->log_page()->text();
         QVERIFY2(log.contains(QStringLiteral("[CBR] Selesai: ") + out), qPrintable(log));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QVERIFY(!w->cbr_progress_dialog());
     }
 
@@ -201,11 +183,11 @@ private slots:
         if (page == "cbr") {
             choose_cbr_source(*w, long_clip());
             w->cbr_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->cbr_page()->_btn_start->click();
+            w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         } else {
             drop_on_compress_page(*w, long_clip());
             w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("hasil.mp4"));
-            w->compress_page()->_btn_compress->click();
+            CompressControls(*w->compress_page())._btn_compress->click();
         }
         QTRY_VERIFY_WITH_TIMEOUT(job() && job()->status() == JobStatus::Running, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(job()->partial_path()) &&
@@ -223,7 +205,7 @@ private slots:
                 QCOMPARE(asked.count, 1);
             }
         else
-            w->compress_page()->_btn_cancel->click();
+            CompressControls(*w->compress_page())._btn_cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!job(), 30000);
         QTest::qWait(200);
         delete watch.data();
@@ -231,14 +213,14 @@ private slots:
         QCOMPARE(boxes, 0);
         QCOMPARE(read_file(out), QByteArray("isi lama"));
         QCOMPARE(entries(out_dir), QStringList{"hasil.mp4"});
-        QCOMPARE(entries(w->temp_folder()), QStringList());
-        const QString log = w->log_page()->log_text->toPlainText();
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
+        const QString log = w->log_page()->text();
         if (page == "cbr") {
             QVERIFY(log.contains(QStringLiteral("[CBR] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->cbr_page()->lbl_status->text(), QStringLiteral("Gagal / dibatalkan"));
+            QCOMPARE(w->cbr_page()->findChild<QFrame *>(QStringLiteral("cbrProgressCard"))->findChild<QLabel *>()->text(), QStringLiteral("Gagal / dibatalkan"));
         } else {
             QVERIFY(log.contains(QStringLiteral("[Compress] Dibatalkan oleh pengguna.")));
-            QCOMPARE(w->compress_page()->lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
+            QCOMPARE(CompressControls(*w->compress_page()).lbl_status->text(), QStringLiteral("\u274c Dibatalkan"));
         }
         w->hide();
     }
@@ -251,32 +233,32 @@ private slots:
         auto w = make_window();
         TabCompress *page = w->compress_page();
         drop_on_compress_page(*w, test_media::clip_with_sound());
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::not_media())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &drop);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
         QCOMPARE(page->input_path(), test_media::clip_with_sound());
-        QCOMPARE(page->lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
+        QCOMPARE(CompressControls(*page).lbl_drop_note->text(), "\u26A0\uFE0F Bukan file media yang bisa dibaca: "
                                                   + QFileInfo(test_media::not_media()).fileName()
                                                   + "\nVideo sebelumnya tetap dipakai.");
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QCOMPARE(page->row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QCOMPARE(CompressControls(*page).row_name->value(), QFileInfo(test_media::clip_with_sound()).fileName());
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
 
         const QString ts = m_dir.filePath("rekaman.ts");
         QCOMPARE(QProcess::execute(test_media::ffmpeg_path(),
                                    {"-v", "error", "-y", "-i", test_media::clip_with_sound(), "-c", "copy", "-f", "mpegts", ts}),
                  0);
         drop_on_compress_page(*w, ts);
-        QCOMPARE(page->row_resolution->value(), QStringLiteral("320\u00D7240"));
-        QVERIFY(!page->lbl_drop_note->isVisible());
-        QVERIFY(page->_btn_compress->isEnabled());
+        QCOMPARE(CompressControls(*page).row_resolution->value(), QStringLiteral("320\u00D7240"));
+        QVERIFY(!CompressControls(*page).lbl_drop_note->isVisible());
+        QVERIFY(CompressControls(*page)._btn_compress->isEnabled());
     }
 
     // A file without a picture on an empty page leaves the page empty.
@@ -287,14 +269,14 @@ private slots:
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(test_media::zero_byte())});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(page->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*page).drop_zone, &drop);
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading(), 30000);
         QVERIFY(page->input_path().isEmpty());
-        QCOMPARE(page->lbl_drop_note->text(),
+        QCOMPARE(CompressControls(*page).lbl_drop_note->text(),
                  "\u26A0\uFE0F File kosong (0 byte): " + QFileInfo(test_media::zero_byte()).fileName());
-        QVERIFY(!page->_btn_compress->isEnabled());
+        QVERIFY(!CompressControls(*page)._btn_compress->isEnabled());
     }
 
     // A compression to the result card, and CBR refused while it runs.
@@ -307,12 +289,12 @@ private slots:
         drop_on_compress_page(*w, long_clip());
         w->compress_page()->play_chime = [] {};
         w->compress_page()->run_output_dialog = answer_output(out_dir, QStringLiteral("kecil"));
-        w->compress_page()->_btn_compress->click();
+        CompressControls(*w->compress_page())._btn_compress->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->job_manager()->job(JobKind::Compress) && w->job_manager()->job(JobKind::Compress)->status() == JobStatus::Running, 30000);
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_cbr(test_media::clip_with_sound(), QDir(out_dir).filePath("cbr.mp4"), QStringLiteral("720"), 2, true);
+        emit w->cbr_page()->request_cbr(test_media::clip_with_sound(), QDir(out_dir).filePath("cbr.mp4"), QStringLiteral("720"), 2, true);
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("CBR"));
         QCOMPARE(seen.text, QStringLiteral("Selesaikan Kompres dulu, atau batalkan."));
@@ -323,10 +305,10 @@ private slots:
         QCOMPARE(entries(out_dir), QStringList{"kecil.mp4"});
         const VideoItem result = build_video_item(test_media::ffprobe_path(), out);
         QVERIFY2(qAbs(result.duration - 40.0) < 0.3, qPrintable(QString::number(result.duration)));
-        QVERIFY(!w->compress_page()->result_card->isHidden());
+        QVERIFY(!CompressControls(*w->compress_page()).result_card->isHidden());
         QCOMPARE(w->compress_page()->output_path_done(), out);
-        QVERIFY(w->log_page()->log_text->toPlainText().contains(QStringLiteral("[Compress] Selesai: ") + out));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QVERIFY(w->log_page()->text().contains(QStringLiteral("[Compress] Selesai: ") + out));
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         w->hide();
     }
 
@@ -338,16 +320,16 @@ private slots:
         auto w = make_window();
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_cbr(m_dir.filePath("hilang.mp4"), QDir(out_dir).filePath("a.mp4"), QStringLiteral("720"), 2, true);
+        emit w->cbr_page()->request_cbr(m_dir.filePath("hilang.mp4"), QDir(out_dir).filePath("a.mp4"), QStringLiteral("720"), 2, true);
         QCOMPARE(seen.text, QStringLiteral("File input tidak ditemukan."));
 
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
+        emit w->compress_page()->request_compress(test_media::not_media(), QDir(out_dir).filePath("b.mp4"), QStringLiteral("recommended"),
                            true);
         QTRY_COMPARE_WITH_TIMEOUT(seen.count, 2, 30000);
         QCOMPARE(seen.title, QStringLiteral("Kompres"));
         QVERIFY(!w->job_manager()->job(JobKind::Compress));
-        QVERIFY(w->compress_page()->_btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
+        QVERIFY(CompressControls(*w->compress_page())._btn_compress->isEnabled() || w->compress_page()->input_path().isEmpty());
         QCOMPARE(entries(out_dir), QStringList());
     }
 };

@@ -25,45 +25,10 @@
 #include "ui/pages/loop_page.h"
 #include "ui_helpers.h"
 
+using namespace ui_test;
+
 // Join and loop exports through the real window, its modal and its dialogs, with real FFmpeg.
 namespace {
-
-// Runs `action` on the first visible top-level dialog whose title starts with `title`, from the
-// event loop (the dialogs are modal, so the test cannot act on them directly).
-// Returns the polling timer, so a test that expects no such dialog can stop it.
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (seen)
-                ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-void on_dialog(const QString &title, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    on_dialog([title](QDialog *dlg) { return dlg->windowTitle() == title; }, std::move(action), seen);
-}
-
-QPushButton *button_named(QDialog *dlg, const QString &text)
-{
-    for (QPushButton *b : dlg->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 // A recorder for the desktop's "open this" requests.
 class UrlSink : public QObject {
@@ -91,8 +56,12 @@ class TestWindowExport : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
         w->export_page()->output_dir->setText(out_dir);
         return w;
@@ -148,8 +117,7 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("join");
         auto w = make_window(out_dir);
-        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
         w->export_page()->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
 
         QString name_in_modal;
@@ -169,7 +137,7 @@ private slots:
                       button_named(dlg, QStringLiteral("Tutup"))->click();
                   },
                   &done_seen);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(done_seen, 1);
 
@@ -182,9 +150,9 @@ private slots:
         const VideoItem result = video(out);
         QVERIFY2(qAbs(result.duration - 4.0) < 0.3, qPrintable(QString::number(result.duration)));
         QVERIFY(result.has_audio);
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         // The log page is cleared after a success.
-        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
+        QVERIFY(w->log_page()->text().isEmpty());
         // The panel went back to the window, hidden, with its values.
         QCOMPARE(w->export_page()->parentWidget(), static_cast<QWidget *>(w.get()));
         QVERIFY(!w->export_page()->isVisible());
@@ -229,7 +197,7 @@ private slots:
             QFile::remove(clip);
             QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
         }
-        w->set_video_list({video(clip)});
+        w->lists().video.set({video(clip)});
         if (broken) {
             QFile file(clip);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -242,7 +210,7 @@ private slots:
         QPointer<QTimer> closer = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [](QDialog *dlg) { dlg->reject(); });
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTest::qWait(100);
         delete closer.data();
@@ -255,7 +223,7 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll() == "lama", old_kept);
         QCOMPARE(w->export_page()->output_name->text(), field);
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 
     void loop_exports_data()
@@ -278,15 +246,14 @@ private slots:
         const QString out_dir = m_dir.filePath("loop_" + mode);
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         if (mode == "audio") {
-            w->loop_page()->radio_loop_audio->click();
-            w->set_loop_list({loop_item(test_media::wav())});
+            ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Loop Audio"))->click();
+            w->lists().loop.set({loop_item(test_media::wav())});
         } else {
-            w->set_loop_list({loop_item(test_media::clip_with_sound())});
+            w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         }
-        w->_refresh_loop_list();
-        w->loop_page()->spin_cycle_repeat->setValue(3);
+        ui_test::only_child<QSpinBox>(w->loop_page())->setValue(3);
 
         QString title;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
@@ -313,7 +280,7 @@ private slots:
         if (mode == "audio")
             done_watch = on_dialog([](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai"; },
                                    [](QDialog *dlg) { dlg->accept(); }, &done_seen);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(result_seen, 1);
         QTest::qWait(200);
@@ -329,7 +296,7 @@ private slots:
         }
         const double length = test_media::probe_duration(QDir(out_dir).filePath(expected_name));
         QVERIFY2(qAbs(length - 6.0) < 0.2, qPrintable(QString::number(length)));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         w->hide();
     }
 
@@ -340,10 +307,9 @@ private slots:
         const QString out_dir = m_dir.filePath("cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
-        w->loop_page()->radio_target_preset->click();   // 30 minutes: long enough to cancel in
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();   // 30 minutes: long enough to cancel in
         w->export_page()->output_name->setText(QStringLiteral("lama.mp4"));
         {
             QFile old(QDir(out_dir).filePath("lama.mp4"));
@@ -358,7 +324,7 @@ private slots:
         QPointer<QTimer> watch = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(w->job_manager()->job(JobKind::Export));
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
         QVERIFY(!w->job_manager()->job(JobKind::Export)->partial_path().isEmpty());
@@ -375,9 +341,9 @@ private slots:
         QFile old(QDir(out_dir).filePath("lama.mp4"));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("isi lama"));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
-        QVERIFY(w->log_page()->log_text->toPlainText().isEmpty());
-        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Siap"));
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
+        QVERIFY(w->log_page()->text().isEmpty());
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Siap"));
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -395,12 +361,10 @@ private slots:
         const QString out_dir = m_dir.filePath("music_cancel");
         auto w = make_window(out_dir);
         w->show();
-        w->set_video_list({video(test_media::clip_with_sound())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound())});
         const AudioItem probed = build_audio_item(test_media::ffprobe_path(), music);
-        w->set_backsound_list({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
-        w->_refresh_backsound_table();
-        w->backsound_page()->chk_enabled->setChecked(true);
+        w->lists().backsound.set({BacksoundItem{probed.path, probed.name, probed.duration, probed.audio_codec}});
+        w->backsound_page()->set_music_enabled(true);
         // A manual length of an hour: the music step makes 15 minutes of sound, long enough to
         // be caught while it runs.
         press_start_in_modal(
@@ -414,7 +378,7 @@ private slots:
         QPointer<QTimer> watch = on_dialog(
             [](QDialog *dlg) { return dlg->windowTitle() == "Export Selesai" || dlg->windowTitle() == "Gagal"; },
             [&](QDialog *dlg) { dlg->reject(); }, &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->lbl_status->text()
                                                            == QStringLiteral("Menyiapkan musik latar\u2026"),
                                  30000);
@@ -430,7 +394,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->job_manager()->job(JobKind::Export), 1000);
         qInfo("export ended %lld ms after Batalkan", clock.elapsed());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QTest::qWait(300);
         QCOMPARE(boxes, 0);
         delete watch.data();
@@ -444,8 +408,7 @@ private slots:
     {
         const QString out_dir = m_dir.filePath("notices");
         auto w = make_window(out_dir);
-        w->set_video_list({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
-        w->_refresh_video_table();
+        w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
         w->export_page()->output_name->setText(QStringLiteral("dua"));
         press_start_in_modal({}, *w);
         QString in_progress;
@@ -462,7 +425,7 @@ private slots:
                 in_result = done->lbl_notices->text();
             dlg->accept();
         });
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         const QString said = QStringLiteral(
             "\u26A0 Lebih dari 1 video (format suara berbeda): semua video di-encode ulang ke satu ukuran agar "
@@ -500,7 +463,7 @@ private slots:
         const QString clip = m_dir.filePath("klip_" + kind + ".mp4");
         QFile::remove(clip);
         QVERIFY(QFile::copy(test_media::clip_with_sound(), clip));
-        w->set_video_list({video(clip)});
+        w->lists().video.set({video(clip)});
         if (kind == "broken") {
             QFile file(clip);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -527,17 +490,17 @@ private slots:
                       box->accept();
                   },
                   &boxes);
-        w->_start_export();
+        w->start_button()->click();
         QVERIFY(wait_for_end(*w));
         QTRY_COMPARE(boxes, 1);
 
         QCOMPARE(text, QString(headline).replace("{clip}", clip));
         QCOMPARE(shown_informative, informative);
         QVERIFY2(!details.isEmpty(), qPrintable(details));
-        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: "));
-        QCOMPARE(w->log_page()->lbl_status->text(), QStringLiteral("Status: Error"));
+        QVERIFY(w->log_page()->text().contains("ERROR: "));
+        QCOMPARE(w->log_page()->status_text(), QStringLiteral("Status: Error"));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 
     // The join and the loop keep their own output names: a name typed in one export's form
@@ -546,9 +509,8 @@ private slots:
     {
         auto w = make_window(m_dir.filePath("names"));
         w->show();
-        w->set_video_list({video(test_media::clip_with_sound())});
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
+        w->lists().video.set({video(test_media::clip_with_sound())});
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         QStringList shown;
         const auto open_and_type = [&](QWidget *page, const QString &typed) {
             w->main_tabs()->setCurrentIndex(page ? w->main_tabs()->indexOf(page) : 0);
@@ -558,13 +520,13 @@ private slots:
                     w->export_page()->output_name->setText(typed);
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
-            w->_start_export();
+            w->start_button()->click();
         };
         // The first page (the clips) exports a join.
         open_and_type(nullptr, "gabungan.mp4");
-        open_and_type(w->loop_tab_scroll(), "putaran.mp4");
+        open_and_type(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)), "putaran.mp4");
         open_and_type(nullptr, QString());
-        open_and_type(w->loop_tab_scroll(), QString());
+        open_and_type(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)), QString());
         QCOMPARE(shown, QStringList({"hasil_vandrel.mp4", "hasil_vandrel.mp4", "gabungan.mp4", "putaran.mp4"}));
     }
 
@@ -577,13 +539,13 @@ private slots:
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_export();
+        w->start_button()->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Validasi"));
         QCOMPARE(seen.text, QStringLiteral("Minimal harus ada 1 video."));
 
         // An empty name: MULAI warns over the modal, which stays open until "Batal".
-        w->set_video_list({video(test_media::clip_with_sound())});
+        w->lists().video.set({video(test_media::clip_with_sound())});
         bool still_open = false;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
             w->export_page()->output_name->setText(QStringLiteral("  "));
@@ -594,7 +556,7 @@ private slots:
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
         });
-        w->_start_export();
+        w->start_button()->click();
         QTRY_COMPARE(seen.count, 2);
         QCOMPARE(seen.title, QStringLiteral("Validasi"));
         QCOMPARE(seen.text, QStringLiteral("Nama output tidak boleh kosong."));
@@ -604,10 +566,10 @@ private slots:
 
         // A custom loop length of zero passes the checks and is refused after the modal.
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->loop_page()->radio_target_custom->click();
-        w->loop_page()->edit_custom_duration->setText(QStringLiteral("00:00:00"));
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Durasi kustom (HH:MM:SS)"))->click();
+        ui_test::field_with_hint(w->loop_page(), QStringLiteral("00:45:00"))->setText(QStringLiteral("00:00:00"));
         w->export_page()->output_name->setText(QStringLiteral("nol.mp4"));
         press_start_in_modal({}, *w);
         on_dialog(QStringLiteral("Validasi Gagal"), [&](QDialog *dlg) {
@@ -615,10 +577,10 @@ private slots:
             ++seen.count;
             dlg->accept();
         });
-        w->_start_export();
+        w->start_button()->click();
         QTRY_COMPARE(seen.count, 3);
         QCOMPARE(seen.text, QStringLiteral("Durasi kustom harus lebih dari 0 detik."));
-        QVERIFY(w->log_page()->log_text->toPlainText().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
+        QVERIFY(w->log_page()->text().contains("ERROR: Durasi kustom harus lebih dari 0 detik."));
         QVERIFY(!w->job_manager()->job(JobKind::Export));
         QCOMPARE(entries(out_dir), QStringList());
         w->hide();
@@ -631,13 +593,12 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list({loop_item(test_media::clip_with_sound())});
-        w->_refresh_loop_list();
-        w->loop_page()->radio_target_preset->click();
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
+        w->lists().loop.set({loop_item(test_media::clip_with_sound())});
+        ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();
         w->export_page()->output_name->setText(QStringLiteral("tutup.mp4"));
         press_start_in_modal({}, *w);
-        w->_start_export();
+        w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);
         const QString partial = w->job_manager()->job(JobKind::Export)->partial_path();
         QVERIFY(QFileInfo::exists(partial));
@@ -649,7 +610,7 @@ private slots:
         QVERIFY(!w->job_manager()->job(JobKind::Export));
         QVERIFY(!QFileInfo::exists(partial));
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 };
 

@@ -11,12 +11,14 @@
 #include "test_media.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/cbr_page.h"
 #include "ui/pages/compress_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/pages/video_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The window from the keyboard, with the real window and real files. The focus must never fall
@@ -31,10 +33,14 @@ class TestWindowKeyboard : public QObject {
     std::unique_ptr<MainWindow> shown_window()
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath(QStringLiteral("temp")));
-        QDir().mkpath(w->temp_folder());
-        w->skip_startup_sawer();
-        w->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath(QStringLiteral("temp"));
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
+        w->startup_prompts()->skip_sawer();
+        w->startup_prompts()->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
         w->resize(1024, 600);
         w->show();
         w->activateWindow();
@@ -77,8 +83,8 @@ private slots:
         loop.path = QStringLiteral("/m/putar.mp4");
         loop.name = QStringLiteral("putar.mp4");
         loop.duration = 30;
-        w->set_loop_list({loop});
-        w->video_page()->btn_clear->setFocus(Qt::TabFocusReason);
+        w->lists().loop.set({loop});
+        ui_test::clear_button_of(w->video_page())->setFocus(Qt::TabFocusReason);
 
         struct Step {
             QTabWidget *tabs;
@@ -86,17 +92,17 @@ private slots:
             QWidget *expected;
         };
         const QList<Step> steps{
-            {w->main_tabs(), 1, w->loop_page()->table},
-            {w->main_tabs(), 2, w->compress_page()->drop_zone},
-            {w->main_tabs(), 3, w->cbr_page()->drop_zone},
-            {w->main_tabs(), 0, w->video_page()->btn_add_video},
-            {w->sub_tabs(), 1, w->audio_page()->btn_add_audio},
+            {w->main_tabs(), 1, ui_test::list_of(w->loop_page())},
+            {w->main_tabs(), 2, CompressControls(*w->compress_page()).drop_zone},
+            {w->main_tabs(), 3, w->cbr_page()->main_control()},
+            {w->main_tabs(), 0, ui_test::add_button_of(w->video_page())},
+            {w->sub_tabs(), 1, ui_test::add_button_of(w->audio_page())},
         };
         for (const Step &step : steps) {
             click_tab(step.tabs, step.index);
             QVERIFY2(w->focusWidget() == step.expected,
                      qPrintable(QStringLiteral("tab %1: focus on %2").arg(step.index).arg(focus_name(w->focusWidget()))));
-            QVERIFY(QApplication::focusWidget() != w->sawer_button());
+            QVERIFY(QApplication::focusWidget() != w->findChild<QPushButton *>(QStringLiteral("headerSawerButton")));
         }
         // Walking the tab bar with the keyboard leaves the focus there, for the next arrow key.
         w->main_tabs()->tabBar()->setFocus(Qt::TabFocusReason);
@@ -121,7 +127,7 @@ private slots:
         auto w = shown_window();
         QVERIFY(w);
         w->main_tabs()->setCurrentIndex(tab);
-        MediaDropZone *zone = tab == 2 ? w->compress_page()->drop_zone : w->cbr_page()->drop_zone;
+        auto *zone = qobject_cast<MediaDropZone *>(tab == 2 ? w->compress_page()->main_control() : w->cbr_page()->main_control());
         QTRY_VERIFY(zone->isVisible());   // a page built on first show appears a moment later
         QString asked;
         zone->choose_file = [&asked](const QString &title, const QString &) {
@@ -156,11 +162,11 @@ private slots:
         QVERIFY(w);
         const QString clip = test_media::clip_with_sound();
         w->set_file_chooser([clip](const QString &, const QString &) { return QStringList{clip}; });
-        QPushButton *add = w->video_page()->btn_add_video;
+        QPushButton *add = ui_test::add_button_of(w->video_page());
         add->setFocus(Qt::TabFocusReason);
         QTest::keyClick(add, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
-        QCOMPARE(w->video_list().size(), 1);
+        QCOMPARE(w->lists().video.items().size(), 1);
         QVERIFY2(QApplication::focusWidget() == add, qPrintable(focus_name(QApplication::focusWidget())));
 
         const QString out_dir = m_dir.filePath(QStringLiteral("kompres"));
@@ -168,23 +174,23 @@ private slots:
         w->main_tabs()->setCurrentIndex(2);
         TabCompress *page = w->compress_page();
         page->play_chime = [] {};
-        page->drop_zone->choose_file = [clip](const QString &, const QString &) { return clip; };
-        page->drop_zone->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(page->drop_zone, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading() && page->_btn_compress->isEnabled(), 30000);
+        CompressControls(*page).drop_zone->choose_file = [clip](const QString &, const QString &) { return clip; };
+        CompressControls(*page).drop_zone->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(CompressControls(*page).drop_zone, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->is_reading() && CompressControls(*page)._btn_compress->isEnabled(), 30000);
         page->run_output_dialog = [out_dir](OutputPathDialog &dlg) {
             dlg.edit_dir->setText(out_dir);
             dlg.edit_name->setText(QStringLiteral("kecil.mp4"));
             dlg.btn_start->click();
             return dlg.result() == QDialog::Accepted;
         };
-        page->_btn_compress->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(page->_btn_compress, Qt::Key_Space);
+        CompressControls(*page)._btn_compress->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(CompressControls(*page)._btn_compress, Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(page->is_running(), 30000);
-        QVERIFY2(w->focusWidget() == page->drop_zone, qPrintable(focus_name(w->focusWidget())));
+        QVERIFY2(w->focusWidget() == CompressControls(*page).drop_zone, qPrintable(focus_name(w->focusWidget())));
         QTRY_VERIFY_WITH_TIMEOUT(!page->is_running(), 60000);
         QVERIFY(QFileInfo::exists(QDir(out_dir).filePath(QStringLiteral("kecil.mp4"))));
-        QVERIFY2(w->focusWidget() != w->sawer_button(), qPrintable(focus_name(w->focusWidget())));
+        QVERIFY2(w->focusWidget() != w->findChild<QPushButton *>(QStringLiteral("headerSawerButton")), qPrintable(focus_name(w->focusWidget())));
     }
 };
 

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QTabBar>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -27,6 +30,7 @@
 #include "ui/pages/loop_page.h"
 #include "ui/pages/video_page.h"
 #include "job_results.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 // The window at the sizes people's screens give it: every page's lists show at least four rows
@@ -143,12 +147,12 @@ private slots:
     // result rewrites the export form's encoder line and list).
     static void show_settled(MainWindow &w, const QSize &size)
     {
-        w.skip_startup_sawer();
-        w.set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
+        w.startup_prompts()->skip_sawer();
+        w.startup_prompts()->set_update_source(QStringLiteral("http://127.0.0.1:9/apps.json"), 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY_WITH_TIMEOUT(w.encoder_detection_started() && !w.encoder_detection_running(), 120000);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.update_check_running(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((w.encoder_detection() != MainWindow::Detection::NotStarted) && !(w.encoder_detection() == MainWindow::Detection::Running), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.startup_prompts()->update_check_running(), 30000);
         QCoreApplication::processEvents();
         // A small screen opens the window maximized; the sizes measured here are set by hand.
         w.setWindowState(Qt::WindowNoState);
@@ -176,10 +180,8 @@ private slots:
     {
         QFETCH(QSize, size);
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
-        w.set_video_list(six<VideoItem>());
-        w.set_audio_list(six<AudioItem>());
-        w._refresh_video_table();
-        w._refresh_audio_table();
+        w.lists().video.set(six<VideoItem>());
+        w.lists().audio.set(six<AudioItem>());
         QList<LoopMediaItem> loop;
         for (int i = 0; i < 6; ++i) {
             LoopMediaItem item;
@@ -188,7 +190,7 @@ private slots:
             item.duration = 30;
             loop << item;
         }
-        w.set_loop_list(loop);
+        w.lists().loop.set(loop);
         show_settled(w, size);
         if (QTest::currentTestFailed())
             return;
@@ -203,20 +205,37 @@ private slots:
             for (const QString &cut : clipped_texts(page))
                 problems << page_name + ": cut " + cut;
         };
+        // The frame around the pages: the header's texts, every tab's label whole and no tab
+        // scrolled off its bar, the Export button wholly in view.
+        for (const QString &cut : clipped_texts(w.findChild<QFrame *>(QStringLiteral("appHeader"))))
+            problems << "header: cut " + cut;
+        for (QTabBar *bar : {w.main_tabs()->tabBar(), w.sub_tabs()->tabBar()}) {
+            for (int i = 0; i < bar->count(); ++i) {
+                const QRect tab = bar->tabRect(i);
+                if (tab.width() < bar->fontMetrics().horizontalAdvance(bar->tabText(i)) || tab.right() >= bar->width())
+                    problems << QStringLiteral("tab %1: %2 px at %3 of a %4 px bar")
+                                    .arg(bar->tabText(i)).arg(tab.width()).arg(tab.left()).arg(bar->width());
+            }
+        }
+        const QRect button(w.start_button()->mapTo(&w, QPoint(0, 0)), w.start_button()->size());
+        if (visible_rect(w.start_button()) != button || w.start_button()->width() < w.start_button()->minimumSizeHint().width())
+            problems << QStringLiteral("Export button: %1x%2 seen").arg(visible_rect(w.start_button()).width())
+                            .arg(visible_rect(w.start_button()).height());
+
         QTabWidget *inner = w.sub_tabs();
         w.main_tabs()->setCurrentIndex(0);
         if (inner) {
             inner->setCurrentIndex(0);
-            check("video", w.main_tabs()->currentWidget(), w.video_page()->table);
+            check("video", w.main_tabs()->currentWidget(), ui_test::list_of(w.video_page()));
             inner->setCurrentIndex(1);
-            check("audio", w.main_tabs()->currentWidget(), w.audio_page()->table);
+            check("audio", w.main_tabs()->currentWidget(), ui_test::list_of(w.audio_page()));
             inner->setCurrentIndex(2);
             check("backsound", w.main_tabs()->currentWidget(), nullptr);
         }
         w.main_tabs()->setCurrentIndex(1);
-        check("loop", w.main_tabs()->currentWidget(), w.loop_page()->table);
+        check("loop", w.main_tabs()->currentWidget(), ui_test::list_of(w.loop_page()));
         // The list gives way, not the page: a page a few pixels taller than its view scrolled.
-        if (const int extra = w.loop_tab_scroll()->verticalScrollBar()->maximum(); extra > 0)
+        if (const int extra = qobject_cast<QScrollArea *>(w.main_tabs()->widget(1))->verticalScrollBar()->maximum(); extra > 0)
             problems << QStringLiteral("loop: the page scrolls by %1 px").arg(extra);
         w.main_tabs()->setCurrentIndex(2);
         check("kompres", w.main_tabs()->currentWidget(), nullptr);
@@ -230,15 +249,15 @@ private slots:
         }
         w.compress_page()->ffprobe_path.clear();
         w.compress_page()->play_chime = [] {};
-        emit w.compress_page()->drop_zone->file_dropped(source);
-        w.compress_page()->on_compress_started();
-        w.compress_page()->on_compress_finished(test_jobs::ended(JobStatus::Done, output));
+        emit CompressControls(*w.compress_page()).drop_zone->file_dropped(source);
+        w.compress_page()->on_job_started();
+        w.compress_page()->on_job_finished(test_jobs::ended(JobStatus::Done, output));
         QTest::qWait(400);
-        const QRect card = visible_rect(w.compress_page()->result_card);
-        if (card.height() < w.compress_page()->result_card->height())
+        const QRect card = visible_rect(CompressControls(*w.compress_page()).result_card);
+        if (card.height() < CompressControls(*w.compress_page()).result_card->height())
             problems << QStringLiteral("kompres: result card %1 of %2 px in view")
                             .arg(card.height())
-                            .arg(w.compress_page()->result_card->height());
+                            .arg(CompressControls(*w.compress_page()).result_card->height());
         check("kompres_result", w.main_tabs()->currentWidget(), nullptr);
         w.main_tabs()->setCurrentIndex(3);
         check("cbr", w.main_tabs()->currentWidget(), nullptr);
@@ -281,8 +300,7 @@ private slots:
     {
         QFETCH(QSize, size);
         MainWindow w(ui_test::roots_in(m_dir.path(), true));
-        w.set_video_list(six<VideoItem>());
-        w._refresh_video_table();
+        w.lists().video.set(six<VideoItem>());
         show_settled(w, size);
         if (QTest::currentTestFailed())
             return;

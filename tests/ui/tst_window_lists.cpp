@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/window/main_window.h"
 #include "ui/widgets/reading_banner.h"
+#include "ui/widgets/reorderable_table.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
 #include "ui/pages/log_page.h"
@@ -30,10 +32,23 @@
 // The window's video and audio lists through the real window, with real probing.
 namespace {
 
+// The label beside a volume slider: the only one on the page that shows a percentage.
+QLabel *percent_label(const QWidget *page)
+{
+    for (QLabel *label : page->findChildren<QLabel *>())
+        if (label->text().endsWith(QLatin1Char('%')))
+            return label;
+    return nullptr;
+}
+
+QCheckBox *music_switch(const QWidget *page)
+{
+    return ui_test::control_labelled<QCheckBox>(page, QStringLiteral("Aktifkan Backsound"));
+}
+
 QStringList log_lines(const MainWindow &w)
 {
-    auto *view = w.log_page()->log_text;
-    return view ? view->toPlainText().split('\n', Qt::SkipEmptyParts) : QStringList();
+    return w.log_page()->text().split('\n', Qt::SkipEmptyParts);
 }
 
 QStringList names_in(const QTableWidget *table)
@@ -90,29 +105,28 @@ private slots:
             asked << title << filter;
             return picked;
         });
-        w->set_video_list(named<VideoItem>("A"));
-        w->_refresh_video_table();
+        w->lists().video.set(named<VideoItem>("A"));
 
-        w->_add_videos();
+        ui_test::add_button_of(w->video_page())->click();
         QCOMPARE(asked, QStringList({"Pilih Video", "Video (*.mp4 *.mkv *.mov *.avi *.webm)"}));
         QVERIFY(w->list_busy());
-        for (QPushButton *b : {w->video_page()->btn_add_video, w->audio_page()->btn_add_audio, w->backsound_page()->btn_add,
-                               w->loop_page()->btn_add_video})
+        for (QPushButton *b : {ui_test::add_button_of(w->video_page()), ui_test::add_button_of(w->audio_page()), ui_test::add_button_of(w->backsound_page()),
+                               ui_test::add_button_of(w->loop_page())})
             QVERIFY(!b->isEnabled());
         QVERIFY(QApplication::overrideCursor());
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
-        QVERIFY(w->video_page()->btn_add_video->isEnabled());
+        QVERIFY(ui_test::add_button_of(w->video_page())->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
 
-        QCOMPARE(w->video_list().size(), 4);
+        QCOMPARE(w->lists().video.items().size(), 4);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->video_list().at(i + 1).path, picked.at(i));
-        QCOMPARE(w->video_list().at(3).resolution, QStringLiteral("1080x1920"));
-        QCOMPARE(names_in(w->video_page()->table),
+            QCOMPARE(w->lists().video.items().at(i + 1).path, picked.at(i));
+        QCOMPARE(w->lists().video.items().at(3).resolution, QStringLiteral("1080x1920"));
+        QCOMPARE(names_in(ui_test::list_of(w->video_page())),
                  QStringList({"1:A.mp4", "2:clip_sound_320x240.mp4", "3:clip_silent_320x240.mp4",
                               "4:clip_portrait_1080x1920.mp4"}));
-        QCOMPARE(w->video_page()->table->item(1, 2)->text(), QStringLiteral("00:00:02"));
-        QCOMPARE(w->video_page()->table->item(1, 3)->text(), QStringLiteral("Preview"));
+        QCOMPARE(ui_test::list_of(w->video_page())->item(1, 2)->text(), QStringLiteral("00:00:02"));
+        QCOMPARE(ui_test::list_of(w->video_page())->item(1, 3)->text(), QStringLiteral("Preview"));
         const QStringList log = log_lines(*w);
         QVERIFY2(log.contains(QStringLiteral("Membaca 3 video\u2026")), qPrintable(log.join('\n')));
         QVERIFY2(log.contains(QStringLiteral("Ditambah 3 video.")), qPrintable(log.join('\n')));
@@ -127,29 +141,29 @@ private slots:
         w->show();
         const QStringList picked = QVector<QString>(40, test_media::clip_with_sound()).toList();
         w->set_file_chooser([&](const QString &, const QString &) { return picked; });
-        w->_add_videos();
-        ReadingBanner *banner = ReadingBanner::find(w->list_view(ListKind::Video));
+        ui_test::add_button_of(w->video_page())->click();
+        ReadingBanner *banner = ReadingBanner::find(ui_test::list_of(w->video_page()));
         QVERIFY(banner);
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->text(), QStringLiteral("Membaca file\u2026 0/40"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->video_list().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->lists().video.items().isEmpty(), 30000);
         QVERIFY2(w->list_busy(), "the batch was read before the test could look at it");
-        const int rows = w->video_page()->table->rowCount();
+        const int rows = ui_test::list_of(w->video_page())->rowCount();
         QVERIFY(rows > 0 && rows < 40);
         QCOMPARE(banner->text(), QStringLiteral("Membaca file\u2026 %1/40").arg(rows));
         QVERIFY(banner->isVisible());
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_start_export();
+        w->start_button()->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Export"));
         QCOMPARE(seen.text, QStringLiteral("Masih membaca file\u2026"));
         QVERIFY(!w->export_dialog() || !w->export_dialog()->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 60000);
-        QCOMPARE(w->video_page()->table->rowCount(), 40);
+        QCOMPARE(ui_test::list_of(w->video_page())->rowCount(), 40);
         QVERIFY(!banner->isVisible());
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 40 video.")));
     }
@@ -164,7 +178,7 @@ private slots:
         w->set_file_chooser([&](const QString &, const QString &) { return picked; });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_add_videos();
+        ui_test::add_button_of(w->video_page())->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QTRY_COMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
@@ -172,7 +186,7 @@ private slots:
         QCOMPARE(seen.text, "File kosong (0 byte): " + QFileInfo(picked[2]).fileName() + "\nBukan file media yang bisa dibaca: "
                                 + QFileInfo(picked[3]).fileName() + "\nFile tidak berisi gambar video: "
                                 + QFileInfo(picked[0]).fileName());
-        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:clip_sound_320x240.mp4"}));
+        QCOMPARE(names_in(ui_test::list_of(w->video_page())), QStringList({"1:clip_sound_320x240.mp4"}));
     }
 
     void adding_audio_and_a_cancelled_chooser()
@@ -180,7 +194,7 @@ private slots:
         auto w = make_window();
         const QStringList before = log_lines(*w);
         w->set_file_chooser([](const QString &, const QString &) { return QStringList(); });
-        w->_add_audios();
+        ui_test::add_button_of(w->audio_page())->click();
         QVERIFY(!w->list_busy());
         QCOMPARE(log_lines(*w), before);
 
@@ -189,10 +203,10 @@ private slots:
             filter = f;
             return QStringList{test_media::wav(), test_media::mp3_with_cover()};
         });
-        w->_add_audios();
+        ui_test::add_button_of(w->audio_page())->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QCOMPARE(filter, QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"));
-        QCOMPARE(names_in(w->audio_page()->table), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
+        QCOMPARE(names_in(ui_test::list_of(w->audio_page())), QStringList({"1:tone.wav", "2:song_with_cover.mp3"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Ditambah 2 audio.")));
     }
 
@@ -209,7 +223,7 @@ private slots:
     {
         QFETCH(bool, music);
         auto w = make_window();
-        w->backsound_page()->chk_enabled->setChecked(true);
+        w->backsound_page()->set_music_enabled(true);
         QTemporaryDir dir;
         const QString folder = dir.filePath("folder.mp3");
         QVERIFY(QDir().mkpath(folder));
@@ -226,9 +240,9 @@ private slots:
         ui_test::SeenBox first, second;
         ui_test::answer_next_message_box(QMessageBox::Ok, &first);
         if (music)
-            w->_add_backsounds();
+            ui_test::add_button_of(w->backsound_page())->click();
         else
-            w->_add_audios();
+            ui_test::add_button_of(w->audio_page())->click();
         QTRY_VERIFY_WITH_TIMEOUT(first.count == 1, 10000);
         QCOMPARE(first.title, music ? QStringLiteral("Gagal baca backsound") : QStringLiteral("Gagal baca audio"));
         QCOMPARE(first.text, expected.join('\n'));
@@ -237,7 +251,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.count == 1, 30000);
         QTRY_VERIFY(!w->list_busy());
         QCOMPARE(second.text, kind + " tidak berisi suara: " + QFileInfo(test_media::clip_silent()).fileName());
-        QTableWidget *table = music ? w->backsound_page()->table : w->audio_page()->table;
+        QTableWidget *table = music ? ui_test::list_of(w->backsound_page()) : ui_test::list_of(w->audio_page());
         QCOMPARE(names_in(table), QStringList{"1:tone.wav"});
     }
 
@@ -245,18 +259,20 @@ private slots:
     void a_probe_error_drops_the_batch()
     {
         auto w = make_window();
-        w->set_ffprobe_tool(test_media::write_script(m_dir.path(), "bad_ffprobe",
-                                                   "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n"));
+        WindowTools tools = w->tools();
+        tools.ffprobe = test_media::write_script(m_dir.path(), "bad_ffprobe",
+                                                 "echo '{\"format\": {\"duration\": \"abc\"}, \"streams\": []}'\n");
+        w->set_tools(tools);
         w->set_file_chooser([](const QString &, const QString &) { return QStringList{"/m/a.mp4", "/m/b.mp4"}; });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_add_videos();
+        ui_test::add_button_of(w->video_page())->click();
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
         QTRY_VERIFY(!w->list_busy());
         QCOMPARE(seen.title, QStringLiteral("Gagal baca video"));
         QVERIFY2(seen.text.contains("bukan angka"), qPrintable(seen.text));
-        QVERIFY(w->video_list().isEmpty());
-        QCOMPARE(w->video_page()->table->rowCount(), 0);
+        QVERIFY(w->lists().video.items().isEmpty());
+        QCOMPARE(ui_test::list_of(w->video_page())->rowCount(), 0);
     }
 
     // The toolbar's buttons and menus, and a drag, through the window: the list changes and
@@ -264,46 +280,45 @@ private slots:
     void reordering_through_the_page()
     {
         auto w = make_window();
-        w->set_video_list(named<VideoItem>("ABCD"));
-        w->_refresh_video_table();
+        w->lists().video.set(named<VideoItem>("ABCD"));
         TabVideo *page = w->video_page();
 
-        page->table->setCurrentCell(2, 0);
-        page->btn_up->click();
-        QCOMPARE(names_in(page->table), QStringList({"1:A.mp4", "2:C.mp4", "3:B.mp4", "4:D.mp4"}));
-        QCOMPARE(page->table->currentRow(), 1);
-        page->act_down_one->trigger();
-        QCOMPARE(page->table->currentRow(), 2);
-        page->act_up_top->trigger();
-        QCOMPARE(names_in(page->table), QStringList({"1:C.mp4", "2:A.mp4", "3:B.mp4", "4:D.mp4"}));
-        QCOMPARE(page->table->currentRow(), 0);
-        page->btn_up->click();   // the first row cannot go higher
-        QCOMPARE(page->table->currentRow(), 0);
-        QCOMPARE(w->video_list().first().name, QStringLiteral("C.mp4"));
-        page->act_down_bottom->trigger();
-        QCOMPARE(names_in(page->table), QStringList({"1:A.mp4", "2:B.mp4", "3:D.mp4", "4:C.mp4"}));
-        QCOMPARE(page->table->currentRow(), 3);
+        ui_test::list_of(page)->setCurrentCell(2, 0);
+        ui_test::control_labelled<QToolButton>(page, QStringLiteral("Naik"))->click();
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:A.mp4", "2:C.mp4", "3:B.mp4", "4:D.mp4"}));
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 1);
+        ui_test::action_labelled(page, QStringLiteral("Pindah ke bawah"))->trigger();
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 2);
+        ui_test::action_labelled(page, QStringLiteral("Pindah paling atas"))->trigger();
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:C.mp4", "2:A.mp4", "3:B.mp4", "4:D.mp4"}));
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 0);
+        ui_test::control_labelled<QToolButton>(page, QStringLiteral("Naik"))->click();   // the first row cannot go higher
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 0);
+        QCOMPARE(w->lists().video.items().first().name, QStringLiteral("C.mp4"));
+        ui_test::action_labelled(page, QStringLiteral("Pindah paling bawah"))->trigger();
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:A.mp4", "2:B.mp4", "3:D.mp4", "4:C.mp4"}));
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 3);
 
-        emit page->table->rows_reordered(0, 4);
-        QCOMPARE(names_in(page->table), QStringList({"1:B.mp4", "2:D.mp4", "3:C.mp4", "4:A.mp4"}));
-        QCOMPARE(page->table->currentRow(), 3);
+        emit page->row_dragged(0, 4);
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:B.mp4", "2:D.mp4", "3:C.mp4", "4:A.mp4"}));
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 3);
 
-        page->table->setCurrentCell(1, 0);
-        page->btn_remove->click();
-        QCOMPARE(names_in(page->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
-        page->table->setCurrentCell(-1, -1);
-        page->btn_remove->click();   // no current row: nothing
-        QCOMPARE(w->video_list().size(), 3);
+        ui_test::list_of(page)->setCurrentCell(1, 0);
+        ui_test::remove_button_of(page)->click();
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        ui_test::list_of(page)->setCurrentCell(-1, -1);
+        ui_test::remove_button_of(page)->click();   // no current row: nothing
+        QCOMPARE(w->lists().video.items().size(), 3);
 
-        page->btn_shuffle->click();
+        page->findChild<QPushButton *>(QStringLiteral("vandrelToolButtonShuffle"))->click();
         QStringList sorted;
-        for (const VideoItem &item : w->video_list())
+        for (const VideoItem &item : w->lists().video.items())
             sorted << item.name;
         sorted.sort();
         QCOMPARE(sorted, QStringList({"A.mp4", "B.mp4", "C.mp4"}));
-        page->btn_clear->click();
-        QVERIFY(w->video_list().isEmpty());
-        QCOMPARE(page->table->rowCount(), 0);
+        ui_test::clear_button_of(page)->click();
+        QVERIFY(w->lists().video.items().isEmpty());
+        QCOMPARE(ui_test::list_of(page)->rowCount(), 0);
     }
 
     // The lists' keys: Tab and Shift+Tab leave a table (Qt's own tab-key navigation would walk its
@@ -314,10 +329,9 @@ private slots:
         w->resize(1024, 600);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->set_audio_list(named<AudioItem>("ABC"));
-        w->_refresh_audio_table();
+        w->lists().audio.set(named<AudioItem>("ABC"));
         w->main_tabs()->setCurrentWidget(w->audio_page());
-        QTableWidget *table = w->audio_page()->table;
+        QTableWidget *table = ui_test::list_of(w->audio_page());
         for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier),
                                                       Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
             table->setFocus();
@@ -365,28 +379,28 @@ private slots:
         w->resize(1024, 600);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->main_tabs()->setCurrentWidget(w->loop_tab_scroll());
-        w->set_loop_list(named<LoopMediaItem>("ABCD"));
+        w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
+        w->lists().loop.set(named<LoopMediaItem>("ABCD"));
         TabLoop *page = w->loop_page();
         const auto loop_names = [&w] {
             QString out;
-            for (const LoopMediaItem &item : w->loop_list())
+            for (const LoopMediaItem &item : w->lists().loop.items())
                 out += item.name.left(1);
             return out;
         };
 
-        page->table->setCurrentCell(2, 0);
-        page->btn_clear->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(page->btn_clear, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->btn_up));
-        QTest::keyClick(page->btn_up, Qt::Key_Space);
+        ui_test::list_of(page)->setCurrentCell(2, 0);
+        ui_test::clear_button_of(page)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui_test::clear_button_of(page), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Naik"))));
+        QTest::keyClick(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Naik")), Qt::Key_Space);
         QCOMPARE(loop_names(), QStringLiteral("ACBD"));
-        QCOMPARE(page->table->currentRow(), 1);
-        QTest::keyClick(page->btn_up, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(page->btn_down));
-        QTest::keyClick(page->btn_down, Qt::Key_Space);
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 1);
+        QTest::keyClick(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Naik")), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Turun"))));
+        QTest::keyClick(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Turun")), Qt::Key_Space);
         QCOMPARE(loop_names(), QStringLiteral("ABCD"));
-        QCOMPARE(page->table->currentRow(), 2);
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 2);
 
         // What a menu offers is read as it opens, not by a timer that looks for the popup later:
         // on a busy machine the popup had already closed again once (an activation change).
@@ -397,7 +411,7 @@ private slots:
                     offered << action->text();
             });
         };
-        record_offer(page->btn_down->menu());
+        record_offer(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Turun"))->menu());
         QTimer choose;
         connect(&choose, &QTimer::timeout, [&] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
@@ -409,19 +423,19 @@ private slots:
             QTest::keyClick(menu, Qt::Key_Return);
         });
         choose.start(20);
-        QTest::keyClick(page->btn_down, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(ui_test::control_labelled<QToolButton>(page, QStringLiteral("Turun")), Qt::Key_Down, Qt::AltModifier);
         choose.stop();
         QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke bawah"), QStringLiteral("Pindah paling bawah")}));
         QCOMPARE(loop_names(), QStringLiteral("ABDC"));
-        QCOMPARE(page->table->currentRow(), 3);
+        QCOMPARE(ui_test::list_of(page)->currentRow(), 3);
         // The same keys on the video page's button, whose menu is the same kind.
         offered.clear();
         w->main_tabs()->setCurrentIndex(0);
-        QMenu *video_menu = w->video_page()->btn_up->menu();
+        QMenu *video_menu = ui_test::control_labelled<QToolButton>(w->video_page(), QStringLiteral("Naik"))->menu();
         record_offer(video_menu);
         QTimer::singleShot(20, video_menu, &QMenu::close);
-        w->video_page()->btn_up->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(w->video_page()->btn_up, Qt::Key_Down, Qt::AltModifier);
+        ui_test::control_labelled<QToolButton>(w->video_page(), QStringLiteral("Naik"))->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui_test::control_labelled<QToolButton>(w->video_page(), QStringLiteral("Naik")), Qt::Key_Down, Qt::AltModifier);
         QCOMPARE(offered, QStringList({QStringLiteral("Pindah ke atas"), QStringLiteral("Pindah paling atas")}));
     }
 
@@ -429,17 +443,15 @@ private slots:
     void the_audio_list_is_separate()
     {
         auto w = make_window();
-        w->set_video_list(named<VideoItem>("XY"));
-        w->set_audio_list(named<AudioItem>("ABC"));
-        w->_refresh_video_table();
-        w->_refresh_audio_table();
-        w->audio_page()->table->setCurrentCell(0, 0);
-        w->audio_page()->act_down_bottom->trigger();
-        QCOMPARE(names_in(w->audio_page()->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
-        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:X.mp4", "2:Y.mp4"}));
-        w->audio_page()->btn_clear->click();
-        QVERIFY(w->audio_list().isEmpty());
-        QCOMPARE(w->video_list().size(), 2);
+        w->lists().video.set(named<VideoItem>("XY"));
+        w->lists().audio.set(named<AudioItem>("ABC"));
+        ui_test::list_of(w->audio_page())->setCurrentCell(0, 0);
+        ui_test::action_labelled(w->audio_page(), QStringLiteral("Pindah paling bawah"))->trigger();
+        QCOMPARE(names_in(ui_test::list_of(w->audio_page())), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QCOMPARE(names_in(ui_test::list_of(w->video_page())), QStringList({"1:X.mp4", "2:Y.mp4"}));
+        ui_test::clear_button_of(w->audio_page())->click();
+        QVERIFY(w->lists().audio.items().isEmpty());
+        QCOMPARE(w->lists().video.items().size(), 2);
     }
 
     // Background music: probed like the audio tracks, logged with the busy message only, and
@@ -448,10 +460,10 @@ private slots:
     {
         auto w = make_window();
         TabBacksound *page = w->backsound_page();
-        QVERIFY(page->chk_enabled->isChecked());
+        QVERIFY(page->is_enabled());
         QVERIFY(!page->is_active());   // nothing listed yet
         QCOMPARE(page->volume_value(), 25);
-        QCOMPARE(page->lbl_volume->text(), QStringLiteral("25%"));
+        QCOMPARE(percent_label(page)->text(), QStringLiteral("25%"));
 
         QStringList asked;
         w->set_file_chooser([&](const QString &title, const QString &filter) {
@@ -459,36 +471,36 @@ private slots:
             return QStringList{test_media::mp3_with_cover(), test_media::wav()};
         });
         const int lines_before = log_lines(*w).size();
-        page->btn_add->click();
+        ui_test::add_button_of(page)->click();
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
         QCOMPARE(asked, QStringList({"Pilih File Backsound", "Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)"}));
         QCOMPARE(log_lines(*w).mid(lines_before), QStringList{QStringLiteral("Membaca 2 backsound\u2026")});
-        QCOMPARE(names_in(page->table), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
-        QCOMPARE(w->backsound_list().at(0).audio_codec, QStringLiteral("mp3"));
-        QCOMPARE(page->table->rowHeight(0), vandrel_table_row_height());
-        QCOMPARE(page->table->item(0, 3)->text(), QStringLiteral("Preview"));
-        QVERIFY(!(page->table->item(0, 1)->flags() & Qt::ItemIsDragEnabled));
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList({"1:song_with_cover.mp3", "2:tone.wav"}));
+        QCOMPARE(w->lists().backsound.items().at(0).audio_codec, QStringLiteral("mp3"));
+        QCOMPARE(ui_test::list_of(page)->rowHeight(0), vandrel_table_row_height());
+        QCOMPARE(ui_test::list_of(page)->item(0, 3)->text(), QStringLiteral("Preview"));
+        QVERIFY(!(ui_test::list_of(page)->item(0, 1)->flags() & Qt::ItemIsDragEnabled));
         QVERIFY(page->is_active());
 
-        page->chk_enabled->setChecked(false);
+        page->set_music_enabled(false);
         QVERIFY(!page->is_active());
-        for (QWidget *widget : {static_cast<QWidget *>(page->volume), static_cast<QWidget *>(page->lbl_volume),
-                                static_cast<QWidget *>(page->btn_add), static_cast<QWidget *>(page->btn_remove),
-                                static_cast<QWidget *>(page->btn_clear), static_cast<QWidget *>(page->table)})
+        for (QWidget *widget : {static_cast<QWidget *>(ui_test::only_child<QSlider>(page)), static_cast<QWidget *>(percent_label(page)),
+                                static_cast<QWidget *>(ui_test::add_button_of(page)), static_cast<QWidget *>(ui_test::remove_button_of(page)),
+                                static_cast<QWidget *>(ui_test::clear_button_of(page)), static_cast<QWidget *>(ui_test::list_of(page))})
             QVERIFY(!widget->isEnabled());
-        QCOMPARE(page->table->rowCount(), 2);
+        QCOMPARE(ui_test::list_of(page)->rowCount(), 2);
         // Leaving a busy state of another list does not undo the switch.
-        w->_set_list_busy(true);
-        w->_set_list_busy(false);
-        QVERIFY(!page->btn_add->isEnabled());
-        page->chk_enabled->setChecked(true);
-        QVERIFY(page->is_active() && page->btn_add->isEnabled() && page->table->isEnabled());
+        page->set_busy(true);
+        page->set_busy(false);
+        QVERIFY(!ui_test::add_button_of(page)->isEnabled());
+        page->set_music_enabled(true);
+        QVERIFY(page->is_active() && ui_test::add_button_of(page)->isEnabled() && ui_test::list_of(page)->isEnabled());
 
-        page->volume->setValue(150);
-        QCOMPARE(page->lbl_volume->text(), QStringLiteral("150%"));
+        ui_test::only_child<QSlider>(page)->setValue(150);
+        QCOMPARE(percent_label(page)->text(), QStringLiteral("150%"));
         QCOMPARE(page->volume_value(), 150);
-        page->volume->setValue(0);
-        QCOMPARE(page->lbl_volume->text(), QStringLiteral("0%"));
+        ui_test::only_child<QSlider>(page)->setValue(0);
+        QCOMPARE(percent_label(page)->text(), QStringLiteral("0%"));
 
         // The preview cell opens the modal audio preview of that row; closed here as it shows.
         QString previewed;
@@ -501,41 +513,43 @@ private slots:
         });
         close_preview.start(20);
         QSignalSpy preview(page, &TabBacksound::preview_clicked);
-        emit page->table->cellClicked(1, 3);
-        emit page->table->cellClicked(1, 1);
+        emit ui_test::list_of(page)->cellClicked(1, 3);
+        emit ui_test::list_of(page)->cellClicked(1, 1);
         QCOMPARE(preview.count(), 1);
         QCOMPARE(preview.first().at(0).toInt(), 1);
         QCOMPARE(previewed, test_media::wav());
         close_preview.stop();
 
-        page->table->setCurrentCell(0, 0);
-        page->btn_remove->click();
-        QCOMPARE(names_in(page->table), QStringList{"1:tone.wav"});
-        page->btn_clear->click();
-        QVERIFY(w->backsound_list().isEmpty());
+        ui_test::list_of(page)->setCurrentCell(0, 0);
+        ui_test::remove_button_of(page)->click();
+        QCOMPARE(names_in(ui_test::list_of(page)), QStringList{"1:tone.wav"});
+        ui_test::clear_button_of(page)->click();
+        QVERIFY(w->lists().backsound.items().isEmpty());
         QVERIFY(!page->is_active());
     }
 
     void audio_page_settings()
     {
         TabAudio page;
-        QCOMPARE(page.btn_add_audio->text(), QStringLiteral("Tambah File\u2026"));
-        QCOMPARE(page.btn_remove->text(), QStringLiteral("Hapus Terpilih"));
-        QCOMPARE(page.btn_shuffle->text(), QStringLiteral("Shuffle Audio"));
-        QCOMPARE(page.cmb_order->count(), 3);
-        QCOMPARE(page.cmb_order->currentText(), QStringLiteral("Sesuai List"));
-        QCOMPARE(page.cmb_order->itemText(1), QStringLiteral("Shuffle/Acak"));
-        QCOMPARE(page.volume->value(), 100);
-        QCOMPARE(page.lbl_volume->text(), QStringLiteral("100%"));
-        page.volume->setValue(0);
-        QCOMPARE(page.lbl_volume->text(), QStringLiteral("0%"));
-        page.volume->setValue(200);
-        QCOMPARE(page.lbl_volume->text(), QStringLiteral("200%"));
+        QComboBox *order = ui_test::only_child<QComboBox>(&page);
+        QSlider *volume = ui_test::only_child<QSlider>(&page);
+        QCOMPARE(ui_test::add_button_of(&page)->text(), QStringLiteral("Tambah File\u2026"));
+        QCOMPARE(ui_test::remove_button_of(&page)->text(), QStringLiteral("Hapus Terpilih"));
+        QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("vandrelToolButtonShuffle"))->text(), QStringLiteral("Shuffle Audio"));
+        QCOMPARE(order->count(), 3);
+        QCOMPARE(order->currentText(), QStringLiteral("Sesuai List"));
+        QCOMPARE(order->itemText(1), QStringLiteral("Shuffle/Acak"));
+        QCOMPARE(volume->value(), 100);
+        QCOMPARE(percent_label(&page)->text(), QStringLiteral("100%"));
+        volume->setValue(0);
+        QCOMPARE(percent_label(&page)->text(), QStringLiteral("0%"));
+        volume->setValue(200);
+        QCOMPARE(percent_label(&page)->text(), QStringLiteral("200%"));
         TabVideo video;
-        QCOMPARE(video.btn_remove->text(), QStringLiteral("Hapus Video Terpilih"));
-        QCOMPARE(video.btn_remove->minimumWidth(), 188);
-        QVERIFY(video.btn_add_video->maximumHeight() <= 30);
-        QCOMPARE(video.table->toolTip(), QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
+        QCOMPARE(ui_test::remove_button_of(&video)->text(), QStringLiteral("Hapus Video Terpilih"));
+        QCOMPARE(ui_test::remove_button_of(&video)->minimumWidth(), 188);
+        QVERIFY(ui_test::add_button_of(&video)->maximumHeight() <= 30);
+        QCOMPARE(ui_test::list_of(&video)->toolTip(), QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
     }
 
     // The loop list takes only files of the mode that was current when they were chosen; the
@@ -550,7 +564,7 @@ private slots:
         });
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_add_loop_media();
+        ui_test::add_button_of(w->loop_page())->click();
         // Switching while the files are read changes nothing about this batch.
         w->loop_page()->set_loop_mode(TabLoop::MODE_AUDIO);
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 1, 30000);
@@ -558,30 +572,30 @@ private slots:
                                      "Video (*.mp4 *.mkv *.mov *.avi *.webm *.m4v *.wmv *.mpeg *.mpg);;Semua (*.*)"}));
         QCOMPARE(seen.title, QStringLiteral("File dilewati"));
         QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya video) dan tidak ditambahkan."));
-        QCOMPARE(names_in(w->loop_page()->table),
+        QCOMPARE(names_in(ui_test::list_of(w->loop_page())),
                  QStringList({"1:[Video] clip_sound_320x240.mp4", "2:[Video] clip_silent_320x240.mp4"}));
         QVERIFY(log_lines(*w).contains(QStringLiteral("Membaca 3 file loop\u2026")));
 
-        w->set_loop_list({});
+        w->lists().loop.set({});
         asked.clear();
         w->set_file_chooser([&](const QString &title, const QString &filter) {
             asked << title << filter;
             return QStringList{test_media::wav(), test_media::clip_with_sound(), test_media::mp3_with_cover()};
         });
         ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
-        w->_add_loop_media();
+        ui_test::add_button_of(w->loop_page())->click();
         QTRY_VERIFY_WITH_TIMEOUT(seen.count == 2, 30000);
         QCOMPARE(asked, QStringList({"Pilih Audio (Loop Audio)",
                                      "Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus);;Semua (*.*)"}));
         QCOMPARE(seen.text, QStringLiteral("1 file tidak sesuai mode Loop saat ini (hanya audio) dan tidak ditambahkan."));
-        QCOMPARE(names_in(w->loop_page()->table), QStringList({"1:[Audio] tone.wav", "2:[Audio] song_with_cover.mp3"}));
+        QCOMPARE(names_in(ui_test::list_of(w->loop_page())), QStringList({"1:[Audio] tone.wav", "2:[Audio] song_with_cover.mp3"}));
 
-        w->loop_page()->table->setCurrentCell(0, 0);
-        w->loop_page()->btn_remove->click();
-        QCOMPARE(names_in(w->loop_page()->table), QStringList({"1:[Audio] song_with_cover.mp3"}));
-        w->loop_page()->btn_clear->click();
-        QVERIFY(w->loop_list().isEmpty());
-        QCOMPARE(w->loop_page()->table->rowCount(), 0);
+        ui_test::list_of(w->loop_page())->setCurrentCell(0, 0);
+        ui_test::remove_button_of(w->loop_page())->click();
+        QCOMPARE(names_in(ui_test::list_of(w->loop_page())), QStringList({"1:[Audio] song_with_cover.mp3"}));
+        ui_test::clear_button_of(w->loop_page())->click();
+        QVERIFY(w->lists().loop.items().isEmpty());
+        QCOMPARE(ui_test::list_of(w->loop_page())->rowCount(), 0);
     }
 
     // A mode change asks before it empties a filled list; No puts the radios back.
@@ -591,41 +605,40 @@ private slots:
         TabLoop *page = w->loop_page();
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
-        page->radio_loop_audio->click();   // empty list: no question
+        ui_test::control_labelled<QRadioButton>(page, QStringLiteral("Loop Audio"))->click();   // empty list: no question
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_AUDIO);
-        page->radio_loop_video->click();
+        ui_test::control_labelled<QRadioButton>(page, QStringLiteral("Loop Video"))->click();
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
         LoopMediaItem clip;
         clip.path = "/m/a.mp4";
         clip.name = "a.mp4";
         clip.duration = 4;
-        w->set_loop_list({clip});
-        w->_refresh_loop_list();
+        w->lists().loop.set({clip});
 
         ui_test::SeenBox seen;
         ui_test::answer_next_message_box(QMessageBox::No, &seen);
-        page->radio_loop_audio->click();
+        ui_test::control_labelled<QRadioButton>(page, QStringLiteral("Loop Audio"))->click();
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.title, QStringLiteral("Ubah mode Loop"));
         QCOMPARE(seen.text, QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di "
                                            "daftar.\n\nLanjut?"));
         QCOMPARE(seen.default_button, QMessageBox::No);
         QCOMPARE(page->current_loop_mode(), TabLoop::MODE_VIDEO);
-        QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Video\u2026"));
-        QCOMPARE(w->loop_list().size(), 1);
+        QCOMPARE(ui_test::add_button_of(page)->text(), QStringLiteral("Tambah File Video\u2026"));
+        QCOMPARE(w->lists().loop.items().size(), 1);
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
 
-        page->radio_loop_video->click();   // the committed mode again: no question
+        ui_test::control_labelled<QRadioButton>(page, QStringLiteral("Loop Video"))->click();   // the committed mode again: no question
         QCOMPARE(seen.count, 1);
 
         ui_test::answer_next_message_box(QMessageBox::Yes, &seen);
-        page->radio_loop_audio->click();
+        ui_test::control_labelled<QRadioButton>(page, QStringLiteral("Loop Audio"))->click();
         QCOMPARE(seen.count, 2);
-        QVERIFY(w->loop_list().isEmpty());
-        QCOMPARE(page->table->rowCount(), 0);
+        QVERIFY(w->lists().loop.items().isEmpty());
+        QCOMPARE(ui_test::list_of(page)->rowCount(), 0);
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_AUDIO);
-        QCOMPARE(page->btn_add_video->text(), QStringLiteral("Tambah File Audio\u2026"));
+        QCOMPARE(ui_test::add_button_of(page)->text(), QStringLiteral("Tambah File Audio\u2026"));
     }
 
     // Files dragged from a file manager onto a page (over its table, which keeps its own row
@@ -659,16 +672,16 @@ private slots:
         QTableWidget *table = nullptr;
         if (list == "video") {
             page = w->video_page();
-            table = w->video_page()->table;
+            table = ui_test::list_of(w->video_page());
         } else if (list == "audio") {
             page = w->audio_page();
-            table = w->audio_page()->table;
+            table = ui_test::list_of(w->audio_page());
         } else if (list == "backsound") {
             page = w->backsound_page();
-            table = w->backsound_page()->table;
+            table = ui_test::list_of(w->backsound_page());
         } else {
             page = w->loop_page();
-            table = w->loop_page()->table;
+            table = ui_test::list_of(w->loop_page());
         }
         const QString notes = m_dir.filePath("notes.txt");
         QFile(notes).open(QIODevice::WriteOnly);
@@ -740,8 +753,8 @@ private slots:
         w->sub_tabs()->setCurrentIndex(2);
         w->open_files(given);
         QTRY_VERIFY_WITH_TIMEOUT(!w->list_busy(), 30000);
-        QCOMPARE(names_in(w->video_page()->table), videos);
-        QCOMPARE(names_in(w->audio_page()->table), audios);
+        QCOMPARE(names_in(ui_test::list_of(w->video_page())), videos);
+        QCOMPARE(names_in(ui_test::list_of(w->audio_page())), audios);
         QCOMPARE(w->sub_tabs()->currentIndex(), sub_tab);
         QCOMPARE(w->main_tabs()->currentIndex(), sub_tab == 2 ? 1 : 0);
     }
@@ -759,21 +772,20 @@ private slots:
             QApplication::sendEvent(target, &enter);
             return !enter.isAccepted();
         };
-        QVERIFY(refused(w->video_page()->table->viewport(), &text_only));
+        QVERIFY(refused(ui_test::list_of(w->video_page())->viewport(), &text_only));
         QMimeData song;
         song.setUrls({QUrl::fromLocalFile(test_media::wav())});
         QVERIFY(refused(w->video_page(), &song));
         QVERIFY(!refused(w->backsound_page(), &song));
-        w->backsound_page()->chk_enabled->setChecked(false);   // its add button is off too
+        w->backsound_page()->set_music_enabled(false);   // its add button is off too
         QVERIFY(refused(w->backsound_page(), &song));
 
-        w->set_video_list(named<VideoItem>("ABC"));
-        w->_refresh_video_table();
-        QSignalSpy reordered(w->video_page()->table, &ReorderableFileTable::rows_reordered);
+        w->lists().video.set(named<VideoItem>("ABC"));
+        QSignalSpy reordered(w->video_page(), &ListPage::row_dragged);
         std::unique_ptr<QMimeData> row(ReorderableFileTable::row_mime_data(0));
-        const QRect last = w->video_page()->table->visualRect(w->video_page()->table->model()->index(2, 1));
+        const QRect last = ui_test::list_of(w->video_page())->visualRect(ui_test::list_of(w->video_page())->model()->index(2, 1));
         const QPoint below(last.center().x(), last.bottom() - 2);
-        QWidget *viewport = w->video_page()->table->viewport();
+        QWidget *viewport = ui_test::list_of(w->video_page())->viewport();
         QDragEnterEvent enter(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         QDragMoveEvent move(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
@@ -781,7 +793,7 @@ private slots:
         QDropEvent drop(below, Qt::MoveAction, row.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
         QCOMPARE(reordered.count(), 1);
-        QCOMPARE(names_in(w->video_page()->table), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
+        QCOMPARE(names_in(ui_test::list_of(w->video_page())), QStringList({"1:B.mp4", "2:C.mp4", "3:A.mp4"}));
         QVERIFY(!w->list_busy());
     }
 };

@@ -19,41 +19,15 @@
 #include "ui/pages/compress_page.h"
 #include "ui/pages/export_page.h"
 #include "ui/pages/queue_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
+
+using namespace ui_test;
 
 // The export queue through the real window: exports from three pages lined up with "Tambah ke
 // Antrian", run one after another with real FFmpeg, one summary at the end; and closing the
 // window with a queue.
 namespace {
-
-QTimer *on_dialog(std::function<bool(QDialog *)> wanted, std::function<void(QDialog *)> action, int *seen = nullptr)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action, seen] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dlg = qobject_cast<QDialog *>(w);
-            if (!dlg || !dlg->isVisible() || !wanted(dlg))
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (seen)
-                ++*seen;
-            action(dlg);
-            return;
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-QPushButton *button_named(QDialog *dlg, const QString &text)
-{
-    for (QPushButton *b : dlg->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 // Answers a page's output dialog with `dir` and `name` through "Tambah ke Antrian".
 std::function<bool(OutputPathDialog &)> queue_output(const QString &dir, const QString &name)
@@ -88,8 +62,12 @@ class TestWindowQueue : public QObject {
     std::unique_ptr<MainWindow> make_window(const QString &out_dir)
     {
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_dir.path(), true));
-        w->set_temp_folder(m_dir.filePath("temp"));
-        QDir().mkpath(w->temp_folder());
+        {
+            WindowTools tools = w->tools();
+            tools.temp_folder = m_dir.filePath("temp");
+            w->set_tools(tools);
+        }
+        QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
         w->export_page()->output_dir->setText(out_dir);
         return w;
@@ -100,9 +78,9 @@ class TestWindowQueue : public QObject {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &enter);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &enter);
         QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.compress_page()->drop_zone, &drop);
+        QApplication::sendEvent(CompressControls(*w.compress_page()).drop_zone, &drop);
     }
 
     // Queues a join of `clips` through the export modal's "Tambah ke Antrian".
@@ -111,11 +89,11 @@ class TestWindowQueue : public QObject {
         QList<VideoItem> items;
         for (const QString &clip : clips)
             items << build_video_item(test_media::ffprobe_path(), clip);
-        w.set_video_list(items);
+        w.lists().video.set(items);
         w.export_page()->output_name->setText(name);
         on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
                   [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });
-        w._start_export();
+        w.start_button()->click();
     }
 
 private slots:
@@ -157,14 +135,14 @@ private slots:
         drop_on_compress_page(*w, test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->compress_page()->is_reading(), 30000);   // the page reads the video first
         w->compress_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("kecil.mp4"));
-        w->compress_page()->_btn_compress->click();
+        CompressControls(*w->compress_page())._btn_compress->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_manager()->queue_table()->rowCount(), 2, 20000);
         // The page is free at once: nothing of it runs. It says where the job went, and the
         // queue's tab counts it.
         QVERIFY(!w->compress_page()->is_running());
-        QCOMPARE(w->compress_page()->lbl_drop_note->text(),
+        QCOMPARE(CompressControls(*w->compress_page()).lbl_drop_note->text(),
                  QStringLiteral("Ditambahkan ke antrian: kecil.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
-        QVERIFY(w->compress_page()->lbl_drop_note->isVisibleTo(w->compress_page()));
+        QVERIFY(CompressControls(*w->compress_page()).lbl_drop_note->isVisibleTo(w->compress_page()));
         const int queue_tab = w->main_tabs()->count() - 1;
         QVERIFY2(w->main_tabs()->tabText(queue_tab).startsWith(QStringLiteral("Antrian (")),
                  qPrintable(w->main_tabs()->tabText(queue_tab)));
@@ -172,11 +150,11 @@ private slots:
         w->cbr_page()->on_file_selected(test_media::clip_with_sound());
         QTRY_VERIFY_WITH_TIMEOUT(!w->cbr_page()->is_reading(), 30000);
         w->cbr_page()->run_output_dialog = queue_output(out_dir, QStringLiteral("siaran.mp4"));
-        w->cbr_page()->_btn_start->click();
+        w->cbr_page()->findChild<QPushButton *>(QStringLiteral("cbrBtnPrimary"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->job_manager()->queue_table()->rowCount(), 3, 20000);
-        QCOMPARE(w->cbr_page()->result_label->text(),
+        QCOMPARE(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->text(),
                  QStringLiteral("Ditambahkan ke antrian: siaran.mp4 \u2014 lihat tab \u201cAntrian\u201d."));
-        QVERIFY(w->cbr_page()->result_label->isVisibleTo(w->cbr_page()));
+        QVERIFY(w->cbr_page()->findChild<QLabel *>(QStringLiteral("cbrResult"))->isVisibleTo(w->cbr_page()));
 
         // While the queue runs, a direct export waits for nothing: it is refused with the reason.
         if (w->job_manager()->queue_running())
@@ -184,7 +162,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!summary.isEmpty(), 120000);
         QCOMPARE(summary, QStringLiteral("Antrian selesai: 3 selesai, 0 gagal."));
-        QCOMPARE(w->queue_page()->lbl_summary->text(), summary);
+        QCOMPARE(w->queue_page()->summary_text(), summary);
         const QList<JobManager::QueueEntry> &all = w->job_manager()->queued();
         const QAbstractItemModel *table = w->job_manager()->queue_table();
         QCOMPARE(order, (QList<int>{all.at(0).id, all.at(1).id, all.at(2).id}));
@@ -194,12 +172,12 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QCOMPARE(table->data(table->index(row, JobQueueModel::StatusColumn)).toString(), QStringLiteral("Selesai"));
         QCOMPARE(entries(out_dir), (QStringList{"gabung.mp4", "kecil.mp4", "siaran.mp4"}));
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
         QCOMPARE(result_dialogs, 0);
         delete no_results.data();
         QCOMPARE(w->main_tabs()->tabText(queue_tab), QStringLiteral("Antrian"));
 
-        w->queue_page()->btn_clear->click();
+        QVERIFY(click_labelled(w->queue_page(), QStringLiteral("Bersihkan yang selesai")));
         QCOMPARE(w->job_manager()->queue_table()->rowCount(), 0);
         w->hide();
     }
@@ -211,8 +189,8 @@ private slots:
         const QString out_dir = m_dir.filePath("close");
         auto w = make_window(out_dir);
         w->show();
-        // Long enough that joining two copies outlasts FFmpeg's first progress report (half a
-        // second): a shorter one was copied whole before the window was closed.
+        // Long enough that the join outlasts FFmpeg's first progress report (half a second): a
+        // shorter one was joined whole before the window was closed.
         const QString long_clip = test_media::make(
             QStringLiteral("queue_long_320x180_300s.mp4"),
             {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=300", "-c:v", "libx264", "-preset",
@@ -244,7 +222,7 @@ private slots:
                                           "dan batalkan semuanya?"));
         QVERIFY(!w->job_manager()->queue_running());
         QCOMPARE(entries(out_dir), QStringList());
-        QCOMPARE(entries(w->temp_folder()), QStringList());
+        QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 };
 

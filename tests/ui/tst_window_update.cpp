@@ -2,6 +2,7 @@
 
 #include "catalogue_server.h"
 #include "ui/window/main_window.h"
+#include "ui/window/startup_prompts.h"
 #include "ui/dialogs/sawer_dialog.h"
 #include "ui/pages/log_page.h"
 #include "ui/dialogs/update_dialog.h"
@@ -87,15 +88,15 @@ class TestWindowUpdate : public QObject {
         ui_test::SeenBox box;
         ui_test::answer_next_message_box(QMessageBox::Ok, &box);
         auto w = std::make_unique<MainWindow>(ui_test::roots_in(m_nowhere.path(), false));
-        w->set_update_source(catalogue_url, 10000);
-        w->set_startup_sawer_countdown(3);
+        w->startup_prompts()->set_update_source(catalogue_url, 10000);
+        w->startup_prompts()->set_sawer_countdown(3);
         return w;
     }
 
     static QString update_log_lines(const MainWindow &w)
     {
         QStringList lines;
-        for (const QString &line : w.log_page()->log_text->toPlainText().split('\n'))
+        for (const QString &line : w.log_page()->text().split('\n'))
             if (line.startsWith(QStringLiteral("[Update]")))
                 lines << line;
         return lines.join('\n');
@@ -140,7 +141,7 @@ private slots:
 
         auto w = make_window(http.url("/apps/apps.json"));
         if (server == "silent")
-            w->set_update_source(http.url("/apps/apps.json"), 500);
+            w->startup_prompts()->set_update_source(http.url("/apps/apps.json"), 500);
         DialogWatch watch;
         w->show();
         QTRY_COMPARE_WITH_TIMEOUT(watch.sawer_buttons, QStringList{QStringLiteral("Tunggu 3s")}, 5000);
@@ -148,13 +149,13 @@ private slots:
 
         if (server == "answer" && prompts > 0) {
             // The check has its answer while the support dialog is still counting down.
-            QTRY_VERIFY_WITH_TIMEOUT(w->pending_update() != nullptr, 5000);
-            QVERIFY(!w->startup_sawer_done());
+            QTRY_VERIFY_WITH_TIMEOUT(w->startup_prompts()->pending_update() != nullptr, 5000);
+            QVERIFY(!w->startup_prompts()->sawer_done());
             QVERIFY(watch.update_lines.isEmpty());
         }
-        QTRY_VERIFY_WITH_TIMEOUT(w->startup_sawer_done(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->startup_prompts()->sawer_done(), 10000);
         if (server == "hold") {
-            QVERIFY(w->pending_update() == nullptr);
+            QVERIFY(w->startup_prompts()->pending_update() == nullptr);
             QVERIFY(held);
             held->write(answer);
             held->disconnectFromHost();
@@ -162,7 +163,7 @@ private slots:
 
         // The check has ended (the silent server is given up on after its time-out) and its
         // result has been delivered.
-        QTRY_VERIFY_WITH_TIMEOUT(!w->update_check_running(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startup_prompts()->update_check_running(), 10000);
         QTest::qWait(100);
         QTRY_COMPARE_WITH_TIMEOUT(watch.update_lines.size(), prompts, 5000);
         QVERIFY(!watch.overlapped);
@@ -173,7 +174,7 @@ private slots:
         }
 
         // Once per run, whoever asks again.
-        w->_try_prompt_update();
+        w->startup_prompts()->try_prompt_update();
         QTest::qWait(100);
         QCOMPARE(watch.update_lines.size(), prompts);
         QCOMPARE(watch.sawer_buttons.size(), 1);
@@ -188,14 +189,14 @@ private slots:
         DialogWatch watch;
         w->show();
         QTRY_COMPARE_WITH_TIMEOUT(watch.sawer_buttons, QStringList{QStringLiteral("Tunggu 3s")}, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(w->startup_sawer_done(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->startup_prompts()->sawer_done(), 10000);
 
         w->hide();
         w->show();
         QTest::qWait(600);
         QCOMPARE(watch.sawer_buttons.size(), 1);
 
-        w->sawer_button()->click(); // blocks until the watch has pressed "Tutup"
+        w->findChild<QPushButton *>(QStringLiteral("headerSawerButton"))->click(); // blocks until the watch has pressed "Tutup"
         QCOMPARE(watch.sawer_buttons, (QStringList{QStringLiteral("Tunggu 3s"), QStringLiteral("Tutup")}));
         QTRY_VERIFY(w->findChildren<SawerDialog *>().isEmpty());
         w->hide();

@@ -11,8 +11,6 @@
 TabAudio::TabAudio(QWidget *parent)
     : FileListPage({QStringLiteral("Hapus Terpilih"), 138, QStringLiteral("Shuffle Audio"), 4}, parent)
 {
-    btn_add_audio = btn_add;
-
     cmb_order = new NoWheelComboBox(this);
     cmb_order->addItems({AUDIO_ORDER_LIST, AUDIO_ORDER_SHUFFLE, AUDIO_ORDER_MANUAL});
     cmb_order->setCurrentIndex(0);
@@ -37,4 +35,14 @@ TabAudio::TabAudio(QWidget *parent)
     row->addWidget(volume, 1);
     row->addWidget(lbl_volume);
     panel_layout()->addLayout(row);
+}
+
+AudioOrder TabAudio::audio_order() const
+{
+    return audio_order_for_text(cmb_order->currentText());
+}
+
+int TabAudio::volume_percent() const
+{
+    return volume->value();
 }

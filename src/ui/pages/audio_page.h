@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/plans/export_modes.h"
 #include "ui/pages/file_list_page.h"
 
 class NoWheelComboBox;
@@ -13,8 +14,13 @@ class TabAudio : public FileListPage {
 public:
     explicit TabAudio(QWidget *parent = nullptr);
 
-    QPushButton *btn_add_audio = nullptr;   // the page's add button
-    NoWheelComboBox *cmb_order = nullptr;   // "Sesuai List", "Shuffle/Acak", "Manual"
-    QSlider *volume = nullptr;              // 0..200 percent, 100 at start
-    QLabel *lbl_volume = nullptr;           // "100%"
+    // The order the box shows ("Sesuai List", "Shuffle/Acak" or "Manual").
+    AudioOrder audio_order() const;
+    // The new audio's volume, 0..200 percent (100 at start).
+    int volume_percent() const;
+
+private:
+    NoWheelComboBox *cmb_order = nullptr;
+    QSlider *volume = nullptr;
+    QLabel *lbl_volume = nullptr;
 };

@@ -18,7 +18,7 @@
 
 
 TabBacksound::TabBacksound(QWidget *parent)
-    : QWidget(parent)
+    : ListPage(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -79,11 +79,8 @@ TabBacksound::TabBacksound(QWidget *parent)
     table = new QTableWidget(0, 4, this);
     setup_plain_file_table(table, vandrel_table_min_height(), vandrel_table_row_height(), 88);
     table->setShowGrid(false);
-    connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == 3 && row >= 0)
-            emit preview_clicked(row);
-    });
     layout->addWidget(table, 1);
+    connect_list_controls(btn_add, btn_remove, btn_clear, nullptr, nullptr, table);
 
     connect(chk_enabled, &QCheckBox::toggled, this, &TabBacksound::_on_enabled_toggled);
     _on_enabled_toggled(chk_enabled->isChecked());
@@ -96,6 +93,22 @@ void TabBacksound::_on_enabled_toggled(bool checked)
                        static_cast<QWidget *>(btn_add), static_cast<QWidget *>(btn_remove),
                        static_cast<QWidget *>(btn_clear), static_cast<QWidget *>(table)})
         w->setEnabled(checked);
+    update_add_button();
+}
+
+bool TabBacksound::adding_allowed() const
+{
+    return chk_enabled->isChecked();
+}
+
+bool TabBacksound::is_enabled() const
+{
+    return chk_enabled->isChecked();
+}
+
+void TabBacksound::set_music_enabled(bool enabled)
+{
+    chk_enabled->setChecked(enabled);
 }
 
 void TabBacksound::set_rows(const QList<QVariantList> &rows)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QVariantList>
-#include <QWidget>
+
+#include "ui/pages/list_page.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,7 +13,7 @@ class QTableWidget;
 // The background-music page: files mixed under the main sound in the order they were added,
 // a switch that leaves the music out without emptying the list, and the mixing volume.
 // The window owns the list and pushes rows.
-class TabBacksound : public QWidget {
+class TabBacksound : public ListPage {
     Q_OBJECT
 public:
     explicit TabBacksound(QWidget *parent = nullptr);
@@ -23,6 +24,15 @@ public:
     bool is_active() const;
     // Mixing volume in percent, 0..150.
     int volume_value() const;
+    // The switch "Aktifkan Backsound".
+    bool is_enabled() const;
+    void set_music_enabled(bool enabled);
+
+protected:
+    bool adding_allowed() const override;
+
+private:
+    void _on_enabled_toggled(bool checked);
 
     QPushButton *btn_add = nullptr;
     QPushButton *btn_remove = nullptr;
@@ -31,10 +41,4 @@ public:
     QSlider *volume = nullptr;
     QLabel *lbl_volume = nullptr;
     QTableWidget *table = nullptr;
-
-signals:
-    void preview_clicked(int row);
-
-private:
-    void _on_enabled_toggled(bool checked);
 };

@@ -24,6 +24,7 @@
 #include "core/base/filename_safe.h"
 #include "core/base/user_error.h"
 #include "ui/widgets/bg_work.h"
+#include "ui/dialogs/conversion_output.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/widgets/page_parts.h"
@@ -57,7 +58,7 @@ QString cbr_elapsed_text(qint64 seconds)
 }
 
 TabCbr::TabCbr(QWidget *parent)
-    : QWidget(parent), _selected_preset(DEFAULT_PRESET_KEY), _keyframe_sec(DEFAULT_KEYFRAME_SEC)
+    : ConversionPage(parent), _selected_preset(DEFAULT_PRESET_KEY), _keyframe_sec(DEFAULT_KEYFRAME_SEC)
 {
     clock = [] { return QDateTime::currentDateTime(); };
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
@@ -320,44 +321,34 @@ void TabCbr::start_conversion()
 {
     if (_input_path.isEmpty())
         return;
-    QString shown_dir = _output_dir.isEmpty() ? QFileInfo(_input_path).absolutePath() : _output_dir;
+    const QString shown_dir = _output_dir.isEmpty() ? QFileInfo(_input_path).absolutePath() : _output_dir;
     if (_suggested_name.isEmpty())
         _recompute_suggested_name();
-    QString shown_name = _suggested_name.isEmpty() ? QStringLiteral("output_cbr.mp4") : _suggested_name;
+    const QString shown_name = _suggested_name.isEmpty() ? QStringLiteral("output_cbr.mp4") : _suggested_name;
 
-    for (;;) {
-        OutputPathDialog dialog(window(), QStringLiteral("CONVERT TO CBR — Output"), shown_dir, shown_name,
-                                QStringLiteral("Ubah folder dan nama file hasil CBR, lalu klik MULAI."));
-        if (!run_output_dialog(dialog))
-            return;
-        QString folder;
-        QString name;
-        try {
-            folder = dialog.output_dir();
-            // FFmpeg cannot create a name that Windows forbids; the dialog leaves that to us.
-            name = sanitize_windows_filename(dialog.output_name());
-        } catch (const UserError &error) {
-            QMessageBox::warning(this, QStringLiteral("CBR"), error.text());
-            return;
-        }
-        _output_dir = folder;
-        _suggested_name = name;
-
-        const QString output = conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_out"));
-        // An existing file is never replaced unasked, whether the job runs now or waits in the queue.
-        const std::optional<SettledOutput> settled = settle_existing_output(output, choose_existing_output);
-        if (!settled) {
-            shown_dir = dialog.edit_dir->text();
-            shown_name = dialog.edit_name->text();
-            continue;
-        }
-        const bool keep_audio = chk_audio->isChecked() && _has_audio;
-        if (dialog.queued())
-            emit queue_cbr(_input_path, settled->path, _selected_preset, _keyframe_sec, keep_audio, settled->replace_existing);
-        else
-            emit request_cbr(_input_path, settled->path, _selected_preset, _keyframe_sec, keep_audio);
+    const ConversionOutputAsk ask{QStringLiteral("CONVERT TO CBR — Output"),
+                                  QStringLiteral("Ubah folder dan nama file hasil CBR, lalu klik MULAI."),
+                                  QStringLiteral("CBR"), QStringLiteral("_out"), shown_dir, shown_name};
+    const std::optional<ConversionOutput> output =
+        ask_conversion_output(this, _input_path, ask, run_output_dialog, choose_existing_output,
+                              [this](const QString &folder, const QString &name) {
+                                  _output_dir = folder;
+                                  _suggested_name = name;
+                              });
+    if (!output)
         return;
-    }
+    const bool keep_audio = chk_audio->isChecked() && _has_audio;
+    if (output->queued)
+        emit queue_cbr(_input_path, output->path, _selected_preset, _keyframe_sec, keep_audio, output->replace_existing);
+    else
+        emit request_cbr(_input_path, output->path, _selected_preset, _keyframe_sec, keep_audio);
+}
+
+void TabCbr::set_reading_source(bool reading)
+{
+    if (reading)
+        pass_focus(_btn_start, drop_zone);
+    _btn_start->setEnabled(!reading);
 }
 
 void TabCbr::show_queued(const QString &note)
@@ -367,7 +358,7 @@ void TabCbr::show_queued(const QString &note)
     result_label->show();
 }
 
-void TabCbr::on_cbr_started()
+void TabCbr::on_job_started()
 {
     _running = true;
     _start_time = clock();
@@ -401,7 +392,7 @@ void TabCbr::_tick_elapsed()
     lbl_elapsed->setText(cbr_elapsed_text(_start_time.secsTo(clock())));
 }
 
-void TabCbr::on_cbr_finished(const JobResult &result)
+void TabCbr::on_job_finished(const JobResult &result)
 {
     const JobStatus status = result.status;
     const QString &output_path = result.output_path;
@@ -455,4 +446,9 @@ void TabCbr::reset_file()
     result_label->hide();
     _btn_folder->hide();
     _update_start_button();
+}
+
+QWidget *TabCbr::main_control() const
+{
+    return drop_zone;
 }

@@ -4,11 +4,11 @@
 
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/ffmpeg/job_result.h"
+#include "ui/pages/conversion_page.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -30,7 +30,7 @@ QString cbr_elapsed_text(qint64 seconds);
 // The "CONVERT TO CBR" page: one source video, a preset, a key-frame interval and the audio
 // choice. It reads the source itself but never runs FFmpeg: it asks the window to run or
 // cancel a conversion and shows what the window reports back.
-class TabCbr : public QWidget {
+class TabCbr : public ConversionPage {
     Q_OBJECT
 public:
     explicit TabCbr(QWidget *parent = nullptr);
@@ -47,11 +47,14 @@ public:
     ExistingOutputAsker choose_existing_output;
 
     // What the window reports.
-    // The conversion went to the queue instead of running here: says so under the settings.
-    void show_queued(const QString &note);
-    void on_cbr_started();
-    void on_progress(int percent, const QString &status);
-    void on_cbr_finished(const JobResult &result);
+    void set_reading_source(bool reading) override;
+    // Said under the settings.
+    void show_queued(const QString &note) override;
+    void on_job_started() override;
+    void on_progress(int percent, const QString &status) override;
+    void on_job_finished(const JobResult &result) override;
+    QString source_path() const override { return _input_path; }
+    QWidget *main_control() const override;
 
     // What the controls do, callable directly.
     void on_file_selected(const QString &path);
@@ -75,6 +78,16 @@ public:
     double duration() const { return _duration; }
     bool has_audio() const { return _has_audio; }
 
+signals:
+    void request_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                     int keyframe_seconds, bool keep_audio);
+    void request_cancel();
+    // The same conversion, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
+    void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
+                   int keyframe_seconds, bool keep_audio, bool replace_existing);
+
+private:
     MediaDropZone *drop_zone = nullptr;
     QLabel *info_label = nullptr;
     QMap<QString, QPushButton *> preset_buttons;
@@ -93,16 +106,6 @@ public:
     QPushButton *_btn_folder = nullptr;
     QTimer *_timer = nullptr;
 
-signals:
-    void request_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                     int keyframe_seconds, bool keep_audio);
-    void request_cancel();
-    // The same conversion, to be run by the export queue.
-    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
-    void queue_cbr(const QString &input_path, const QString &output_path, const QString &preset_key,
-                   int keyframe_seconds, bool keep_audio, bool replace_existing);
-
-private:
     void _apply_probe(const VideoItem &item);
     void _refresh_preset_availability();
     void _recompute_suggested_name();

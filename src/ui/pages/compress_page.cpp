@@ -29,6 +29,7 @@
 #include "core/base/filename_safe.h"
 #include "core/base/user_error.h"
 #include "ui/dialogs/congrats.h"
+#include "ui/dialogs/conversion_output.h"
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/widgets/bg_work.h"
 #include "ui/widgets/media_drop_zone.h"
@@ -181,7 +182,7 @@ QString InfoRow::value() const
 
 // ---- page --------------------------------------------------------------------------------------
 
-TabCompress::TabCompress(QWidget *parent) : QWidget(parent)
+TabCompress::TabCompress(QWidget *parent) : ConversionPage(parent)
 {
     run_output_dialog = [](OutputPathDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
     choose_existing_output = [this](const QString &path, const QString &free_path) {
@@ -773,43 +774,37 @@ void TabCompress::_start()
     if (!_growth_allows_start())
         return;
     const QFileInfo source(_input_path);
-    QString shown_dir = _output_dir.isEmpty() ? source.absolutePath() : _output_dir;
-    QString shown_name = source.completeBaseName() + QStringLiteral("_compressed.mp4");
-    for (;;) {
-        OutputPathDialog dialog(window(), QStringLiteral("Kompres \u2014 Output"), shown_dir, shown_name,
-                                QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."));
-        if (!run_output_dialog(dialog))
-            return;
-        QString folder;
-        QString name;
-        try {
-            folder = dialog.output_dir();
-            name = dialog.output_name();
-        } catch (const UserError &) {
-            return;
-        }
-        // FFmpeg cannot create a name that Windows forbids ("a:b.mp4"); it would fail only after
-        // the probe, with nothing but its own error in the log.
-        name = sanitize_windows_filename(name);
-        _output_dir = folder;
-        lbl_output_dir->setText(folder);
-
-        const QString output =
-            conversion_output_path(_input_path, QDir(folder).filePath(name), QStringLiteral("_compressed_v2"));
-        // An existing file is never replaced unasked, whether the job runs now or waits in the queue.
-        const std::optional<SettledOutput> settled = settle_existing_output(output, choose_existing_output);
-        if (!settled) {
-            shown_dir = dialog.edit_dir->text();
-            shown_name = dialog.edit_name->text();
-            continue;
-        }
-        if (dialog.queued())
-            emit queue_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked(),
-                                settled->replace_existing);
-        else
-            emit request_compress(_input_path, settled->path, _selected_profile, chk_keep_res->isChecked());
+    const QString shown_dir = _output_dir.isEmpty() ? source.absolutePath() : _output_dir;
+    const QString shown_name = source.completeBaseName() + QStringLiteral("_compressed.mp4");
+    const ConversionOutputAsk ask{QStringLiteral("Kompres \u2014 Output"),
+                                  QStringLiteral("Ubah folder dan nama file hasil kompres, lalu klik MULAI."),
+                                  QStringLiteral("Kompres"), QStringLiteral("_compressed_v2"), shown_dir, shown_name};
+    const std::optional<ConversionOutput> output =
+        ask_conversion_output(this, _input_path, ask, run_output_dialog, choose_existing_output,
+                              [this](const QString &folder, const QString &) {
+                                  _output_dir = folder;
+                                  lbl_output_dir->setText(folder);
+                              });
+    if (!output)
         return;
-    }
+    if (output->queued)
+        emit queue_compress(_input_path, output->path, _selected_profile, chk_keep_res->isChecked(),
+                            output->replace_existing);
+    else
+        emit request_compress(_input_path, output->path, _selected_profile, chk_keep_res->isChecked());
+}
+
+void TabCompress::set_reading_source(bool reading)
+{
+    if (reading)
+        pass_focus(_btn_compress, drop_zone);
+    _btn_compress->setEnabled(!reading);
+}
+
+void TabCompress::on_source_read(const VideoItem &source)
+{
+    const auto [width, height] = resolution_size(source.resolution);
+    set_video_info(width, height, source.duration);
 }
 
 void TabCompress::show_queued(const QString &note)
@@ -817,7 +812,7 @@ void TabCompress::show_queued(const QString &note)
     _show_note(note);
 }
 
-void TabCompress::on_compress_started()
+void TabCompress::on_job_started()
 {
     _stop_trials();
     _compress_running = true;
@@ -856,7 +851,7 @@ void TabCompress::_tick_elapsed()
     lbl_elapsed->setText(format_elapsed(_start_time.elapsed() / 1000));
 }
 
-void TabCompress::on_compress_finished(const JobResult &result)
+void TabCompress::on_job_finished(const JobResult &result)
 {
     const JobStatus status = result.status;
     const QString &output_path = result.output_path;
@@ -907,4 +902,9 @@ void TabCompress::_open_output_folder()
 {
     if (!_output_path_done.isEmpty())
         reveal_in_file_manager(_output_path_done, this);
+}
+
+QWidget *TabCompress::main_control() const
+{
+    return drop_zone;
 }

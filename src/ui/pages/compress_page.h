@@ -4,12 +4,12 @@
 
 #include "core/ffmpeg/ffmpeg_job.h"
 #include "core/ffmpeg/job_result.h"
+#include "ui/pages/conversion_page.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QMap>
 #include <QString>
-#include <QWidget>
 
 #include <atomic>
 #include <functional>
@@ -86,7 +86,7 @@ GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_s
 // result of the compression that the window runs for it. With ffprobe_path set it reads a chosen
 // video at once; the window probes again at start and passes the size and length back through
 // set_video_info.
-class TabCompress : public QWidget {
+class TabCompress : public ConversionPage {
     Q_OBJECT
 public:
     explicit TabCompress(QWidget *parent = nullptr);
@@ -110,11 +110,16 @@ public:
     // The window's probe at start read the video (0 for what it could not read).
     // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
     void set_video_info(int width, int height, double duration, bool has_audio = true);
-    // The compression went to the queue instead of running here: says so under the file.
-    void show_queued(const QString &note);
-    void on_compress_started();
-    void on_progress(int percent, const QString &status);
-    void on_compress_finished(const JobResult &result);
+    void set_reading_source(bool reading) override;
+    // The window's new reading: the estimate follows it.
+    void on_source_read(const VideoItem &source) override;
+    // Said under the file.
+    void show_queued(const QString &note) override;
+    void on_job_started() override;
+    void on_progress(int percent, const QString &status) override;
+    void on_job_finished(const JobResult &result) override;
+    QString source_path() const override { return _input_path; }
+    QWidget *main_control() const override;
 
     QString input_path() const { return _input_path; }
     QString selected_profile() const { return _selected_profile; }
@@ -137,6 +142,20 @@ public:
     // The sound of a successful compression. Default: play_congrats_chime.
     std::function<void()> play_chime;
 
+
+signals:
+    void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                          bool keep_resolution);
+    void request_cancel();
+    // The same compression, to be run by the export queue.
+    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
+    void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
+                        bool keep_resolution, bool replace_existing);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     QScrollArea *scroll_area = nullptr;
     MediaDropZone *drop_zone = nullptr;
     QLabel *lbl_drop_note = nullptr;  // why a chosen file was not taken; hidden otherwise
@@ -174,19 +193,6 @@ public:
     QPushButton *_btn_compress = nullptr;
     QPushButton *_btn_cancel = nullptr;
 
-signals:
-    void request_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                          bool keep_resolution);
-    void request_cancel();
-    // The same compression, to be run by the export queue.
-    // `replace_existing`: the user chose "Timpa" for a file that has the name now.
-    void queue_compress(const QString &input_path, const QString &output_path, const QString &profile_key,
-                        bool keep_resolution, bool replace_existing);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     QWidget *_build_scroll_content();
     QFrame *_build_size_card(const QString &title, const QString &background, const QString &accent,
                              QLabel **size_label);

@@ -120,6 +120,8 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     btn_detect_encoder = new QPushButton(QStringLiteral("Deteksi\u2026"), card);
     btn_detect_encoder->setToolTip(QStringLiteral("Deteksi encoder VGA yang tersedia"));
     form->addRow(_form_label(QStringLiteral("Status Encoder")), _side_button_row(encoder_info, btn_detect_encoder));
+    connect(btn_pick_output, &QPushButton::clicked, this, &TabExport::pick_output_clicked);
+    connect(btn_detect_encoder, &QPushButton::clicked, this, &TabExport::detect_encoder_clicked);
 
 
     cmb_encoder_pref = new NoWheelComboBox(card);
@@ -347,6 +349,11 @@ QWidget *TabExport::_combo_row(NoWheelComboBox *combo)
 ProcessMode TabExport::process_mode() const
 {
     return mode_proses->currentIndex() == 1 ? ProcessMode::Encode : ProcessMode::Fast;
+}
+
+JoinQuality TabExport::join_quality() const
+{
+    return join_quality_for_text(quality->currentText());
 }
 
 QString TabExport::encoder_preference() const
@@ -588,4 +595,38 @@ void TabExport::resizeEvent(QResizeEvent *event)
     // again. Scrolls only when the row is not already in view.
     if (isVisible())
         QTimer::singleShot(0, this, [this] { _show_chosen_duration_row(); });
+}
+
+QString TabExport::output_name_text() const
+{
+    return output_name->text();
+}
+
+void TabExport::set_output_name(const QString &name)
+{
+    output_name->setText(name);
+}
+
+QString TabExport::output_folder_text() const
+{
+    return output_dir->text();
+}
+
+void TabExport::set_output_folder(const QString &folder)
+{
+    output_dir->setText(folder);
+}
+
+void TabExport::show_detecting(bool detecting)
+{
+    // The button itself says that it works: the tests take seconds on a machine under load.
+    btn_detect_encoder->setEnabled(!detecting);
+    btn_detect_encoder->setText(detecting ? QStringLiteral("Mendeteksi\u2026") : QStringLiteral("Deteksi\u2026"));
+    if (detecting)
+        encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
+}
+
+void TabExport::show_detection_failed()
+{
+    encoder_info->setText(QStringLiteral("Deteksi gagal"));
 }

@@ -29,6 +29,8 @@ public:
     // The code the encoder resolution expects: "auto", "nvidia", "intel", "amd" or "cpu".
     QString encoder_preference() const;
     ProcessMode process_mode() const;
+    // The tier the quality box shows.
+    JoinQuality join_quality() const;
     // What the last detection found: the forced entries of the encoders it found unusable are
     // disabled, with the reason (from `reasons`, keyed like the status) as their tool tip, and
     // such a choice falls back to "Otomatis". An empty status (no detection yet) rules nothing out.
@@ -57,12 +59,29 @@ public:
     // How many pixels of the duration section its box cannot show now (0 when all of it shows):
     // what the dialog must grow by so that no choice hides below the box's fold.
     int duration_height_missing() const;
+    // The duration choices that open more rows of that section.
+    QList<QRadioButton *> duration_choices() const { return {rb_dur_manual, rb_manual_custom, rb_manual_preset}; }
+
+    // The output's name and folder as typed.
+    QString output_name_text() const;
+    void set_output_name(const QString &name);
+    QString output_folder_text() const;
+    void set_output_folder(const QString &folder);
+    // While a detection runs its button is greyed and says so; a failed one says that instead
+    // of a status.
+    void show_detecting(bool detecting);
+    void show_detection_failed();
 
     // Called after the panel has moved into the export dialog, before the dialog is shown.
     void prepare_for_export_modal(bool is_loop);
     // Called before the panel is lent and again once the dialog has closed.
     void reset_after_export_modal();
 
+signals:
+    void pick_output_clicked();
+    void detect_encoder_clicked();
+
+public:
     QLineEdit *output_name = nullptr;
     QLineEdit *output_dir = nullptr;
     QPushButton *btn_pick_output = nullptr;

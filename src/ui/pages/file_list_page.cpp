@@ -10,12 +10,13 @@
 #include <algorithm>
 
 #include "ui/widgets/page_parts.h"
+#include "ui/widgets/reorderable_table.h"
 #include "ui/widgets/vandrel_toolbar.h"
 #include "ui/widgets/window_metrics.h"
 
 
 FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
-    : QWidget(parent)
+    : ListPage(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -37,19 +38,13 @@ FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
                                     panel);
     btn_shuffle = make_toolbar_button(texts.shuffle_text, QStringLiteral("vandrelToolButtonShuffle"), 118, panel);
     const ReorderToolButtons reorder = build_reorder_tool_buttons(panel, h_btn, max_h, policy);
-    btn_up = reorder.up;
-    btn_down = reorder.down;
-    act_up_one = reorder.up_one;
-    act_up_top = reorder.to_top;
-    act_down_one = reorder.down_one;
-    act_down_bottom = reorder.to_bottom;
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
     for (QWidget *w : {static_cast<QWidget *>(btn_add), static_cast<QWidget *>(btn_remove),
                        static_cast<QWidget *>(btn_clear), static_cast<QWidget *>(btn_shuffle),
-                       static_cast<QWidget *>(btn_up), static_cast<QWidget *>(btn_down)})
+                       static_cast<QWidget *>(reorder.up), static_cast<QWidget *>(reorder.down)})
         buttons->addWidget(w, 1);
     _panel_layout->addLayout(buttons);
     layout->addWidget(panel);
@@ -64,6 +59,7 @@ FileListPage::FileListPage(const FileListPageTexts &texts, QWidget *parent)
     table->horizontalHeader()->setFont(header_font);
     table->setToolTip(QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
     layout->addWidget(table, 1);
+    connect_list_controls(btn_add, btn_remove, btn_clear, btn_shuffle, &reorder, table);
 }
 
 void FileListPage::set_rows(const QList<QVariantList> &rows)

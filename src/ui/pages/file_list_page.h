@@ -3,12 +3,11 @@
 #include <QVariantList>
 #include <QWidget>
 
-#include "ui/widgets/reorderable_table.h"
+#include "ui/pages/list_page.h"
 
-class QAction;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
+class ReorderableFileTable;
 
 // What differs between the video and the audio list page.
 struct FileListPageTexts {
@@ -19,8 +18,8 @@ struct FileListPageTexts {
 };
 
 // A toolbar panel (add, remove, clear, shuffle, "Naik", "Turun") above a reorderable file
-// table. The page holds no list: the window connects to its controls and pushes rows.
-class FileListPage : public QWidget {
+// table. The page holds no list: it reports its controls' clicks and shows the rows it is given.
+class FileListPage : public ListPage {
     Q_OBJECT
 public:
     explicit FileListPage(const FileListPageTexts &texts, QWidget *parent = nullptr);
@@ -28,22 +27,15 @@ public:
     // Rows of (position, name, "HH:MM:SS", ignored); the action column always shows "Preview".
     void set_rows(const QList<QVariantList> &rows);
 
-    QPushButton *btn_add = nullptr;
-    QPushButton *btn_remove = nullptr;
-    QPushButton *btn_clear = nullptr;
-    QPushButton *btn_shuffle = nullptr;
-    QToolButton *btn_up = nullptr;
-    QToolButton *btn_down = nullptr;
-    QAction *act_up_one = nullptr;
-    QAction *act_up_top = nullptr;
-    QAction *act_down_one = nullptr;
-    QAction *act_down_bottom = nullptr;
-    ReorderableFileTable *table = nullptr;
-
 protected:
     // The toolbar panel's layout, for a page's extra rows under the buttons.
     QVBoxLayout *panel_layout() const { return _panel_layout; }
 
 private:
+    QPushButton *btn_add = nullptr;
+    QPushButton *btn_remove = nullptr;
+    QPushButton *btn_clear = nullptr;
+    QPushButton *btn_shuffle = nullptr;
+    ReorderableFileTable *table = nullptr;
     QVBoxLayout *_panel_layout = nullptr;
 };

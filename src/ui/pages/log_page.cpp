@@ -1,5 +1,7 @@
 #include "ui/pages/log_page.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -34,4 +36,30 @@ void TabLog::clear_log()
     log_text->clear();
     progress->setValue(0);
     lbl_status->setText(QStringLiteral("Status: Siap"));
+}
+
+void TabLog::show_progress(int percent, const QString &status)
+{
+    progress->setValue(std::clamp(percent, 0, 100));
+    lbl_status->setText(QStringLiteral("Status: ") + status);
+}
+
+QString TabLog::text() const
+{
+    return log_text->toPlainText();
+}
+
+int TabLog::line_count() const
+{
+    return log_text->blockCount();
+}
+
+QString TabLog::status_text() const
+{
+    return lbl_status->text();
+}
+
+int TabLog::progress_value() const
+{
+    return progress->value();
 }

@@ -39,7 +39,7 @@ QHBoxLayout *_option_row(int spacing, bool no_margins)
 
 } // namespace
 
-TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
+TabLoop::TabLoop(QWidget *parent) : ListPage(parent)
 {
     const int h_main = loop_primary_control_height();
     const int h_sub = loop_secondary_control_height();
@@ -90,14 +90,8 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     const int h_btn = vandrel_toolbar_button_height();
     const ReorderToolButtons reorder = build_reorder_tool_buttons(
         panel, h_btn, std::min(30, h_btn + 2), QSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed));
-    btn_up = reorder.up;
-    btn_down = reorder.down;
-    act_up_one = reorder.up_one;
-    act_up_top = reorder.to_top;
-    act_down_one = reorder.down_one;
-    act_down_bottom = reorder.to_bottom;
     auto *button_row = _option_row(6, false);
-    for (QWidget *button : std::initializer_list<QWidget *>{btn_add_video, btn_remove, btn_clear, btn_up, btn_down})
+    for (QWidget *button : std::initializer_list<QWidget *>{btn_add_video, btn_remove, btn_clear, reorder.up, reorder.down})
         button_row->addWidget(button, 1);
     panel_layout->addLayout(button_row);
 
@@ -167,7 +161,10 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     connect(target_kind_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
             [this](QAbstractButton *) { _update_target_inputs(); });
     connect(mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-            [this](QAbstractButton *) { apply_mode_ui(); });
+            [this](QAbstractButton *) {
+                apply_mode_ui();
+                emit mode_clicked();
+            });
 
     table = new QTableWidget(0, 4, this);
     setup_plain_file_table(table, loop_table_min_height(), loop_table_row_height(), 100);
@@ -175,11 +172,10 @@ TabLoop::TabLoop(QWidget *parent) : QWidget(parent)
     // area size the page by its preferred heights, and the list's preferred height pushed the
     // page a few pixels past the view, which then scrolled.
     table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    connect(table, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == 3 && row >= 0 && _preview_cb)
-            _preview_cb(row);
-    });
     layout->addWidget(table, 1);
+    connect_list_controls(btn_add_video, btn_remove, btn_clear, nullptr, &reorder, table);
+    connect(table, &QTableWidget::itemDoubleClicked, this,
+            [this](QTableWidgetItem *) { emit preview_clicked(current_row()); });
 
     apply_mode_ui();
     _update_target_inputs();
@@ -244,9 +240,8 @@ void TabLoop::_update_target_inputs()
     edit_custom_duration->setEnabled(radio_target_custom->isChecked());
 }
 
-void TabLoop::set_items(const QList<LoopMediaItem> &items, std::function<void(int)> on_preview_row)
+void TabLoop::set_items(const QList<LoopMediaItem> &items)
 {
-    _preview_cb = std::move(on_preview_row);
     table->setRowCount(0);
     const int rh = loop_table_row_height();
     table->verticalHeader()->setDefaultSectionSize(rh);

@@ -2,9 +2,7 @@
 
 #include <QList>
 #include <QString>
-#include <QWidget>
-
-#include <functional>
+#include "ui/pages/list_page.h"
 
 #include "core/plans/export_modes.h"
 #include "core/media/media_models.h"
@@ -16,14 +14,12 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
-class QToolButton;
-class QAction;
 class NoWheelComboBox;
 
 // The loop page: the mode, the files of one cycle and how long the looped result must be.
 // It owns no list and computes no length; the window keeps the items, fills the table and
 // reads the answers.
-class TabLoop : public QWidget {
+class TabLoop : public ListPage {
     Q_OBJECT
 public:
     static constexpr LoopMode MODE_VIDEO = LoopMode::Video;
@@ -43,7 +39,14 @@ public:
     int loop_cycle_repeat_count() const;
     QString custom_duration_text() const;
 
-    void set_items(const QList<LoopMediaItem> &items, std::function<void(int)> on_preview_row);
+    void set_items(const QList<LoopMediaItem> &items);
+
+signals:
+    // A mode radio was clicked; the page already shows the mode clicked.
+    void mode_clicked();
+
+private:
+    void _update_target_inputs();
 
     QRadioButton *radio_loop_video = nullptr;
     QRadioButton *radio_loop_audio = nullptr;
@@ -52,13 +55,6 @@ public:
     QPushButton *btn_add_video = nullptr;
     QPushButton *btn_remove = nullptr;
     QPushButton *btn_clear = nullptr;
-    // "Naik" and "Turun" with their menus, as on the video and audio pages.
-    QToolButton *btn_up = nullptr;
-    QToolButton *btn_down = nullptr;
-    QAction *act_up_one = nullptr;
-    QAction *act_up_top = nullptr;
-    QAction *act_down_one = nullptr;
-    QAction *act_down_bottom = nullptr;
     QButtonGroup *target_kind_group = nullptr;
     QRadioButton *radio_target_preset = nullptr;
     QRadioButton *radio_target_count = nullptr;
@@ -67,9 +63,4 @@ public:
     NoWheelComboBox *cmb_target = nullptr;
     QLineEdit *edit_custom_duration = nullptr;
     QTableWidget *table = nullptr;
-
-private:
-    void _update_target_inputs();
-
-    std::function<void(int)> _preview_cb;
 };

@@ -121,3 +121,18 @@ void TabQueue::_update_buttons()
         finished = finished || (e.status != JobStatus::Pending && e.status != JobStatus::Running);
     btn_clear->setEnabled(finished);
 }
+
+void TabQueue::show_summary(const QString &summary)
+{
+    lbl_summary->setText(summary);
+}
+
+QWidget *TabQueue::main_control() const
+{
+    return table;
+}
+
+QString TabQueue::summary_text() const
+{
+    return lbl_summary->text();
+}

@@ -16,13 +16,11 @@ class TabQueue : public QWidget {
 public:
     explicit TabQueue(JobManager *jobs, QWidget *parent = nullptr);
 
-    QTableView *table = nullptr;
-    QPushButton *btn_cancel = nullptr;   // "Batalkan / Hapus"
-    QPushButton *btn_up = nullptr;
-    QPushButton *btn_down = nullptr;
-    QPushButton *btn_folder = nullptr;
-    QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
-    QLabel *lbl_summary = nullptr;
+    // What the queue's last run came to, under the table.
+    void show_summary(const QString &summary);
+    QString summary_text() const;
+    // Where a keyboard user starts on the page: the table.
+    QWidget *main_control() const;
 
     // The id of the selected entry, or 0.
     int selected_id() const;
@@ -34,6 +32,14 @@ signals:
 
 private:
     void _update_buttons();
+
+    QTableView *table = nullptr;
+    QPushButton *btn_cancel = nullptr;   // "Batalkan / Hapus"
+    QPushButton *btn_up = nullptr;
+    QPushButton *btn_down = nullptr;
+    QPushButton *btn_folder = nullptr;
+    QPushButton *btn_clear = nullptr;    // "Bersihkan yang selesai"
+    QLabel *lbl_summary = nullptr;
 
     JobManager *_jobs;
     JobQueueModel *_table;

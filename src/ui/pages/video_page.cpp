@@ -3,5 +3,4 @@
 TabVideo::TabVideo(QWidget *parent)
     : FileListPage({QStringLiteral("Hapus Video Terpilih"), 188, QStringLiteral("Shuffle Video"), 0}, parent)
 {
-    btn_add_video = btn_add;
 }

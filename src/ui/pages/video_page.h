@@ -7,6 +7,4 @@ class TabVideo : public FileListPage {
     Q_OBJECT
 public:
     explicit TabVideo(QWidget *parent = nullptr);
-
-    QPushButton *btn_add_video = nullptr;   // the page's add button
 };

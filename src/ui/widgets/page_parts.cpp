@@ -1,5 +1,9 @@
 #include "ui/widgets/page_parts.h"
 
+#include <QGraphicsDropShadowEffect>
+
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
@@ -73,4 +77,15 @@ void pass_focus(QWidget *leaving, QWidget *taking)
     // The window's own focus widget, so that it holds even while a closing dialog still has the
     // activation: the window gives it the focus back when it is active again.
     taking->setFocus(Qt::OtherFocusReason);
+}
+
+void apply_drop_shadow(QWidget *widget, double blur, double dy, int alpha)
+{
+    if (!widget || widget->graphicsEffect())
+        return;
+    auto *shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setBlurRadius(blur);
+    shadow->setOffset(0, dy);
+    shadow->setColor(QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
+    widget->setGraphicsEffect(shadow);
 }

@@ -27,3 +27,6 @@ void setup_plain_file_table(QTableWidget *table, int min_height, int row_height,
 // round to the header's "Sawer", where the next Space opens the support dialog. Does nothing
 // when `leaving` does not hold its window's focus.
 void pass_focus(QWidget *leaving, QWidget *taking);
+
+// A soft shadow under `widget` (once: a widget that has an effect keeps it).
+void apply_drop_shadow(QWidget *widget, double blur = 18.0, double dy = 6.0, int alpha = 82);

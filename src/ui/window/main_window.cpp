@@ -11,6 +11,9 @@
 #include "core/jobs/export_job.h"
 #include "core/jobs/job_manager.h"
 #include "core/jobs/job_queue_model.h"
+#include "ui/window/conversion_controller.h"
+#include "ui/window/startup_prompts.h"
+#include "ui/dialogs/sawer_dialog.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui/pages/queue_page.h"
 #include "ui/dialogs/export_flow_dialogs.h"
@@ -118,7 +121,7 @@ MainWindow::MainWindow(const ToolSearchRoots &tool_roots) : QMainWindow(nullptr)
 MainWindow::~MainWindow()
 {
     // The log page and an export form never shown have no parent to delete them.
-    for (QWidget *page : std::initializer_list<QWidget *>{tab_export, tab_log})
+    for (QWidget *page : std::initializer_list<QWidget *>{_pages.export_form, _pages.log})
         if (page && !page->parent())
             delete page;
 }
@@ -133,18 +136,15 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
 
     resize(_startup_window_size());
 
-    base_dir = writable_root();
-    _resource_root = resource_root();
-    m_tool_roots = tool_roots;
-    const FFToolPaths tools = _resolve_ff_tools();
-    ffmpeg_path = tools.ffmpeg;
-    ffprobe_path = tools.ffprobe;
-    ffplay_path = _resolve_ffplay_path();
+    const FFToolPaths tools = resolve_ff_tools(tool_roots);
+    _tools.ffmpeg = tools.ffmpeg;
+    _tools.ffprobe = tools.ffprobe;
+    _tools.ffplay = resolve_ffplay_path(tool_roots, _tools.ffmpeg);
 
     _loop_mode_committed = LoopMode::Video;
     // app_temp_dir() moves to the user's data folder when the executable's folder is read-only.
-    temp_dir = app_temp_dir();
-    QDir().mkpath(temp_dir);
+    _tools.temp_folder = app_temp_dir();
+    QDir().mkpath(_tools.temp_folder);
 
     auto *central = new QWidget(this);
     auto *root = new QVBoxLayout(central);
@@ -165,8 +165,8 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     // The pages that are not on screen at start are built when they are first shown or asked
     // for: their widgets' styling was the largest part of the start-up. The log page is read,
     // never shown, and has no parent to style it.
-    tab_video = new TabVideo();
-    tab_log = new TabLog();
+    _pages.video = new TabVideo();
+    _pages.log = new TabLog();
     auto *workspace = new QWidget(central);
     auto *workspace_layout = new QVBoxLayout(workspace);
     workspace_layout->setContentsMargins(0, 0, 0, 0);
@@ -176,32 +176,32 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     vandrel_tabs->tabBar()->setExpanding(true);
     vandrel_tabs->setElideMode(Qt::ElideNone);
     vandrel_tabs->tabBar()->setElideMode(Qt::ElideNone);
-    vandrel_tabs->addTab(_wrap_tab_with_scroll(tab_video), QStringLiteral("Video"));
-    _audio_tab_page = _wrap_tab_with_scroll(nullptr);
-    _backsound_tab_page = _wrap_tab_with_scroll(nullptr);
-    vandrel_tabs->addTab(_audio_tab_page, QStringLiteral("Audio"));
-    vandrel_tabs->addTab(_backsound_tab_page, QStringLiteral("Backsound"));
+    vandrel_tabs->addTab(_wrap_tab_with_scroll(_pages.video), QStringLiteral("Video"));
+    _pages.audio_slot = _wrap_tab_with_scroll(nullptr);
+    _pages.backsound_slot = _wrap_tab_with_scroll(nullptr);
+    vandrel_tabs->addTab(_pages.audio_slot, QStringLiteral("Audio"));
+    vandrel_tabs->addTab(_pages.backsound_slot, QStringLiteral("Backsound"));
     workspace_layout->addWidget(vandrel_tabs);
     connect(vandrel_tabs, &QTabWidget::currentChanged, this, [this](int) {
         _build_shown_pages();
         _focus_page_main_control();
     });
 
-    _loop_tab_page = _wrap_tab_with_scroll(nullptr);
+    _pages.loop_slot = _wrap_tab_with_scroll(nullptr);
     tabs->addTab(workspace, QStringLiteral("Vandrel"));
-    tabs->addTab(_loop_tab_page, QStringLiteral("Loop"));
+    tabs->addTab(_pages.loop_slot, QStringLiteral("Loop"));
     // Pages that are not visible at start are built when first shown or asked for: the window
     // then starts in about half the time.
-    _compress_holder = _page_holder();
-    _cbr_holder = _page_holder();
-    _queue_holder = _page_holder();
-    tabs->addTab(_compress_holder, QStringLiteral("📦 Kompres"));
-    tabs->addTab(_cbr_holder, QStringLiteral("CONVERT TO CBR"));
+    _pages.compress_slot = _page_holder();
+    _pages.cbr_slot = _page_holder();
+    _pages.queue_slot = _page_holder();
+    tabs->addTab(_pages.compress_slot, QStringLiteral("📦 Kompres"));
+    tabs->addTab(_pages.cbr_slot, QStringLiteral("CONVERT TO CBR"));
     jobs = new JobManager(this);
-    tabs->addTab(_queue_holder, queue_tab_label(0));
+    tabs->addTab(_pages.queue_slot, queue_tab_label(0));
     // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
     const auto count_on_tab = [this] {
-        tabs->setTabText(tabs->indexOf(_queue_holder), queue_tab_label(jobs->queue_pending_count()));
+        tabs->setTabText(tabs->indexOf(_pages.queue_slot), queue_tab_label(jobs->queue_pending_count()));
     };
     const QAbstractItemModel *table = jobs->queue_table();
     connect(table, &QAbstractItemModel::rowsInserted, this, count_on_tab);
@@ -218,9 +218,9 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     setMinimumSize(std::min(620, startup.width()), std::min(400, startup.height()));
 
     _wire_jobs();
+    _startup = new StartupPrompts(this);
+    connect(_startup, &StartupPrompts::log, _pages.log, &TabLog::append_log);
     _wire_actions();
-
-    _refresh_video_table();
 
     _validate_ff_tools();
     _center_on_screen();
@@ -229,40 +229,40 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
 
 void MainWindow::_build_header(QWidget *central)
 {
-    _header_frame = new QFrame(central);
-    _header_frame->setObjectName(QStringLiteral("appHeader"));
-    auto *row = new QHBoxLayout(_header_frame);
+    auto *header = new QFrame(central);
+    header->setObjectName(QStringLiteral("appHeader"));
+    auto *row = new QHBoxLayout(header);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(APP_LONG_TITLE, _header_frame);
+    auto *title = new QLabel(APP_LONG_TITLE, header);
     title->setObjectName(QStringLiteral("appTitle"));
     auto *subtitle = new QLabel(
-        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, _header_frame);
+        QStringLiteral("Professional Media Merger \u2022 By Kestrowan \u2022 v") + APP_VERSION, header);
     subtitle->setObjectName(QStringLiteral("appSubtitle"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
 
-    btn_sawer = new QPushButton(QStringLiteral("Sawer"), _header_frame);
+    auto *btn_sawer = new QPushButton(QStringLiteral("Sawer"), header);
     btn_sawer->setObjectName(QStringLiteral("headerSawerButton"));
     btn_sawer->setCursor(Qt::PointingHandCursor);
     btn_sawer->setToolTip(QStringLiteral("Sawer uang kopi \u2014 scan QRIS"));
     btn_sawer->setFixedHeight(32);
     btn_sawer->setMinimumWidth(78);
-    connect(btn_sawer, &QPushButton::clicked, this, &MainWindow::_open_sawer_modal);
+    connect(btn_sawer, &QPushButton::clicked, this, [this] { show_sawer_dialog(this, 0); });
     row->addWidget(btn_sawer, 0);
 
-    auto *aside = new QLabel(_header_frame);
+    auto *aside = new QLabel(header);
     aside->setObjectName(QStringLiteral("appHeaderAside"));
     aside->setTextFormat(Qt::RichText);
     aside->setText(_header_aside_html());
     aside->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(aside, 0);
 
-    static_cast<QVBoxLayout *>(central->layout())->addWidget(_header_frame);
+    static_cast<QVBoxLayout *>(central->layout())->addWidget(header);
 }
 
 void MainWindow::_build_bottom_row(QWidget *central)
@@ -292,10 +292,10 @@ void MainWindow::_build_bottom_row(QWidget *central)
 
 void MainWindow::_wire_jobs()
 {
-    connect(jobs, &JobManager::log_signal, tab_log, &TabLog::append_log);
+    connect(jobs, &JobManager::log_signal, _pages.log, &TabLog::append_log);
     connect(jobs, &JobManager::notice_signal, this, [this](JobKind kind, const JobNotice &notice) {
-        ExportProgressDialog *dialog = kind == JobKind::Export ? _progress_dlg
-                                       : kind == JobKind::Cbr  ? _cbr_progress_dlg
+        ExportProgressDialog *dialog = kind == JobKind::Export ? _export.progress
+                                       : kind == JobKind::Cbr  ? _cbr->progress_dialog()
                                                                : nullptr;
         if (dialog)
             dialog->add_notice(notice_for_user(notice));
@@ -304,19 +304,26 @@ void MainWindow::_wire_jobs()
             [this](JobKind kind, int percent, const QString &status, const QString &time_left) {
                 switch (kind) {
                 case JobKind::Export: _on_progress(percent, status, time_left); break;
-                case JobKind::Cbr: _on_cbr_progress(percent, status, time_left); break;
-                case JobKind::Compress: _on_compress_progress(percent, status); break;
+                case JobKind::Cbr: cbr_page(); _cbr->on_progress(percent, status, time_left); break;
+                case JobKind::Compress: compress_page(); _compress->on_progress(percent, status, time_left); break;
                 }
             });
     connect(jobs, &JobManager::finished_signal, this,
             [this](JobKind kind, const JobResult &result, const QList<JobNotice> &notices) {
                 switch (kind) {
                 case JobKind::Export: _on_finished(result, notices); break;
-                case JobKind::Cbr: _on_cbr_finished(result, notices); break;
-                case JobKind::Compress: _on_compress_finished(result, notices); break;
+                case JobKind::Cbr:
+                    cbr_page();
+                    _cbr->on_finished(result, notices);
+                    break;
+                case JobKind::Compress:
+                    compress_page();
+                    _compress->on_finished(result, notices);
+                    break;
                 }
             });
     connect(jobs, &JobManager::queue_finished, this, &MainWindow::_on_queue_finished);
+    _create_conversion_controllers();
 }
 
 QWidget *MainWindow::_page_holder()
@@ -329,81 +336,49 @@ QWidget *MainWindow::_page_holder()
 
 TabCompress *MainWindow::compress_page()
 {
-    if (!tab_compress) {
-        tab_compress = new TabCompress(_compress_holder);
-        tab_compress->ffprobe_path = ffprobe_path;
-        tab_compress->ffmpeg_path = ffmpeg_path;
+    if (!_pages.compress) {
+        _pages.compress = new TabCompress(_pages.compress_slot);
+        _pages.compress->ffprobe_path = _tools.ffprobe;
+        _pages.compress->ffmpeg_path = _tools.ffmpeg;
         // The trial encodes with the encoder the job will use.
-        tab_compress->encoder_status = [this] { return _ensure_encoder_status(); };
-        _compress_holder->layout()->addWidget(tab_compress);
-        connect(tab_compress, &TabCompress::request_compress, this, &MainWindow::_start_compress);
-        connect(tab_compress, &TabCompress::queue_compress, this, &MainWindow::_queue_compress);
-        connect(tab_compress, &TabCompress::request_cancel, this, &MainWindow::_cancel_compress);
+        _pages.compress->encoder_status = [this] { return _ensure_encoder_status(); };
+        _pages.compress_slot->layout()->addWidget(_pages.compress);
+        _wire_compress_page(_pages.compress);
     }
-    return tab_compress;
+    return _pages.compress;
 }
 
 TabCbr *MainWindow::cbr_page()
 {
-    if (!tab_cbr) {
-        tab_cbr = new TabCbr(_cbr_holder);
-        tab_cbr->ffprobe_path = ffprobe_path;
-        _cbr_holder->layout()->addWidget(tab_cbr);
-        connect(tab_cbr, &TabCbr::queue_cbr, this, &MainWindow::_queue_cbr);
-        connect(tab_cbr, &TabCbr::request_cbr, this, &MainWindow::_start_cbr);
-        connect(tab_cbr, &TabCbr::request_cancel, this, &MainWindow::_cancel_cbr);
+    if (!_pages.cbr) {
+        _pages.cbr = new TabCbr(_pages.cbr_slot);
+        _pages.cbr->ffprobe_path = _tools.ffprobe;
+        _pages.cbr_slot->layout()->addWidget(_pages.cbr);
+        _wire_cbr_page(_pages.cbr);
     }
-    return tab_cbr;
+    return _pages.cbr;
 }
 
 TabQueue *MainWindow::queue_page()
 {
-    if (!tab_queue) {
-        tab_queue = new TabQueue(jobs, _queue_holder);
-        _queue_holder->layout()->addWidget(tab_queue);
-        connect(tab_queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
+    if (!_pages.queue) {
+        _pages.queue = new TabQueue(jobs, _pages.queue_slot);
+        _pages.queue_slot->layout()->addWidget(_pages.queue);
+        connect(_pages.queue, &TabQueue::open_folder_requested, this, [](const QString &path) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         });
     }
-    return tab_queue;
-}
-
-void MainWindow::_wire_reorder_buttons(ListKind list, QToolButton *up, QToolButton *down, QAction *up_one,
-                                       QAction *to_top, QAction *down_one, QAction *to_bottom)
-{
-    // One callable per direction, shared by the button and its menu action.
-    const auto step_up = [this, list] { _move_item(list, -1); };
-    const auto step_down = [this, list] { _move_item(list, 1); };
-    connect(up, &QToolButton::clicked, this, step_up);
-    connect(up_one, &QAction::triggered, this, step_up);
-    connect(to_top, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Top); });
-    connect(down, &QToolButton::clicked, this, step_down);
-    connect(down_one, &QAction::triggered, this, step_down);
-    connect(to_bottom, &QAction::triggered, this, [this, list] { _move_item_to_boundary(list, ListEnd::Bottom); });
+    return _pages.queue;
 }
 
 void MainWindow::_wire_actions()
 {
-    using VideoTable = std::remove_pointer_t<decltype(tab_video->table)>;
-
-    connect(tab_video->btn_add_video, &QPushButton::clicked, this, [this] { _add_videos(); });
-    connect(tab_video->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_video(); });
-    connect(tab_video->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Video); });
-    _wire_reorder_buttons(ListKind::Video, tab_video->btn_up, tab_video->btn_down, tab_video->act_up_one,
-                          tab_video->act_up_top, tab_video->act_down_one, tab_video->act_down_bottom);
-    connect(tab_video->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Video); });
-    connect(tab_video->table, &VideoTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Video, from_row, to_row); });
-    connect(tab_video->table, &VideoTable::preview_clicked, this,
-            [this](int row) { _preview_selected(ListKind::Video, row); });
-
+    for (const ListKind list : {ListKind::Video, ListKind::Audio, ListKind::Backsound, ListKind::Loop})
+        _lists.visit(list, [this, list](ItemListSignals &changes) {
+            connect(&changes, &ItemListSignals::changed, this, [this, list](int current) { _show_list(list, current); });
+        });
+    _wire_list_page(ListKind::Video, _pages.video);
     connect(btn_start, &QPushButton::clicked, this, [this] { _start_export(); });
-
-    // The lists' keys: Tab leaves each table, Delete removes, Enter previews.
-    install_file_table_keys(tab_video->table, tab_video->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Video, row); });
-
-    _accept_dropped_files(tab_video, ListKind::Video);
 }
 
 // Files dragged from a file manager onto a list's page.
@@ -417,85 +392,48 @@ void MainWindow::_accept_dropped_files(QWidget *page, ListKind list)
 
 TabAudio *MainWindow::audio_page()
 {
-    if (tab_audio)
-        return tab_audio;
-    tab_audio = new TabAudio();
-    _audio_tab_page->setWidget(tab_audio);
-    using AudioTable = std::remove_pointer_t<decltype(tab_audio->table)>;
-    connect(tab_audio->btn_add_audio, &QPushButton::clicked, this, [this] { _add_audios(); });
-    connect(tab_audio->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_audio(); });
-    connect(tab_audio->btn_clear, &QPushButton::clicked, this, [this] { _clear_items(ListKind::Audio); });
-    _wire_reorder_buttons(ListKind::Audio, tab_audio->btn_up, tab_audio->btn_down, tab_audio->act_up_one,
-                          tab_audio->act_up_top, tab_audio->act_down_one, tab_audio->act_down_bottom);
-    connect(tab_audio->btn_shuffle, &QPushButton::clicked, this, [this] { _shuffle_items(ListKind::Audio); });
-    connect(tab_audio->table, &AudioTable::rows_reordered, this,
-            [this](int from_row, int to_row) { _reorder_items_by_drag(ListKind::Audio, from_row, to_row); });
-    connect(tab_audio->table, &AudioTable::preview_clicked, this,
-            [this](int row) { _preview_selected(ListKind::Audio, row); });
-
-    install_file_table_keys(tab_audio->table, tab_audio->btn_remove,
-                            [this](int row) { _preview_selected(ListKind::Audio, row); });
-    _accept_dropped_files(tab_audio, ListKind::Audio);
-    tab_audio->btn_add_audio->setEnabled(!_list_busy);
-    _refresh_audio_table();
-    return tab_audio;
+    if (_pages.audio)
+        return _pages.audio;
+    _pages.audio = new TabAudio();
+    _pages.audio_slot->setWidget(_pages.audio);
+    _wire_list_page(ListKind::Audio, _pages.audio);
+    return _pages.audio;
 }
 
 TabBacksound *MainWindow::backsound_page()
 {
-    if (tab_backsound)
-        return tab_backsound;
-    tab_backsound = new TabBacksound();
-    _backsound_tab_page->setWidget(tab_backsound);
-    connect(tab_backsound->btn_add, &QPushButton::clicked, this, [this] { _add_backsounds(); });
-    connect(tab_backsound->btn_remove, &QPushButton::clicked, this, [this] { _remove_selected_backsound(); });
-    connect(tab_backsound->btn_clear, &QPushButton::clicked, this, [this] { _clear_backsounds(); });
-    connect(tab_backsound, &TabBacksound::preview_clicked, this, [this](int row) { _preview_backsound(row); });
-
-    install_file_table_keys(tab_backsound->table, tab_backsound->btn_remove,
-                            [this](int row) { _preview_backsound(row); });
-    _accept_dropped_files(tab_backsound, ListKind::Backsound);
-    tab_backsound->btn_add->setEnabled(!_list_busy && tab_backsound->chk_enabled->isChecked());
-    _refresh_backsound_table();
-    return tab_backsound;
+    if (_pages.backsound)
+        return _pages.backsound;
+    _pages.backsound = new TabBacksound();
+    _pages.backsound_slot->setWidget(_pages.backsound);
+    _wire_list_page(ListKind::Backsound, _pages.backsound);
+    return _pages.backsound;
 }
 
 TabLoop *MainWindow::loop_page()
 {
-    if (tab_loop)
-        return tab_loop;
-    tab_loop = new TabLoop();
-    tab_loop->set_loop_mode(_loop_mode_committed);
-    _loop_tab_page->setWidget(tab_loop);
-    connect(tab_loop->btn_add_video, &QPushButton::clicked, this, [this] { _add_loop_media(); });
-    connect(tab_loop->btn_remove, &QPushButton::clicked, this, [this] { _remove_loop_media(); });
-    connect(tab_loop->btn_clear, &QPushButton::clicked, this, [this] { _clear_loop_media(); });
-    _wire_reorder_buttons(ListKind::Loop, tab_loop->btn_up, tab_loop->btn_down, tab_loop->act_up_one,
-                          tab_loop->act_up_top, tab_loop->act_down_one, tab_loop->act_down_bottom);
-    connect(tab_loop->table, &QTableWidget::itemDoubleClicked, this,
-            [this](QTableWidgetItem *) { _preview_loop_selected(); });
-
-    connect(tab_loop->mode_group, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
-            &MainWindow::_on_loop_mode_button_clicked);
-    install_file_table_keys(tab_loop->table, tab_loop->btn_remove, [this](int) { _preview_loop_selected(); });
-    _accept_dropped_files(tab_loop, ListKind::Loop);
-    tab_loop->btn_add_video->setEnabled(!_list_busy);
-    _refresh_loop_list();
-    return tab_loop;
+    if (_pages.loop)
+        return _pages.loop;
+    _pages.loop = new TabLoop();
+    _pages.loop->set_loop_mode(_loop_mode_committed);
+    _pages.loop_slot->setWidget(_pages.loop);
+    _wire_list_page(ListKind::Loop, _pages.loop);
+    connect(_pages.loop, &TabLoop::mode_clicked, this, &MainWindow::_on_loop_mode_clicked);
+    return _pages.loop;
 }
 
 // The export settings live in the export dialog; between exports the form keeps what was typed.
 TabExport *MainWindow::export_page()
 {
-    if (tab_export)
-        return tab_export;
-    tab_export = new TabExport();
-    tab_export->output_dir->setText(QDir::toNativeSeparators(default_output_dir()));
+    if (_pages.export_form)
+        return _pages.export_form;
+    _pages.export_form = new TabExport();
+    _pages.export_form->set_output_folder(QDir::toNativeSeparators(default_output_dir()));
     if (!encoder_status.isEmpty())
         _show_encoder_status();
-    connect(tab_export->btn_pick_output, &QPushButton::clicked, this, [this] { _pick_output_folder(); });
-    connect(tab_export->btn_detect_encoder, &QPushButton::clicked, this, [this] { _detect_encoder(); });
-    return tab_export;
+    connect(_pages.export_form, &TabExport::pick_output_clicked, this, [this] { _pick_output_folder(); });
+    connect(_pages.export_form, &TabExport::detect_encoder_clicked, this, [this] { _detect_encoder(); });
+    return _pages.export_form;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -518,17 +456,6 @@ void MainWindow::_center_on_screen()
     move(frame.topLeft());
 }
 
-void MainWindow::_apply_drop_shadow(QWidget *widget, double blur, double dy, int alpha)
-{
-    if (!widget || widget->graphicsEffect())
-        return;
-    auto *shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0, dy);
-    shadow->setColor(QColor(0, 0, 0, std::clamp(alpha, 0, 255)));
-    widget->setGraphicsEffect(shadow);
-}
-
 QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
 {
     auto *area = new QScrollArea(this);
@@ -547,30 +474,30 @@ QScrollArea *MainWindow::_wrap_tab_with_scroll(QWidget *page)
 
 bool MainWindow::_is_loop_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _loop_tab_page;
+    return tabs && tabs->currentWidget() == _pages.loop_slot;
 }
 
 bool MainWindow::_is_compress_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _compress_holder;
+    return tabs && tabs->currentWidget() == _pages.compress_slot;
 }
 
 bool MainWindow::_is_cbr_tab_active() const
 {
-    return tabs && tabs->currentWidget() == _cbr_holder;
+    return tabs && tabs->currentWidget() == _pages.cbr_slot;
 }
 
 LoopMode MainWindow::current_loop_mode() const
 {
-    return tab_loop ? tab_loop->current_loop_mode() : _loop_mode_committed;
+    return _pages.loop ? _pages.loop->current_loop_mode() : _loop_mode_committed;
 }
 
 void MainWindow::_build_shown_pages()
 {
     if (tabs && tabs->currentIndex() == 0 && vandrel_tabs) {
-        if (vandrel_tabs->currentWidget() == _audio_tab_page)
+        if (vandrel_tabs->currentWidget() == _pages.audio_slot)
             audio_page();
-        else if (vandrel_tabs->currentWidget() == _backsound_tab_page)
+        else if (vandrel_tabs->currentWidget() == _pages.backsound_slot)
             backsound_page();
     }
     if (_is_loop_tab_active())
@@ -579,30 +506,27 @@ void MainWindow::_build_shown_pages()
         compress_page();
     else if (_is_cbr_tab_active())
         cbr_page();
-    else if (tabs && tabs->currentWidget() == _queue_holder)
+    else if (tabs && tabs->currentWidget() == _pages.queue_slot)
         queue_page();
 }
 
 QWidget *MainWindow::_page_main_control()
 {
-    const auto list_or_add = [](QAbstractItemView *list, QWidget *add) -> QWidget * {
-        return list->model() && list->model()->rowCount() > 0 ? static_cast<QWidget *>(list) : add;
-    };
     if (!tabs)
         return nullptr;
     if (_is_loop_tab_active())
-        return list_or_add(loop_page()->table, loop_page()->btn_add_video);
+        return loop_page()->main_control();
     if (_is_compress_tab_active())
-        return compress_page()->drop_zone;
+        return compress_page()->main_control();
     if (_is_cbr_tab_active())
-        return cbr_page()->drop_zone;
-    if (tabs->currentWidget() == _queue_holder)
-        return queue_page()->table;
-    if (vandrel_tabs && vandrel_tabs->currentWidget() == _audio_tab_page)
-        return list_or_add(audio_page()->table, audio_page()->btn_add_audio);
-    if (vandrel_tabs && vandrel_tabs->currentWidget() == _backsound_tab_page)
-        return list_or_add(backsound_page()->table, backsound_page()->btn_add);
-    return list_or_add(tab_video->table, tab_video->btn_add_video);
+        return cbr_page()->main_control();
+    if (tabs->currentWidget() == _pages.queue_slot)
+        return queue_page()->main_control();
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.audio_slot)
+        return audio_page()->main_control();
+    if (vandrel_tabs && vandrel_tabs->currentWidget() == _pages.backsound_slot)
+        return backsound_page()->main_control();
+    return _pages.video->main_control();
 }
 
 void MainWindow::_focus_page_main_control()
@@ -622,7 +546,7 @@ void MainWindow::_on_main_tab_changed()
     _build_shown_pages();
     _focus_page_main_control();
     QWidget *current = tabs ? tabs->currentWidget() : nullptr;
-    if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _queue_holder)) {
+    if (_is_compress_tab_active() || _is_cbr_tab_active() || (current && current == _pages.queue_slot)) {
         btn_start->hide();
         return;
     }
@@ -633,41 +557,33 @@ void MainWindow::_on_main_tab_changed()
 // ---------------------------------------------------------------------------------------
 // FFmpeg tools
 
-FFToolPaths MainWindow::_resolve_ff_tools() const
+void MainWindow::set_tools(const WindowTools &tools)
 {
-    return resolve_ff_tools(m_tool_roots);
+    _tools = tools;
+    if (_pages.cbr)
+        _pages.cbr->ffprobe_path = tools.ffprobe;
+    if (_pages.compress)
+        _pages.compress->ffprobe_path = tools.ffprobe;
 }
 
-QDialog *MainWindow::export_dialog() const
+MainWindow::Detection MainWindow::encoder_detection() const
 {
-    return _export_dialog;
-}
-
-void MainWindow::set_ffprobe_tool(const QString &path)
-{
-    ffprobe_path = path;
-    if (tab_cbr)
-        tab_cbr->ffprobe_path = path;
-    if (tab_compress)
-        tab_compress->ffprobe_path = path;
-}
-
-QString MainWindow::_resolve_ffplay_path() const
-{
-    return resolve_ffplay_path(m_tool_roots, ffmpeg_path);
+    if (_detect_thread.is_running())
+        return Detection::Running;
+    return _detect_thread.is_valid() ? Detection::Finished : Detection::NotStarted;
 }
 
 void MainWindow::_validate_ff_tools()
 {
-    if (!QFileInfo(ffmpeg_path).isFile() || !QFileInfo(ffprobe_path).isFile()) {
+    if (!QFileInfo(_tools.ffmpeg).isFile() || !QFileInfo(_tools.ffprobe).isFile()) {
         QMessageBox::critical(
             this, QStringLiteral("FFmpeg Tidak Ditemukan"),
             QStringLiteral("File ffmpeg.exe atau ffprobe.exe tidak ditemukan. Pastikan ada di folder aplikasi."));
-        tab_log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
+        _pages.log->append_log(QStringLiteral("FFmpeg tidak terdeteksi."));
         return;
     }
-    tab_log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + ffmpeg_path);
-    tab_log->append_log(QStringLiteral("FFprobe terdeteksi: ") + ffprobe_path);
+    _pages.log->append_log(QStringLiteral("FFmpeg terdeteksi: ") + _tools.ffmpeg);
+    _pages.log->append_log(QStringLiteral("FFprobe terdeteksi: ") + _tools.ffprobe);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -698,10 +614,7 @@ void MainWindow::showEvent(QShowEvent *event)
         _start_after_first_paint();
     }
 
-    if (!_startup_sawer_shown) {
-        _startup_sawer_shown = true;
-        QTimer::singleShot(350, this, [this] { _show_startup_sawer(); });
-    }
+    _startup->show_sawer_soon();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -723,30 +636,30 @@ void MainWindow::_start_after_first_paint()
     // bar take it a moment after the window appears.
     apply_window_icon(this);
     _start_startup_encoder_detection();
-    _start_update_check();
+    _startup->start_update_check();
 }
 
 void MainWindow::_start_startup_encoder_detection()
 {
-    if (!encoder_status.isEmpty() || !QFileInfo(ffmpeg_path).isFile() || _detect_thread.is_running())
+    if (!encoder_status.isEmpty() || !QFileInfo(_tools.ffmpeg).isFile() || _detect_thread.is_running())
         return;
-    const QString ffmpeg = ffmpeg_path;
+    const QString ffmpeg = _tools.ffmpeg;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
         [this](const QList<EncoderStatus> &result) {
             if (result.isEmpty() || result.first().isEmpty())
                 return;
             encoder_status = result.first();
-            if (tab_export)
+            if (_pages.export_form)
                 _show_encoder_status();
         });
 }
 
 void MainWindow::_show_encoder_status()
 {
-    tab_export->show_encoder_status_line(encoder_status);
-    tab_export->set_encoder_hints(get_encoder_detection_hints());
-    tab_export->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
+    _pages.export_form->show_encoder_status_line(encoder_status);
+    _pages.export_form->set_encoder_hints(get_encoder_detection_hints());
+    _pages.export_form->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -43,6 +43,8 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "core/jobs/job_manager.h"
 #include "core/jobs/job_temp_folder.h"
+#include "ui/window/conversion_controller.h"
+#include "ui/window/export_dialog.h"
 #include "ui/pages/queue_page.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
@@ -53,13 +55,6 @@
 
 namespace {
 
-// The export modal's result when "Tambah ke Antrian" closed it.
-constexpr int QUEUE_RESULT = QDialog::Accepted + 1;
-
-QString _trimmed(const QLineEdit *edit)
-{
-    return edit->text().trimmed();
-}
 
 } // namespace
 
@@ -69,13 +64,13 @@ QString _trimmed(const QLineEdit *edit)
 JoinSettings MainWindow::_join_settings()
 {
     JoinSettings s;
-    s.output_name = _trimmed(export_page()->output_name);
-    s.output_dir = _trimmed(export_page()->output_dir);
+    s.output_name = export_page()->output_name_text().trimmed();
+    s.output_dir = export_page()->output_folder_text().trimmed();
     s.mode_proses = export_page()->process_mode();
-    s.quality = join_quality_for_text(export_page()->quality->currentText());
+    s.quality = export_page()->join_quality();
     s.encoder_preference = export_page()->encoder_preference();
-    s.audio_order = audio_order_for_text(audio_page()->cmb_order->currentText());
-    s.volume_baru = audio_page()->volume->value();
+    s.audio_order = audio_page()->audio_order();
+    s.volume_baru = audio_page()->volume_percent();
     s.backsound_enabled = backsound_page()->is_active();
     s.backsound_volume = backsound_page()->volume_value();
     s.auto_duration = export_page()->is_auto_duration();
@@ -92,8 +87,8 @@ LoopSettings MainWindow::_loop_settings()
     s.repeat_count = loop_page()->loop_cycle_repeat_count();
     s.custom_text = loop_page()->custom_duration_text();
     s.mute_audio = loop_page()->is_mute_audio();
-    s.output_name = _trimmed(export_page()->output_name);
-    s.output_dir = _trimmed(export_page()->output_dir);
+    s.output_name = export_page()->output_name_text().trimmed();
+    s.output_dir = export_page()->output_folder_text().trimmed();
     return s;
 }
 
@@ -102,18 +97,18 @@ LoopSettings MainWindow::_loop_settings()
 
 void MainWindow::_validate_can_start_export()
 {
-    if (_export_from_loop_tab)
-        validate_loop_can_start(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+    if (_export.from_loop_tab)
+        validate_loop_can_start(_tools.ffmpeg, _tools.ffprobe, _lists.loop.items(), _loop_settings());
     else
-        validate_join_can_start(ffmpeg_path, ffprobe_path, video_items);
+        validate_join_can_start(_tools.ffmpeg, _tools.ffprobe, _lists.video.items());
 }
 
 void MainWindow::_validate_before_export()
 {
-    if (_export_from_loop_tab)
-        validate_loop_before_export(ffmpeg_path, ffprobe_path, loop_items, _loop_settings());
+    if (_export.from_loop_tab)
+        validate_loop_before_export(_tools.ffmpeg, _tools.ffprobe, _lists.loop.items(), _loop_settings());
     else
-        validate_join_before_export(ffmpeg_path, ffprobe_path, video_items, _join_settings());
+        validate_join_before_export(_tools.ffmpeg, _tools.ffprobe, _lists.video.items(), _join_settings());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -129,12 +124,12 @@ void MainWindow::_start_export()
     // The progress dialog cannot be hidden while a job runs; this guards the runner anyway.
     if (_export_running())
         return;
-    _export_from_loop_tab = _is_loop_tab_active();
+    _export.from_loop_tab = _is_loop_tab_active();
     // The lists are still growing: "Minimal harus ada 1 video." or an export of only the files
     // read so far would both be wrong.
-    if (_list_busy) {
+    if (list_busy()) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Export"), reading_wait_text(), QMessageBox::Ok, this);
-        box.setInformativeText(reading_wait_detail(_reading_done, _reading_total));
+        box.setInformativeText(reading_wait_detail(_reading.done, _reading.total));
         box.exec();
         return;
     }
@@ -144,10 +139,10 @@ void MainWindow::_start_export()
         QMessageBox::critical(this, QStringLiteral("Validasi"), e.text());
         return;
     }
-    const ModalChoice choice = _show_export_workspace();
-    if (choice == ModalChoice::Cancelled)
+    const ExportDialog::Choice choice = _show_export_workspace();
+    if (choice == ExportDialog::Choice::Cancelled)
         return;
-    if (choice == ModalChoice::Queue) {
+    if (choice == ExportDialog::Choice::Queue) {
         try {
             _validate_before_export();
             _queue_export();
@@ -162,14 +157,14 @@ void MainWindow::_start_export()
     }
 
     ExportPlan plan;
-    _output_name_before_export = export_page()->output_name->text();
-    _output_name_of_export.clear();
+    _export.name_before = export_page()->output_name_text();
+    _export.name_of_export.clear();
     try {
         _validate_before_export();
-        plan = _export_from_loop_tab ? _build_loop_export() : _build_commands();
+        plan = _export.from_loop_tab ? _build_loop_export() : _build_commands();
     } catch (const UserError &e) {
         QMessageBox::critical(this, QStringLiteral("Validasi Gagal"), e.text());
-        tab_log->append_log(QStringLiteral("ERROR: ") + e.text());
+        _pages.log->append_log(QStringLiteral("ERROR: ") + e.text());
         return;
     }
     // The planner took the next free name because a file has the chosen one: the user decides,
@@ -178,42 +173,41 @@ void MainWindow::_start_export()
     if (!asked.isEmpty() && asked != plan.output_path && QFileInfo::exists(asked)) {
         switch (ask_existing_output(this, asked, plan.output_path)) {
         case ExistingOutputChoice::Cancel:
-            export_page()->output_name->setText(_output_name_before_export);
+            export_page()->set_output_name(_export.name_before);
             return;
         case ExistingOutputChoice::Replace:
             replace_existing_output(plan);
-            export_page()->output_name->setText(QFileInfo(asked).fileName());
+            export_page()->set_output_name(QFileInfo(asked).fileName());
             break;
         case ExistingOutputChoice::SaveAsFree:
             break;
         }
     }
-    _output_name_of_export = export_page()->output_name->text();
+    _export.name_of_export = export_page()->output_name_text();
     _run_export(std::move(plan));
 }
 
 ExportPlan MainWindow::_build_commands()
 {
     JoinJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
-    inputs.videos = video_items;
-    inputs.audios = audio_items;
-    inputs.backsounds = backsound_items;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
+    inputs.videos = _lists.video.items();
+    inputs.audios = _lists.audio.items();
+    inputs.backsounds = _lists.backsound.items();
     inputs.settings = _join_settings();
     // Re-encoding consults the detection; without one yet, the CPU default (and a detection
     // starts in the background for the next export).
-    if (join_reencodes(video_items, inputs.settings.mode_proses))
+    if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
-    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(_tools.temp_folder);
     inputs.temp_dir = folder->path();
 
     const PreparedJoinJob job = prepare_join_job(inputs);
     if (job.output_name_update)
-        export_page()->output_name->setText(*job.output_name_update);
+        export_page()->set_output_name(*job.output_name_update);
     if (job.audios_shuffled) {
-        audio_items = job.builder_options.audios;
-        _refresh_audio_table();
+        _lists.audio.set(job.builder_options.audios);
     }
     if (job.encoder.encoder_status_used) {
         if (encoder_status.isEmpty())
@@ -222,69 +216,68 @@ ExportPlan MainWindow::_build_commands()
             export_page()->show_encoder_status_line(job.encoder.status);
     }
     export_page()->set_encoder_hints(job.encoder.show_encoder_hints ? get_encoder_detection_hints() : QStringList());
-    return export_plan_for(job, folder, ffprobe_path);
+    return export_plan_for(job, folder, _tools.ffprobe);
 }
 
 ExportPlan MainWindow::_build_loop_export()
 {
     LoopJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
-    inputs.items = loop_items;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
+    inputs.items = _lists.loop.items();
     inputs.settings = _loop_settings();
-    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_dir);
+    std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(_tools.temp_folder);
     inputs.temp_dir = folder->path();
 
     const PreparedLoopJob job = prepare_loop_job(inputs);
     if (job.output_name_update)
-        export_page()->output_name->setText(*job.output_name_update);
-    return export_plan_for(job, folder, ffprobe_path);
+        export_page()->set_output_name(*job.output_name_update);
+    return export_plan_for(job, folder, _tools.ffprobe);
 }
 
 void MainWindow::_run_export(ExportPlan plan)
 {
-    tab_log->append_log(QStringLiteral("Mulai export..."));
+    _pages.log->append_log(QStringLiteral("Mulai export..."));
     ExportJob *job = jobs->start(JobKind::Export, std::move(plan));
     if (!job)
         return;
-    _progress_dlg = new ExportProgressDialog(this);
-    _progress_dlg->set_job(job);
-    _progress_dlg->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
-    _progress_dlg->show();
+    _export.progress = new ExportProgressDialog(this);
+    _export.progress->set_job(job);
+    _export.progress->set_progress(0, QStringLiteral("Menyiapkan\u2026"));
+    _export.progress->show();
 }
 
 void MainWindow::_on_progress(int value, const QString &status, const QString &time_left)
 {
-    tab_log->progress->setValue(std::clamp(value, 0, 100));
-    tab_log->lbl_status->setText(QStringLiteral("Status: ") + status);
-    if (!_progress_dlg)
+    _pages.log->show_progress(value, status);
+    if (!_export.progress)
         return;
-    _progress_dlg->set_progress(value, status);
-    _progress_dlg->set_time_left(time_left);
+    _export.progress->set_progress(value, status);
+    _export.progress->set_time_left(time_left);
 }
 
 void MainWindow::_on_finished(const JobResult &result, const QList<JobNotice> &notices)
 {
     const JobStatus status = result.status;
     const QString &output_path = result.output_path;
-    if (_progress_dlg) {
-        _progress_dlg->close();
-        _progress_dlg->deleteLater();
-        _progress_dlg = nullptr;
+    if (_export.progress) {
+        _export.progress->close();
+        _export.progress->deleteLater();
+        _export.progress = nullptr;
     }
     // The export job has already removed its temporary files and, unless it succeeded, its
     // partial output; the final name was never written before success, so a cancel or a
     // failure has nothing more to delete here.
-    if (status != JobStatus::Done && !_output_name_of_export.isEmpty()
-        && export_page()->output_name->text() == _output_name_of_export)
-        export_page()->output_name->setText(_output_name_before_export);
-    _output_name_of_export.clear();
+    if (status != JobStatus::Done && !_export.name_of_export.isEmpty()
+        && export_page()->output_name_text() == _export.name_of_export)
+        export_page()->set_output_name(_export.name_before);
+    _export.name_of_export.clear();
     if (status == JobStatus::Cancelled) {
-        tab_log->clear_log();
+        _pages.log->clear_log();
         return;
     }
     if (status == JobStatus::Done) {
-        tab_log->clear_log();
+        _pages.log->clear_log();
         if (output_path.isEmpty()) {
             QMessageBox::information(this, QStringLiteral("Selesai"), QStringLiteral("Export selesai"));
             return;
@@ -294,12 +287,12 @@ void MainWindow::_on_finished(const JobResult &result, const QList<JobNotice> &n
             told << notice_for_user(notice);
         if (_show_loop_audio_preview_after_export(output_path, told))
             return;
-        ExportDoneDialog done(output_path, this, ffplay_path);
+        ExportDoneDialog done(output_path, this, _tools.ffplay);
         done.set_notices(told);
         done.exec();
         return;
     }
-    tab_log->append_log(QStringLiteral("ERROR: ") + result.message);
+    _pages.log->append_log(QStringLiteral("ERROR: ") + result.message);
     _on_progress(0, QStringLiteral("Error"), QString());
     // The headline is the real reason (a read-only folder, a source gone); FFmpeg's own last
     // lines stay behind the details for whoever needs them.
@@ -311,9 +304,9 @@ void MainWindow::_queue_export()
     // Everything the export needs, as values taken now: the lists and settings may change
     // while it waits. The plan (name, encoder status, temporary folder) is made when its turn
     // comes.
-    const QString temp_root = temp_dir;
-    const QString probe = ffprobe_path;
-    const QString name = export_page()->output_name->text().trimmed();
+    const QString temp_root = _tools.temp_folder;
+    const QString probe = _tools.ffprobe;
+    const QString name = export_page()->output_name_text().trimmed();
     // Asked now, while the user is there; "Timpa" holds for the file that has the name now.
     // Without it a waiting export never replaces: it takes the next free name at its turn.
     const auto settle = [this](const QString &asked) -> std::optional<bool> {
@@ -326,11 +319,11 @@ void MainWindow::_queue_export()
         }
         return std::nullopt;
     };
-    if (_export_from_loop_tab) {
+    if (_export.from_loop_tab) {
         LoopJobInputs inputs;
-        inputs.ffmpeg_path = ffmpeg_path;
-        inputs.ffprobe_path = ffprobe_path;
-        inputs.items = loop_items;
+        inputs.ffmpeg_path = _tools.ffmpeg;
+        inputs.ffprobe_path = _tools.ffprobe;
+        inputs.items = _lists.loop.items();
         inputs.settings = _loop_settings();
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
         if (!replace)
@@ -346,17 +339,17 @@ void MainWindow::_queue_export()
         return;
     }
     JoinJobInputs inputs;
-    inputs.ffmpeg_path = ffmpeg_path;
-    inputs.ffprobe_path = ffprobe_path;
-    inputs.videos = video_items;
-    inputs.audios = audio_items;
-    inputs.backsounds = backsound_items;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
+    inputs.videos = _lists.video.items();
+    inputs.audios = _lists.audio.items();
+    inputs.backsounds = _lists.backsound.items();
     inputs.settings = _join_settings();
     const std::optional<bool> replace =
         settle(resolve_output_path(inputs.settings.output_name, inputs.settings.output_dir).requested_path);
     if (!replace)
         return;
-    if (join_reencodes(video_items, inputs.settings.mode_proses))
+    if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
         inputs.encoder_status = _ensure_encoder_status();
     jobs->enqueue(QueuePage::Join, name, [inputs, temp_root, probe, replace = *replace]() mutable {
         std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(temp_root);
@@ -374,23 +367,23 @@ void MainWindow::_on_queue_finished(int done, int failed, int cancelled)
     if (cancelled > 0)
         summary += QStringLiteral(", %1 dibatalkan").arg(cancelled);
     summary += QLatin1Char('.');
-    queue_page()->lbl_summary->setText(summary);
-    tab_log->append_log(QStringLiteral("[Antrian] ") + summary);
+    queue_page()->show_summary(summary);
+    _pages.log->append_log(QStringLiteral("[Antrian] ") + summary);
     QMessageBox::information(this, QStringLiteral("Antrian"), summary);
 }
 
 bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path, const QStringList &notices)
 {
-    if (!_export_from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
+    if (!_export.from_loop_tab || loop_page()->current_loop_mode() != TabLoop::MODE_AUDIO || out_path.isEmpty() ||
         !QFileInfo(out_path).isFile())
         return false;
     double duration = 0.0;
     try {
-        duration = build_audio_item(ffprobe_path, out_path).duration;
+        duration = build_audio_item(_tools.ffprobe, out_path).duration;
     } catch (const std::exception &) {
         // An unreadable length only makes the seek bar short until the player reports its own.
     }
-    const QString ffplay = !ffplay_path.isEmpty() && QFileInfo(ffplay_path).isFile() ? ffplay_path : QString();
+    const QString ffplay = !_tools.ffplay.isEmpty() && QFileInfo(_tools.ffplay).isFile() ? _tools.ffplay : QString();
     AudioPreviewDialog dlg(out_path, std::max(0.1, duration), this, QStringLiteral("Preview Hasil Loop Audio"), ffplay);
     dlg.show_result_location(notices);
     dlg.exec();
@@ -402,173 +395,74 @@ bool MainWindow::_show_loop_audio_preview_after_export(const QString &out_path, 
 
 void MainWindow::_sync_export_filename_for_loop_tab()
 {
-    if (loop_items.isEmpty())
+    if (_lists.loop.isEmpty())
         return;
-    export_page()->output_name->setText(loop_modal_output_name(export_page()->output_name->text(), loop_items));
+    export_page()->set_output_name(loop_modal_output_name(export_page()->output_name_text(), _lists.loop.items()));
 }
 
-MainWindow::ModalChoice MainWindow::_show_export_workspace()
+ExportDialog::Choice MainWindow::_show_export_workspace()
 {
     export_page()->reset_after_export_modal();
-    const double audio_total = total_audio_duration(audio_items);
-    const double video_total = total_video_duration(video_items);
-    _export_from_loop_tab = _is_loop_tab_active();
-    const bool is_loop = _export_from_loop_tab;
+    const double audio_total = total_audio_duration(_lists.audio.items());
+    const double video_total = total_video_duration(_lists.video.items());
+    _export.from_loop_tab = _is_loop_tab_active();
+    const bool is_loop = _export.from_loop_tab;
     // The join and the loop share the form but not the name: a name typed for one never
     // turns up in the other.
-    if (_export_name_is_loop != is_loop) {
-        (_export_name_is_loop ? _loop_output_name : _join_output_name) = export_page()->output_name->text();
-        const QString &own = is_loop ? _loop_output_name : _join_output_name;
-        export_page()->output_name->setText(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
-        _export_name_is_loop = is_loop;
+    if (_export.name_is_loop != is_loop) {
+        (_export.name_is_loop ? _export.loop_name : _export.join_name) = export_page()->output_name_text();
+        const QString &own = is_loop ? _export.loop_name : _export.join_name;
+        export_page()->set_output_name(own.isEmpty() ? with_mp4_suffix(DEFAULT_OUTPUT_STEM) : own);
+        _export.name_is_loop = is_loop;
     }
     export_page()->set_duration_section_visible(!is_loop);
     // Decided by the core from the listed clips; the panel only shows it.
-    export_page()->set_fast_mode_reencodes(!is_loop && join_reencodes(video_items, ProcessMode::Fast));
+    export_page()->set_fast_mode_reencodes(!is_loop && join_reencodes(_lists.video.items(), ProcessMode::Fast));
     if (is_loop) {
         _sync_export_filename_for_loop_tab();
     } else {
-        export_page()->refresh_duration_summary(audio_total, video_total, audio_items.size());
-        export_page()->output_name->setText(join_modal_output_name(export_page()->output_name->text()));
+        export_page()->refresh_duration_summary(audio_total, video_total, _lists.audio.size());
+        export_page()->set_output_name(join_modal_output_name(export_page()->output_name_text()));
     }
 
-    QDialog dlg(this);
-    _export_dialog = &dlg;
-    apply_window_icon(&dlg);
-    dlg.setWindowTitle(app_suffix(is_loop ? QStringLiteral("Export Loop") : QStringLiteral("Export")));
-    const QSize size = is_loop ? clamp_window_to_available(680, 400, 500, 300)
-                               : clamp_window_to_available(760, 520, 540, 460);
-    dlg.setMinimumSize(size);
-    dlg.resize(size);
-
-    auto *layout = new QVBoxLayout(&dlg);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(8);
-    export_page()->setParent(&dlg);
-    export_page()->show();
-    layout->addWidget(tab_export, 1);
-    export_page()->prepare_for_export_modal(is_loop);
-
-    const QFont button_font(QStringLiteral("Segoe UI"), 11, QFont::Normal);
-    auto *btn_cancel = new QPushButton(QStringLiteral("Batal"), &dlg);
-    btn_cancel->setObjectName(QStringLiteral("dialogCancelButton"));
-    btn_cancel->setMinimumSize(108, 30);
-    auto *btn_go = new QPushButton(QStringLiteral("MULAI"), &dlg);
-    btn_go->setObjectName(QStringLiteral("dialogPrimaryButton"));
-    btn_go->setMinimumSize(120, 30);
-    btn_go->setCursor(Qt::PointingHandCursor);
-    btn_go->setDefault(true);
-    for (QPushButton *button : {btn_cancel, btn_go}) {
-        button->setFont(button_font);
-        button->setMaximumHeight(34);
-    }
-    auto *btn_queue = new QPushButton(QStringLiteral("Tambah ke Antrian"), &dlg);
-    btn_queue->setObjectName(QStringLiteral("dialogQueueButton"));
-    btn_queue->setMinimumSize(150, 30);
-    btn_queue->setFont(button_font);
-    btn_queue->setMaximumHeight(34);
-    connect(btn_cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
-    connect(btn_go, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg); });
-    connect(btn_queue, &QPushButton::clicked, this, [this, &dlg] { _accept_export_workspace(&dlg, QUEUE_RESULT); });
-
-    auto *line = new QFrame(&dlg);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background-color: #e4e4e7; border: none; max-height: 1px;"));
-    layout->addWidget(line);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_cancel);
-    buttons->addWidget(btn_queue);
-    buttons->addWidget(btn_go);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    _apply_drop_shadow(btn_go, 24, 8, 100);
-    _apply_drop_shadow(btn_cancel, 18, 6, 85);
-
-    layout->activate();
-    dlg.adjustSize();
-    dlg.resize(dlg.size().expandedTo(size));
-    // As tall as every choice of the duration section needs, up to the screen's height less a
-    // title bar: at 1024 x 600 the clamped size left a box in which only "Otomatis" showed and
-    // Preset and Custom scrolled out of sight. Fitted again whenever a choice opens more rows.
-    const auto fit_height = [this, &dlg, size] {
-        dlg.layout()->invalidate();
-        dlg.layout()->activate();
-        const int wanted = dlg.height() + export_page()->duration_height_missing();
-        const QSize fitted = clamp_window_to_available(size.width(), wanted, size.width(), size.height(), 0.05, 0.0);
-        if (fitted.height() <= dlg.height())
-            return;
-        dlg.resize(dlg.width(), fitted.height());
-        _center_dialog_on_parent(&dlg);
-    };
-    for (QRadioButton *choice : {export_page()->rb_dur_manual, export_page()->rb_manual_custom,
-                                 export_page()->rb_manual_preset})
-        connect(choice, &QRadioButton::toggled, &dlg, [&dlg, fit_height] { QTimer::singleShot(0, &dlg, fit_height); });
-    _center_dialog_on_parent(&dlg);
-    // Measured on screen only: before the dialog is shown its box has no height of its own yet.
-    QTimer::singleShot(0, &dlg, fit_height);
-    const int result = dlg.exec();
-
-    export_page()->set_duration_section_visible(true);
-    export_page()->reset_after_export_modal();
-    layout->removeWidget(tab_export);
-    export_page()->setParent(this);
-    export_page()->hide();
-    _export_dialog = nullptr;
-    if (result == QUEUE_RESULT)
-        return ModalChoice::Queue;
-    return result == QDialog::Accepted ? ModalChoice::Start : ModalChoice::Cancelled;
+    ExportDialog dlg(export_page(), is_loop, this);
+    _export.dialog = &dlg;
+    dlg.may_close = [this, &dlg](ExportDialog::Choice choice) { return _export_may_close(&dlg, choice); };
+    const ExportDialog::Choice choice = dlg.run();
+    _export.dialog = nullptr;
+    return choice;
 }
 
-void MainWindow::_accept_export_workspace(QDialog *dlg, int result)
+bool MainWindow::_export_may_close(QDialog *dlg, ExportDialog::Choice choice)
 {
     try {
         // A folder typed into the name moves to the folder field, where the user sees it.
         const TypedOutputLocation typed =
-            split_typed_output_name(export_page()->output_name->text(), export_page()->output_dir->text());
-        if (typed.name != export_page()->output_name->text().trimmed()) {
-            export_page()->output_dir->setText(typed.folder);
-            export_page()->output_name->setText(typed.name);
+            split_typed_output_name(export_page()->output_name_text(), export_page()->output_folder_text());
+        if (typed.name != export_page()->output_name_text().trimmed()) {
+            export_page()->set_output_folder(typed.folder);
+            export_page()->set_output_name(typed.name);
         }
         _validate_before_export();
     } catch (const UserError &e) {
         QMessageBox::warning(dlg, QStringLiteral("Validasi"), e.text());
-        return;
+        return false;
     }
     // Refused before the modal closes, so the user can queue the export instead.
-    if (result == QDialog::Accepted) {
+    if (choice == ExportDialog::Choice::Start) {
         if (const auto refused = jobs->refusal(JobKind::Export)) {
             QMessageBox::warning(dlg, QStringLiteral("Export"), *refused);
-            return;
+            return false;
         }
     }
-    dlg->done(result);
-}
-
-void MainWindow::_center_dialog_on_parent(QWidget *dlg)
-{
-    const QRect frame = frameGeometry();
-    if (frame.isEmpty())
-        return;
-    QRect mine = dlg->frameGeometry();
-    mine.moveCenter(frame.center());
-    // A dialog as tall as the work area, over a window that is not, must not start above it.
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        mine.moveLeft(std::max(area.left(), std::min(mine.left(), area.right() + 1 - mine.width())));
-        mine.moveTop(std::max(area.top(), std::min(mine.top(), area.bottom() + 1 - mine.height())));
-    }
-    dlg->move(mine.topLeft());
+    return true;
 }
 
 void MainWindow::_pick_output_folder()
 {
     const QString folder = choose_folder(QStringLiteral("Pilih Folder Output"));
     if (!folder.isEmpty())
-        export_page()->output_dir->setText(folder);
+        export_page()->set_output_folder(folder);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -588,17 +482,12 @@ void MainWindow::_detect_encoder()
         return;
     clear_encoder_probe_cache();
     encoder_status.clear();
-    export_page()->encoder_info->setText(QStringLiteral("Mendeteksi encoder\u2026"));
-    export_page()->btn_detect_encoder->setEnabled(false);
-    // The button itself says that it works: the tests take seconds on a machine under load.
-    const QString button_text = export_page()->btn_detect_encoder->text();
-    export_page()->btn_detect_encoder->setText(QStringLiteral("Mendeteksi\u2026"));
-    const QString ffmpeg = ffmpeg_path;
+    export_page()->show_detecting(true);
+    const QString ffmpeg = _tools.ffmpeg;
     _detect_thread = run_in_background(
         this, [ffmpeg] { return QList<EncoderStatus>{detect_encoders(ffmpeg)}; },
-        [this, button_text](const QList<EncoderStatus> &result) {
-            export_page()->btn_detect_encoder->setEnabled(true);
-            export_page()->btn_detect_encoder->setText(button_text);
+        [this](const QList<EncoderStatus> &result) {
+            export_page()->show_detecting(false);
             encoder_status = result.isEmpty() ? EncoderStatus() : result.first();
             const QString line = format_encoder_status_line(encoder_status);
             export_page()->show_encoder_status_line(encoder_status);
@@ -606,14 +495,13 @@ void MainWindow::_detect_encoder()
             export_page()->set_encoder_hints(hints);
             export_page()->set_encoder_status(encoder_status, get_encoder_unavailable_reasons());
             for (const QString &part : line.split(QStringLiteral(" | ")))
-                tab_log->append_log(part);
+                _pages.log->append_log(part);
             for (const QString &hint : hints)
-                tab_log->append_log(hint);
+                _pages.log->append_log(hint);
         },
-        [this, button_text](const QString &error) {
-            export_page()->btn_detect_encoder->setEnabled(true);
-            export_page()->btn_detect_encoder->setText(button_text);
-            export_page()->encoder_info->setText(QStringLiteral("Deteksi gagal"));
+        [this](const QString &error) {
+            export_page()->show_detecting(false);
+            export_page()->show_detection_failed();
             export_page()->set_encoder_status(EncoderStatus());
             QMessageBox::warning(this, QStringLiteral("Deteksi encoder"), error);
         });
@@ -627,11 +515,10 @@ void MainWindow::_end_running_exports()
     // Ends each job under way at once, leaving no partial output and no temporary files, and
     // without a signal, so no box appears while closing.
     jobs->end_all();
-    for (ExportProgressDialog **dlg : {&_progress_dlg, &_cbr_progress_dlg}) {
-        if (*dlg) {
-            (*dlg)->hide();
-            (*dlg)->deleteLater();
-            *dlg = nullptr;
-        }
+    if (_export.progress) {
+        _export.progress->hide();
+        _export.progress->deleteLater();
+        _export.progress = nullptr;
     }
+    _cbr->close_progress_dialog();
 }

@@ -1,16 +1,10 @@
-// The window's item lists: adding files (chosen, then probed in the background), removing,
-// clearing and reordering. The order rules themselves are the core's list operations; here
-// they are applied to the window's lists and the pages are refilled.
+// The window's item lists: adding files (chosen or dropped, then probed in the background),
+// and the list pages' requests applied to the list models, which refill their pages.
 #include "ui/window/main_window.h"
-#include "ui/widgets/page_parts.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QCheckBox>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QThread>
@@ -23,7 +17,9 @@
 #include "core/media/ffprobe_utils.h"
 #include "core/plans/join_job.h"
 #include "core/base/list_ops.h"
+#include "core/media/item_list.h"
 #include "ui/widgets/reading_banner.h"
+#include "ui/pages/list_page.h"
 #include "ui/pages/log_page.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
@@ -31,11 +27,6 @@
 #include "ui/pages/video_page.h"
 
 namespace {
-
-bool _is_video(ListKind tipe)
-{
-    return tipe == ListKind::Video;
-}
 
 // The record builders without their optional arguments, so they can be passed along.
 VideoItem build_video_item_default(const QString &ffprobe, const QString &path)
@@ -58,79 +49,6 @@ QList<QVariantList> _rows_of(const QList<Item> &items)
     return rows;
 }
 
-// Applies one order operation to the list of `tipe` and refills its page; `op` returns the row
-// to make current, or -1 when the list did not change.
-template <typename Op>
-void _apply_to_list(MainWindow &w, ListKind tipe, Op op)
-{
-    if (_is_video(tipe)) {
-        QList<VideoItem> items = w.video_list();
-        const int current = op(items, w.video_page()->table->currentRow());
-        if (current < 0)
-            return;
-        w.set_video_list(items);
-        w.video_page()->table->setCurrentCell(current, 0);
-    } else if (tipe == ListKind::Audio) {
-        QList<AudioItem> items = w.audio_list();
-        const int current = op(items, w.audio_page()->table->currentRow());
-        if (current < 0)
-            return;
-        w.set_audio_list(items);
-        w.audio_page()->table->setCurrentCell(current, 0);
-    } else if (tipe == ListKind::Loop) {
-        QList<LoopMediaItem> items = w.loop_list();
-        const int current = op(items, w.loop_page()->table->currentRow());
-        if (current < 0)
-            return;
-        w.set_loop_list(items);
-        w.loop_page()->table->setCurrentCell(current, 0);
-    }
-}
-
-} // namespace
-
-void MainWindow::_set_list_busy(bool busy, const QString &message)
-{
-    if (busy && !_list_busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (!busy && _list_busy)
-        QApplication::restoreOverrideCursor();
-    _list_busy = busy;
-    // Pages not built yet take the state when they are built.
-    const std::pair<QPushButton *, QWidget *> adds[] = {
-        {tab_video->btn_add_video, tab_video->table},
-        {tab_audio ? tab_audio->btn_add_audio : nullptr, tab_audio ? tab_audio->table : nullptr},
-        {tab_loop ? tab_loop->btn_add_video : nullptr, tab_loop ? tab_loop->table : nullptr},
-        {tab_backsound ? tab_backsound->btn_add : nullptr, tab_backsound ? tab_backsound->table : nullptr}};
-    for (const auto &[button, table] : adds) {
-        if (!button)
-            continue;
-        // The add button that opened the file dialog is greyed while its files are read: its
-        // list holds the focus meanwhile and gives it back afterwards.
-        if (busy && button->window()->focusWidget() == button) {
-            pass_focus(button, table);
-            _focus_back_after_busy = button;
-            _focus_held_during_busy = table;
-        }
-        if (!tab_backsound || button != tab_backsound->btn_add)
-            button->setEnabled(!busy);
-    }
-    // The music switch greys out its page's buttons; leaving the busy state must not undo that.
-    if (tab_backsound)
-        tab_backsound->btn_add->setEnabled(!busy && tab_backsound->chk_enabled->isChecked());
-    if (!busy && _focus_back_after_busy) {
-        QWidget *holder = _focus_held_during_busy;
-        if (holder && holder->window()->focusWidget() == holder && _focus_back_after_busy->isVisible())
-            _focus_back_after_busy->setFocus(Qt::OtherFocusReason);
-        _focus_back_after_busy = nullptr;
-        _focus_held_during_busy = nullptr;
-    }
-    if (!message.isEmpty())
-        tab_log->append_log(message);
-}
-
-namespace {
-
 const QString VIDEO_FILTER = QStringLiteral("Video (*.mp4 *.mkv *.mov *.avi *.webm)");
 // Every format a track may have: each is decoded on its own, so any mix joins.
 const QString AUDIO_FILTER = QStringLiteral("Audio (*.mp3 *.aac *.wav *.m4a *.flac *.ogg *.opus)");
@@ -152,9 +70,8 @@ void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const 
 {
     if (paths.isEmpty())
         return;
-    const QString ffprobe = w.ffprobe_tool();
-    w._set_list_busy(true, QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
-    w._show_reading(list, 0, int(paths.size()));
+    const QString ffprobe = w.tools().ffprobe;
+    w._show_reading(list, 0, int(paths.size()), QStringLiteral("Membaca %1 %2\u2026").arg(paths.size()).arg(busy_noun));
     const int chunk = reading_chunk_size(QThread::idealThreadCount());
     auto next = std::make_shared<std::function<void(int)>>();
     // The function refers to itself only weakly: once the batch ends nothing holds it.
@@ -176,12 +93,10 @@ void _probe_and_add(MainWindow &w, BackgroundHandle &slot, ListKind list, const 
                     return;
                 }
                 w._show_reading(list, 0, 0);
-                w._set_list_busy(false);
                 finish();
             },
             [&w, list, finish, error_title](const QString &error) {
                 w._show_reading(list, 0, 0);
-                w._set_list_busy(false);
                 finish();
                 QMessageBox::warning(&w, error_title, error);
             });
@@ -204,7 +119,7 @@ void _add_video_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &
                         refused_items->append(item);
             *added += int(items.size());
             if (!items.isEmpty())
-                w.set_video_list(w.video_list() + items);
+                w.lists().video.append(items);
         },
         [&w, refused_items, added] {
             w.log_page()->append_log(QStringLiteral("Ditambah %1 video.").arg(*added));
@@ -268,7 +183,7 @@ void _add_audio_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &
             const QList<AudioItem> items = _items_with_sound(probed, JoinTrackRole::Replacement, problems.get());
             *added += int(items.size());
             if (!items.isEmpty())
-                w.set_audio_list(w.audio_list() + items);
+                w.lists().audio.append(items);
         },
         [&w, problems, added] {
             if (*added > 0)
@@ -290,7 +205,7 @@ void _add_backsound_paths(MainWindow &w, BackgroundHandle &slot, const QStringLi
         [&w, problems](const QList<BacksoundItem> &probed) {
             const QList<BacksoundItem> items = _items_with_sound(probed, JoinTrackRole::Music, problems.get());
             if (!items.isEmpty())
-                w.set_backsound_list(w.backsound_list() + items);
+                w.lists().backsound.append(items);
         },
         [&w, problems] { _warn_refused(w, BACKSOUND_ERROR_TITLE, *problems); });
 }
@@ -304,14 +219,14 @@ void _add_loop_paths(MainWindow &w, BackgroundHandle &slot, const QStringList &p
         w, slot, ListKind::Loop, paths, QStringLiteral("file loop"), QStringLiteral("Gagal baca file loop"),
         [](const QString &ffprobe, const QString &path) { return build_loop_media_item(ffprobe, path); },
         [&w, video_mode, skipped](const QList<LoopMediaItem> &items) {
-            QList<LoopMediaItem> list = w.loop_list();
+            QList<LoopMediaItem> list = w.lists().loop.items();
             for (const LoopMediaItem &item : items) {
                 if (item.is_audio_only == video_mode)
                     ++*skipped;
                 else
                     list.append(item);
             }
-            w.set_loop_list(list);
+            w.lists().loop.set(list);
         },
         [&w, video_mode, skipped] {
             if (*skipped > 0)
@@ -329,47 +244,58 @@ bool _loop_video_mode(const MainWindow &w)
 
 } // namespace
 
-QAbstractScrollArea *MainWindow::list_view(ListKind list) const
+ListPage *MainWindow::_list_page(ListKind list) const
 {
     switch (list) {
-    case ListKind::Video: return tab_video ? tab_video->table : nullptr;
-    case ListKind::Audio: return tab_audio ? tab_audio->table : nullptr;
-    case ListKind::Backsound: return tab_backsound ? tab_backsound->table : nullptr;
-    case ListKind::Loop: return tab_loop ? tab_loop->table : nullptr;
+    case ListKind::Video: return _pages.video;
+    case ListKind::Audio: return _pages.audio;
+    case ListKind::Backsound: return _pages.backsound;
+    case ListKind::Loop: return _pages.loop;
     }
     return nullptr;
 }
 
-void MainWindow::_show_reading(ListKind list, int done, int total)
+void MainWindow::_show_reading(ListKind list, int done, int total, const QString &message)
 {
-    _reading_done = done;
-    _reading_total = total;
-    if (QAbstractScrollArea *view = list_view(list))
-        ReadingBanner::of(view)->show_progress(done, total);
+    const bool busy = total > 0;
+    if (busy && !list_busy())
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!busy && list_busy())
+        QApplication::restoreOverrideCursor();
+    _reading.done = done;
+    _reading.total = total;
+    // Pages not built yet take the state when they are built.
+    for (const ListKind kind : {ListKind::Video, ListKind::Audio, ListKind::Loop, ListKind::Backsound})
+        if (ListPage *page = _list_page(kind))
+            page->set_busy(busy);
+    if (!message.isEmpty())
+        _pages.log->append_log(message);
+    if (ListPage *page = _list_page(list))
+        ReadingBanner::of(page->list_view())->show_progress(done, total);
 }
 
-void MainWindow::_add_videos()
+void MainWindow::_add_from_chooser(ListKind list)
 {
-    _add_video_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
-}
-
-void MainWindow::_add_audios()
-{
-    _add_audio_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
-}
-
-void MainWindow::_add_backsounds()
-{
-    _add_backsound_paths(*this, _probe_thread, choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
-}
-
-void MainWindow::_add_loop_media()
-{
-    const bool video_mode = _loop_video_mode(*this);
-    const QStringList paths =
-        video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
-                   : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
-    _add_loop_paths(*this, _probe_thread, paths, video_mode);
+    switch (list) {
+    case ListKind::Video:
+        _add_video_paths(*this, _reading.probe, choose_files(QStringLiteral("Pilih Video"), VIDEO_FILTER));
+        break;
+    case ListKind::Audio:
+        _add_audio_paths(*this, _reading.probe, choose_files(QStringLiteral("Pilih Audio"), AUDIO_FILTER));
+        break;
+    case ListKind::Backsound:
+        _add_backsound_paths(*this, _reading.probe,
+                             choose_files(QStringLiteral("Pilih File Backsound"), BACKSOUND_FILTER));
+        break;
+    case ListKind::Loop: {
+        const bool video_mode = _loop_video_mode(*this);
+        const QStringList paths =
+            video_mode ? choose_files(QStringLiteral("Pilih Video (Loop Video)"), LOOP_VIDEO_FILTER)
+                       : choose_files(QStringLiteral("Pilih Audio (Loop Audio)"), LOOP_AUDIO_FILTER);
+        _add_loop_paths(*this, _reading.probe, paths, video_mode);
+        break;
+    }
+    }
 }
 
 QString MainWindow::_drop_filter(ListKind list) const
@@ -386,9 +312,9 @@ QString MainWindow::_drop_filter(ListKind list) const
 bool MainWindow::_accepts_dropped_files(ListKind list, const QList<QUrl> &urls) const
 {
     // The drop is another way to press the page's add button: refused while that is disabled.
-    if (_list_busy)
+    if (list_busy())
         return false;
-    if (list == ListKind::Backsound && tab_backsound && !tab_backsound->chk_enabled->isChecked())
+    if (list == ListKind::Backsound && _pages.backsound && !_pages.backsound->is_enabled())
         return false;
     return !local_files_matching(urls, _drop_filter(list)).isEmpty();
 }
@@ -399,13 +325,13 @@ void MainWindow::_add_dropped_files(ListKind list, const QList<QUrl> &urls)
         return;
     const QStringList paths = local_files_matching(urls, _drop_filter(list));
     if (list == ListKind::Video)
-        _add_video_paths(*this, _probe_thread, paths);
+        _add_video_paths(*this, _reading.probe, paths);
     else if (list == ListKind::Audio)
-        _add_audio_paths(*this, _probe_thread, paths);
+        _add_audio_paths(*this, _reading.probe, paths);
     else if (list == ListKind::Backsound)
-        _add_backsound_paths(*this, _probe_thread, paths);
+        _add_backsound_paths(*this, _reading.probe, paths);
     else
-        _add_loop_paths(*this, _probe_thread, paths, _loop_video_mode(*this));
+        _add_loop_paths(*this, _reading.probe, paths, _loop_video_mode(*this));
 }
 
 void MainWindow::open_files(const QStringList &paths)
@@ -425,147 +351,57 @@ void MainWindow::open_files(const QStringList &paths)
     }
 }
 
-void MainWindow::_remove_selected_backsound()
+void MainWindow::_show_list(ListKind list, int current)
 {
-    const int row = backsound_page()->table->currentRow();
-    if (row < 0 || row >= backsound_items.size())
-        return;
-    backsound_items.removeAt(row);
-    _refresh_backsound_table();
-}
-
-void MainWindow::_clear_backsounds()
-{
-    backsound_items.clear();
-    _refresh_backsound_table();
-}
-
-void MainWindow::_refresh_backsound_table()
-{
-    if (!tab_backsound)
-        return;
-    tab_backsound->set_rows(_rows_of(backsound_items));
-}
-
-void MainWindow::_remove_selected_video()
-{
-    const int row = tab_video->table->currentRow();
-    if (row < 0 || row >= video_items.size())
-        return;
-    video_items.removeAt(row);
-    _refresh_video_table();
-}
-
-void MainWindow::_remove_selected_audio()
-{
-    const int row = audio_page()->table->currentRow();
-    if (row < 0 || row >= audio_items.size())
-        return;
-    audio_items.removeAt(row);
-    _refresh_audio_table();
-}
-
-void MainWindow::_clear_items(ListKind tipe)
-{
-    if (_is_video(tipe)) {
-        video_items.clear();
-        _refresh_video_table();
-    } else if (tipe == ListKind::Audio) {
-        audio_items.clear();
-        _refresh_audio_table();
+    switch (list) {
+    case ListKind::Video:
+        if (_pages.video)
+            _pages.video->set_rows(_rows_of(_lists.video.items()));
+        break;
+    case ListKind::Audio:
+        if (_pages.audio)
+            _pages.audio->set_rows(_rows_of(_lists.audio.items()));
+        break;
+    case ListKind::Backsound:
+        if (_pages.backsound)
+            _pages.backsound->set_rows(_rows_of(_lists.backsound.items()));
+        break;
+    case ListKind::Loop:
+        if (_pages.loop)
+            _pages.loop->set_items(_lists.loop.items());
+        break;
     }
+    if (ListPage *page = _list_page(list))
+        page->set_current_row(current);
 }
 
-void MainWindow::_move_item(ListKind tipe, int step)
+// A list page's requests change its list; the list's change refills the page.
+void MainWindow::_wire_list_page(ListKind list, ListPage *page)
 {
-    _apply_to_list(*this, tipe, [step](auto &list, int row) { return move_item(list, row, step); });
+    const auto on_list = [this, list](auto change) { _lists.visit(list, change); };
+    connect(page, &ListPage::add_clicked, this, [this, list] { _add_from_chooser(list); });
+    connect(page, &ListPage::remove_clicked, this, [on_list](int row) { on_list([row](auto &l) { l.remove(row); }); });
+    connect(page, &ListPage::clear_clicked, this, [on_list] { on_list([](auto &l) { l.clear(); }); });
+    connect(page, &ListPage::shuffle_clicked, this,
+            [on_list] { on_list([](auto &l) { l.shuffle(*QRandomGenerator::global()); }); });
+    connect(page, &ListPage::move_clicked, this,
+            [on_list](int row, int step) { on_list([=](auto &l) { l.move(row, step); }); });
+    connect(page, &ListPage::move_to_end_clicked, this,
+            [on_list](int row, ListEnd end) { on_list([=](auto &l) { l.move_to_end(row, end); }); });
+    connect(page, &ListPage::row_dragged, this,
+            [on_list](int from_row, int to_row) { on_list([=](auto &l) { l.reorder(from_row, to_row); }); });
+    connect(page, &ListPage::preview_clicked, this, [this, list](int row) { _preview(list, row); });
+    _accept_dropped_files(page, list);
+    page->set_busy(list_busy());
+    _show_list(list, -1);
 }
 
-void MainWindow::_move_item_to_boundary(ListKind tipe, ListEnd boundary)
-{
-    _apply_to_list(*this, tipe, [boundary](auto &list, int row) { return move_item_to_boundary(list, row, boundary); });
-}
-
-void MainWindow::_reorder_items_by_drag(ListKind tipe, int from_row, int to_row)
-{
-    _apply_to_list(*this, tipe, [from_row, to_row](auto &list, int) { return reorder_by_drag(list, from_row, to_row); });
-}
-
-void MainWindow::_shuffle_items(ListKind tipe)
-{
-    if (_is_video(tipe)) {
-        shuffle_items(video_items, *QRandomGenerator::global());
-        _refresh_video_table();
-    } else if (tipe == ListKind::Audio) {
-        shuffle_items(audio_items, *QRandomGenerator::global());
-        _refresh_audio_table();
-    }
-}
-
-void MainWindow::set_video_list(const QList<VideoItem> &items)
-{
-    video_items = items;
-    _refresh_video_table();
-}
-
-void MainWindow::set_audio_list(const QList<AudioItem> &items)
-{
-    audio_items = items;
-    _refresh_audio_table();
-}
-
-void MainWindow::set_backsound_list(const QList<BacksoundItem> &items)
-{
-    backsound_items = items;
-    _refresh_backsound_table();
-}
-
-void MainWindow::set_loop_list(const QList<LoopMediaItem> &items)
-{
-    loop_items = items;
-    _refresh_loop_list();
-}
-
-void MainWindow::_refresh_video_table()
-{
-    tab_video->set_rows(_rows_of(video_items));
-}
-
-void MainWindow::_refresh_audio_table()
-{
-    if (!tab_audio)
-        return;
-    tab_audio->set_rows(_rows_of(audio_items));
-}
-
-void MainWindow::_remove_loop_media()
-{
-    const int row = loop_page()->table->currentRow();
-    if (row < 0 || row >= loop_items.size())
-        return;
-    loop_items.removeAt(row);
-    _refresh_loop_list();
-}
-
-void MainWindow::_clear_loop_media()
-{
-    loop_items.clear();
-    _refresh_loop_list();
-}
-
-void MainWindow::_refresh_loop_list()
-{
-    if (!tab_loop)
-        return;
-    tab_loop->set_items(loop_items, [this](int row) { _preview_loop_selected(row); });
-}
-
-void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
+void MainWindow::_on_loop_mode_clicked()
 {
     const LoopMode mode = loop_page()->current_loop_mode();
     if (mode == _loop_mode_committed)
         return;
-    if (!loop_items.isEmpty()) {
+    if (!_lists.loop.isEmpty()) {
         const auto answer = QMessageBox::question(
             this, QStringLiteral("Ubah mode Loop"),
             QStringLiteral("Mengganti antara Loop Video dan Loop Audio akan menghapus semua file di daftar.\n\nLanjut?"),
@@ -574,8 +410,7 @@ void MainWindow::_on_loop_mode_button_clicked(QAbstractButton *)
             loop_page()->set_loop_mode(_loop_mode_committed);
             return;
         }
-        loop_items.clear();
-        _refresh_loop_list();
+        _lists.loop.clear();
     }
     _loop_mode_committed = mode;
 }

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,7 +14,7 @@
 #include "core/base/child_process.h"
 #include "ui/dialogs/audio_preview_dialog.h"
 #include "ui/widgets/branding.h"
-#include "ui/pages/file_list_page.h"
+#include "ui/pages/list_page.h"
 #include "ui/dialogs/media_preview.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/backsound_page.h"
@@ -28,17 +27,17 @@ namespace {
 // How long an ffplay being replaced may take to honour the terminate request.
 constexpr int PREVIEW_STOP_GRACE_MS = 400;
 
-// The row the caller named, else the table's current one; -1 when it is not in a list of `count`.
-int _pick_row(int row, const QTableWidget *table, int count)
+// The row the caller named, else the page's current one; -1 when it is not in a list of `count`.
+int _pick_row(int row, const ListPage *page, int count)
 {
-    const int picked = row >= 0 ? row : table->currentRow();
+    const int picked = row >= 0 ? row : page->current_row();
     return picked >= 0 && picked < count ? picked : -1;
 }
 
 // The window's ffplay when it is there; the dialogs fall back to nothing else.
 QString _existing_ffplay(const MainWindow &w)
 {
-    return !w.ffplay_tool().isEmpty() && QFileInfo(w.ffplay_tool()).isFile() ? w.ffplay_tool() : QString();
+    return !w.tools().ffplay.isEmpty() && QFileInfo(w.tools().ffplay).isFile() ? w.tools().ffplay : QString();
 }
 
 // The one tracked ffplay window, sized from the main window, returned to be tracked; the
@@ -56,7 +55,7 @@ ChildProcess *_play_in_ffplay(MainWindow &w, const QString &path, const QString 
                                QString::number(width * 9 / 16),
                                path};
         QString error;
-        if (ChildProcess *process = start_external_player(w.ffplay_tool(), args, &w, &error))
+        if (ChildProcess *process = start_external_player(w.tools().ffplay, args, &w, &error))
             return process;
         w.log_page()->append_log(QStringLiteral("Gagal membuka ffplay: ") + error);
     }
@@ -87,50 +86,54 @@ void MainWindow::_stop_preview_player()
     });
 }
 
-void MainWindow::_preview_selected(ListKind tipe, int row)
+void MainWindow::_preview(ListKind list, int row)
 {
-    const bool is_video = tipe == ListKind::Video;
-    const QTableWidget *table = is_video ? static_cast<QTableWidget *>(tab_video->table)
-                                         : static_cast<QTableWidget *>(audio_page()->table);
-    row = _pick_row(row, table, is_video ? video_items.size() : audio_items.size());
-    if (row < 0)
+    switch (list) {
+    case ListKind::Video: {
+        row = _pick_row(row, _pages.video, _lists.video.size());
+        if (row < 0)
+            return;
+        _stop_preview_player();
+        _preview_process = _play_in_ffplay(*this, _lists.video.at(row).path, QStringLiteral("Preview Video"));
         return;
-    _stop_preview_player();
-    if (!is_video) {
-        const AudioItem &item = audio_items.at(row);
+    }
+    case ListKind::Audio: {
+        row = _pick_row(row, audio_page(), _lists.audio.size());
+        if (row < 0)
+            return;
+        _stop_preview_player();
+        const AudioItem &item = _lists.audio.at(row);
         AudioPreviewDialog dlg(item.path, item.duration, this, QStringLiteral("Preview Audio"),
                                _existing_ffplay(*this));
         dlg.exec();
         return;
     }
-    _preview_process = _play_in_ffplay(*this, video_items.at(row).path, QStringLiteral("Preview Video"));
-}
-
-void MainWindow::_preview_loop_selected(int row)
-{
-    row = _pick_row(row, loop_page()->table, loop_items.size());
-    if (row < 0)
+    case ListKind::Loop: {
+        row = _pick_row(row, loop_page(), _lists.loop.size());
+        if (row < 0)
+            return;
+        const LoopMediaItem &item = _lists.loop.at(row);
+        if (item.is_audio_only) {
+            AudioPreviewDialog dlg(item.path, std::max(0.1, item.duration), this, QStringLiteral("Preview Audio"),
+                                   _existing_ffplay(*this));
+            dlg.exec();
+            return;
+        }
+        _stop_preview_player();
+        _preview_process = _play_in_ffplay(*this, item.path, QStringLiteral("Preview Video Loop"));
         return;
-    const LoopMediaItem &item = loop_items.at(row);
-    if (item.is_audio_only) {
-        AudioPreviewDialog dlg(item.path, std::max(0.1, item.duration), this, QStringLiteral("Preview Audio"),
-                               _existing_ffplay(*this));
+    }
+    case ListKind::Backsound: {
+        row = _pick_row(row, backsound_page(), _lists.backsound.size());
+        if (row < 0)
+            return;
+        const BacksoundItem &item = _lists.backsound.at(row);
+        const int volume = backsound_page()->volume_value();
+        AudioPreviewDialog dlg(item.path, std::max(0.1, item.duration), this,
+                               QStringLiteral("Preview Backsound \u2014 Volume %1%").arg(volume),
+                               _existing_ffplay(*this), std::clamp(volume, 0, 100));
         dlg.exec();
         return;
     }
-    _stop_preview_player();
-    _preview_process = _play_in_ffplay(*this, item.path, QStringLiteral("Preview Video Loop"));
-}
-
-void MainWindow::_preview_backsound(int row)
-{
-    row = _pick_row(row, backsound_page()->table, backsound_items.size());
-    if (row < 0)
-        return;
-    const BacksoundItem &item = backsound_items.at(row);
-    const int volume = backsound_page()->volume_value();
-    AudioPreviewDialog dlg(item.path, std::max(0.1, item.duration), this,
-                           QStringLiteral("Preview Backsound \u2014 Volume %1%").arg(volume), _existing_ffplay(*this),
-                           std::clamp(volume, 0, 100));
-    dlg.exec();
+    }
 }
