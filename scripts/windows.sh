@@ -488,18 +488,20 @@ wine_prefix() {
     [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
     touch "$WINEPREFIX/.vandrel-ready"
   fi
-  # Wine has no Segoe UI, the window's font: without a replacement it falls back to a serif face
-  # whose widths push the tab bar off the window, which Windows never shows.
-  if [ ! -f "$WINEPREFIX/.vandrel-fonts" ]; then
+  # Wine has neither Segoe UI, the window's font, nor Segoe UI Emoji ("📦 Kompres"): without
+  # stand-ins it takes a serif face and this machine's colour-bitmap emoji font, whose giant
+  # advances push the tab bar off the window; Windows shows neither.
+  if [ ! -f "$WINEPREFIX/.vandrel-fonts-2" ]; then
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /t REG_SZ /d 'DejaVu Sans' /f >/dev/null
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI Emoji' /t REG_SZ /d 'Symbola' /f >/dev/null
     wineserver -w
-    touch "$WINEPREFIX/.vandrel-fonts"
+    touch "$WINEPREFIX/.vandrel-fonts-2"
   fi
 }
 
 do_test() {
   [ -f "$PACKAGE_DIR/vandrel-cli.exe" ] || { echo "no package in $PACKAGE_DIR: run '$0 package' first" >&2; exit 1; }
-  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev xdotool fonts-dejavu-core
+  install_missing "${PACKAGES[@]}" ffmpeg qtbase5-dev qtmultimedia5-dev xdotool fonts-dejavu-core fonts-symbola
   wine_prefix
   # The checks are a test of the Linux suite's own kind (its media makers and readers); it runs
   # the Windows programs through Wine and reads every result with this machine's ffprobe.
@@ -510,8 +512,9 @@ do_test() {
   local out=$WIN_BUILD/wine-test-output
   rm -rf "$out"; mkdir -p "$out"
   local rc=0
+  # Every check's lines (lengths, what a kill left) are kept with the screenshot.
   (cd "$linux_build" && VANDREL_WINE_OUTPUT="$out" \
-     if_no_display ctest --output-on-failure -R '^tst_wine$') || rc=$?
+     if_no_display ctest -V -R '^tst_wine$' | tee "$out/tst_wine.log") || rc=$?
   wineserver -k || true
   echo "Wine test output (screenshot, logs): $out"
   return $rc
