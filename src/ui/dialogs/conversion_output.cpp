@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "core/base/filename_safe.h"
+#include "core/jobs/export_output.h"
 #include "core/base/user_error.h"
 #include "core/plans/conversion_jobs.h"
 
@@ -22,9 +22,10 @@ std::optional<ConversionOutput> ask_conversion_output(QWidget *parent, const QSt
         try {
             // The dialog checked both on accept; the folder may still have gone since.
             folder = dialog.output_dir();
-            // FFmpeg cannot create a name that Windows forbids ("a:b.mp4"); it would fail only
-            // after the source is read again, with nothing but its own error in the log.
-            name = sanitize_windows_filename(dialog.output_name());
+            // The name the job will write, by the planner's own rule (what Windows forbids
+            // replaced, ".mp4" added): the question about an existing file must be about that
+            // file, or "Timpa" for "hasil" would replace a "hasil.mp4" nobody asked about.
+            name = output_file_name(dialog.output_name()).name;
         } catch (const UserError &error) {
             QMessageBox::warning(parent, ask.box_title, error.text());
             return std::nullopt;
