@@ -34,6 +34,7 @@ class QScrollArea;
 class ExportJob;
 class ExportProgressDialog;
 struct ExportPlan;
+struct JoinJobInputs;
 struct JoinSettings;
 struct LoopSettings;
 class ConversionController;
@@ -209,6 +210,7 @@ private:
     // The export road (join and loop); the checks and builders throw UserError.
     void _start_export();
     JoinSettings _join_settings();
+    JoinJobInputs _join_inputs();
     LoopSettings _loop_settings();
     void _validate_can_start_export();
     void _validate_before_export();

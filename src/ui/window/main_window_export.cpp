@@ -187,7 +187,8 @@ void MainWindow::_start_export()
     _run_export(std::move(plan));
 }
 
-ExportPlan MainWindow::_build_commands()
+// What a join is made of as the window holds it now, for a direct export and a queued one alike.
+JoinJobInputs MainWindow::_join_inputs()
 {
     JoinJobInputs inputs;
     inputs.ffmpeg_path = _tools.ffmpeg;
@@ -196,6 +197,12 @@ ExportPlan MainWindow::_build_commands()
     inputs.audios = _lists.audio.items();
     inputs.backsounds = _lists.backsound.items();
     inputs.settings = _join_settings();
+    return inputs;
+}
+
+ExportPlan MainWindow::_build_commands()
+{
+    JoinJobInputs inputs = _join_inputs();
     // Re-encoding consults the detection; without one yet, the CPU default (and a detection
     // starts in the background for the next export).
     if (join_reencodes(_lists.video.items(), inputs.settings.mode_proses))
@@ -338,13 +345,7 @@ void MainWindow::_queue_export()
         });
         return;
     }
-    JoinJobInputs inputs;
-    inputs.ffmpeg_path = _tools.ffmpeg;
-    inputs.ffprobe_path = _tools.ffprobe;
-    inputs.videos = _lists.video.items();
-    inputs.audios = _lists.audio.items();
-    inputs.backsounds = _lists.backsound.items();
-    inputs.settings = _join_settings();
+    JoinJobInputs inputs = _join_inputs();
     const std::optional<bool> replace =
         settle(resolve_output_path(inputs.settings.output_name, inputs.settings.output_dir).requested_path);
     if (!replace)
