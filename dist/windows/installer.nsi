@@ -3,7 +3,8 @@
 ; that Windows' "Apps" list knows. Made by `scripts/windows.sh package`, which passes
 ;   -DSRCDIR=<the package folder>  -DOUTFILE=<installer path>  -DVERSION=<x.y.z>
 ;   -DUNINSTALL_LIST=<a list of the Delete and RMDir lines for exactly the files installed>
-Unicode true
+; A 64-bit installer for a 64-bit program (and one that runs where only 64-bit code does).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

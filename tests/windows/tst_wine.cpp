@@ -368,6 +368,71 @@ private slots:
         qInfo("left in the folder after the kill: %s", qPrintable(files_in(out_dir).join(", ")));
     }
 
+    // A join of 220 tracks needs an FFmpeg command longer than Windows starts (each track adds
+    // its path and about 130 characters of filters), while the tool's own command line still
+    // fits: the job is refused before anything runs, with the reason, and leaves nothing.
+    void a_command_windows_cannot_start_is_refused_before_it_runs()
+    {
+        const QString tracks_dir = m_root.filePath(QStringLiteral("p"));
+        QVERIFY(QDir().mkpath(tracks_dir));
+        QStringList args = {"join", "--mode", "fast"};
+        for (int i = 0; i < 220; ++i) {
+            const QString path = QDir(tracks_dir).filePath(QStringLiteral("lagu_%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::exists(path) || QFile::link(test_media::marker_song(2.0), path));
+            args << "--audio" << win(path);
+        }
+        const QString out_dir = QDir(m_folder).filePath(QStringLiteral("hasil terlalu panjang"));
+        QVERIFY(QDir().mkpath(out_dir));
+        args << "-o" << win(QDir(out_dir).filePath(QStringLiteral("gabung.mp4"))) << win(m_clip_a);
+        const Run r = run_windows(QStringLiteral("vandrel-cli.exe"), args, 600000);
+        QVERIFY2(r.finished, qPrintable(r.describe()));
+        QVERIFY2(r.exit_code == 2, qPrintable(r.describe()));
+        QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("Perintah FFmpeg terlalu panjang untuk Windows: ")),
+                 qPrintable(r.describe()));
+        QCOMPARE(files_in(out_dir), QStringList());
+        QCOMPARE(windows_processes(QStringLiteral("ffmpeg.exe")), 0);
+    }
+
+    // The installer, run silently as an update tool would: the programs under the user's own
+    // programs folder with a Start-menu entry and an entry in Windows' apps list; the installed
+    // tool runs; the uninstaller takes all of it away again.
+    void the_installer_installs_for_the_user_and_uninstalls()
+    {
+        const QString installer = QDir(PACKAGE).filePath(QStringLiteral("../../vandrel-setup-x64.exe"));
+        QVERIFY2(QFileInfo::exists(installer), qPrintable(installer));
+        const QString prefix = qEnvironmentVariable("WINEPREFIX");
+        QVERIFY2(!prefix.isEmpty(), "WINEPREFIX is not set (scripts/windows.sh test sets it)");
+        const Run setup = run_windows(win(installer), {QStringLiteral("/S")}, 120000);
+        QVERIFY2(setup.finished && setup.exit_code == 0, qPrintable(setup.describe()));
+
+        QDir users(prefix + QStringLiteral("/drive_c/users"));
+        QString home;
+        for (const QString &user : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (QFileInfo::exists(users.filePath(user) + QStringLiteral("/AppData/Local/Programs/Vandrel Pro V4")))
+                home = users.filePath(user);
+        }
+        QVERIFY2(!home.isEmpty(), "nothing was installed under a user's AppData\\Local\\Programs");
+        const QString installed = home + QStringLiteral("/AppData/Local/Programs/Vandrel Pro V4");
+        const QString menu = home + QStringLiteral("/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Vandrel Pro V4");
+        for (const QString &f : {"vandrel.exe", "vandrel-cli.exe", "ffmpeg.exe", "ffprobe.exe", "Qt5Core.dll",
+                                 "platforms/qwindows.dll", "assets/app.ico", "licenses/README.txt", "uninstall.exe"})
+            QVERIFY2(QFileInfo::exists(installed + QLatin1Char('/') + f), qPrintable(f));
+        QVERIFY(QFileInfo::exists(menu + QStringLiteral("/Vandrel Pro V4.lnk")));
+        const Run version = run_windows(win(installed + QStringLiteral("/vandrel-cli.exe")), {"--version"}, 60000);
+        QVERIFY2(QString::fromUtf8(version.out).startsWith(QStringLiteral("vandrel-cli 4.")), qPrintable(version.describe()));
+        const Run listed = run_windows(QStringLiteral("C:\\windows\\system32\\reg.exe"),
+                                       {"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VandrelProV4",
+                                        "/v", "DisplayName"},
+                                       30000);
+        QVERIFY2(listed.out.contains("Vandrel Pro V4"), qPrintable(listed.describe()));
+
+        // The uninstaller copies itself away and runs from there, so its end is the folder's.
+        run_windows(win(installed + QStringLiteral("/uninstall.exe")), {QStringLiteral("/S")}, 60000);
+        QVERIFY2(wait_until([&] { return !QFileInfo::exists(installed); }, 60000),
+                 qPrintable(QDir(installed).entryList().join(", ")));
+        QVERIFY(!QFileInfo::exists(menu));
+    }
+
     // The window starts and shows itself (its support dialog opens and closes by itself), the
     // screen is captured as Wine draws it, and the window closes the way Windows asks it to:
     // a close message, the question "Yakin ingin menutup …?" answered "Ya" from the keyboard,
