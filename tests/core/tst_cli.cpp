@@ -1043,7 +1043,7 @@ private slots:
         const QString fake = test_media::write_script(
             c.out_dir + "/..", "music_fails",
             QStringLiteral("for last; do :; done\n"
-                           "case \"$last\" in *combined_backsound.m4a) echo partial > \"$last\"; "
+                           "case \"$last\" in *combined_backsound.flac) echo partial > \"$last\"; "
                            "echo 'Invalid data found' >&2; exit 1;; esac\n"
                            "exec '%1' \"$@\"\n")
                 .arg(m_ffmpeg));
@@ -1085,7 +1085,7 @@ private slots:
         const QString slow = test_media::write_script(
             c.out_dir + "/..", "slow_music",
             QStringLiteral("for last; do :; done\n"
-                           "case \"$last\" in *combined_backsound.m4a) exec '%1' -re \"$@\";; esac\n"
+                           "case \"$last\" in *combined_backsound.flac) exec '%1' -re \"$@\";; esac\n"
                            "exec '%1' \"$@\"\n")
                 .arg(m_ffmpeg));
         const QString out = c.out_dir + "/out.mp4";

@@ -585,7 +585,7 @@ private slots:
         JoinCommandOptions o = base_options();
         o.audios = {audio("/music/a.mp3", 5)};
         o.replace_audio = true;
-        o.backsound_path = QString("/tmp/app/temp/combined_backsound.m4a");
+        o.backsound_path = QString("/tmp/app/temp/combined_backsound.flac");
         o.volume_baru = volume_baru;
         o.backsound_volume = backsound_volume;
         for (const ProcessMode mode : {ProcessMode::Fast, ProcessMode::Encode}) {

@@ -796,7 +796,7 @@ private slots:
         for (int i = 0; i < files; ++i)
             in.backsounds << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 10);
-        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.flac");
         QCOMPARE(job.builder_options.backsound_path.value_or(QString()), active ? joined : QString());
         QCOMPARE(job.steps.first().status_text, active ? QStringLiteral("Menyiapkan musik latar") : QStringLiteral("Export"));
         QCOMPARE(job.builder_options.backsound_path.has_value(), active);
@@ -819,25 +819,25 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one file") << 1 << 0.0
                                   << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn",
-                                                 "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
+                                                 "-c:a", "flac", "/t/combined_backsound.flac"};
         QTest::newRow("one file, no longer than the export")
             << 1 << 90.5
-            << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn", "-c:a", "aac", "-b:a",
-                           "192k", "-t", "90.5", "/t/combined_backsound.m4a"};
+            << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-vn", "-c:a", "flac",
+                           "-t", "90.5", "/t/combined_backsound.flac"};
         const QString norm = "aformat=sample_fmts=fltp:sample_rates=44100:channel_layouts=stereo,aresample=44100";
         QTest::newRow("two files")
             << 2 << 0.0
             << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-i", "/m/bg1.mp3",
                            "-filter_complex",
                            "[0:a]" + norm + "[a0];[1:a]" + norm + "[a1];[a0][a1]concat=n=2:v=0:a=1[aout]",
-                           "-map", "[aout]", "-vn", "-c:a", "aac", "-b:a", "192k", "/t/combined_backsound.m4a"};
+                           "-map", "[aout]", "-vn", "-c:a", "flac", "/t/combined_backsound.flac"};
         QTest::newRow("two files, an hour at most")
             << 2 << 3600.0
             << QStringList{"ffmpeg", "-y", "-fflags", "+genpts", "-i", "/m/bg0.mp3", "-i", "/m/bg1.mp3",
                            "-filter_complex",
                            "[0:a]" + norm + "[a0];[1:a]" + norm + "[a1];[a0][a1]concat=n=2:v=0:a=1[aout]",
-                           "-map", "[aout]", "-vn", "-c:a", "aac", "-b:a", "192k", "-t", "3600.0",
-                           "/t/combined_backsound.m4a"};
+                           "-map", "[aout]", "-vn", "-c:a", "flac", "-t", "3600.0",
+                           "/t/combined_backsound.flac"};
         QTest::newRow("twelve files") << 12 << 0.0 << QStringList{};
     }
 
@@ -849,7 +849,7 @@ private slots:
         QList<BacksoundItem> items;
         for (int i = 0; i < files; ++i)
             items << backsound(QStringLiteral("/m/bg%1.mp3").arg(i));
-        const auto cmd = build_backsound_concat_command("ffmpeg", items, "/t/combined_backsound.m4a", max_seconds);
+        const auto cmd = build_backsound_concat_command("ffmpeg", items, "/t/combined_backsound.flac", max_seconds);
         QVERIFY(cmd);
         if (!expected.isEmpty()) {
             QCOMPARE(*cmd, expected);
@@ -870,7 +870,7 @@ private slots:
         const QString wav = test_media::wav();             // stereo
         QVERIFY(!mp3.isEmpty() && !wav.isEmpty());
         QTemporaryDir temp;
-        const QString out = QDir(temp.path()).filePath("combined_backsound.m4a");
+        const QString out = QDir(temp.path()).filePath("combined_backsound.flac");
         JobStep step;
         step.status_text = JOIN_STEP_MUSIC_TEXT;
         step.command = *build_backsound_concat_command(test_media::ffmpeg_path(), {backsound(mp3), backsound(wav)}, out);
@@ -883,7 +883,7 @@ private slots:
         QVERIFY2(d > 4.8 && d < 5.3, qPrintable(QString::number(d)));
         const QJsonArray streams = test_media::probe_json(out).value("streams").toArray();
         QCOMPARE(streams.size(), 1);  // no picture stream from the cover
-        QCOMPARE(streams.at(0).toObject().value("codec_name").toString(), QStringLiteral("aac"));
+        QCOMPARE(streams.at(0).toObject().value("codec_name").toString(), QStringLiteral("flac"));
     }
 
     // A join with music names each step for the user, and its music step may fail: then the
@@ -922,12 +922,12 @@ private slots:
         music.duration = 12;
         in.backsounds = {music};
         const PreparedJoinJob job = plan_join_commands(in, "/tmp/out.mp4", 25);
-        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.flac");
 
         QCOMPARE(step_texts(job.steps), texts);
         const JobStep &step = job.steps.first();
         QCOMPARE(step.command, (QStringList{in.ffmpeg_path, "-y", "-fflags", "+genpts", "-i", "/m/music.mp3", "-vn",
-                                            "-c:a", "aac", "-b:a", "192k", "-t", "25.0", joined}));
+                                            "-c:a", "flac", "-t", "25.0", joined}));
         QCOMPARE(step.output_seconds, 12.0);   // the music is shorter than the export
         QCOMPARE(step.on_failure, StepFailure::SkipWithNotice);
         QCOMPARE(step.skip_notice.kind, NoticeKind::MusicLeftOut);
@@ -1019,7 +1019,7 @@ private slots:
         in.settings.backsound_enabled = true;
         in.backsounds = {backsound(test_media::wav())};
         const PreparedJoinJob job = plan_join_commands(in, QDir(temp.path()).filePath("out.mp4"), 2);
-        const QString joined = QDir(temp.path()).filePath("combined_backsound.m4a");
+        const QString joined = QDir(temp.path()).filePath("combined_backsound.flac");
         QCOMPARE(job.temp_files.last(), joined);
         QCOMPARE(job.temp_files.size(), 3);  // the clips' list, joined tracks, joined music
         const ExportPlan plan = export_plan_for(job, nullptr, test_media::ffprobe_path());
@@ -1063,7 +1063,7 @@ private slots:
             // Only the music step fails; every other command is the real tool's.
             in.ffmpeg_path = test_media::write_script(
                 temp.path(), "ffmpeg",
-                QStringLiteral("for last; do :; done\ncase \"$last\" in *combined_backsound.m4a) %1;; esac\nexec '%2' \"$@\"\n")
+                QStringLiteral("for last; do :; done\ncase \"$last\" in *combined_backsound.flac) %1;; esac\nexec '%2' \"$@\"\n")
                     .arg(failure, test_media::ffmpeg_path()));
         }
         in.settings.output_dir = temp.path();

@@ -263,8 +263,7 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
     FFmpegCommand cmd{ffmpeg_path, QStringLiteral("-y"), QStringLiteral("-fflags"), QStringLiteral("+genpts")};
     if (backsounds.size() == 1) {
         cmd << QStringLiteral("-i") << backsounds.first().path << QStringLiteral("-vn")
-            << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-            << SOUND_AAC_BITRATE << limit << out_path;
+            << QStringLiteral("-c:a") << QStringLiteral("flac") << limit << out_path;
         return cmd;
     }
     // Every file goes to float stereo at 44.1 kHz first: the concat filter needs identical
@@ -279,8 +278,7 @@ std::optional<FFmpegCommand> build_backsound_concat_command(const QString &ffmpe
     const QString graph = chains.join(QLatin1Char(';')) + QLatin1Char(';') + labels
                           + QStringLiteral("concat=n=%1:v=0:a=1[aout]").arg(backsounds.size());
     cmd << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[aout]")
-        << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-        << SOUND_AAC_BITRATE << limit << out_path;
+        << QStringLiteral("-vn") << QStringLiteral("-c:a") << QStringLiteral("flac") << limit << out_path;
     return cmd;
 }
 

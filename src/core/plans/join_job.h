@@ -18,7 +18,9 @@ inline const QString ENCODER_PREF_AUTO = QStringLiteral("auto");
 
 // Fixed temporary file names of a join export (inside the temporary folder).
 inline const QString JOIN_VIDEO_LIST_NAME = QStringLiteral("video_list.txt");
-inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.m4a");
+// Lossless: the export repeats it with -stream_loop, and an AAC file starts with the
+// encoder's priming, which played again at every repeat as a gap of about 25 ms in the music.
+inline const QString JOIN_BACKSOUND_NAME = QStringLiteral("combined_backsound.flac");
 
 // Said when the export goes on without its background music.
 inline const QString JOIN_BACKSOUND_LEFT_OUT_LINE =
