@@ -472,8 +472,8 @@ int main(int argc, char **argv)
     const QString out = QDir(out_dir).filePath(QStringLiteral("bench_export.mp4"));
     QDir().mkpath(w.tools().temp_folder);
     QDir().mkpath(out_dir);
-    w.export_page()->output_dir->setText(out_dir);
-    w.export_page()->output_name->setText(QFileInfo(out).fileName());
+    w.export_page()->set_output_folder(out_dir);
+    w.export_page()->set_output_name(QFileInfo(out).fileName());
 
     // Shown, so the progress dialog really paints; the encoder detection that showing starts
     // runs test encodes, so it has to be over before anything is measured.

@@ -5,12 +5,16 @@
 // shows them. The pages keep their widgets to themselves.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "core/plans/cbr_engine.h"
@@ -18,6 +22,7 @@
 #include "ui/dialogs/export_flow_dialogs.h"
 #include "ui/pages/cbr_page.h"
 #include "ui/pages/compress_page.h"
+#include "ui/pages/export_page.h"
 #include "ui/widgets/media_drop_zone.h"
 #include "ui_helpers.h"
 
@@ -144,4 +149,62 @@ struct CompressControls {
     InfoRow *row_duration = nullptr;
     InfoRow *row_estimate = nullptr;
     QLabel *lbl_output_dir = nullptr;
+};
+
+// The export settings panel: the form's fields by the labels beside them, the duration choices
+// in the order the section shows them (automatic, manual, then its preset and custom kinds).
+struct ExportControls {
+    explicit ExportControls(const TabExport &page)
+        : output_name(ui_test::form_field<QLineEdit>(&page, QStringLiteral("Nama File Output"))),
+          output_dir(ui_test::form_field<QLineEdit>(&page, QStringLiteral("Folder Output"))),
+          btn_pick_output(ui_test::form_field<QPushButton>(&page, QStringLiteral("Folder Output"))),
+          mode_proses(ui_test::form_field<QComboBox>(&page, QStringLiteral("Mode Proses"))),
+          encoder_info(ui_test::form_field<QLineEdit>(&page, QStringLiteral("Status Encoder"))),
+          btn_detect_encoder(ui_test::form_field<QPushButton>(&page, QStringLiteral("Status Encoder"))),
+          cmb_encoder_pref(ui_test::form_field<QComboBox>(&page, QStringLiteral("Prioritas encoder"))),
+          lbl_encoder_hint(page.findChild<QLabel *>(QStringLiteral("exportEncoderHint"))),
+          lbl_encoder_found(page.findChild<QLabel *>(QStringLiteral("exportEncoderFound"))),
+          quality(ui_test::form_field<QComboBox>(&page, QStringLiteral("Kualitas Export"))),
+          lbl_reencode_note(page.findChild<QLabel *>(QStringLiteral("exportReencodeNote"))),
+          lbl_duration_ref(page.findChild<QLabel *>(QStringLiteral("exportDurationSummary"))),
+          lbl_auto_hint(page.findChild<QLabel *>(QStringLiteral("exportDurationHint"))),
+          lbl_duration_choice(page.findChild<QLabel *>(QStringLiteral("exportDurationChoice")))
+    {
+        const QList<QRadioButton *> radios = page.findChildren<QRadioButton *>(QStringLiteral("exportDurationRadio"));
+        rb_dur_auto = radios.value(0);
+        rb_dur_manual = radios.value(1);
+        rb_manual_preset = radios.value(2);
+        rb_manual_custom = radios.value(3);
+        // The section's one list (the presets) and its three spin boxes: hours, minutes, seconds.
+        if (auto *section = page.findChild<QFrame *>(QStringLiteral("exportDurationPanel"))) {
+            cmb_preset = section->findChild<QComboBox *>();
+            const QList<QSpinBox *> spins = section->findChildren<QSpinBox *>();
+            sp_dur_h = spins.value(0);
+            sp_dur_m = spins.value(1);
+            sp_dur_s = spins.value(2);
+        }
+    }
+
+    QLineEdit *output_name;
+    QLineEdit *output_dir;
+    QPushButton *btn_pick_output;
+    QComboBox *mode_proses;
+    QLineEdit *encoder_info;
+    QPushButton *btn_detect_encoder;
+    QComboBox *cmb_encoder_pref;
+    QLabel *lbl_encoder_hint;
+    QLabel *lbl_encoder_found;
+    QComboBox *quality;
+    QLabel *lbl_reencode_note;
+    QLabel *lbl_duration_ref;
+    QLabel *lbl_auto_hint;
+    QLabel *lbl_duration_choice;
+    QRadioButton *rb_dur_auto = nullptr;
+    QRadioButton *rb_dur_manual = nullptr;
+    QRadioButton *rb_manual_preset = nullptr;
+    QRadioButton *rb_manual_custom = nullptr;
+    QComboBox *cmb_preset = nullptr;
+    QSpinBox *sp_dur_h = nullptr;
+    QSpinBox *sp_dur_m = nullptr;
+    QSpinBox *sp_dur_s = nullptr;
 };

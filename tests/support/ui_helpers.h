@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -126,6 +128,27 @@ W *only_child(const QWidget *root)
 {
     const QList<W *> found = root->findChildren<W *>();
     return found.size() == 1 ? found.first() : nullptr;
+}
+
+// The field of a form row by the label a user reads beside it: the field itself when it is a
+// `W`, else the `W` inside it (a field and its button share one row). Null when there is none.
+template <typename W>
+W *form_field(const QWidget *root, const QString &label)
+{
+    for (QFormLayout *form : root->findChildren<QFormLayout *>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *label_item = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *field_item = form->itemAt(row, QFormLayout::FieldRole);
+            auto *shown = label_item ? qobject_cast<QLabel *>(label_item->widget()) : nullptr;
+            if (!shown || shown->text() != label || !field_item || !field_item->widget())
+                continue;
+            QWidget *field = field_item->widget();
+            if (auto *own = qobject_cast<W *>(field))
+                return own;
+            return field->findChild<W *>();
+        }
+    }
+    return nullptr;
 }
 
 // A text field by the hint it shows while empty (a spin box's own field has none).

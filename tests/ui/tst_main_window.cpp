@@ -35,6 +35,7 @@
 #include <functional>
 
 #include "test_media.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 namespace {
@@ -102,7 +103,7 @@ private slots:
         // The panel and the log are owned but never placed in a tab.
         QVERIFY(w->export_page()->isHidden());
         QVERIFY(w->log_page()->isHidden());
-        QCOMPARE(w->export_page()->output_dir->text(), QDir::toNativeSeparators(default_output_dir()));
+        QCOMPARE(w->export_page()->output_folder_text(), QDir::toNativeSeparators(default_output_dir()));
         QVERIFY(QFileInfo(w->tools().temp_folder).isDir());
         QVERIFY(w->last_encoder_status().isEmpty());
         QCOMPARE(w->committed_loop_mode(), TabLoop::MODE_VIDEO);
@@ -265,8 +266,9 @@ private slots:
 
         // The detection result lands in the export panel (test encodes may take a while).
         QTRY_VERIFY_WITH_TIMEOUT(!w->last_encoder_status().isEmpty(), 60000);
-        QCOMPARE(w->export_page()->encoder_info->text(), format_encoder_status_short(w->last_encoder_status()));
-        QCOMPARE(w->export_page()->encoder_info->toolTip(), format_encoder_status_line(w->last_encoder_status()));
+        const QLineEdit *status = ExportControls(*w->export_page()).encoder_info;
+        QCOMPARE(status->text(), format_encoder_status_short(w->last_encoder_status()));
+        QCOMPARE(status->toolTip(), format_encoder_status_line(w->last_encoder_status()));
 
         // A later show (restore after minimise) redoes none of the first-show work.
         w->setWindowState(Qt::WindowNoState);
@@ -417,24 +419,25 @@ private slots:
             "exit 0; fi\nexit 1\n");
         w->set_tools(tools);
         // A forced choice made before the detection; the detection rules it out.
-        w->export_page()->mode_proses->setCurrentIndex(1);
-        w->export_page()->cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"
-        w->export_page()->btn_detect_encoder->click();
-        QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
-        QVERIFY(!w->export_page()->btn_detect_encoder->isEnabled());
-        QCOMPARE(w->export_page()->encoder_info->text(), QStringLiteral("Mendeteksi encoder\u2026"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->export_page()->btn_detect_encoder->isEnabled(), 20000);
-        QCOMPARE(w->export_page()->btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
-        QCOMPARE(w->export_page()->encoder_info->text(),
+        const ExportControls form(*w->export_page());
+        form.mode_proses->setCurrentIndex(1);
+        form.cmb_encoder_pref->setCurrentIndex(2);   // "Paksa Intel QuickSync (QSV)"
+        form.btn_detect_encoder->click();
+        QCOMPARE(form.btn_detect_encoder->text(), QStringLiteral("Mendeteksi\u2026"));
+        QVERIFY(!form.btn_detect_encoder->isEnabled());
+        QCOMPARE(form.encoder_info->text(), QStringLiteral("Mendeteksi encoder\u2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(form.btn_detect_encoder->isEnabled(), 20000);
+        QCOMPARE(form.btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
+        QCOMPARE(form.encoder_info->text(),
                  QStringLiteral("Tersedia: CPU \u2014 tidak tersedia: NVENC, QSV, AMF"));
-        QCOMPARE(w->export_page()->encoder_info->toolTip(),
+        QCOMPARE(form.encoder_info->toolTip(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tidak tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
         // The listed QSV failed its test encode, the others were never listed.
         QCOMPARE(w->export_page()->encoder_preference(), QStringLiteral("auto"));
         QStringList entries;
-        for (int i = 0; i < w->export_page()->cmb_encoder_pref->count(); ++i) {
-            const QModelIndex index = w->export_page()->cmb_encoder_pref->model()->index(i, 0);
+        for (int i = 0; i < form.cmb_encoder_pref->count(); ++i) {
+            const QModelIndex index = form.cmb_encoder_pref->model()->index(i, 0);
             entries << (index.flags().testFlag(Qt::ItemIsEnabled) ? QStringLiteral("on") : index.data(Qt::ToolTipRole).toString());
         }
         QCOMPARE(entries,
@@ -446,8 +449,8 @@ private slots:
                               "AMD AMF tidak tersedia: tidak ada di FFmpeg ini. Tekan \u201cDeteksi\u2026\u201d untuk "
                               "memeriksa lagi.",
                               "on"}));
-        QVERIFY(w->export_page()->lbl_encoder_hint->text().contains(QStringLiteral("Intel QSV tidak dipakai")));
-        QVERIFY(w->export_page()->lbl_encoder_found->text().contains(QStringLiteral("Tersedia: <b>CPU</b>")));
+        QVERIFY(form.lbl_encoder_hint->text().contains(QStringLiteral("Intel QSV tidak dipakai")));
+        QVERIFY(form.lbl_encoder_found->text().contains(QStringLiteral("Tersedia: <b>CPU</b>")));
     }
 };
 

@@ -14,7 +14,10 @@
 #include "ui/widgets/combo_no_wheel.h"
 #include "ui/pages/export_page.h"
 
-// The export settings panel on its own: the window reads its controls and calls its methods.
+#include "page_controls.h"
+
+// The export settings panel on its own: the window calls its methods; the tests find its
+// controls as a user does.
 namespace {
 
 QStringList item_texts(const QComboBox *combo)
@@ -49,58 +52,66 @@ private slots:
     void starts_with_fast_mode_and_automatic_duration()
     {
         TabExport page;
+        const ExportControls ui(page);
         QCOMPARE(page.objectName(), QStringLiteral("tabExportPanel"));
-        QCOMPARE(page.output_name->text(), QStringLiteral("hasil_vandrel.mp4"));
-        QVERIFY(page.output_dir->text().isEmpty());
-        QCOMPARE(page.btn_pick_output->text(), QStringLiteral("Folder\u2026"));
-        QCOMPARE(page.btn_pick_output->toolTip(), QStringLiteral("Pilih folder output"));
-        QCOMPARE(page.btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
-        QCOMPARE(page.btn_detect_encoder->toolTip(), QStringLiteral("Deteksi encoder VGA yang tersedia"));
-        for (QPushButton *side : {page.btn_pick_output, page.btn_detect_encoder}) {
+        for (const QObject *control : std::initializer_list<const QObject *>{
+                 ui.output_name, ui.output_dir, ui.btn_pick_output, ui.mode_proses, ui.encoder_info,
+                 ui.btn_detect_encoder, ui.cmb_encoder_pref, ui.lbl_encoder_hint, ui.lbl_encoder_found, ui.quality,
+                 ui.lbl_reencode_note, ui.lbl_duration_ref, ui.lbl_auto_hint, ui.lbl_duration_choice, ui.rb_dur_auto,
+                 ui.rb_dur_manual, ui.rb_manual_preset, ui.rb_manual_custom, ui.cmb_preset, ui.sp_dur_h, ui.sp_dur_m,
+                 ui.sp_dur_s})
+            QVERIFY(control);
+        QCOMPARE(ui.output_name->text(), QStringLiteral("hasil_vandrel.mp4"));
+        QVERIFY(ui.output_dir->text().isEmpty());
+        QCOMPARE(ui.btn_pick_output->text(), QStringLiteral("Folder\u2026"));
+        QCOMPARE(ui.btn_pick_output->toolTip(), QStringLiteral("Pilih folder output"));
+        QCOMPARE(ui.btn_detect_encoder->text(), QStringLiteral("Deteksi\u2026"));
+        QCOMPARE(ui.btn_detect_encoder->toolTip(), QStringLiteral("Deteksi encoder VGA yang tersedia"));
+        for (QPushButton *side : {ui.btn_pick_output, ui.btn_detect_encoder}) {
             QCOMPARE(side->objectName(), QStringLiteral("exportSideButton"));
             QCOMPARE(side->minimumWidth(), 102);
             QCOMPARE(side->maximumWidth(), 102);
         }
-        QCOMPARE(page.encoder_info->text(), QStringLiteral("Belum dideteksi"));
-        QVERIFY(page.encoder_info->isReadOnly());
+        QCOMPARE(ui.encoder_info->text(), QStringLiteral("Belum dideteksi"));
+        QVERIFY(ui.encoder_info->isReadOnly());
 
-        QCOMPARE(item_texts(page.mode_proses),
+        QCOMPARE(item_texts(ui.mode_proses),
                  (QStringList{"Mode Cepat / Tanpa Encoder", "Mode Lambat / Encoder VGA"}));
-        QCOMPARE(page.mode_proses->currentIndex(), 0);
-        QCOMPARE(item_texts(page.cmb_encoder_pref),
+        QCOMPARE(ui.mode_proses->currentIndex(), 0);
+        QCOMPARE(item_texts(ui.cmb_encoder_pref),
                  (QStringList{"Otomatis (NVENC \u2192 QSV \u2192 AMF \u2192 CPU)",
                               "Paksa NVIDIA NVENC (RTX \u2014 butuh driver 570+)", "Paksa Intel QuickSync (QSV)",
                               "Paksa AMD AMF", "Paksa CPU saja (libx264)"}));
-        QVERIFY(!page.cmb_encoder_pref->isEnabled());
+        QVERIFY(!ui.cmb_encoder_pref->isEnabled());
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
-        QVERIFY(page.lbl_encoder_hint->text().isEmpty());
-        QVERIFY(!page.lbl_encoder_hint->isVisibleTo(&page));
-        QCOMPARE(item_texts(page.quality), (QStringList{"Balanced", "High Quality", "Small Size"}));
-        QCOMPARE(page.quality->currentText(), QStringLiteral("Balanced"));
+        QVERIFY(ui.lbl_encoder_hint->text().isEmpty());
+        QVERIFY(!ui.lbl_encoder_hint->isVisibleTo(&page));
+        QCOMPARE(item_texts(ui.quality), (QStringList{"Balanced", "High Quality", "Small Size"}));
+        QCOMPARE(ui.quality->currentText(), QStringLiteral("Balanced"));
 
-        QCOMPARE(page.rb_dur_auto->text(),
+        QCOMPARE(ui.rb_dur_auto->text(),
                  QStringLiteral("Otomatis \u2014 ikuti total durasi audio (tanpa audio: ikuti gabungan video)"));
-        QCOMPARE(page.rb_dur_manual->text(), QStringLiteral("Atur durasi hasil (preset atau custom)"));
-        QCOMPARE(page.rb_manual_preset->text(),
+        QCOMPARE(ui.rb_dur_manual->text(), QStringLiteral("Atur durasi hasil (preset atau custom)"));
+        QCOMPARE(ui.rb_manual_preset->text(),
                  QStringLiteral("Preset \u2014 pilih durasi (30 menit \u2026 10 jam, tiap 30 menit)"));
-        QCOMPARE(page.rb_manual_custom->text(), QStringLiteral("Custom \u2014 atur sendiri Jam, Menit, dan Detik"));
-        for (QRadioButton *radio : {page.rb_dur_auto, page.rb_dur_manual, page.rb_manual_preset, page.rb_manual_custom})
+        QCOMPARE(ui.rb_manual_custom->text(), QStringLiteral("Custom \u2014 atur sendiri Jam, Menit, dan Detik"));
+        for (QRadioButton *radio : {ui.rb_dur_auto, ui.rb_dur_manual, ui.rb_manual_preset, ui.rb_manual_custom})
             QCOMPARE(radio->objectName(), QStringLiteral("exportDurationRadio"));
         QVERIFY(page.is_auto_duration());
         QVERIFY(!page.is_manual_duration());
-        QVERIFY(page.rb_manual_preset->isChecked());
-        QCOMPARE(page.cmb_preset->currentText(), QStringLiteral("30 menit"));
-        for (QSpinBox *spin : {page.sp_dur_h, page.sp_dur_m, page.sp_dur_s})
+        QVERIFY(ui.rb_manual_preset->isChecked());
+        QCOMPARE(ui.cmb_preset->currentText(), QStringLiteral("30 menit"));
+        for (QSpinBox *spin : {ui.sp_dur_h, ui.sp_dur_m, ui.sp_dur_s})
             QCOMPARE(spin->value(), 0);
 
-        QCOMPARE(page.lbl_duration_ref->objectName(), QStringLiteral("exportDurationSummary"));
-        QVERIFY(page.lbl_duration_ref->text().isEmpty());
-        QCOMPARE(page.lbl_auto_hint->objectName(), QStringLiteral("exportDurationHint"));
-        QCOMPARE(page.lbl_auto_hint->text(),
+        QCOMPARE(ui.lbl_duration_ref->objectName(), QStringLiteral("exportDurationSummary"));
+        QVERIFY(ui.lbl_duration_ref->text().isEmpty());
+        QCOMPARE(ui.lbl_auto_hint->objectName(), QStringLiteral("exportDurationHint"));
+        QCOMPARE(ui.lbl_auto_hint->text(),
                  QStringLiteral("Dengan mode otomatis, panjang output sama dengan nilai <b>referensi</b> di atas."));
-        QVERIFY(page.lbl_auto_hint->isVisibleTo(&page));
-        QVERIFY(!page.rb_manual_preset->isVisibleTo(&page));
-        QVERIFY(!page.cmb_preset->isVisibleTo(&page));
+        QVERIFY(ui.lbl_auto_hint->isVisibleTo(&page));
+        QVERIFY(!ui.rb_manual_preset->isVisibleTo(&page));
+        QVERIFY(!ui.cmb_preset->isVisibleTo(&page));
         QCOMPARE(duration_scroll(page)->minimumHeight(), 96);
     }
 
@@ -109,26 +120,27 @@ private slots:
     void encoder_preference_follows_the_mode()
     {
         TabExport page;
-        page.mode_proses->setCurrentIndex(1);
-        QVERIFY(page.cmb_encoder_pref->isEnabled());
+        const ExportControls ui(page);
+        ui.mode_proses->setCurrentIndex(1);
+        QVERIFY(ui.cmb_encoder_pref->isEnabled());
         const QStringList codes{"auto", "nvidia", "intel", "amd", "cpu"};
         for (int i = 0; i < codes.size(); ++i) {
-            page.cmb_encoder_pref->setCurrentIndex(i);
+            ui.cmb_encoder_pref->setCurrentIndex(i);
             QCOMPARE(page.encoder_preference(), codes.at(i));
         }
 
-        page.cmb_encoder_pref->setCurrentIndex(3);  // "Paksa AMD AMF"
-        page.mode_proses->setCurrentIndex(0);
-        QVERIFY(!page.cmb_encoder_pref->isEnabled());
-        QCOMPARE(page.cmb_encoder_pref->currentIndex(), 0);
+        ui.cmb_encoder_pref->setCurrentIndex(3);  // "Paksa AMD AMF"
+        ui.mode_proses->setCurrentIndex(0);
+        QVERIFY(!ui.cmb_encoder_pref->isEnabled());
+        QCOMPARE(ui.cmb_encoder_pref->currentIndex(), 0);
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
 
         // Back to encoding the forced choice stays gone.
-        page.mode_proses->setCurrentIndex(1);
-        QVERIFY(page.cmb_encoder_pref->isEnabled());
+        ui.mode_proses->setCurrentIndex(1);
+        QVERIFY(ui.cmb_encoder_pref->isEnabled());
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
 
-        page.cmb_encoder_pref->setCurrentIndex(-1);
+        ui.cmb_encoder_pref->setCurrentIndex(-1);
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
     }
 
@@ -137,56 +149,57 @@ private slots:
     void detection_rules_out_forced_encoders()
     {
         TabExport page;
-        page.mode_proses->setCurrentIndex(1);
-        page.cmb_encoder_pref->setCurrentIndex(3);   // "Paksa AMD AMF", chosen before the detection
+        const ExportControls ui(page);
+        ui.mode_proses->setCurrentIndex(1);
+        ui.cmb_encoder_pref->setCurrentIndex(3);   // "Paksa AMD AMF", chosen before the detection
         const EncoderStatus status{{"h264_nvenc", false}, {"h264_qsv", true}, {"h264_amf", false}, {"libx264", true}};
         page.set_encoder_status(status, {{"h264_nvenc", "tidak ada di FFmpeg ini"},
                                          {"h264_amf", "uji encode gagal (driver atau kartu grafis tidak mendukung)"}});
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
-        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, false, true, false, true}));
-        QCOMPARE(page.cmb_encoder_pref->itemData(1, Qt::ToolTipRole).toString(),
+        QCOMPARE(enabled_entries(ui.cmb_encoder_pref), (QList<bool>{true, false, true, false, true}));
+        QCOMPARE(ui.cmb_encoder_pref->itemData(1, Qt::ToolTipRole).toString(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia: tidak ada di FFmpeg ini. "
                                 "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
-        QCOMPARE(page.cmb_encoder_pref->itemData(3, Qt::ToolTipRole).toString(),
+        QCOMPARE(ui.cmb_encoder_pref->itemData(3, Qt::ToolTipRole).toString(),
                  QStringLiteral("AMD AMF tidak tersedia: uji encode gagal (driver atau kartu grafis tidak "
                                 "mendukung). Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
-        QVERIFY(page.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).isNull());
-        QCOMPARE(page.lbl_encoder_found->text(),
+        QVERIFY(ui.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).isNull());
+        QCOMPARE(ui.lbl_encoder_found->text(),
                  QStringLiteral("<span style='color:#166534;font-size:11px'>Tersedia: <b>QSV, CPU</b></span>"));
-        QCOMPARE(page.lbl_encoder_found->toolTip(),
+        QCOMPARE(ui.lbl_encoder_found->toolTip(),
                  QStringLiteral("NVIDIA NVENC tidak tersedia | Intel QSV tersedia | AMD AMF tidak tersedia | "
                                 "libx264 (CPU) tersedia"));
-        QVERIFY(page.lbl_encoder_found->isVisibleTo(&page));
+        QVERIFY(ui.lbl_encoder_found->isVisibleTo(&page));
 
         // The arrow keys step over the ruled-out entries.
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.cmb_encoder_pref->setFocus();
-        QTest::keyClick(page.cmb_encoder_pref, Qt::Key_Down);
+        ui.cmb_encoder_pref->setFocus();
+        QTest::keyClick(ui.cmb_encoder_pref, Qt::Key_Down);
         QCOMPARE(page.encoder_preference(), QStringLiteral("intel"));
-        QTest::keyClick(page.cmb_encoder_pref, Qt::Key_Down);
+        QTest::keyClick(ui.cmb_encoder_pref, Qt::Key_Down);
         QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
 
         // A usable forced choice survives the next detection; a reason missing from the
         // detection still gives a tool tip.
         page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}});
         QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
-        QCOMPARE(page.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).toString(),
+        QCOMPARE(ui.cmb_encoder_pref->itemData(2, Qt::ToolTipRole).toString(),
                  QStringLiteral("Intel QSV tidak tersedia: tidak lolos deteksi terakhir. "
                                 "Tekan \u201cDeteksi\u2026\u201d untuk memeriksa lagi."));
         page.set_encoder_status({{"h264_nvenc", true}, {"h264_qsv", true}, {"h264_amf", true}, {"libx264", false}});
         QCOMPARE(page.encoder_preference(), QStringLiteral("auto"));
-        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, true, true, true, false}));
+        QCOMPARE(enabled_entries(ui.cmb_encoder_pref), (QList<bool>{true, true, true, true, false}));
 
         page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", false}});
-        QCOMPARE(page.lbl_encoder_found->text(),
+        QCOMPARE(ui.lbl_encoder_found->text(),
                  QStringLiteral("<span style='color:#b91c1c;font-size:11px'>Tidak ada encoder</span>"));
 
         // No detection result: nothing is ruled out, nothing is said to be found.
         page.set_encoder_status(EncoderStatus());
-        QVERIFY(!page.lbl_encoder_found->isVisibleTo(&page));
-        QCOMPARE(enabled_entries(page.cmb_encoder_pref), (QList<bool>{true, true, true, true, true}));
-        QVERIFY(page.cmb_encoder_pref->itemData(4, Qt::ToolTipRole).isNull());
+        QVERIFY(!ui.lbl_encoder_found->isVisibleTo(&page));
+        QCOMPARE(enabled_entries(ui.cmb_encoder_pref), (QList<bool>{true, true, true, true, true}));
+        QVERIFY(ui.cmb_encoder_pref->itemData(4, Qt::ToolTipRole).isNull());
     }
 
     // In the open list a ruled-out entry is drawn in grey, not in the ink of the others.
@@ -195,13 +208,14 @@ private slots:
         QApplication::setStyle(QStringLiteral("Fusion"));
         qApp->setStyleSheet(joined_application_stylesheet());
         TabExport page;
-        page.mode_proses->setCurrentIndex(1);
+        const ExportControls ui(page);
+        ui.mode_proses->setCurrentIndex(1);
         page.set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", true}, {"h264_amf", false}, {"libx264", true}});
         page.resize(600, 400);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.cmb_encoder_pref->showPopup();
-        QAbstractItemView *view = page.cmb_encoder_pref->view();
+        ui.cmb_encoder_pref->showPopup();
+        QAbstractItemView *view = ui.cmb_encoder_pref->view();
         QTRY_VERIFY(view->isVisible());
         const QImage shot = view->viewport()->grab().toImage();
         if (!qEnvironmentVariableIsEmpty("VANDREL_SHOTS"))
@@ -218,7 +232,7 @@ private slots:
             QVERIFY2(darkest(row) < 90, qPrintable(QString::number(darkest(row))));
         for (int row : {1, 3})
             QVERIFY2(darkest(row) > 100, qPrintable(QString::number(darkest(row))));
-        page.cmb_encoder_pref->hidePopup();
+        ui.cmb_encoder_pref->hidePopup();
         qApp->setStyleSheet(QString());
     }
 
@@ -243,42 +257,69 @@ private slots:
         QFETCH(bool, note);
         QFETCH(bool, encoder_open);
         TabExport page;
+        const ExportControls ui(page);
         page.show();
-        page.mode_proses->setCurrentIndex(mode);
+        ui.mode_proses->setCurrentIndex(mode);
         page.set_fast_mode_reencodes(reencodes);
-        QCOMPARE(page.lbl_reencode_note->isVisible(), note);
-        QCOMPARE(page.lbl_reencode_note->text(),
+        QCOMPARE(ui.lbl_reencode_note->isVisible(), note);
+        QCOMPARE(ui.lbl_reencode_note->text(),
                  QStringLiteral("Beberapa video digabung: video akan di-encode ulang (kualitas di bawah dipakai)."));
-        QCOMPARE(page.cmb_encoder_pref->isEnabled(), encoder_open);
-        QVERIFY(page.quality->isEnabled());
+        QCOMPARE(ui.cmb_encoder_pref->isEnabled(), encoder_open);
+        QVERIFY(ui.quality->isEnabled());
         // The line follows the mode box while the dialog is open.
-        page.mode_proses->setCurrentIndex(1 - mode);
-        QCOMPARE(page.lbl_reencode_note->isVisible(), reencodes && mode == 1);
+        ui.mode_proses->setCurrentIndex(1 - mode);
+        QCOMPARE(ui.lbl_reencode_note->isVisible(), reencodes && mode == 1);
         // A preference forced for that re-encode reaches the job.
         if (reencodes) {
-            page.mode_proses->setCurrentIndex(0);
-            page.cmb_encoder_pref->setCurrentIndex(4);
+            ui.mode_proses->setCurrentIndex(0);
+            ui.cmb_encoder_pref->setCurrentIndex(4);
             QCOMPARE(page.encoder_preference(), QStringLiteral("cpu"));
         }
+    }
+
+    // The join reads the tier as a value: each text of the box names its own tier.
+    void join_quality_follows_the_box_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<JoinQuality>("tier");
+        QTest::newRow("balanced") << "Balanced" << JoinQuality::Balanced;
+        QTest::newRow("high") << "High Quality" << JoinQuality::High;
+        QTest::newRow("small") << "Small Size" << JoinQuality::Small;
+    }
+    void join_quality_follows_the_box()
+    {
+        QFETCH(QString, text);
+        QFETCH(JoinQuality, tier);
+        TabExport page;
+        const ExportControls ui(page);
+        QCOMPARE(page.join_quality(), JoinQuality::Balanced);
+        const int index = ui.quality->findText(text);
+        QVERIFY(index >= 0);
+        ui.quality->setCurrentIndex(index);
+        QCOMPARE(page.join_quality(), tier);
+        // The box is open in either mode, and its tier holds in both.
+        ui.mode_proses->setCurrentIndex(1);
+        QCOMPARE(page.join_quality(), tier);
     }
 
     void preset_list_and_seconds()
     {
         TabExport page;
-        QCOMPARE(item_texts(page.cmb_preset),
+        const ExportControls ui(page);
+        QCOMPARE(item_texts(ui.cmb_preset),
                  (QStringList{"30 menit", "1 jam", "1 jam 30 menit", "2 jam", "2 jam 30 menit", "3 jam",
                               "3 jam 30 menit", "4 jam", "4 jam 30 menit", "5 jam", "5 jam 30 menit", "6 jam",
                               "6 jam 30 menit", "7 jam", "7 jam 30 menit", "8 jam", "8 jam 30 menit", "9 jam",
                               "9 jam 30 menit", "10 jam"}));
-        page.rb_dur_manual->click();
+        ui.rb_dur_manual->click();
         QVERIFY(page.is_manual_duration());
         QVERIFY(!page.is_auto_duration());
         QCOMPARE(page.get_manual_duration_seconds(), 1800);
-        page.cmb_preset->setCurrentText(QStringLiteral("1 jam 30 menit"));
+        ui.cmb_preset->setCurrentText(QStringLiteral("1 jam 30 menit"));
         QCOMPARE(page.get_manual_duration_seconds(), 5400);
-        page.cmb_preset->setCurrentIndex(19);
+        ui.cmb_preset->setCurrentIndex(19);
         QCOMPARE(page.get_manual_duration_seconds(), 36000);
-        page.cmb_preset->setCurrentIndex(-1);
+        ui.cmb_preset->setCurrentIndex(-1);
         QCOMPARE(page.get_manual_duration_seconds(), 0);
     }
 
@@ -301,16 +342,17 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(int, expected);
         TabExport page;
-        page.cmb_preset->setCurrentIndex(2);
-        page.rb_dur_manual->click();
-        page.rb_manual_custom->click();
-        page.sp_dur_h->setValue(hours);
-        page.sp_dur_m->setValue(minutes);
-        page.sp_dur_s->setValue(seconds);
+        const ExportControls ui(page);
+        ui.cmb_preset->setCurrentIndex(2);
+        ui.rb_dur_manual->click();
+        ui.rb_manual_custom->click();
+        ui.sp_dur_h->setValue(hours);
+        ui.sp_dur_m->setValue(minutes);
+        ui.sp_dur_s->setValue(seconds);
         QCOMPARE(page.get_manual_duration_seconds(), expected);
 
         // The preset keeps its choice meanwhile and counts again once chosen.
-        page.rb_manual_preset->click();
+        ui.rb_manual_preset->click();
         QCOMPARE(page.get_manual_duration_seconds(), 5400);
     }
 
@@ -318,27 +360,50 @@ private slots:
     void choices_show_their_own_inputs()
     {
         TabExport page;
-        page.rb_dur_manual->click();
-        QVERIFY(!page.lbl_auto_hint->isVisibleTo(&page));
-        QVERIFY(page.rb_manual_preset->isVisibleTo(&page));
-        QVERIFY(page.cmb_preset->isVisibleTo(&page));
-        QVERIFY(!page.sp_dur_h->isVisibleTo(&page));
+        const ExportControls ui(page);
+        ui.rb_dur_manual->click();
+        QVERIFY(!ui.lbl_auto_hint->isVisibleTo(&page));
+        QVERIFY(ui.rb_manual_preset->isVisibleTo(&page));
+        QVERIFY(ui.cmb_preset->isVisibleTo(&page));
+        QVERIFY(!ui.sp_dur_h->isVisibleTo(&page));
 
-        page.rb_manual_custom->click();
-        QVERIFY(!page.cmb_preset->isVisibleTo(&page));
-        QVERIFY(page.sp_dur_h->isVisibleTo(&page));
-        QVERIFY(page.sp_dur_s->isVisibleTo(&page));
+        ui.rb_manual_custom->click();
+        QVERIFY(!ui.cmb_preset->isVisibleTo(&page));
+        QVERIFY(ui.sp_dur_h->isVisibleTo(&page));
+        QVERIFY(ui.sp_dur_s->isVisibleTo(&page));
 
-        page.rb_dur_auto->click();
-        QVERIFY(page.lbl_auto_hint->isVisibleTo(&page));
-        QVERIFY(!page.rb_manual_custom->isVisibleTo(&page));
-        QVERIFY(!page.sp_dur_h->isVisibleTo(&page));
+        ui.rb_dur_auto->click();
+        QVERIFY(ui.lbl_auto_hint->isVisibleTo(&page));
+        QVERIFY(!ui.rb_manual_custom->isVisibleTo(&page));
+        QVERIFY(!ui.sp_dur_h->isVisibleTo(&page));
 
         // Back to manual, the custom choice made before is still the one shown.
-        page.rb_dur_manual->click();
-        QVERIFY(page.rb_manual_custom->isChecked());
-        QVERIFY(page.sp_dur_h->isVisibleTo(&page));
-        QVERIFY(!page.cmb_preset->isVisibleTo(&page));
+        ui.rb_dur_manual->click();
+        QVERIFY(ui.rb_manual_custom->isChecked());
+        QVERIFY(ui.sp_dur_h->isVisibleTo(&page));
+        QVERIFY(!ui.cmb_preset->isVisibleTo(&page));
+    }
+
+    // The dialog grows when a choice opens rows; it hears of each such choice, and only of those.
+    void duration_choices_that_open_rows_are_announced()
+    {
+        TabExport page;
+        const ExportControls ui(page);
+        QSignalSpy rows(&page, &TabExport::duration_rows_changed);
+        ui.sp_dur_h->setValue(2);
+        ui.cmb_preset->setCurrentIndex(3);
+        QCOMPARE(rows.count(), 0);
+        ui.rb_dur_manual->click();
+        QVERIFY(rows.count() > 0);
+        rows.clear();
+        ui.rb_manual_custom->click();
+        QVERIFY(rows.count() > 0);
+        rows.clear();
+        ui.rb_manual_preset->click();
+        QVERIFY(rows.count() > 0);
+        rows.clear();
+        ui.rb_dur_auto->click();
+        QVERIFY(rows.count() > 0);
     }
 
     // A manual length chosen earlier is never out of sight in the box: a line near its top names
@@ -361,32 +426,33 @@ private slots:
         QWidget dialog;
         auto *layout = new QVBoxLayout(&dialog);
         auto *page = new TabExport(&dialog);
+        const ExportControls ui(*page);
         layout->addWidget(page, 1);
-        QVERIFY(!page->lbl_duration_choice->isVisibleTo(page));
-        page->rb_dur_manual->click();
-        page->cmb_preset->setCurrentIndex(2);
+        QVERIFY(!ui.lbl_duration_choice->isVisibleTo(page));
+        ui.rb_dur_manual->click();
+        ui.cmb_preset->setCurrentIndex(2);
         if (custom) {
-            page->rb_manual_custom->click();
-            page->sp_dur_h->setValue(1);
-            page->sp_dur_m->setValue(30);
-            page->sp_dur_s->setValue(5);
+            ui.rb_manual_custom->click();
+            ui.sp_dur_h->setValue(1);
+            ui.sp_dur_m->setValue(30);
+            ui.sp_dur_s->setValue(5);
         }
-        QCOMPARE(page->lbl_duration_choice->text(), line);
-        QVERIFY(page->lbl_duration_choice->isVisibleTo(page));
+        QCOMPARE(ui.lbl_duration_choice->text(), line);
+        QVERIFY(ui.lbl_duration_choice->isVisibleTo(page));
 
         page->set_encoder_hints({QStringLiteral("Petunjuk panjang yang memakan tempat di atas kotak durasi.")});
         dialog.resize(640, 360);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QWidget *viewport = duration_scroll(*page)->viewport();
-        QWidget *row = custom ? page->sp_dur_h->parentWidget() : page->cmb_preset->parentWidget();
+        QWidget *row = custom ? ui.sp_dur_h->parentWidget() : ui.cmb_preset->parentWidget();
         QTRY_VERIFY2(viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size())),
                      qPrintable(QStringLiteral("row at %1 in a %2 px box")
                                     .arg(row->mapTo(viewport, QPoint(0, 0)).y())
                                     .arg(viewport->height())));
 
-        page->rb_dur_auto->click();
-        QVERIFY(!page->lbl_duration_choice->isVisibleTo(page));
+        ui.rb_dur_auto->click();
+        QVERIFY(!ui.lbl_duration_choice->isVisibleTo(page));
     }
 
     // A loop export hides the section; the join export after it must not inherit a manual
@@ -394,9 +460,10 @@ private slots:
     void hiding_the_duration_section_selects_automatic()
     {
         TabExport page;
-        page.rb_dur_manual->click();
-        page.rb_manual_custom->click();
-        page.sp_dur_m->setValue(45);
+        const ExportControls ui(page);
+        ui.rb_dur_manual->click();
+        ui.rb_manual_custom->click();
+        ui.sp_dur_m->setValue(45);
 
         page.set_duration_section_visible(false);
         QVERIFY(page.is_auto_duration());
@@ -408,28 +475,29 @@ private slots:
         QVERIFY(!page.is_manual_duration());
         QVERIFY(duration_scroll(page)->isVisibleTo(&page));
         QCOMPARE(duration_scroll(page)->minimumHeight(), 96);
-        QVERIFY(page.lbl_auto_hint->isVisibleTo(&page));
-        QVERIFY(!page.rb_manual_preset->isVisibleTo(&page));
-        QCOMPARE(page.sp_dur_m->value(), 45);
+        QVERIFY(ui.lbl_auto_hint->isVisibleTo(&page));
+        QVERIFY(!ui.rb_manual_preset->isVisibleTo(&page));
+        QCOMPARE(ui.sp_dur_m->value(), 45);
     }
 
     void encoder_hints()
     {
         TabExport page;
+        const ExportControls ui(page);
         page.set_encoder_hints({QStringLiteral("NVENC butuh driver <b>570+</b>"), QStringLiteral("QSV tidak tersedia")});
-        QCOMPARE(page.lbl_encoder_hint->text(),
+        QCOMPARE(ui.lbl_encoder_hint->text(),
                  QStringLiteral("<span style='color:#64748b;font-size:11px'>NVENC butuh driver <b>570+</b>"
                                 "<br/><br/>QSV tidak tersedia</span>"));
-        QVERIFY(page.lbl_encoder_hint->isVisibleTo(&page));
-        QCOMPARE(page.lbl_encoder_hint->textFormat(), Qt::RichText);
+        QVERIFY(ui.lbl_encoder_hint->isVisibleTo(&page));
+        QCOMPARE(ui.lbl_encoder_hint->textFormat(), Qt::RichText);
 
         page.set_encoder_hints({QStringLiteral("Satu saja")});
-        QCOMPARE(page.lbl_encoder_hint->text(),
+        QCOMPARE(ui.lbl_encoder_hint->text(),
                  QStringLiteral("<span style='color:#64748b;font-size:11px'>Satu saja</span>"));
 
         page.set_encoder_hints({});
-        QVERIFY(page.lbl_encoder_hint->text().isEmpty());
-        QVERIFY(!page.lbl_encoder_hint->isVisibleTo(&page));
+        QVERIFY(ui.lbl_encoder_hint->text().isEmpty());
+        QVERIFY(!ui.lbl_encoder_hint->isVisibleTo(&page));
     }
 
     void duration_summary_data()
@@ -469,8 +537,9 @@ private slots:
         QFETCH(int, n_audio);
         QFETCH(QString, expected);
         TabExport page;
+        const ExportControls ui(page);
         page.refresh_duration_summary(dur_audio, dur_video, n_audio);
-        QCOMPARE(page.lbl_duration_ref->text(), expected);
+        QCOMPARE(ui.lbl_duration_ref->text(), expected);
     }
 
     // The window lends the panel as a hidden child and prepares it before the dialog shows.
@@ -478,6 +547,7 @@ private slots:
     {
         QWidget host;
         auto *page = new TabExport(&host);
+        const ExportControls ui(*page);
         page->hide();
 
         page->setMaximumSize(300, 200);  // a limit left over from an earlier lend
@@ -508,9 +578,10 @@ private slots:
         QWidget dialog;
         auto *layout = new QVBoxLayout(&dialog);
         auto *page = new TabExport(&dialog);
+        const ExportControls ui(*page);
         layout->addWidget(page, 1);
-        page->rb_dur_manual->click();
-        page->rb_manual_custom->click();
+        ui.rb_dur_manual->click();
+        ui.rb_manual_custom->click();
         page->set_encoder_hints({QStringLiteral("Petunjuk")});
         dialog.resize(640, 360);
         dialog.show();

@@ -23,6 +23,7 @@
 #include "ui/pages/export_page.h"
 #include "ui/pages/log_page.h"
 #include "ui/pages/loop_page.h"
+#include "page_controls.h"
 #include "ui_helpers.h"
 
 using namespace ui_test;
@@ -63,7 +64,7 @@ class TestWindowExport : public QObject {
         }
         QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
-        w->export_page()->output_dir->setText(out_dir);
+        w->export_page()->set_output_folder(out_dir);
         return w;
     }
 
@@ -118,14 +119,14 @@ private slots:
         const QString out_dir = m_dir.filePath("join");
         auto w = make_window(out_dir);
         w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_with_sound())});
-        w->export_page()->output_name->setText(QStringLiteral("gabung"));   // the modal adds ".mp4"
+        w->export_page()->set_output_name(QStringLiteral("gabung"));   // the modal adds ".mp4"
 
         QString name_in_modal;
         bool reencode_note_shown = false;
         press_start_in_modal(
             [&](MainWindow &mw) {
-                name_in_modal = mw.export_page()->output_name->text();
-                reencode_note_shown = mw.export_page()->lbl_reencode_note->isVisible();
+                name_in_modal = mw.export_page()->output_name_text();
+                reencode_note_shown = ExportControls(*mw.export_page()).lbl_reencode_note->isVisible();
             },
             *w);
         int done_seen = 0;
@@ -156,7 +157,7 @@ private slots:
         // The panel went back to the window, hidden, with its values.
         QCOMPARE(w->export_page()->parentWidget(), static_cast<QWidget *>(w.get()));
         QVERIFY(!w->export_page()->isVisible());
-        QCOMPARE(w->export_page()->output_name->text(), QStringLiteral("gabung.mp4"));
+        QCOMPARE(w->export_page()->output_name_text(), QStringLiteral("gabung.mp4"));
     }
 
     // A name that a file already has is asked about: "Timpa" replaces it once the result is
@@ -203,7 +204,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(QByteArray(4096, 'x'));
         }
-        w->export_page()->output_name->setText(QStringLiteral("gabung.mp4"));
+        w->export_page()->set_output_name(QStringLiteral("gabung.mp4"));
         press_start_in_modal({}, *w);
         ui_test::SeenBox asked;
         ui_test::answer_next_message_box(QMessageBox::StandardButton(answer), &asked);
@@ -222,7 +223,7 @@ private slots:
         QFile kept(old);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll() == "lama", old_kept);
-        QCOMPARE(w->export_page()->output_name->text(), field);
+        QCOMPARE(w->export_page()->output_name_text(), field);
         QCOMPARE(entries(w->tools().temp_folder), QStringList());
     }
 
@@ -258,7 +259,7 @@ private slots:
         QString title;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
             title = dlg->windowTitle();
-            w->export_page()->output_name->setText(QStringLiteral("putar.mp4"));
+            w->export_page()->set_output_name(QStringLiteral("putar.mp4"));
             button_named(dlg, QStringLiteral("MULAI"))->click();
         });
         int result_seen = 0;
@@ -310,7 +311,7 @@ private slots:
         w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();   // 30 minutes: long enough to cancel in
-        w->export_page()->output_name->setText(QStringLiteral("lama.mp4"));
+        w->export_page()->set_output_name(QStringLiteral("lama.mp4"));
         {
             QFile old(QDir(out_dir).filePath("lama.mp4"));
             QVERIFY(old.open(QIODevice::WriteOnly));
@@ -369,9 +370,10 @@ private slots:
         // be caught while it runs.
         press_start_in_modal(
             [](MainWindow &mw) {
-                mw.export_page()->rb_dur_manual->click();
-                mw.export_page()->rb_manual_custom->click();
-                mw.export_page()->sp_dur_h->setValue(1);
+                const ExportControls form(*mw.export_page());
+                form.rb_dur_manual->click();
+                form.rb_manual_custom->click();
+                form.sp_dur_h->setValue(1);
             },
             *w);
         int boxes = 0;
@@ -409,7 +411,7 @@ private slots:
         const QString out_dir = m_dir.filePath("notices");
         auto w = make_window(out_dir);
         w->lists().video.set({video(test_media::clip_with_sound()), video(test_media::clip_silent())});
-        w->export_page()->output_name->setText(QStringLiteral("dua"));
+        w->export_page()->set_output_name(QStringLiteral("dua"));
         press_start_in_modal({}, *w);
         QString in_progress;
         QString in_result;
@@ -475,7 +477,7 @@ private slots:
         press_start_in_modal(
             [kind](MainWindow &mw) {
                 if (kind == "long")
-                    mw.export_page()->output_name->setText(QString(300, 'n'));
+                    mw.export_page()->set_output_name(QString(300, 'n'));
             },
             *w);
         QString text, shown_informative, details;
@@ -515,9 +517,9 @@ private slots:
         const auto open_and_type = [&](QWidget *page, const QString &typed) {
             w->main_tabs()->setCurrentIndex(page ? w->main_tabs()->indexOf(page) : 0);
             on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
-                shown << w->export_page()->output_name->text();
+                shown << w->export_page()->output_name_text();
                 if (!typed.isEmpty())
-                    w->export_page()->output_name->setText(typed);
+                    w->export_page()->set_output_name(typed);
                 button_named(dlg, QStringLiteral("Batal"))->click();
             });
             w->start_button()->click();
@@ -548,7 +550,7 @@ private slots:
         w->lists().video.set({video(test_media::clip_with_sound())});
         bool still_open = false;
         on_dialog([&w](QDialog *dlg) { return dlg == w->export_dialog(); }, [&](QDialog *dlg) {
-            w->export_page()->output_name->setText(QStringLiteral("  "));
+            w->export_page()->set_output_name(QStringLiteral("  "));
             ui_test::answer_next_message_box(QMessageBox::Ok, &seen);
             button_named(dlg, QStringLiteral("MULAI"))->click();
             QTimer::singleShot(300, dlg, [&, dlg] {
@@ -570,7 +572,7 @@ private slots:
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Durasi kustom (HH:MM:SS)"))->click();
         ui_test::field_with_hint(w->loop_page(), QStringLiteral("00:45:00"))->setText(QStringLiteral("00:00:00"));
-        w->export_page()->output_name->setText(QStringLiteral("nol.mp4"));
+        w->export_page()->set_output_name(QStringLiteral("nol.mp4"));
         press_start_in_modal({}, *w);
         on_dialog(QStringLiteral("Validasi Gagal"), [&](QDialog *dlg) {
             seen.text = qobject_cast<QMessageBox *>(dlg)->text();
@@ -596,7 +598,7 @@ private slots:
         w->main_tabs()->setCurrentWidget(qobject_cast<QScrollArea *>(w->main_tabs()->widget(1)));
         w->lists().loop.set({loop_item(test_media::clip_with_sound())});
         ui_test::control_labelled<QRadioButton>(w->loop_page(), QStringLiteral("Preset durasi"))->click();
-        w->export_page()->output_name->setText(QStringLiteral("tutup.mp4"));
+        w->export_page()->set_output_name(QStringLiteral("tutup.mp4"));
         press_start_in_modal({}, *w);
         w->start_button()->click();
         QTRY_VERIFY_WITH_TIMEOUT(w->progress_dialog() && w->progress_dialog()->bar->target() > 0, 30000);

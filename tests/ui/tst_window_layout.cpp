@@ -337,31 +337,32 @@ private slots:
         // The export form in the encoding mode after a detection that found only the CPU, with a
         // custom length chosen earlier, and its encoder list open.
         TabExport *panel = w.export_page();
-        panel->mode_proses->setCurrentIndex(1);
+        const ExportControls form(*panel);
+        form.mode_proses->setCurrentIndex(1);
         panel->show_encoder_status_line(
             {{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}});
         panel->set_encoder_status({{"h264_nvenc", false}, {"h264_qsv", false}, {"h264_amf", false}, {"libx264", true}},
                                   {{"h264_nvenc", "tidak ada di FFmpeg ini"},
                                    {"h264_qsv", "tidak ada di FFmpeg ini"},
                                    {"h264_amf", "tidak ada di FFmpeg ini"}});
-        panel->rb_dur_manual->click();
-        panel->rb_manual_custom->click();
-        panel->sp_dur_h->setValue(1);
-        panel->sp_dur_m->setValue(30);
+        form.rb_dur_manual->click();
+        form.rb_manual_custom->click();
+        form.sp_dur_h->setValue(1);
+        form.sp_dur_m->setValue(30);
         bool seen = false;
         when_shown([&](QWidget *top) { return top == w.export_dialog(); },
                    [&](QWidget *dlg) {
                        seen = true;
                        check("dialog_export", dlg);
-                       QWidget *row = panel->sp_dur_h->parentWidget();
+                       QWidget *row = form.sp_dur_h->parentWidget();
                        const QRect in_view = visible_rect(row);
                        if (in_view.height() < row->height())
                            problems << QStringLiteral("export form: custom length %1 of %2 px in view")
                                            .arg(in_view.height()).arg(row->height());
-                       if (!panel->lbl_duration_choice->isVisible() || visible_rect(panel->lbl_duration_choice).isEmpty())
+                       if (!form.lbl_duration_choice->isVisible() || visible_rect(form.lbl_duration_choice).isEmpty())
                            problems << QStringLiteral("export form: the chosen length is not named in view");
                        // The encoder status is read whole, not cut at the field's end.
-                       QLineEdit *status = panel->encoder_info;
+                       QLineEdit *status = form.encoder_info;
                        const int needed = status->fontMetrics().horizontalAdvance(status->text()) + 16;
                        if (status->width() < needed)
                            problems << QStringLiteral("export form: encoder status needs %1 px, has %2")
@@ -373,22 +374,22 @@ private slots:
                                problems << QStringLiteral("export form: %1 scrolls by %2 px")
                                                .arg(area->objectName())
                                                .arg(area->verticalScrollBar()->maximum());
-                       for (QWidget *choice : {static_cast<QWidget *>(panel->rb_dur_auto),
-                                               static_cast<QWidget *>(panel->rb_dur_manual),
-                                               static_cast<QWidget *>(panel->rb_manual_preset),
-                                               static_cast<QWidget *>(panel->rb_manual_custom)})
+                       for (QWidget *choice : {static_cast<QWidget *>(form.rb_dur_auto),
+                                               static_cast<QWidget *>(form.rb_dur_manual),
+                                               static_cast<QWidget *>(form.rb_manual_preset),
+                                               static_cast<QWidget *>(form.rb_manual_custom)})
                            if (visible_rect(choice).height() < choice->height())
                                problems << QStringLiteral("export form: \"%1\" out of view")
                                                .arg(static_cast<QAbstractButton *>(choice)->text());
-                       panel->cmb_encoder_pref->showPopup();
+                       form.cmb_encoder_pref->showPopup();
                        QTest::qWait(100);
-                       shoot(panel->cmb_encoder_pref->view()->window(), "dialog_export_encoders_" + tag);
-                       panel->cmb_encoder_pref->hidePopup();
+                       shoot(form.cmb_encoder_pref->view()->window(), "dialog_export_encoders_" + tag);
+                       form.cmb_encoder_pref->hidePopup();
                        static_cast<QDialog *>(dlg)->reject();
                    });
         w._show_export_workspace();
         QVERIFY(seen);
-        panel->rb_dur_auto->click();
+        form.rb_dur_auto->click();
 
         // The output dialog of a compression.
         {

@@ -552,6 +552,28 @@ private slots:
         QCOMPARE(ui_test::list_of(&video)->toolTip(), QStringLiteral("Seret baris dengan mouse untuk mengubah urutan"));
     }
 
+    // The join reads the order as a value: each text of the box names its own order.
+    void audio_order_follows_the_box_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<AudioOrder>("order");
+        QTest::newRow("list") << "Sesuai List" << AudioOrder::List;
+        QTest::newRow("shuffle") << "Shuffle/Acak" << AudioOrder::Shuffle;
+        QTest::newRow("manual") << "Manual" << AudioOrder::Manual;
+    }
+    void audio_order_follows_the_box()
+    {
+        QFETCH(QString, text);
+        QFETCH(AudioOrder, order);
+        TabAudio page;
+        QCOMPARE(page.audio_order(), AudioOrder::List);
+        QComboBox *box = ui_test::only_child<QComboBox>(&page);
+        const int index = box->findText(text);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+        QCOMPARE(page.audio_order(), order);
+    }
+
     // The loop list takes only files of the mode that was current when they were chosen; the
     // others are counted in one box.
     void loop_files_follow_the_mode_they_were_chosen_in()

@@ -69,7 +69,7 @@ class TestWindowQueue : public QObject {
         }
         QDir().mkpath(w->tools().temp_folder);
         QDir().mkpath(out_dir);
-        w->export_page()->output_dir->setText(out_dir);
+        w->export_page()->set_output_folder(out_dir);
         return w;
     }
 
@@ -90,7 +90,7 @@ class TestWindowQueue : public QObject {
         for (const QString &clip : clips)
             items << build_video_item(test_media::ffprobe_path(), clip);
         w.lists().video.set(items);
-        w.export_page()->output_name->setText(name);
+        w.export_page()->set_output_name(name);
         on_dialog([&w](QDialog *dlg) { return dlg == w.export_dialog(); },
                   [](QDialog *dlg) { button_named(dlg, QStringLiteral("Tambah ke Antrian"))->click(); });
         w.start_button()->click();

@@ -140,6 +140,7 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
     form->addRow(_form_label(QStringLiteral("Prioritas encoder")), pref_row);
 
     lbl_encoder_hint = new QLabel(card);
+    lbl_encoder_hint->setObjectName(QStringLiteral("exportEncoderHint"));
     lbl_encoder_hint->setTextFormat(Qt::RichText);
     lbl_encoder_hint->setWordWrap(true);
     // The row spans both columns; the margin lines its text up with the fields.
@@ -294,6 +295,8 @@ TabExport::TabExport(QWidget *parent) : QWidget(parent)
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] { _update_duration_choice(); });
     connect(cmb_preset, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { _update_duration_choice(); });
+    for (QRadioButton *radio : {rb_dur_manual, rb_manual_custom, rb_manual_preset})
+        connect(radio, &QRadioButton::toggled, this, &TabExport::duration_rows_changed);
     _update_duration_mode();
     _update_manual_kind();
     _update_mode();

@@ -20,7 +20,7 @@ class NoWheelComboBox;
 
 // The export settings panel. The window keeps one hidden instance and lends it to each export
 // dialog, so whatever the user set stays for the next export of the run. The panel computes
-// nothing but the manual duration; the window reads its controls.
+// nothing but the manual duration; the window reads the settings and hears the requests below.
 class TabExport : public QWidget {
     Q_OBJECT
 public:
@@ -59,8 +59,6 @@ public:
     // How many pixels of the duration section its box cannot show now (0 when all of it shows):
     // what the dialog must grow by so that no choice hides below the box's fold.
     int duration_height_missing() const;
-    // The duration choices that open more rows of that section.
-    QList<QRadioButton *> duration_choices() const { return {rb_dur_manual, rb_manual_custom, rb_manual_preset}; }
 
     // The output's name and folder as typed.
     QString output_name_text() const;
@@ -80,8 +78,14 @@ public:
 signals:
     void pick_output_clicked();
     void detect_encoder_clicked();
+    // A duration choice opened or closed rows of that section: the dialog may have to grow.
+    void duration_rows_changed();
 
-public:
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
     QLineEdit *output_name = nullptr;
     QLineEdit *output_dir = nullptr;
     QPushButton *btn_pick_output = nullptr;
@@ -108,11 +112,6 @@ public:
     // The manual length in force ("Durasi dipilih: 01:30:00 (kustom)"); hidden while automatic.
     QLabel *lbl_duration_choice = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     static constexpr int CTRL_H = 24;
     static constexpr int LABEL_W = 128;
     static constexpr int COL2_H_GAP = 6;

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -84,8 +83,8 @@ ExportDialog::ExportDialog(TabExport *panel, bool loop, QWidget *parent)
     resize(size().expandedTo(_size));
     // At 1024 x 600 the clamped size left a box in which only "Otomatis" showed and Preset and
     // Custom scrolled out of sight: fitted again whenever a choice opens more rows.
-    for (QRadioButton *choice : _panel->duration_choices())
-        connect(choice, &QRadioButton::toggled, this, [this] { QTimer::singleShot(0, this, [this] { _fit_height(); }); });
+    connect(_panel, &TabExport::duration_rows_changed, this,
+            [this] { QTimer::singleShot(0, this, [this] { _fit_height(); }); });
     _center_on_parent();
     // Measured on screen only: before the dialog is shown its box has no height of its own yet.
     QTimer::singleShot(0, this, [this] { _fit_height(); });
