@@ -154,6 +154,31 @@ private slots:
         QVERIFY(asked.isEmpty());
     }
 
+    // The three compression profiles are choices like buttons: Tab reaches each one after the
+    // file choice, Space or Enter takes it, and a key with a modifier takes nothing.
+    void the_compression_profile_is_chosen_by_keyboard()
+    {
+        auto w = shown_window();
+        QVERIFY(w);
+        w->main_tabs()->setCurrentIndex(2);
+        TabCompress *page = w->compress_page();
+        QWidget *zone = page->main_control();
+        QTRY_VERIFY(zone->isVisible());
+        const QMap<QString, ModeCard *> cards = CompressControls(*page).mode_cards;
+        zone->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(zone, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cards["high"]));
+        QTest::keyClick(cards["high"], Qt::Key_Space);
+        QCOMPARE(page->selected_profile(), QStringLiteral("high"));
+        QTest::keyClick(cards["high"], Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(cards["small"]));
+        QTest::keyClick(cards["small"], Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(page->selected_profile(), QStringLiteral("high"));
+        QTest::keyClick(cards["small"], Qt::Key_Return);
+        QCOMPARE(page->selected_profile(), QStringLiteral("small"));
+    }
+
     // "Tambah File…" gives way while its files are read and takes the focus back after; "Mulai
     // Kompres" goes away while the job runs and leaves the focus on the page's file choice.
     void the_focus_comes_back_after_a_dialog_and_a_start()

@@ -92,6 +92,8 @@ GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_s
 ModeCard::ModeCard(const CompressProfile &profile, QWidget *parent) : QFrame(parent), _key(profile.key)
 {
     setCursor(Qt::PointingHandCursor);
+    // A choice of the page like any button: reached with Tab, taken with Space or Enter.
+    setFocusPolicy(Qt::StrongFocus);
     setFixedHeight(82);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -151,6 +153,16 @@ void ModeCard::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         emit selected(_key);
     QFrame::mousePressEvent(event);
+}
+
+void ModeCard::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit selected(_key);
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 // ---- info row ----------------------------------------------------------------------------------
