@@ -43,3 +43,8 @@ FFmpegJob step_commands(const JobSteps &steps)
     }
     return commands;
 }
+
+JobSteps steps_instead_if_skipped(const JobStep &step)
+{
+    return JobSteps(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend());
+}

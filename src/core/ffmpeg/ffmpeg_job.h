@@ -82,6 +82,8 @@ QString default_step_text(int index, int total);
 JobSteps steps_for_commands(const FFmpegJob &commands);
 // `step` as one that writes the job's result (JobStep::writes_output).
 JobStep &writing_output(JobStep &step);
+// The steps that replace the rest of the job when `step` is skipped, as a job's list.
+JobSteps steps_instead_if_skipped(const JobStep &step);
 // The commands of the steps, in order (the steps that run when nothing is skipped); a step's
 // side commands follow its own command.
 FFmpegJob step_commands(const JobSteps &steps);

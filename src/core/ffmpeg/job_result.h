@@ -11,7 +11,8 @@
 enum class FailureKind {
     None,               // done, or still under way
     Cancelled,          // the user stopped it
-    Plan,               // a queued export could not be planned when its turn came (the input changed)
+    Plan,               // the plan cannot run: a queued export's input changed before its turn, or a
+                        // command is longer than a Windows command line
     OutputReservation,  // the output name could not be held (a folder that cannot be written, a name in use)
     Preparation,        // the lists the steps read could not be written
     FFmpegExit,         // a step's process ended with a code other than 0, or could not start

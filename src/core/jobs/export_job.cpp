@@ -56,10 +56,7 @@ std::optional<JobSteps> steps_after_failed_step(const JobStep &failed, const Job
         return std::nullopt;
     if (!failed.replace_rest_if_skipped)
         return rest;
-    JobSteps instead;
-    for (const JobStep &step : failed.instead_if_skipped)
-        instead << step;
-    return instead;
+    return steps_instead_if_skipped(failed);
 }
 
 ExportJob::ExportJob(ExportPlan plan, QObject *parent)

@@ -19,15 +19,6 @@
 class QProcess;
 class QTimer;
 
-// One export from start to end: reserve the output name, prepare, run the steps on the job's
-// own FFmpegRunner, check the result, then either put the complete result under its final name
-// or leave nothing behind, and remove the temporary folder in every case. The window's
-// exports and the command-line tool all use it, so none writes its own clean-up.
-//
-// FFmpeg never writes the final name itself: it writes the partial file of the reservation,
-// which becomes the final name only after success and the check. A cancel, a failure, a killed
-// process, a full disk or a source that changed under the job therefore leave an existing file
-// unchanged and no truncated file under the name.
 // What the user reads when a step's FFmpeg failed: "FFmpeg gagal (tahap {n}/{total}, kode
 // {code})." with FFmpeg's last lines under it (or a pointer to the log when it printed none),
 // cut after FAILURE_MESSAGE_LIMIT characters.
@@ -39,6 +30,15 @@ QString ffmpeg_failure_text(const JobResult &failure);
 // with `rest`; otherwise (no value) the job fails.
 std::optional<JobSteps> steps_after_failed_step(const JobStep &failed, const JobSteps &rest);
 
+// One export from start to end: reserve the output name, prepare, run the steps on the job's
+// own FFmpegRunner, check the result, then either put the complete result under its final name
+// or leave nothing behind, and remove the temporary folder in every case. The window's
+// exports and the command-line tool all use it, so none writes its own clean-up.
+//
+// FFmpeg never writes the final name itself: it writes the partial file of the reservation,
+// which becomes the final name only after success and the check. A cancel, a failure, a killed
+// process, a full disk or a source that changed under the job therefore leave an existing file
+// unchanged and no truncated file under the name.
 class ExportJob : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +60,8 @@ public:
     // How the job ended; before its end only the output path is filled in.
     const JobResult &result() const { return _result; }
     // A failed job that never ran FFmpeg: the output name could not be held (a folder that
-    // cannot be written) or the lists could not be written (a name with a line break). The
-    // user's input must change, not the tools.
+    // cannot be written), a command would not fit a Windows command line, or the lists could
+    // not be written (a name with a line break). The user's input must change, not the tools.
     bool failed_before_steps() const { return _result.failed_before_steps(); }
 
     // Starts the job one event-loop turn later, so callers can connect first; every signal,

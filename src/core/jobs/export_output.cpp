@@ -238,13 +238,10 @@ OutputFileName output_file_name(const QString &output_name, const std::optional<
 ResolvedOutputPath resolve_output_path(const QString &output_name, const QString &output_dir,
                                        const std::optional<QString> &forced_extension)
 {
-    if (output_name.trimmed().isEmpty())
-        throw UserError(QStringLiteral("Nama file output tidak boleh kosong."));
-    validate_output_name_line_breaks(output_name.trimmed());
-    const QString folder = output_dir.trimmed();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        throw UserError(QStringLiteral("Folder output tidak valid."));
+    // The name's own errors come first, then the folder's, as the user reads the form.
     const OutputFileName file = output_file_name(output_name, forced_extension);
+    validate_output_folder(output_dir);
+    const QString folder = output_dir.trimmed();
 
     ResolvedOutputPath result;
     if (file.cleaned_line) {

@@ -12,8 +12,7 @@ JobSteps steps_writing_partial(const JobSteps &steps, const QString &partial_pat
     for (JobStep &step : out) {
         if (step.writes_output && step.command.size() > 1)
             step.command.last() = partial_path;
-        const JobSteps instead(step.instead_if_skipped.cbegin(), step.instead_if_skipped.cend());
-        const JobSteps replaced = steps_writing_partial(instead, partial_path);
+        const JobSteps replaced = steps_writing_partial(steps_instead_if_skipped(step), partial_path);
         step.instead_if_skipped.assign(replaced.cbegin(), replaced.cend());
     }
     return out;
@@ -85,8 +84,7 @@ int _longest_command_line(const JobSteps &steps)
             if (!command.isEmpty())
                 longest = std::max(longest, int(windows_command_line(command.first(), command.mid(1)).size()));
         }
-        const JobSteps instead(step.instead_if_skipped.begin(), step.instead_if_skipped.end());
-        longest = std::max(longest, _longest_command_line(instead));
+        longest = std::max(longest, _longest_command_line(steps_instead_if_skipped(step)));
     }
     return longest;
 }

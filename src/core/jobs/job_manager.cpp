@@ -46,9 +46,11 @@ JobManager::~JobManager()
 // ---------------------------------------------------------------------------------------
 // Direct jobs
 
-bool JobManager::_any_direct_running() const
+int JobManager::_direct_running_count() const
 {
-    return is_running(JobKind::Export) || is_running(JobKind::Cbr) || is_running(JobKind::Compress);
+    return int(std::count_if(_direct.cbegin(), _direct.cend(), [](const auto &slot) {
+        return slot.second.job && slot.second.job->is_active();
+    }));
 }
 
 std::optional<QString> JobManager::refusal(JobKind kind) const
@@ -174,12 +176,6 @@ const JobManager::QueueEntry *JobManager::queued_entry(int id) const
     return row < 0 ? nullptr : &_entries.at(row);
 }
 
-int JobManager::waiting_count() const
-{
-    return int(std::count_if(_entries.cbegin(), _entries.cend(),
-                             [](const QueueEntry &entry) { return entry.status == JobStatus::Pending; }));
-}
-
 int JobManager::queue_pending_count() const
 {
     return int(std::count_if(_entries.cbegin(), _entries.cend(), [](const QueueEntry &entry) {
@@ -275,7 +271,7 @@ void JobManager::cancel_queue()
 void JobManager::_poke()
 {
     // One FFmpeg job at a time while the queue runs: it waits for every direct job.
-    if (_queue_job.job || _any_direct_running())
+    if (_queue_job.job || _direct_running_count() > 0)
         return;
     for (int row = 0; row < _entries.size(); ++row) {
         if (_entries.at(row).status == JobStatus::Pending) {
@@ -397,9 +393,7 @@ QString JobManager::status_text(const QueueEntry &entry)
 
 int JobManager::open_job_count() const
 {
-    const int direct = (is_running(JobKind::Export) ? 1 : 0) + (is_running(JobKind::Cbr) ? 1 : 0)
-                       + (is_running(JobKind::Compress) ? 1 : 0);
-    return direct + queue_pending_count();
+    return _direct_running_count() + queue_pending_count();
 }
 
 void JobManager::_end_jobs()

@@ -90,7 +90,6 @@ public:
 
     const QList<QueueEntry> &queued() const { return _entries; }
     const QueueEntry *queued_entry(int id) const;
-    int waiting_count() const;
     bool queue_running() const { return !_queue_job.job.isNull(); }
     // Entries not yet ended: waiting and running.
     int queue_pending_count() const;
@@ -134,7 +133,7 @@ private:
     // gets its progress.
     ExportJob *_launch(Running &slot, ExportPlan plan,
                        std::function<void(int, const QString &, const QString &)> report);
-    bool _any_direct_running() const;
+    int _direct_running_count() const;
     int _row_of(int id) const;
     void _changed(int id);
     void _poke();

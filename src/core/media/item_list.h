@@ -20,8 +20,8 @@ signals:
 };
 
 // One of the window's item lists: its records in order and every change the pages offer, each
-// applied with the list operations. A change that leaves the list as it was says nothing, so a
-// page refills only when something moved.
+// applied with the list operations. A move that moves nothing says nothing, so a page does not
+// refill for a button pressed at the list's end; a list set, cleared or shuffled always says so.
 template <typename Item>
 class ItemList : public ItemListSignals {
 public:

@@ -24,16 +24,6 @@ inline const QString QUALITY_SMALL = QStringLiteral("Small Size");
 inline const QString QUALITY_BALANCED = QStringLiteral("Balanced");
 inline const QString QUALITY_HIGH = QStringLiteral("High Quality");
 
-inline QString join_quality_text(JoinQuality quality)
-{
-    switch (quality) {
-    case JoinQuality::Small: return QUALITY_SMALL;
-    case JoinQuality::High: return QUALITY_HIGH;
-    case JoinQuality::Balanced: break;
-    }
-    return QUALITY_BALANCED;
-}
-
 // The tier a box text names; any other text is the box's default, Balanced.
 inline JoinQuality join_quality_for_text(const QString &text)
 {

@@ -468,7 +468,8 @@ PreparedJoinJob plan_join_commands(const JoinJobInputs &inputs, const QString &o
         job.source_paths << item.path;
     for (const BacksoundItem &item : qAsConst(backsounds))
         job.source_paths << item.path;
-    job.prepare = [lists = job] { write_join_lists(lists); };
+    // Only what the lists are written from, not a second copy of the whole plan.
+    job.prepare = [built = job.built, video_list = o.video_list_path] { write_join_lists(built, video_list); };
     return job;
 }
 
@@ -492,8 +493,12 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs)
 
 void write_join_lists(const PreparedJoinJob &job)
 {
-    const FfmpegCommandResult &lists = job.built;
-    write_concat_list(lists.video_list_entries, job.builder_options.video_list_path, lists.video_list_durations);
+    write_join_lists(job.built, job.builder_options.video_list_path);
+}
+
+void write_join_lists(const FfmpegCommandResult &lists, const QString &video_list_path)
+{
+    write_concat_list(lists.video_list_entries, video_list_path, lists.video_list_durations);
     if (!lists.sound_list_path.isEmpty())
         write_concat_list(lists.sound_list_entries, lists.sound_list_path);
     if (!lists.block_list_path.isEmpty())

@@ -156,3 +156,4 @@ PreparedJoinJob prepare_join_job(const JoinJobInputs &inputs);
 
 // Writes the concat lists the export reads. Throws UserError from write_concat_list.
 void write_join_lists(const PreparedJoinJob &job);
+void write_join_lists(const FfmpegCommandResult &lists, const QString &video_list_path);

@@ -179,7 +179,8 @@ PreparedLoopJob plan_loop_commands(const LoopJobInputs &inputs, const QString &o
             }
         };
     }
-    // The road as the steps will show it, said by the steps themselves.
+    // The log's overview is made of the steps' own texts, so it can never name a step the job
+    // does not run (the sound step of a video loop, say) or miss one.
     QStringList road;
     for (const JobStep &step : qAsConst(job.steps))
         road << step.status_text;
