@@ -342,7 +342,8 @@ needs() {
 summary() {
   local line="" name t
   for name in "${DEPS[@]}"; do
-    t=$(awk -v n="$name" '$1 == n { t = $2 } END { print t }' "$CACHE/build-times.txt" 2>/dev/null)
+    # Nothing has finished yet on a new cache: no times file, no time.
+    t=$(awk -v n="$name" '$1 == n { t = $2 } END { print t }' "$CACHE/build-times.txt" 2>/dev/null || true)
     if [ -f "$PREFIX/.done-$name" ]; then line+="$name ${t:-?}s, "; else line+="$name -, "; fi
   done
   echo "build times: ${line%, }"
@@ -390,7 +391,8 @@ do_package() {
   [ -f "$WIN_BUILD/vandrel.exe" ] && [ -f "$WIN_BUILD/vandrel-cli.exe" ] || {
     echo "no Windows build in $WIN_BUILD: run '$0 build' first" >&2; exit 1; }
   install_missing "${PACKAGES[@]}"
-  local qt=$PREFIX/qt gcc_lib
+  local qt=$PREFIX/qt gcc_lib version
+  version=$(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")
   gcc_lib=$(dirname "$($HOST-g++-posix -print-libgcc-file-name)")
   rm -rf "$WIN_BUILD/package"; mkdir -p "$PACKAGE_DIR"
   local d=$PACKAGE_DIR
@@ -443,9 +445,9 @@ do_package() {
   # their texts and the Debian source packages they were built from.
   mkdir -p "$d/licenses/patches"
   cp -r "$PREFIX/licenses/." "$d/licenses/"
-  cp "$ROOT"/dist/windows/patches/*.patch "$d/licenses/patches/"
+  find "$ROOT/dist/windows/patches" -name '*.patch' -exec cp {} "$d/licenses/patches/" \;
   {
-    echo "Vandrel Pro V4 for Windows, version $(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")"
+    echo "Vandrel Pro V4 for Windows, version $version"
     echo
     echo "ffmpeg.exe, ffprobe.exe and ffplay.exe are separate programs (FFmpeg, GPL version 2 or"
     echo "later, built with libx264 (GPL) and LAME (LGPL); ffplay with SDL 2 (zlib licence)); the"
@@ -460,8 +462,6 @@ do_package() {
     cat "$PREFIX/licenses/SOURCES.txt"
   } > "$d/licenses/README.txt"
 
-  local version
-  version=$(sed -nE 's/^project\(vandrel VERSION ([0-9.]+).*/\1/p' "$ROOT/CMakeLists.txt")
   rm -f "$WIN_BUILD/vandrel-windows-x64.zip" "$WIN_BUILD/vandrel-setup-x64.exe"
   (cd "$WIN_BUILD/package" && zip -qr9 "$WIN_BUILD/vandrel-windows-x64.zip" Vandrel)
   # The uninstaller removes what was installed, file by file, never the whole folder.

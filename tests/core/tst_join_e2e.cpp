@@ -410,10 +410,9 @@ private slots:
         QVERIFY2(std::fabs(m.sound_seconds - 4.0) < 0.05, qPrintable(QString::number(m.sound_seconds)));
         // Two seams fall inside the 4 s (at about 1.5 s and 3 s); an encoded copy of the music
         // repeated whole left some 25 ms of near-silence at each.
-        if (QString(QTest::currentDataTag()) == QLatin1String("AAC in M4A"))
-            QEXPECT_FAIL("AAC in M4A", "the file's own first 10 ms are near-silence (FFmpeg's AAC encoder ramps in), "
-                                       "and a music file's edges are not measured and cut as a track's are",
-                         Continue);
+        QEXPECT_FAIL("AAC in M4A", "the file's own first 10 ms are near-silence (FFmpeg's AAC encoder ramps in), "
+                                   "and a music file's edges are not measured and cut as a track's are",
+                     Continue);
         QVERIFY2(m.longest_dip < 0.002 && m.longest_silence < 0.002,
                  qPrintable(QStringLiteral("dip %1 s, silence %2 s")
                                 .arg(m.longest_dip, 0, 'f', 4)

@@ -334,6 +334,10 @@ private slots:
     {
         TabLog log;
         QCOMPARE(log.status_text(), QStringLiteral("Status: Siap"));
+        // The user reads the log; nothing typed into it could be told from what the jobs said.
+        const auto *text = log.findChild<QPlainTextEdit *>();
+        QVERIFY(text);
+        QVERIFY(text->isReadOnly());
         log.append_log(QStringLiteral("[Loop] <b>bukan</b> markup"));
         log.append_log(QStringLiteral("baris 1\nbaris 2"));
         QCOMPARE(log.text(), QStringLiteral("[Loop] <b>bukan</b> markup\nbaris 1\nbaris 2"));

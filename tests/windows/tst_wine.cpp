@@ -3,6 +3,7 @@
 #include <cmath>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "test_media.h"
 
@@ -75,7 +76,13 @@ Run run_windows(const QString &exe, const QStringList &args, int timeout_ms,
 QStringList windows_process_list(const QString &exe)
 {
     QProcess p;
-    p.start(QStringLiteral("pgrep"), {QStringLiteral("-af"), QStringLiteral("[\\\\/]") + QRegularExpression::escape(exe)});
+    // This user's processes of this package only: another Wine run on the machine is not ours.
+    // Wine shows a Windows path ("Z:\\…\\ffmpeg.exe") or, for a program it was handed, the Unix one.
+    QStringList parts;
+    for (const QString &part : QDir(PACKAGE).filePath(exe).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        parts << QRegularExpression::escape(part);
+    const QString ours = QStringLiteral("[\\\\/]") + parts.join(QStringLiteral("[\\\\/]"));
+    p.start(QStringLiteral("pgrep"), {QStringLiteral("-u"), QString::number(::getuid()), QStringLiteral("-af"), ours});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
@@ -167,6 +174,18 @@ class TstWine : public QObject {
     }
 
 private slots:
+    // A row that failed half-way leaves no program of the package running into the next one.
+    void cleanup()
+    {
+        if (windows_processes(QStringLiteral("vandrel-cli.exe")) + windows_processes(QStringLiteral("ffmpeg.exe"))
+                + windows_processes(QStringLiteral("vandrel.exe"))
+            == 0)
+            return;
+        for (const char *exe : {"vandrel-cli.exe", "vandrel.exe", "ffmpeg.exe"})
+            run_windows(QStringLiteral("C:\\windows\\system32\\taskkill.exe"), {"/F", "/IM", exe}, 30000);
+        wait_until([] { return windows_processes(QStringLiteral("ffmpeg.exe")) == 0; }, 15000);
+    }
+
     void initTestCase()
     {
         QVERIFY2(QFileInfo::exists(QDir(PACKAGE).filePath(QStringLiteral("vandrel-cli.exe"))), qPrintable(PACKAGE));
@@ -354,7 +373,7 @@ private slots:
         if (taskkill) {
             const Run r = run_windows(QStringLiteral("C:\\windows\\system32\\taskkill.exe"),
                                       {"/F", "/IM", "vandrel-cli.exe"}, 30000);
-            Q_UNUSED(r);
+            QVERIFY2(r.exit_code == 0, qPrintable(r.describe()));
         } else {
             ::kill(pid_t(cli.processId()), SIGKILL);
         }
@@ -456,7 +475,8 @@ private slots:
         QVERIFY2(wait_until([&] { return !shown(QStringLiteral("Vandrel Pro V4")).isEmpty(); }, 60000),
                  qPrintable(QString::fromUtf8(window.readAllStandardError())));
         // The support dialog comes a moment after the window and counts down before it goes.
-        wait_until([&] { return !shown(QStringLiteral("Sawer")).isEmpty(); }, 10000);
+        QVERIFY2(wait_until([&] { return !shown(QStringLiteral("Sawer")).isEmpty(); }, 30000),
+                 "the support dialog did not come");
         QVERIFY(wait_until([&] { return shown(QStringLiteral("Sawer")).isEmpty(); }, 60000));
         QTest::qWait(1000);
 
