@@ -35,6 +35,7 @@ class ExportJob;
 class ExportProgressDialog;
 struct ExportPlan;
 struct JoinJobInputs;
+struct LoopJobInputs;
 struct JoinSettings;
 struct LoopSettings;
 class ConversionController;
@@ -212,6 +213,7 @@ private:
     JoinSettings _join_settings();
     JoinJobInputs _join_inputs();
     LoopSettings _loop_settings();
+    LoopJobInputs _loop_inputs();
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;
