@@ -32,9 +32,6 @@
 
 #include <initializer_list>
 
-#include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QUrl>
@@ -42,19 +39,15 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QFont>
 #include <QVBoxLayout>
 #include <QWindow>

@@ -3,24 +3,11 @@
 // ExportJob (which owns the partial output and the temporary files), progress, and the end.
 #include "ui/window/main_window.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QRadioButton>
-#include <QScreen>
-#include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -52,11 +39,6 @@
 #include "ui/pages/log_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/widgets/window_metrics.h"
-
-namespace {
-
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Settings as the pages hold them
