@@ -811,7 +811,7 @@ void TabCompress::set_reading_source(bool reading)
 void TabCompress::on_source_read(const VideoItem &source)
 {
     const auto [width, height] = resolution_size(source.resolution);
-    set_video_info(width, height, source.duration);
+    set_video_info(width, height, source.duration, source.has_audio);
 }
 
 void TabCompress::show_queued(const QString &note)
