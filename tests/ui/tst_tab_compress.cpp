@@ -424,6 +424,14 @@ private slots:
         QCOMPARE(c.row_estimate->value(), QStringLiteral("~13.8 MB"));
         page.set_video_info(1280, 720, 30, false);
         QCOMPARE(c.row_estimate->value(), QStringLiteral("~13.3 MB"));
+        // The reading the window makes again at start keeps a silent source silent.
+        page.set_video_info(1280, 720, 30, true);
+        VideoItem silent;
+        silent.resolution = QStringLiteral("1280x720");
+        silent.duration = 30;
+        silent.has_audio = false;
+        page.on_source_read(silent);
+        QCOMPARE(c.row_estimate->value(), QStringLiteral("~13.3 MB"));
         c.chk_keep_res->setChecked(false);
 
         // The probe found nothing usable.

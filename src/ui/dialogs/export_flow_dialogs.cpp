@@ -8,7 +8,6 @@
 #include <QFormLayout>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +33,7 @@
 #include "core/base/ui_scale.h"
 #include "core/base/user_error.h"
 #include "ui/widgets/app_icon.h"
+#include "ui/widgets/page_parts.h"
 #include "ui/dialogs/congrats.h"
 #include "ui/dialogs/media_preview.h"
 #include "ui/widgets/reveal_file.h"
@@ -58,15 +58,6 @@ ResultPreviewLauncher &preview_launcher()
 }
 
 } // namespace
-
-void _drop_shadow(QWidget *widget, double blur, double dy, int alpha)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0.0, dy);
-    shadow->setColor(QColor(0, 0, 0, alpha));
-    widget->setGraphicsEffect(shadow);
-}
 
 // ---- progress bar ------------------------------------------------------------------------------
 
@@ -209,7 +200,7 @@ ExportProgressDialog::ExportProgressDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(lbl_notices);
 
     btn_cancel = new QPushButton(QStringLiteral("Batalkan"), this);
-    _drop_shadow(btn_cancel, 16.0, 5.0, 80);
+    apply_drop_shadow(btn_cancel, 16.0, 5.0, 80);
     layout->addWidget(btn_cancel);
     // The layout's size constraint replaces the fixed width above with the contents' minimum,
     // and a window manager then opened the dialog 208 px wide ("Export… erjalan", the notices
@@ -414,10 +405,10 @@ ExportDoneDialog::ExportDoneDialog(const QString &output_path, QWidget *parent, 
     layout->addWidget(location);
 
     btn_folder = new QPushButton(QStringLiteral("Cek Folder Tempatnya"), this);
-    _drop_shadow(btn_folder, 18.0, 6.0, 85);
+    apply_drop_shadow(btn_folder, 18.0, 6.0, 85);
     layout->addWidget(btn_folder);
     btn_close = new QPushButton(QStringLiteral("Tutup"), this);
-    _drop_shadow(btn_close, 16.0, 5.0, 80);
+    apply_drop_shadow(btn_close, 16.0, 5.0, 80);
     layout->addWidget(btn_close);
 
     connect(btn_folder, &QPushButton::clicked, this, &ExportDoneDialog::_open_folder);

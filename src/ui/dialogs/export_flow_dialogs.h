@@ -17,9 +17,6 @@ class QPushButton;
 class QTimer;
 class ConfettiBurstWidget;
 
-// A soft drop shadow under a widget (black at `alpha`, offset downwards by `dy`).
-void _drop_shadow(QWidget *widget, double blur = 18.0, double dy = 6.0, int alpha = 88);
-
 // One animation step of the progress bar, without a widget: where the displayed position and the
 // highlight's phase go from (`smooth`, `shimmer`) towards `target`.
 struct ShimmerStep {

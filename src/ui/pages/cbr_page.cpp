@@ -1,19 +1,14 @@
 #include "ui/pages/cbr_page.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/plans/cbr_engine.h"
@@ -348,7 +343,11 @@ void TabCbr::set_reading_source(bool reading)
 {
     if (reading)
         pass_focus(_btn_start, drop_zone);
-    _btn_start->setEnabled(!reading);
+    // Once the read is over, the button follows the file choice and the running job as always.
+    if (reading)
+        _btn_start->setEnabled(false);
+    else
+        _update_start_button();
 }
 
 void TabCbr::show_queued(const QString &note)

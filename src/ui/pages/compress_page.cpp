@@ -1,23 +1,18 @@
 #include "ui/pages/compress_page.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/plans/compress_trial.h"
@@ -816,7 +811,7 @@ void TabCompress::set_reading_source(bool reading)
 void TabCompress::on_source_read(const VideoItem &source)
 {
     const auto [width, height] = resolution_size(source.resolution);
-    set_video_info(width, height, source.duration);
+    set_video_info(width, height, source.duration, source.has_audio);
 }
 
 void TabCompress::show_queued(const QString &note)

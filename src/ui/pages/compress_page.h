@@ -85,8 +85,8 @@ GrowthChoice ask_about_growth(QWidget *parent, const QString &text, bool offer_s
 
 // The "📦 Kompres" page: one video, a profile, an estimate of the result, and the progress and
 // result of the compression that the window runs for it. With ffprobe_path set it reads a chosen
-// video at once; the window probes again at start and passes the size and length back through
-// set_video_info.
+// video at once; the file may have changed since, so the source is read again at start and that
+// reading comes back through on_source_read.
 class TabCompress : public ConversionPage {
     Q_OBJECT
 public:
@@ -108,11 +108,13 @@ public:
     // The measured result size in bytes of `profile_key` with the current resolution choice.
     std::optional<double> measured_estimate(const QString &profile_key) const;
 
-    // The window's probe at start read the video (0 for what it could not read).
-    // The estimate then follows the source's bit rate and length; `has_audio` adds the sound.
+    // What a reading of the video found (0 for what it could not read), from the page's own probe
+    // or the one at start. The estimate then follows the source's bit rate and length;
+    // `has_audio` adds the sound.
     void set_video_info(int width, int height, double duration, bool has_audio = true);
     void set_reading_source(bool reading) override;
-    // The window's new reading: the estimate follows it.
+    // The reading made again at start: the estimate is then that of the file as it will be
+    // compressed.
     void on_source_read(const VideoItem &source) override;
     // Said under the file.
     void show_queued(const QString &note) override;

@@ -56,16 +56,8 @@ TabQueue::TabQueue(JobManager *jobs, QWidget *parent)
     lbl_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(lbl_summary);
 
-    connect(btn_cancel, &QPushButton::clicked, this, [this] {
-        const int id = selected_id();
-        const JobManager::QueueEntry *entry = _jobs->queued_entry(id);
-        if (!entry)
-            return;
-        if (entry->status == JobStatus::Pending || entry->status == JobStatus::Running)
-            _jobs->cancel_queued(id);
-        else
-            _jobs->remove_queued(id);
-    });
+    // The manager cancels a running entry and takes any other out.
+    connect(btn_cancel, &QPushButton::clicked, this, [this] { _jobs->remove_queued(selected_id()); });
     connect(btn_up, &QPushButton::clicked, this, [this] {
         const int id = selected_id();
         if (_jobs->move_queued(id, -1))

@@ -32,9 +32,6 @@
 
 #include <initializer_list>
 
-#include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QUrl>
@@ -42,19 +39,15 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QFont>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -200,8 +193,12 @@ void MainWindow::_build(const ToolSearchRoots &tool_roots)
     jobs = new JobManager(this);
     tabs->addTab(_pages.queue_slot, queue_tab_label(0));
     // The count on the tab is the sign, seen from every page, that "Tambah ke Antrian" took a job.
+    // Every progress tick of a queued job changes the table: only a new count touches the tab bar.
     const auto count_on_tab = [this] {
-        tabs->setTabText(tabs->indexOf(_pages.queue_slot), queue_tab_label(jobs->queue_pending_count()));
+        const int index = tabs->indexOf(_pages.queue_slot);
+        const QString text = queue_tab_label(jobs->queue_pending_count());
+        if (tabs->tabText(index) != text)
+            tabs->setTabText(index, text);
     };
     const QAbstractItemModel *table = jobs->queue_table();
     connect(table, &QAbstractItemModel::rowsInserted, this, count_on_tab);

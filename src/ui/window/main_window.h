@@ -3,16 +3,12 @@
 #include "core/media/encoder_status.h"
 #include "core/plans/export_modes.h"
 #include "core/ffmpeg/ffmpeg_job.h"
-#include "core/base/list_ops.h"
 #include "core/media/item_list.h"
 #include "core/media/media_models.h"
-#include "core/jobs/output_reservation.h"
-#include "core/ffmpeg/progress_estimate.h"
 #include "core/app/tool_locator.h"
 #include "ui/widgets/bg_work.h"
 #include "ui/window/export_dialog.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QMainWindow>
@@ -35,6 +31,7 @@ class ExportJob;
 class ExportProgressDialog;
 struct ExportPlan;
 struct JoinJobInputs;
+struct LoopJobInputs;
 struct JoinSettings;
 struct LoopSettings;
 class ConversionController;
@@ -212,6 +209,7 @@ private:
     JoinSettings _join_settings();
     JoinJobInputs _join_inputs();
     LoopSettings _loop_settings();
+    LoopJobInputs _loop_inputs();
     void _validate_can_start_export();
     void _validate_before_export();
     bool _export_running() const;

@@ -25,6 +25,33 @@ void MainWindow::_create_conversion_controllers()
         connect(controller, &ConversionController::log, _pages.log, &TabLog::append_log);
 }
 
+namespace {
+
+// The tools, the temporary folder and the encoders are taken when the page asks, so that a
+// queued entry runs with what was set when it was queued.
+ConversionController::Planner cbr_planner(const WindowTools &tools, const QString &output_path,
+                                          const QString &preset_key, int keyframe_seconds, bool keep_audio)
+{
+    return [=](const VideoItem &source, OutputPolicy policy) {
+        const CbrJob job =
+            plan_cbr_job(tools.ffmpeg, source, output_path, preset_key, keyframe_seconds, keep_audio, policy);
+        return export_plan_for(job, JobTempFolder::create(tools.temp_folder), tools.ffprobe);
+    };
+}
+
+ConversionController::Planner compress_planner(const WindowTools &tools, const QString &output_path,
+                                               const QString &profile_key, bool keep_resolution,
+                                               const EncoderStatus &status)
+{
+    return [=](const VideoItem &source, OutputPolicy policy) {
+        const CompressJob job =
+            plan_compress_job(tools.ffmpeg, source, output_path, profile_key, keep_resolution, status, policy);
+        return export_plan_for(job, JobTempFolder::create(tools.temp_folder), tools.ffprobe);
+    };
+}
+
+} // namespace
+
 void MainWindow::_wire_cbr_page(TabCbr *page)
 {
     _cbr->set_page(page);
@@ -32,25 +59,13 @@ void MainWindow::_wire_cbr_page(TabCbr *page)
             [this](const QString &input_path, const QString &output_path, const QString &preset_key,
                    int keyframe_seconds, bool keep_audio) {
                 _cbr->start(input_path, output_path,
-                            [=](const VideoItem &source, OutputPolicy policy) {
-                                const CbrJob job = plan_cbr_job(_tools.ffmpeg, source, output_path, preset_key,
-                                                                keyframe_seconds, keep_audio, policy);
-                                return export_plan_for(job, JobTempFolder::create(_tools.temp_folder), _tools.ffprobe);
-                            });
+                            cbr_planner(_tools, output_path, preset_key, keyframe_seconds, keep_audio));
             });
     connect(page, &TabCbr::queue_cbr, this,
             [this](const QString &input_path, const QString &output_path, const QString &preset_key,
                    int keyframe_seconds, bool keep_audio, bool replace_existing) {
-                // The tools and the temporary folder as they are when the entry is queued.
-                const QString ffmpeg = _tools.ffmpeg;
-                const QString ffprobe = _tools.ffprobe;
-                const QString temp_root = _tools.temp_folder;
                 _cbr->queue(input_path, output_path, replace_existing,
-                            [=](const VideoItem &source, OutputPolicy policy) {
-                                const CbrJob job = plan_cbr_job(ffmpeg, source, output_path, preset_key,
-                                                                keyframe_seconds, keep_audio, policy);
-                                return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
-                            });
+                            cbr_planner(_tools, output_path, preset_key, keyframe_seconds, keep_audio));
             });
     connect(page, &TabCbr::request_cancel, _cbr, &ConversionController::cancel);
 }
@@ -62,29 +77,15 @@ void MainWindow::_wire_compress_page(TabCompress *page)
             [this](const QString &input_path, const QString &output_path, const QString &profile_key,
                    bool keep_resolution) {
                 _compress->start(input_path, output_path,
-                                 [this, output_path, profile_key, keep_resolution](const VideoItem &source,
-                                                                                   OutputPolicy policy) {
-                                     const CompressJob job =
-                                         plan_compress_job(_tools.ffmpeg, source, output_path, profile_key,
-                                                           keep_resolution, _ensure_encoder_status(), policy);
-                                     return export_plan_for(job, JobTempFolder::create(_tools.temp_folder), _tools.ffprobe);
-                                 });
+                                 compress_planner(_tools, output_path, profile_key, keep_resolution,
+                                                  _ensure_encoder_status()));
             });
     connect(page, &TabCompress::queue_compress, this,
             [this](const QString &input_path, const QString &output_path, const QString &profile_key,
                    bool keep_resolution, bool replace_existing) {
-                // The encoders, the tools and the temporary folder as they are when the entry is
-                // queued.
-                const EncoderStatus status = _ensure_encoder_status();
-                const QString ffmpeg = _tools.ffmpeg;
-                const QString ffprobe = _tools.ffprobe;
-                const QString temp_root = _tools.temp_folder;
                 _compress->queue(input_path, output_path, replace_existing,
-                                 [=](const VideoItem &source, OutputPolicy policy) {
-                                     const CompressJob job = plan_compress_job(ffmpeg, source, output_path, profile_key,
-                                                                               keep_resolution, status, policy);
-                                     return export_plan_for(job, JobTempFolder::create(temp_root), ffprobe);
-                                 });
+                                 compress_planner(_tools, output_path, profile_key, keep_resolution,
+                                                  _ensure_encoder_status()));
             });
     connect(page, &TabCompress::request_cancel, _compress, &ConversionController::cancel);
 }

@@ -3,24 +3,11 @@
 // ExportJob (which owns the partial output and the temporary files), progress, and the end.
 #include "ui/window/main_window.h"
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QRadioButton>
-#include <QScreen>
-#include <QTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSlider>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
@@ -52,11 +39,6 @@
 #include "ui/pages/log_page.h"
 #include "ui/pages/loop_page.h"
 #include "ui/widgets/window_metrics.h"
-
-namespace {
-
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------
 // Settings as the pages hold them
@@ -200,6 +182,17 @@ JoinJobInputs MainWindow::_join_inputs()
     return inputs;
 }
 
+// The same for a loop.
+LoopJobInputs MainWindow::_loop_inputs()
+{
+    LoopJobInputs inputs;
+    inputs.ffmpeg_path = _tools.ffmpeg;
+    inputs.ffprobe_path = _tools.ffprobe;
+    inputs.items = _lists.loop.items();
+    inputs.settings = _loop_settings();
+    return inputs;
+}
+
 ExportPlan MainWindow::_build_commands()
 {
     JoinJobInputs inputs = _join_inputs();
@@ -228,11 +221,7 @@ ExportPlan MainWindow::_build_commands()
 
 ExportPlan MainWindow::_build_loop_export()
 {
-    LoopJobInputs inputs;
-    inputs.ffmpeg_path = _tools.ffmpeg;
-    inputs.ffprobe_path = _tools.ffprobe;
-    inputs.items = _lists.loop.items();
-    inputs.settings = _loop_settings();
+    LoopJobInputs inputs = _loop_inputs();
     std::shared_ptr<JobTempFolder> folder = JobTempFolder::create(_tools.temp_folder);
     inputs.temp_dir = folder->path();
 
@@ -327,11 +316,7 @@ void MainWindow::_queue_export()
         return std::nullopt;
     };
     if (_export.from_loop_tab) {
-        LoopJobInputs inputs;
-        inputs.ffmpeg_path = _tools.ffmpeg;
-        inputs.ffprobe_path = _tools.ffprobe;
-        inputs.items = _lists.loop.items();
-        inputs.settings = _loop_settings();
+        LoopJobInputs inputs = _loop_inputs();
         const std::optional<bool> replace = settle(loop_requested_output_path(inputs));
         if (!replace)
             return;
